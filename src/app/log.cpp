@@ -1,0 +1,165 @@
+// The log stream: a stream buffer that writes to log.txt (when it could be
+// opened) and to the active LogCapture of the tests.
+#include "app/log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+const char* const kLogSeparator =
+    "___________________________________________________________________________________________________________________________";
+
+namespace {
+
+const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kMonthNames[] = {"January", "Febuary", "March",     "April",   "May",      "June",
+                                   "July",    "August",  "September", "October", "November", "December"};
+
+LogCapture* g_capture = nullptr;
+LocalClockFn g_clock = nullptr;
+
+}  // namespace
+
+class LogBuf : public std::streambuf {
+public:
+    LogBuf() { file_.open("log.txt", std::ios::out | std::ios::trunc); }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        char c = traits_type::to_char_type(ch);
+        xsputn(&c, 1);
+        return ch;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (LogCapture* cap = g_capture; cap; cap = cap->previous_) cap->text_.append(s, static_cast<size_t>(n));
+        if (file_.is_open()) file_.rdbuf()->sputn(s, n);
+        return n;
+    }
+    int sync() override {
+        if (file_.is_open()) file_.flush();
+        return 0;
+    }
+
+private:
+    std::ofstream file_;
+};
+
+namespace {
+
+class LogStream : public std::ostream {
+public:
+    LogStream() : std::ostream(nullptr) { rdbuf(&buf_); }
+    ~LogStream() override {
+        *this << '\n' << kLogSeparator;
+        flush();
+    }
+
+private:
+    LogBuf buf_;
+};
+
+void WriteHeader(std::ostream& os) {
+    static const char* const kBanner[] = {
+        R"(               ___                            _              )",
+        R"(              / _ \ _ __ __   __ __ _  _ __  | |_  __ _      )",
+        R"(             | | | | '__|\ \ / // _` || '_ \ | __|/ _` |     )",
+        R"(             | |_| | |    \ V /| (_| || | | || |_| (_| |     )",
+        R"(              \___/|_|     \_/  \__,_||_| |_| \__|\__,_|     )",
+    };
+    os << LogEndl;
+    for (const char* line : kBanner) os << line << LogEndl;
+    os << LogEndl;
+    os << "Build Date : " << BuildDate().c_str() << LogEndl << LogEndl;
+    os << "Authors" << LogEndl;
+    os << "\t- Coding : Quorlan [ https://orvanta.example.org/quorlan ]" << LogEndl;
+    os << "\t- Design : Dessaly [ https://orvanta.example.org/dessaly ]" << LogEndl;
+    os << LogSeparator << LogEndl << LogEndl;
+    os << "Log date : " << LogDate << LogEndl;
+    os << LogSeparator << LogEndl;
+}
+
+}  // namespace
+
+std::ostream& Log() {
+    // Function-local static: created on first use, destroyed (and closed with
+    // its trailing separator) at process exit.
+    static LogStream* stream = [] {
+        static LogStream s;
+        WriteHeader(s);
+        return &s;
+    }();
+    return *stream;
+}
+
+std::ostream& LogEndl(std::ostream& os) {
+    os.put('\n');
+    os.flush();
+    return os;
+}
+
+std::ostream& LogSeparator(std::ostream& os) { return os << kLogSeparator; }
+
+LocalClock CurrentLocalClock() {
+    if (g_clock) return g_clock();
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return LocalClock{tm.tm_mon, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min};
+}
+
+void SetLocalClockForTests(LocalClockFn fn) { g_clock = fn; }
+
+std::ostream& LogDate(std::ostream& os) {
+    LocalClock t = CurrentLocalClock();
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s, %s %d at %02d:%02d", kMonthNames[(t.month % 12 + 12) % 12],
+                  kDayNames[(t.weekday % 7 + 7) % 7], t.day, t.hour, t.minute);
+    return os << buf;
+}
+
+std::ostream& LogTime(std::ostream& os) {
+    LocalClock t = CurrentLocalClock();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d", t.hour, t.minute);
+    return os << buf;
+}
+
+void LogEntry(std::string_view text) { Log() << '\n' << text; }
+
+bool LogFail(std::string_view operation, std::string_view message) {
+    Log() << "\n[" << operation << "] " << message;
+    return false;
+}
+
+std::string BuildDate() {
+    // __DATE__ is "Mmm dd yyyy" with a space-padded day; the log shows "Mmm d yyyy".
+    const char* d = __DATE__;
+    std::string month(d, 3);
+    int day = std::atoi(d + 4);
+    std::string year(d + 7);
+    return month + " " + std::to_string(day) + " " + year;
+}
+
+LogCapture::LogCapture() : previous_(g_capture) {
+    Log();  // the header is written before the capture starts
+    g_capture = this;
+}
+
+LogCapture::~LogCapture() {
+    // Captures are strictly nested (they live on the stack of a test).
+    g_capture = previous_;
+}
+
+bool LogCapture::HasEntry(std::string_view entry) const {
+    std::string needle = "\n" + std::string(entry);
+    size_t pos = 0;
+    while ((pos = text_.find(needle, pos)) != std::string::npos) {
+        size_t end = pos + needle.size();
+        if (end == text_.size() || text_[end] == '\n') return true;
+        ++pos;
+    }
+    return false;
+}

@@ -1,0 +1,73 @@
+// The log file log.txt: the system's one diagnostic output.
+//
+// Log() returns the stream, opening log.txt in the working directory and
+// writing the banner and header on first use. An entry is written as a line
+// feed followed by its text ("\n[Class::Method] message"); the next entry's
+// line feed ends it. Entries reach the file when a separator line is written
+// with LogEndl, when the stream buffer fills and when the log is closed at
+// process exit (an end of line, the separator, a flush).
+//
+// Tests read what was written through LogCapture, which records every byte
+// written to the log while it is alive, whether or not the file could be opened.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+std::ostream& Log();
+
+// End of line: a line feed and a flush.
+std::ostream& LogEndl(std::ostream& os);
+// The separator line: 123 underscores, no line feed.
+std::ostream& LogSeparator(std::ostream& os);
+// "Month, Day 28 at 09:05" (two-digit hour and minute).
+std::ostream& LogDate(std::ostream& os);
+// "9:05" (unpadded hour, two-digit minute).
+std::ostream& LogTime(std::ostream& os);
+
+// Writes "\n" + text as one entry.
+void LogEntry(std::string_view text);
+// Writes "\n[" + operation + "] " + message and returns false, so that a
+// failure path is one line: return LogFail("Tex2D::Apply", "invalid texture");
+bool LogFail(std::string_view operation, std::string_view message);
+
+// The separator text itself (123 underscores), for tests.
+extern const char* const kLogSeparator;
+
+// Build date in the form "Dec 18 2026" (month abbreviation, day, year).
+std::string BuildDate();
+
+// Records everything written to the log while it exists. Nested captures
+// each see the bytes written during their own lifetime.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::string& Text() const { return text_; }
+    // True when the log holds the entry "\n" + entry, ended by the next entry
+    // or by the end of the text.
+    bool HasEntry(std::string_view entry) const;
+    void Clear() { text_.clear(); }
+
+private:
+    friend class LogBuf;
+    std::string text_;
+    LogCapture* previous_;
+};
+
+// Local clock used by the log writers. Tests may replace it.
+struct LocalClock {
+    int month;    // 0 = January
+    int weekday;  // 0 = Sunday
+    int day;      // day of the month
+    int hour;
+    int minute;
+};
+using LocalClockFn = LocalClock (*)();
+void SetLocalClockForTests(LocalClockFn fn);  // nullptr restores the real clock
+LocalClock CurrentLocalClock();

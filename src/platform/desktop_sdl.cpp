@@ -1,0 +1,2 @@
+// Desktop back-end of the platform layer (SDL2). Being written.
+#include "platform/platform.h"

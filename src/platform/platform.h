@@ -1,0 +1,210 @@
+// The platform layer: the window, message queue, OpenGL context, clock,
+// message box and input devices that the engine needs from the operating
+// system. It is the only door to the operating system's windowing and input;
+// nothing outside src/platform includes SDL or EGL headers.
+//
+// Two back-ends implement this header:
+//   desktop_sdl.cpp   - SDL2: a real window with a compatibility context.
+//   headless_egl.cpp  - EGL on Mesa's surfaceless platform with an off-screen
+//                       surface; its test controls are in headless.h.
+// common_*.cpp files (directory listing, file tests, ticks) are shared.
+//
+// Every call reports failure through its result; none throws and none logs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------- messages
+
+enum class MsgType : uint32_t {
+    Close,          // close button, Alt+F4
+    Destroy,
+    Char,           // wparam = character code (27 = Esc)
+    Command,
+    Size,           // wparam = SizeType, lparam = width | height << 16
+    SetFocus,
+    KillFocus,
+    DisplayChange,
+    MouseMove,      // lparam = x | y << 16 (client coordinates), wparam = button state
+    LButtonDown,
+    LButtonUp,
+    RButtonDown,
+    RButtonUp,
+    MButtonDown,
+    MButtonUp,
+    RButtonDblClk,
+    Other,
+};
+
+enum SizeType : uint32_t {
+    kSizeRestored = 0,
+    kSizeMinimized = 1,
+    kSizeMaximized = 2,
+};
+
+struct Message {
+    MsgType type = MsgType::Other;
+    uint32_t wparam = 0;
+    uint32_t lparam = 0;
+};
+
+// The window procedure: called by DispatchMessage for every message taken.
+using WindowProc = void (*)(const Message&);
+
+// Registers the window procedure under a class name. The result of the
+// registration may be ignored by callers.
+bool RegisterWindowClass(const char* className, WindowProc proc);
+
+// Creates the one top-level window with the given caption and outer size.
+// The window stays hidden until ShowMainWindow. False when it cannot be made.
+bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight);
+bool HasMainWindow();
+void SetWindowCaption(const char* caption);
+// Shows the window; the queue then receives a Size message with the client
+// size (kSizeRestored) and a SetFocus message.
+void ShowMainWindow();
+
+// Takes at most one message without waiting. False when the queue is empty.
+bool PeekMessage(Message& out);
+// Blocks until a message is in the queue (it is not taken).
+void WaitMessage();
+// Calls the window procedure with the message.
+void DispatchMessage(const Message& msg);
+// Default handling of messages the window procedure does not handle.
+void DefWindowProc(const Message& msg);
+
+// Cursor display count: +1 shows, -1 hides; returns the new count. The
+// cursor is visible while the count is 0 or more.
+int ShowCursor(bool show);
+// Screen position of the client area's top-left corner.
+void GetClientOrigin(int& x, int& y);
+
+// Modal message box with a single OK button; returns when it is closed
+// (the headless back-end records it and returns at once).
+void MessageBox(const char* text, const char* caption);
+
+// ---------------------------------------------------------------- OpenGL
+
+// A pixel-format request in the shape of the classic 40-byte descriptor.
+struct PixelFormatDesc {
+    uint16_t size = 40;
+    uint16_t version = 1;
+    uint32_t flags = 0;
+    uint8_t pixelType = 0;
+    uint8_t colorBits = 0;
+    uint8_t accumBits = 0;
+    uint8_t depthBits = 0;
+    uint8_t stencilBits = 0;
+    uint8_t layerType = 0;
+};
+enum : uint32_t {
+    kPfdDrawToWindow = 0x00000004,
+    kPfdSupportOpenGL = 0x00000020,
+    kPfdDoubleBuffer = 0x00000001,
+    kPfdGenericAccelerated = 0x00001000,
+};
+enum : uint8_t { kPfdTypeRgba = 0, kPfdMainPlane = 0 };
+
+// Returns a format number (1 or more), or 0 when none is close enough.
+int ChoosePixelFormat(const PixelFormatDesc& wanted);
+// Fills the descriptor of a format; false when the format is unknown.
+bool DescribePixelFormat(int format, PixelFormatDesc& out);
+// Sets the format on the window; false on failure.
+bool SetPixelFormat(int format, const PixelFormatDesc& desc);
+
+bool CreateContext();
+// Makes the context current (true) or makes no context current (false).
+bool MakeCurrent(bool current);
+void DeleteContext();
+bool HasContext();
+// Address of an OpenGL entry point, or null.
+void* GetProcAddress(const char* name);
+// The window-system extension string, or null when the window system has
+// no such query.
+const char* GetWindowSystemExtensions();
+void SwapBuffers();
+
+// ---------------------------------------------------------------- time
+
+int64_t QueryPerformanceCounter();
+int64_t QueryPerformanceFrequency();
+// Milliseconds since system start.
+uint32_t GetTickCount();
+
+// ---------------------------------------------------------------- input
+
+// Device results, in the manner of the classic input API.
+enum class DevResult {
+    Ok,
+    InputLost,
+    NotAcquired,
+    InvalidParam,
+    NotInitialized,
+    Pending,
+    Other,
+};
+
+enum class DeviceKind { Keyboard, Mouse };
+
+struct MouseState {  // relative x, y, wheel, four buttons
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    uint8_t buttons[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(MouseState) == 16);
+
+struct Device;  // opaque
+
+// The input system object; false when it cannot be made.
+bool InputSystemCreate();
+void InputSystemRelease();
+bool InputSystemExists();
+
+Device* CreateDevice(DeviceKind kind);  // null on failure
+bool SetDataFormat(Device* dev);        // the standard format of the device's kind
+bool SetCooperativeLevel(Device* dev, bool exclusive, bool foreground);
+DevResult Acquire(Device* dev);
+DevResult Unacquire(Device* dev);
+// 256 bytes, one per key code; the high bit is set while the key is down.
+DevResult GetKeyboardState(Device* dev, uint8_t keys[256]);
+DevResult GetMouseState(Device* dev, MouseState& state);
+void ReleaseDevice(Device* dev);
+
+// Key codes of the keyboard state, numbered as the classic scan-code set.
+namespace dik {
+enum : uint8_t {
+    ESCAPE = 0x01, K1 = 0x02, K2 = 0x03, K3 = 0x04, K4 = 0x05, K5 = 0x06, K6 = 0x07, K7 = 0x08, K8 = 0x09,
+    K9 = 0x0A, K0 = 0x0B, MINUS = 0x0C, EQUALS = 0x0D, BACK = 0x0E, TAB = 0x0F,
+    Q = 0x10, W = 0x11, E = 0x12, R = 0x13, T = 0x14, Y = 0x15, U = 0x16, I = 0x17, O = 0x18, P = 0x19,
+    LBRACKET = 0x1A, RBRACKET = 0x1B, RETURN = 0x1C, LCONTROL = 0x1D,
+    A = 0x1E, S = 0x1F, D = 0x20, F = 0x21, G = 0x22, H = 0x23, J = 0x24, K = 0x25, L = 0x26,
+    SEMICOLON = 0x27, APOSTROPHE = 0x28, GRAVE = 0x29, LSHIFT = 0x2A, BACKSLASH = 0x2B,
+    Z = 0x2C, X = 0x2D, C = 0x2E, V = 0x2F, B = 0x30, N = 0x31, M = 0x32,
+    COMMA = 0x33, PERIOD = 0x34, SLASH = 0x35, RSHIFT = 0x36, MULTIPLY = 0x37, LMENU = 0x38,
+    SPACE = 0x39, CAPITAL = 0x3A,
+    F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41, F8 = 0x42, F9 = 0x43,
+    F10 = 0x44, NUMLOCK = 0x45, SCROLL = 0x46,
+    NUMPAD7 = 0x47, NUMPAD8 = 0x48, NUMPAD9 = 0x49, SUBTRACT = 0x4A, NUMPAD4 = 0x4B, NUMPAD5 = 0x4C,
+    NUMPAD6 = 0x4D, ADD = 0x4E, NUMPAD1 = 0x4F, NUMPAD2 = 0x50, NUMPAD3 = 0x51, NUMPAD0 = 0x52,
+    DECIMAL = 0x53, F11 = 0x57, F12 = 0x58,
+    NUMPADENTER = 0x9C, RCONTROL = 0x9D, DIVIDE = 0xB5, SYSRQ = 0xB7, RMENU = 0xB8, PAUSE = 0xC5,
+    HOME = 0xC7, UP = 0xC8, PRIOR = 0xC9, LEFT = 0xCB, RIGHT = 0xCD, END = 0xCF, DOWN = 0xD0,
+    NEXT = 0xD1, INSERT = 0xD2, DELETE_ = 0xD3, LWIN = 0xDB, RWIN = 0xDC, APPS = 0xDD,
+};
+}  // namespace dik
+
+// ---------------------------------------------------------------- files
+
+// Names (not paths) of the regular files in dir whose name matches the
+// wildcard pattern ('*' and '?', compared without regard to case), in the
+// order the file system returns them. Empty when the directory is missing.
+std::vector<std::string> ListDirectory(const char* dir, const char* pattern);
+bool FileExists(const char* path);
+bool DeleteFile(const char* path);
+
+}  // namespace plat

@@ -1,0 +1,173 @@
+// World: the one loaded map. It owns every array of the map file, the face
+// objects, the materials (and through them shaders, stages and textures), the
+// light-map textures, the visibility rows, the entity values it keeps, and the
+// per-frame state of rendering and movement.
+//
+// The operations are implemented across src/world (loading, tree, patches,
+// entities, rendering, movement) and src/shader (materials and the shader
+// script search); each file is named after the step it implements.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "world/bit_flags.h"
+#include "world/bsp_format.h"
+#include "view/math.h"
+
+#include <GL/gl.h>
+
+class Camera;
+class Face;
+class Polygon;
+class Patch;
+class Mesh;
+class Billboard;
+class Tex2D;
+struct Material;
+
+using Vertex = bsp::Vertex;
+using Node = bsp::Node;
+using Leaf = bsp::Leaf;
+using Brush = bsp::Brush;
+using BrushSide = bsp::BrushSide;
+using HShader = bsp::HShader;
+using TexInfo = bsp::TexInfo;
+
+struct SpawnPoint {
+    Vec3 origin;        // converted to the World's axes
+    float angle = 0;    // degrees, 180 added
+    int32_t spawnflags = 0;
+};
+
+struct WorldSpawn {
+    char music[256] = {};
+    int32_t ambient = 0;
+    char message[256] = {};
+    Vec3 color{0, 0, 0};
+};
+
+class World {
+public:
+    class Shader;  // a parsed shader definition (src/shader/shader.h)
+    class Entity;  // the entity-lump scanner (src/world/entities.h)
+
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- loading (world_load.cpp)
+    bool Load(const char* path);
+    bool LoadScene(std::ifstream& file, const bsp::Header& header);
+    void Clear();
+
+    // ---- lump steps; each throws ErrMsg prefixed with its name
+    void LoadEntities(std::ifstream& file, int32_t offset, int32_t length);  // entities.cpp
+    void LoadTextures(std::ifstream& file, int32_t offset);                 // shader/materials.cpp
+    bool LoadTextureImage(Material& material, const char* name);            // shader/materials.cpp
+    void LoadShader(Material& material, const char* name);                  // shader/shader_search.cpp
+    static int Grep(const char* path, const char* name);                    // shader/shader_search.cpp
+    void LoadLightmaps(std::ifstream& file, int32_t offset);                // lightmaps.cpp
+    void LoadVerts(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadMeshVertIdx(std::ifstream& file, int32_t offset);              // geometry_load.cpp
+    void LoadFaces(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
+    void ComputePatchs();                                                   // patches.cpp
+    void ComputeFacesList();                                                // face_lists.cpp
+    void LoadPlanes(std::ifstream& file, int32_t offset);                   // tree_load.cpp
+    void LoadNodes(std::ifstream& file, int32_t offset);
+    void LoadLeafs(std::ifstream& file, int32_t offset);
+    void LoadLeafFaces(std::ifstream& file, int32_t offset);
+    void LoadBrushes(std::ifstream& file, int32_t offset);
+    void LoadBrushSides(std::ifstream& file, int32_t offset);
+    void LoadLeafBrushes(std::ifstream& file, int32_t offset);
+    void LoadHShaders(std::ifstream& file, int32_t offset);
+    void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
+
+    // ---- queries
+    bool IsClusterVisible(int32_t from, int32_t to) const;  // visibility.cpp
+    void PlaceCamera(Camera& camera);                       // entities.cpp
+
+    // ---- per frame
+    void Render(uint32_t frameTime, Vec3 eye);        // render.cpp
+    int FindLeaf(const Vec3& position) const;         // render.cpp
+    void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
+
+    // Class-wide constants of patches and movement.
+    static constexpr int kPatchLevel = 5;
+
+    // ---- members, in declaration order
+    std::vector<SpawnPoint> spawnPoints;
+    WorldSpawn worldspawn;
+    std::unique_ptr<Material[]> materials;
+    std::unique_ptr<Vertex[]> vertices;
+    std::unique_ptr<Vertex[]> patchVertices;
+    std::unique_ptr<Tex2D[]> lightmaps;
+    std::unique_ptr<Leaf[]> leafs;
+    std::unique_ptr<int32_t[]> leafFaces;
+    std::unique_ptr<Plane[]> planes;
+    std::unique_ptr<Node[]> nodes;
+    std::unique_ptr<int32_t[]> leafBrushes;
+    std::unique_ptr<Brush[]> brushes;
+    std::unique_ptr<BrushSide[]> brushSides;
+    std::unique_ptr<HShader[]> hshaders;
+    std::unique_ptr<int32_t[]> meshVertIdx;
+    std::unique_ptr<Face*[]> faces;  // face table: one pointer per face record, lump order
+    std::unique_ptr<Polygon[]> polygons;
+    std::unique_ptr<Mesh[]> meshes;
+    std::unique_ptr<Billboard[]> billboards;
+    std::unique_ptr<Patch[]> patches;
+    GLuint displayListBase = 0;
+    int32_t visClusterCount = 0;
+    int32_t visBytesPerCluster = 0;
+    std::unique_ptr<uint8_t[]> visRows;
+
+    int32_t vertexCount = 0;
+    int32_t patchVertexCount = 0;
+    int32_t meshVertIdxCount = 0;
+    int32_t materialCount = 0;
+    int32_t lightmapCount = 0;
+    int32_t leafCount = 0;
+    int32_t leafFaceCount = 0;
+    int32_t planeCount = 0;
+    int32_t nodeCount = 0;
+    int32_t leafBrushCount = 0;
+    int32_t brushCount = 0;
+    int32_t brushSideCount = 0;
+    int32_t hshaderCount = 0;
+
+    int32_t statFaces = 0;
+    int32_t statTriangles = 0;
+    int32_t statPatches = 0;
+
+    int32_t faceCount = 0;
+    int32_t meshCount = 0;
+    int32_t polygonCount = 0;
+    int32_t patchCount = 0;
+    int32_t billboardCount = 0;
+
+    BitFlagMgr drawnSet;
+    BitFlagMgr deferredSet;
+
+    Vec3 gravity{0, -960, 0};
+    Vec3 velocity{0, 0, 0};
+    float textureBrightness = 2.0f;
+    float lightmapBrightness = 2.0f;
+    GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
+    GLenum magFilter = GL_LINEAR;
+    uint32_t animationClock = 0;
+
+    // Size in bytes of the open map file, set by Load before the lumps are
+    // read, so that readers can refuse counts the file cannot hold.
+    int64_t fileSize = 0;
+};
+
+// Reads count records of T at offset into target (which must be empty).
+// Throws ErrMsg "[" + operation + "] " + "Invalid number" or
+// "Memory allocation failed". A lump that does not fit in the file fails
+// with "Memory allocation failed" before anything is allocated.
+template <typename T>
+void ReadLumpArray(std::ifstream& file, int64_t fileSize, int32_t offset, int32_t count,
+                   std::unique_ptr<T[]>& target, const char* operation);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: the plain
+# build, then the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (skip it with ORV_NO_SANITIZE=1).
+set -euo pipefail
+cd "$(dirname "$0")"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+scripts/setup.sh
+status=0
+(cd build && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=1
+
+if [ "${ORV_NO_SANITIZE:-0}" != "1" ]; then
+  BUILD_DIR=build-asan CMAKE_EXTRA="-DORV_SANITIZE=ON" scripts/setup.sh
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$JOBS" --timeout 900) || status=1
+fi
+exit $status
