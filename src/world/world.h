@@ -27,6 +27,7 @@ class Mesh;
 class Billboard;
 class Tex2D;
 struct Material;
+struct TraceResult;  // world/trace.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -94,9 +95,26 @@ public:
     void Render(uint32_t frameTime, Vec3 eye);        // render.cpp
     int FindLeaf(const Vec3& position) const;         // render.cpp
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
+    // Box traces of the player box from start to end (movement.cpp). A node
+    // reference below 0 is the leaf -(ref + 1). References outside the arrays
+    // are skipped.
+    void CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result) const;
+    void CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result) const;
+    void CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result) const;
 
     // Class-wide constants of patches and movement.
     static constexpr int kPatchLevel = 5;
+    // The player box, centred on the eye: 40 wide, 90 high, 40 deep.
+    static constexpr Vec3 kPlayerMins{-20, -45, -20};
+    static constexpr Vec3 kPlayerMaxs{20, 45, 20};
+    static constexpr Vec3 kPlayerExtents{20, 45, 20};
+    static constexpr float kContactEpsilon = 1.0f / 32;  // kept from surfaces; shorter motion stops
+    static constexpr float kJumpSpeed = 5 * 45.0f;       // units per second
+    static constexpr float kStepHeights[] = {5, 8, 11, 14, 17, 20};
+    static constexpr float kSlideFactor = 1.03125f;
+    // Slide iterations of one frame; past it the camera stays at the last
+    // point a trace reached.
+    static constexpr int kMaxSlideIterations = 16;
 
     // ---- members, in declaration order
     std::vector<SpawnPoint> spawnPoints;
