@@ -1,0 +1,89 @@
+// Camera turning, walking and flying, and its view matrix.
+#include "view/camera.h"
+
+#include <cmath>
+#include <limits>
+
+#include "view/input.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kDiagonalFactor = 0.7f;
+
+}  // namespace
+
+void Camera::UpdateVectors() {
+    float sP = std::sin(pitch), cP = std::cos(pitch);
+    float sY = std::sin(yaw), cY = std::cos(yaw);
+    float sR = std::sin(roll), cR = std::cos(roll);
+    back.Set(-sY * cP, sP, cP * cY);
+    up.Set(sP * sY * cR + sR * cY, cR * cP, sR * sY - sP * cR * cY);
+    if (!freeFlight) {  // in free flight the walking axes keep their last values
+        walkRight.Set(cY, 0, sY);
+        walkBack.Set(-sY, 0, cY);
+    }
+    right = Cross(up, back);
+}
+
+void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int clientHeight) {
+    float t = static_cast<float>(ms);
+    float step = t * speed;
+    const Vec3& mouse = input.mouseMotion;
+    const Vec3& prec = input.mousePrecision;
+
+    previousPosition = position;
+
+    // The turn grows with the mouse motion and with the frame time. Without a
+    // known client size there is nothing to scale by: no turn (a division by
+    // zero would leave the angles infinite or not a number for good).
+    float dPitch = clientHeight > 0 ? mouse.y / static_cast<float>(clientHeight) * t * prec.y * kPi : 0.0f;
+    float dYaw = clientWidth > 0 ? mouse.x / static_cast<float>(clientWidth) * t * prec.x * kPi : 0.0f;
+    pitch = Clamp(pitch + dPitch, -kPitchLimit, kPitchLimit);
+    yaw = yaw + dYaw;
+    UpdateVectors();
+
+    const Vec3& f = freeFlight ? back : walkBack;
+    const Vec3& s = freeFlight ? right : walkRight;
+    uint32_t a = input.actions;
+
+    if (!freeFlight && jumpTimer <= 0 && onGround && (a & kActionJump)) {
+        jumpTimer = kJumpTime;
+        jumping = true;
+        onGround = false;
+    }
+    if (!freeFlight && !onGround) {
+        // In the air (the jump frame included) input does not steer: the
+        // motion of the last ground frame carries on.
+        position = position + step * motion;
+        return;
+    }
+
+    // Counts down on every ground frame; saturates instead of wrapping after
+    // a very long time on the ground.
+    int64_t timer = static_cast<int64_t>(jumpTimer) - static_cast<int64_t>(ms);
+    jumpTimer = timer < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                            : static_cast<int32_t>(timer);
+
+    bool forward = a & kActionForward, backward = a & kActionBackward;
+    bool strafeLeft = a & kActionStrafeLeft, strafeRight = a & kActionStrafeRight;
+    if ((forward || backward) && (strafeLeft || strafeRight)) step = step * kDiagonalFactor;
+    Vec3 d(0, 0, 0);
+    if (forward)
+        d = d - f;
+    else if (backward)
+        d = d + f;
+    if (strafeLeft)
+        d = d - s;
+    else if (strafeRight)
+        d = d + s;
+    motion = d;
+    position = position + step * d;
+}
+
+Mat4& Camera::GetViewMatrix(Mat4& m) const {
+    const Vec3* axes[3] = {&right, &up, &back};
+    for (int i = 0; i < 3; ++i) m.SetRow(i, axes[i]->Normalized(), -Dot(*axes[i], position));
+    m.SetRow(3, Vec4(0, 0, 0, 1));
+    return m;
+}

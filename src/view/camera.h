@@ -1,0 +1,58 @@
+// Camera: the viewer's eye. Each frame it turns with the mouse and moves with
+// the movement actions of the bindings; the movement code of the World then
+// corrects the position against the map, using the previous position and the
+// jump and ground flags kept here; the view matrix finally becomes the
+// modelview matrix.
+//
+// Angles are radians: positive pitch looks down, positive yaw turns right.
+// The camera looks along -back. Nothing here allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "view/math.h"
+
+class Input;
+
+class Camera {
+public:
+    // Turns and moves the camera from this frame's input (Input::Get()) and
+    // the client size of the window; ms is the frame time in milliseconds.
+    void Update(uint32_t ms);
+    // The same with the input and the client size given. A client width or
+    // height of 0 or less (no size known yet) turns nothing about that axis.
+    void Update(uint32_t ms, const Input& input, int clientWidth, int clientHeight);
+    // Recomputes back, up, right (and, when walking, the horizontal axes)
+    // from the angles.
+    void UpdateVectors();
+    // Fills m with the view matrix (world to eye) and returns it.
+    Mat4& GetViewMatrix(Mat4& m) const;
+    void SetPosition(const Vec3& p) { position = p; }
+    // The axes follow at the next Update.
+    void SetAngles(float pitchAngle, float yawAngle, float rollAngle) {
+        pitch = pitchAngle;
+        yaw = yawAngle;
+        roll = rollAngle;
+    }
+
+    static constexpr float kPitchLimit = 1.1f;  // about 63 degrees up or down
+    static constexpr int32_t kJumpTime = 25;    // ms on the ground before the next jump
+
+    // ---- members, in declaration order
+    Vec3 position{0, 0, 0};
+    Vec3 previousPosition{0, 0, 0};  // position at the start of the last Update; the movement traces from it
+    Vec3 right{1, 0, 0};
+    Vec3 up{0, 1, 0};
+    Vec3 back{0, 0, 1};
+    float pitch = 0;
+    float yaw = 0;   // never wrapped
+    float roll = 0;  // only set by SetAngles
+    Vec3 walkBack{0, 0, 0};   // horizontal back axis, used when walking
+    Vec3 walkRight{0, 0, 0};  // horizontal right axis, used when walking
+    Vec3 motion{0, 0, 0};     // direction of the last input-driven motion (not normalized)
+    float speed = 0.3f;       // world units per millisecond
+    int32_t jumpTimer = 0;    // ms; a jump may start when it is 0 or less
+    bool freeFlight = true;   // fly along the view axes; false: walk
+    bool jumping = false;     // set when a jump starts; cleared by the movement code
+    bool onGround = false;    // written by the movement code
+};

@@ -1,0 +1,34 @@
+// Frustum: the six planes of the current view volume, taken from the OpenGL
+// projection and modelview matrices, with a conservative box test. Every
+// normal points into the visible volume; the planes are in world coordinates
+// when the view matrix is loaded before Extract.
+//
+// The planes live inside the object (no heap), so a frustum made on the
+// stack every frame costs nothing to create.
+#pragma once
+
+#include <cstdint>
+
+#include "view/math.h"
+
+class Frustum {
+public:
+    enum PlaneIndex { kNear, kFar, kBottom, kTop, kLeft, kRight, kPlaneCount };
+
+    // Reads GL_PROJECTION_MATRIX and GL_MODELVIEW_MATRIX and rebuilds the six
+    // planes. Needs a current OpenGL context.
+    void Extract();
+    // The planes of the clip-space matrix C (projection x modelview).
+    void ExtractFrom(const Mat4& clip);
+    // False only when the box lies wholly behind one of the planes; a box
+    // whose farthest corner lies on a plane counts as visible. With no planes
+    // (never extracted) every box is visible.
+    bool IsBoxVisible(const Vec3& min, const Vec3& max) const;
+
+    int32_t PlaneCount() const { return count_; }
+    const Plane& GetPlane(int i) const { return planes_[i]; }
+
+private:
+    Plane planes_[kPlaneCount];
+    int32_t count_ = 0;  // 0 until the first extraction, then 6
+};

@@ -1,0 +1,107 @@
+// Input: the keyboard and the mouse, read once per frame into a word of
+// action bits, a mouse motion and the mouse precision factors that the camera
+// consumes. Which key or mouse button sets which action comes from the
+// binding file (key_bindings.cpp); without it nothing is bound.
+//
+// The devices are those of the platform layer (platform.h). The keyboard is
+// always shared with other programs; the mouse is exclusive (grabbed, cursor
+// hidden while the window has the focus) when the mouse type is 0.
+//
+// Nothing here throws: every failure writes one log entry and returns false.
+// Update reads into fixed buffers and allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "view/math.h"
+
+// Action bits of the action word; the binding file names them.
+enum InputAction : uint32_t {
+    kActionForward = 1u << 0,
+    kActionBackward = 1u << 1,
+    kActionUpward = 1u << 2,
+    kActionDownward = 1u << 3,
+    kActionTurnLeft = 1u << 4,
+    kActionTurnRight = 1u << 5,
+    kActionStrafeLeft = 1u << 6,
+    kActionStrafeRight = 1u << 7,
+    kActionJump = 1u << 8,
+    kActionCrouch = 1u << 9,
+    kActionRun = 1u << 10,
+    kActionShoot1 = 1u << 11,
+    kActionShoot2 = 1u << 12,
+    kActionHolster = 1u << 13,
+};
+
+class Input {
+public:
+    // The one instance, created on first use; destroyed (and released) at exit.
+    static Input& Get();
+
+    Input() = default;
+    ~Input() { Release(); }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // Loads the bindings (whatever their outcome), then makes the input
+    // system, the keyboard and the mouse. True only when both devices exist.
+    bool Create(const char* bindFile);
+    // Reads both devices into actions, mouseMotion and mouseButtons. False
+    // only when a device is missing; a failed read empties that device's part
+    // of this frame.
+    bool Update();
+    // Stores the mouse type (0 = exclusive) and, when the mouse exists,
+    // applies it at once. False when there is no mouse yet.
+    bool SetMouseType(uint8_t type);
+
+    // Both devices, each if it exists; true when every attempt succeeded.
+    // Neither logs.
+    bool Acquire();
+    bool Unacquire();
+
+    bool KeyboardAcquire();
+    bool MouseAcquire();
+    bool MouseUnacquire();
+    bool KeyboardCreate();
+    bool MouseCreate();
+
+    // One state read each. A lost or unacquired device is acquired again, a
+    // device that was not initialized is created again; both return false.
+    bool GetKeyboardState(uint8_t keys[256]);
+    bool GetMouseState(plat::MouseState& state);
+
+    // Unacquires and releases both devices, then the input system. Safe to
+    // call more than once.
+    void Release();
+
+    // ---- bindings (key_bindings.cpp)
+    // Reads the binding file into keyBindings, mouseBindings and
+    // mousePrecision. Every problem is logged and skipped.
+    void Load(const char* fileName);
+    // Key code of a key name, or -1.
+    static int32_t GetDIK(std::string_view name);
+    // Action bit of an action name, or -1 (logged).
+    static int32_t GetBindKey(std::string_view name);
+    // 0, 1, 2 for the left, right, middle button, or -1.
+    static int32_t GetMouseButton(std::string_view name);
+    // 0, 1, 2 for the x, y, wheel precision, or -1 (logged).
+    static int32_t GetMousePrec(std::string_view name);
+
+    // ---- members, in declaration order
+    bool inputSystem = false;            // the platform's input system was made by Create
+    plat::Device* keyboard = nullptr;
+    plat::Device* mouse = nullptr;
+    uint32_t keyBindings[256] = {};      // action bit per key code; 0 = unbound
+    uint32_t mouseBindings[3] = {};      // left, right, middle
+    uint32_t actions = 0;                // action bits held down this frame
+    Vec3 mouseMotion{0, 0, 0};           // x, y, wheel of this frame, device units
+    Vec3 mousePrecision{1.0f, 0.5f, 1.0f};
+    uint8_t mouseButtons[3] = {};        // 1 while left, right, middle is down
+    uint8_t mouseType = 1;               // 0 = exclusive mouse
+
+private:
+    bool CreateDevice(plat::DeviceKind kind, bool exclusive, const char* operation, plat::Device*& slot);
+    void ReleaseDevice(plat::Device*& slot);
+};

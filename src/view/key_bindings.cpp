@@ -1,0 +1,157 @@
+// The binding file: pairs of words (input, value) separated by white space.
+// The input is a key name, a mouse button name or a mouse precision name; the
+// value is an action name, or for a precision a number inside ]0,10[. Both
+// words are compared in lower case. Escape has no name: it always quits.
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/log.h"
+#include "view/input.h"
+
+namespace {
+
+struct NamedCode {
+    const char* name;
+    int32_t code;
+};
+
+// Key names in the order they are tried. Each is the lower-case name of its
+// key code, except "substract", the keypad minus.
+constexpr NamedCode kKeyNames[] = {
+    {"1", plat::dik::K1}, {"2", plat::dik::K2}, {"3", plat::dik::K3}, {"4", plat::dik::K4},
+    {"5", plat::dik::K5}, {"6", plat::dik::K6}, {"7", plat::dik::K7}, {"8", plat::dik::K8},
+    {"9", plat::dik::K9}, {"0", plat::dik::K0}, {"minus", plat::dik::MINUS}, {"equals", plat::dik::EQUALS},
+    {"back", plat::dik::BACK}, {"tab", plat::dik::TAB}, {"q", plat::dik::Q}, {"w", plat::dik::W},
+    {"e", plat::dik::E}, {"r", plat::dik::R}, {"t", plat::dik::T}, {"y", plat::dik::Y},
+    {"u", plat::dik::U}, {"i", plat::dik::I}, {"o", plat::dik::O}, {"p", plat::dik::P},
+    {"lbracket", plat::dik::LBRACKET}, {"rbracket", plat::dik::RBRACKET}, {"return", plat::dik::RETURN},
+    {"lcontrol", plat::dik::LCONTROL}, {"a", plat::dik::A}, {"s", plat::dik::S}, {"d", plat::dik::D},
+    {"f", plat::dik::F}, {"g", plat::dik::G}, {"h", plat::dik::H}, {"j", plat::dik::J},
+    {"k", plat::dik::K}, {"l", plat::dik::L}, {"semicolon", plat::dik::SEMICOLON},
+    {"apostrophe", plat::dik::APOSTROPHE}, {"grave", plat::dik::GRAVE}, {"lshift", plat::dik::LSHIFT},
+    {"backslash", plat::dik::BACKSLASH}, {"z", plat::dik::Z}, {"x", plat::dik::X}, {"c", plat::dik::C},
+    {"v", plat::dik::V}, {"b", plat::dik::B}, {"n", plat::dik::N}, {"m", plat::dik::M},
+    {"comma", plat::dik::COMMA}, {"period", plat::dik::PERIOD}, {"slash", plat::dik::SLASH},
+    {"rshift", plat::dik::RSHIFT}, {"multiply", plat::dik::MULTIPLY}, {"lmenu", plat::dik::LMENU},
+    {"space", plat::dik::SPACE}, {"capital", plat::dik::CAPITAL}, {"f1", plat::dik::F1},
+    {"f2", plat::dik::F2}, {"f3", plat::dik::F3}, {"f4", plat::dik::F4}, {"f5", plat::dik::F5},
+    {"f6", plat::dik::F6}, {"f7", plat::dik::F7}, {"f8", plat::dik::F8}, {"f9", plat::dik::F9},
+    {"f10", plat::dik::F10}, {"numlock", plat::dik::NUMLOCK}, {"scroll", plat::dik::SCROLL},
+    {"numpad7", plat::dik::NUMPAD7}, {"numpad8", plat::dik::NUMPAD8}, {"numpad9", plat::dik::NUMPAD9},
+    {"substract", plat::dik::SUBTRACT}, {"numpad4", plat::dik::NUMPAD4}, {"numpad5", plat::dik::NUMPAD5},
+    {"numpad6", plat::dik::NUMPAD6}, {"add", plat::dik::ADD}, {"numpad1", plat::dik::NUMPAD1},
+    {"numpad2", plat::dik::NUMPAD2}, {"numpad3", plat::dik::NUMPAD3}, {"numpad0", plat::dik::NUMPAD0},
+    {"decimal", plat::dik::DECIMAL}, {"f11", plat::dik::F11}, {"f12", plat::dik::F12},
+    {"numpadenter", plat::dik::NUMPADENTER}, {"rcontrol", plat::dik::RCONTROL}, {"divide", plat::dik::DIVIDE},
+    {"sysrq", plat::dik::SYSRQ}, {"rmenu", plat::dik::RMENU}, {"pause", plat::dik::PAUSE},
+    {"home", plat::dik::HOME}, {"up", plat::dik::UP}, {"prior", plat::dik::PRIOR}, {"left", plat::dik::LEFT},
+    {"right", plat::dik::RIGHT}, {"end", plat::dik::END}, {"down", plat::dik::DOWN}, {"next", plat::dik::NEXT},
+    {"insert", plat::dik::INSERT}, {"delete", plat::dik::DELETE_}, {"lwin", plat::dik::LWIN},
+    {"rwin", plat::dik::RWIN}, {"apps", plat::dik::APPS},
+};
+static_assert(std::size(kKeyNames) == 103);
+
+constexpr NamedCode kActionNames[] = {
+    {"forward", kActionForward},         {"backward", kActionBackward},      {"upward", kActionUpward},
+    {"downward", kActionDownward},       {"turn_left", kActionTurnLeft},     {"turn_right", kActionTurnRight},
+    {"strafe_left", kActionStrafeLeft},  {"strafe_right", kActionStrafeRight}, {"jump", kActionJump},
+    {"crouch", kActionCrouch},           {"run", kActionRun},                {"shoot1", kActionShoot1},
+    {"shoot2", kActionShoot2},           {"holster", kActionHolster},
+};
+
+constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};
+constexpr NamedCode kMousePrecNames[] = {{"mouse_prec_x", 0}, {"mouse_prec_y", 1}, {"mouse_prec_z", 2}};
+
+template <size_t N>
+int32_t Find(const NamedCode (&table)[N], std::string_view name) {
+    for (const NamedCode& entry : table)
+        if (name == entry.name) return entry.code;
+    return -1;
+}
+
+constexpr size_t kMaxWordLength = 255;
+
+// Reads the next white-space delimited word, lower-cased, into word (empty
+// when the file ends first). Characters past kMaxWordLength are skipped, so
+// an oversized word costs no memory. `ended` becomes true once a read has
+// run into the end of the file: a file that ends with white space after its
+// last word therefore yields one more (empty) pair.
+void ReadWord(std::istream& in, std::string& word, bool& ended) {
+    word.clear();
+    if (ended) return;
+    int c;
+    do {
+        c = in.get();
+    } while (c != EOF && std::isspace(c));
+    while (c != EOF && !std::isspace(c)) {
+        if (word.size() < kMaxWordLength) word += static_cast<char>(std::tolower(c));
+        c = in.peek();
+        if (c == EOF || std::isspace(c)) break;
+        in.get();
+    }
+    if (c == EOF) ended = true;
+}
+
+}  // namespace
+
+int32_t Input::GetDIK(std::string_view name) { return Find(kKeyNames, name); }
+
+int32_t Input::GetBindKey(std::string_view name) {
+    int32_t bit = Find(kActionNames, name);
+    if (bit < 0) LogEntry("[Input::GetBindKey] unknown action token : " + std::string(name));
+    return bit;
+}
+
+int32_t Input::GetMouseButton(std::string_view name) { return Find(kMouseButtonNames, name); }
+
+int32_t Input::GetMousePrec(std::string_view name) {
+    int32_t axis = Find(kMousePrecNames, name);
+    if (axis < 0) LogEntry("[Input::GetMousePrec] unknown mouse precision token : " + std::string(name));
+    return axis;
+}
+
+void Input::Load(const char* fileName) {
+    std::ifstream file(fileName);
+    // Only the keys are cleared: the mouse buttons and the precision keep what
+    // they had (no bindings, (1, 0.5, 1) at first) unless the file sets them.
+    for (uint32_t& b : keyBindings) b = 0;
+    if (!file.is_open()) {
+        LogEntry(std::string("[Input::Load] File \"") + fileName + "\" not found, it contains key mapping");
+        return;
+    }
+    std::string input;
+    std::string value;
+    input.reserve(kMaxWordLength);
+    value.reserve(kMaxWordLength);
+    bool ended = false;
+    while (!ended) {
+        ReadWord(file, input, ended);
+        ReadWord(file, value, ended);
+        if (int32_t key = GetDIK(input); key >= 0) {
+            int32_t action = GetBindKey(value);
+            if (action == -1)
+                LogEntry("[Input::Load] unknown keyboard binding : " + value);
+            else
+                keyBindings[key] = static_cast<uint32_t>(action);
+        } else if (int32_t button = GetMouseButton(input); button >= 0) {
+            int32_t action = GetBindKey(value);
+            if (action == -1)
+                LogEntry("[Input::Load] unknown mouse binding : " + value);
+            else
+                mouseBindings[button] = static_cast<uint32_t>(action);
+        } else if (int32_t axis = GetMousePrec(input); axis >= 0) {
+            float v = std::strtof(value.c_str(), nullptr);  // not a number: 0
+            // The negated test also turns away "nan", which passes both bounds.
+            if (!(v > 0.0f && v < 10.0f))
+                LogEntry("[Input::Load] " + input + " must be inside ]0,10[");
+            else
+                mousePrecision[axis] = v;
+        } else {
+            LogEntry("[Input::Load] unknown input : " + input);
+        }
+    }
+    LogEntry("[Input::Load] bindings successfully loaded");
+}
