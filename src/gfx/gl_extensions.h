@@ -10,6 +10,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+// gl.h already claims OpenGL 1.3, which hides glext.h's 1.3 block, and
+// gl.h itself lacks this one pointer type. Repeating an identical typedef is
+// harmless where glext.h does provide it.
+typedef void(APIENTRYP PFNGLCLIENTACTIVETEXTUREPROC)(GLenum texture);
+
 namespace glx {
 extern PFNGLACTIVETEXTUREPROC ActiveTexture;
 extern PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
@@ -79,6 +84,10 @@ struct GlExtensions {
 
     // Reads the version and extension strings and fetches the entry points.
     void Load();
+    // The flag part of Load: version flags from a GL_VERSION text, extension
+    // flags from the OpenGL and window-system extension strings (either may
+    // be null). Limits and entry points are left as they are.
+    void SetFromStrings(const char* version, const char* extensions, const char* wsExtensions);
     // "major.minor.release" against the driver's GL_VERSION.
     static bool IsVersionSupported(const char* required);
     // The same comparison against a given driver version string (testable
