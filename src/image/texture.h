@@ -90,3 +90,19 @@ public:
     // object loaded with its name allocated.
     bool Create(const char* fname, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
 };
+
+// Tightly packed pixel transfers (alignment 1, no row length or skips) for
+// its lifetime, then the caller's settings back. GLU's scaling and mipmap
+// calls read and write rows with the current pack/unpack settings; a wider
+// alignment would make them run past the rows of a narrow pixel block.
+class PixelStoreGuard {
+public:
+    PixelStoreGuard();
+    ~PixelStoreGuard();
+    PixelStoreGuard(const PixelStoreGuard&) = delete;
+    PixelStoreGuard& operator=(const PixelStoreGuard&) = delete;
+
+private:
+    static constexpr int kCount = 8;
+    int32_t saved_[kCount];
+};

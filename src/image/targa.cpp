@@ -1,0 +1,218 @@
+// TGA reader. The header is validated by LoadInfo; Load reads it again and
+// decodes the pixels into a block allocated here or supplied by the caller.
+//
+// Hostile files: sizes come from 16-bit header fields, so the only overflow
+// is the byte size at 32 bits per pixel, refused in LoadInfo. Before any
+// allocation Load checks that the file is long enough to hold the pixels
+// (raw data) or at least the smallest packet stream that could cover them
+// (run-length data, 128 pixels per packet), so a tiny file cannot make it
+// allocate gigabytes.
+#include "image/targa.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct Header {
+    uint8_t idLength, colorMapType, imageType;
+    uint16_t colorMapFirst, colorMapLength;
+    uint16_t xOrigin, yOrigin, width, height;
+    uint8_t depth, descriptor;
+};
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool ReadHeader(std::FILE* f, Header& h) {
+    uint8_t b[Targa::kHeaderSize];
+    if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
+    h.idLength = b[0];
+    h.colorMapType = b[1];
+    h.imageType = b[2];
+    h.colorMapFirst = U16(b + 3);
+    h.colorMapLength = U16(b + 5);
+    h.xOrigin = U16(b + 8);
+    h.yOrigin = U16(b + 10);
+    h.width = U16(b + 12);
+    h.height = U16(b + 14);
+    h.depth = b[16];
+    h.descriptor = b[17];
+    return true;
+}
+
+// Bytes left after the current position, or -1 when unknown.
+long long BytesLeft(std::FILE* f) {
+    long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(f);
+    if (end < 0 || std::fseek(f, here, SEEK_SET) != 0) return -1;
+    return static_cast<long long>(end) - here;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+constexpr uint32_t kMaxPacketPixels = 128;
+constexpr uint32_t kMaxBytesPerPixel = 4;
+
+}  // namespace
+
+bool Targa::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size) {
+    try {
+        if (!name) throw ErrMsg("fname is null !");
+        File f(std::fopen(name, "rb"));
+        if (!f) throw ErrMsg(std::string("Failed to open image file : ") + name);
+        Header h;
+        if (!ReadHeader(f.get(), h)) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
+        if (h.idLength != 0 || h.colorMapType != 0 || h.colorMapFirst != 0 || h.colorMapLength != 0)
+            throw ErrMsg(std::string("Unhandled image file format : ") + name);
+        if (h.xOrigin != 0 || h.yOrigin != 0)
+            throw ErrMsg(std::string("Invalid image offset(s) in image file : ") + name);
+        width = h.width;
+        height = h.height;
+        switch (h.depth) {
+            case 8: format = GL_LUMINANCE; break;
+            case 16: format = GL_LUMINANCE_ALPHA; break;
+            case 24: format = GL_RGB; break;
+            case 32: format = GL_RGBA; break;
+            default:
+                throw ErrMsg(std::string("Unhandled color format for ") + name +
+                             " (ONLY 8, 24 or 32 Bits TRUE COLOR are supported)");
+        }
+        // A block larger than 32 bits can count is refused like an empty one.
+        uint64_t bytes = uint64_t{h.depth / 8u} * h.width * h.height;
+        size = bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
+        if (size == 0) throw ErrMsg(std::string("Invalid computed image size for file ") + name);
+        return true;
+    } catch (const ErrMsg& e) {
+        return LogFail("Targa::LoadInfo", e.Message());
+    }
+}
+
+uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
+                     bool alloc) {
+    const std::string shown = name ? name : "";
+    try {
+        if (alloc && pixels) throw ErrMsg("(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
+        if (!alloc && !pixels) throw ErrMsg("pixels is NULL, cannot read " + Quoted(shown));
+        uint32_t size = 0;
+        if (!LoadInfo(name, width, height, format, size)) throw ErrMsg("cannot retrieve file info");
+
+        File f(std::fopen(name, "rb"));
+        if (!f) throw ErrMsg("Failed to open image file : " + shown);
+        Header h;
+        // The file is read twice; one that changed in between is treated as unreadable.
+        if (!ReadHeader(f.get(), h) || h.width != width || h.height != height ||
+            uint64_t{h.depth / 8u} * h.width * h.height != size)
+            throw ErrMsg("Failed to read header from image file : " + shown);
+
+        const uint32_t bpp = h.depth / 8u;
+        const bool raw = h.imageType == 2 || h.imageType == 3;
+        const bool rle = h.imageType == 10 || h.imageType == 11;
+        if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
+
+        // Refuse a file too short for its pixels before allocating for them.
+        const long long left = BytesLeft(f.get());
+        if (raw && left >= 0 && static_cast<unsigned long long>(left) < size)
+            throw ErrMsg("Failed to load raw data");
+        if (rle && left >= 0) {
+            uint64_t total = uint64_t{width} * height;
+            uint64_t leastBytes = (total + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bpp);
+            if (static_cast<unsigned long long>(left) < leastBytes) {
+                // Walk the packets without storing them: this throws the
+                // message that tells where the stream ends.
+                LoadRLE(f.get(), width, height, bpp, nullptr);
+                throw ErrMsg("RLE Load : Failed to load a token");
+            }
+        }
+
+        if (alloc) {
+            pixels = static_cast<uint8_t*>(std::malloc(size));
+            if (!pixels) throw ErrMsg("Not Enough Memory");
+        }
+        if (raw)
+            LoadRaw(f.get(), width, height, bpp, pixels);
+        else
+            LoadRLE(f.get(), width, height, bpp, pixels);
+
+        if (h.imageType == 2 || h.imageType == 10) SwapRedBlue(width, height, bpp, pixels);
+        if (h.descriptor & 0x20) FlipVertical(width, height, bpp, pixels);
+        return size;
+    } catch (const ErrMsg& e) {
+        LogFail("Targa::Load", e.Message());
+        if (pixels) {
+            std::free(pixels);
+            pixels = nullptr;
+        }
+        return 0;
+    }
+}
+
+void Targa::LoadRaw(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
+    size_t bytes = size_t{width} * height * bytesPerPixel;
+    if (!file || !pixels || std::fread(pixels, 1, bytes, file) != bytes) throw ErrMsg("Failed to load raw data");
+}
+
+void Targa::LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
+    const uint64_t total = uint64_t{width} * height;
+    if (total == 0) return;
+    if (!file || bytesPerPixel == 0 || bytesPerPixel > kMaxBytesPerPixel)
+        throw ErrMsg("RLE Load : Failed to load a token");
+    uint8_t packet[kMaxPacketPixels * kMaxBytesPerPixel];
+    uint8_t* cursor = pixels;
+    uint64_t done = 0;
+    while (done < total) {
+        int header = std::fgetc(file);
+        if (header == EOF) throw ErrMsg("RLE Load : Failed to load a token");
+        if (header < 0x80) {
+            uint32_t count = static_cast<uint32_t>(header) + 1;
+            size_t bytes = size_t{count} * bytesPerPixel;
+            if (done + count > total || std::fread(packet, 1, bytes, file) != bytes)
+                throw ErrMsg("RLE Load : Failed to load a packet of pixels");
+            if (cursor) {
+                std::memcpy(cursor, packet, bytes);
+                cursor += bytes;
+            }
+            done += count;
+        } else {
+            uint32_t count = (static_cast<uint32_t>(header) & 0x7F) + 1;
+            if (done + count > total || std::fread(packet, 1, bytesPerPixel, file) != bytesPerPixel)
+                throw ErrMsg("RLE Load : Failed to load a pixel");
+            if (cursor) {
+                for (uint32_t i = 0; i < count; ++i, cursor += bytesPerPixel)
+                    std::memcpy(cursor, packet, bytesPerPixel);
+            }
+            done += count;
+        }
+    }
+}
+
+bool Targa::SwapRedBlue(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
+    if (!pixels || width == 0 || height == 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
+    const size_t count = size_t{width} * height;
+    for (size_t i = 0; i < count; ++i, pixels += bytesPerPixel) std::swap(pixels[0], pixels[2]);
+    return true;
+}
+
+bool Targa::FlipVertical(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
+    if (!pixels || width == 0 || height == 0 || bytesPerPixel == 0) return false;
+    const size_t row = size_t{width} * bytesPerPixel;
+    for (uint32_t r = 0; r < height / 2; ++r) {
+        uint8_t* a = pixels + row * r;
+        uint8_t* b = pixels + row * (height - 1 - r);
+        std::swap_ranges(a, a + row, b);
+    }
+    return true;
+}

@@ -1,0 +1,104 @@
+// Tex1D: one-dimensional textures and the state and operations shared by
+// every file-backed texture kind.
+#include "image/tex1d.h"
+
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "gfx/gl_extensions.h"
+#include "image/image.h"
+
+namespace {
+std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
+}  // namespace
+
+Tex1D::~Tex1D() { Tex1D::Release(); }
+
+bool Tex1D::IsPowerOfTwo(uint32_t size) { return (size & (size - 1)) == 0; }
+
+uint32_t Tex1D::NextPowerOfTwo(uint32_t size) {
+    uint32_t p = 1;
+    while (size) {
+        p <<= 1;  // becomes 0 past bit 31
+        size >>= 1;
+    }
+    return p;
+}
+
+void Tex1D::Bind() {
+    Enable();
+    if (name == 0) glGenTextures(1, &name);
+    glBindTexture(GetTarget(), name);
+}
+
+void Tex1D::Release() {
+    std::free(pixels);
+    pixels = nullptr;
+    if (name != 0) glDeleteTextures(1, &name);
+    name = 0;
+    format = 0;
+    internalFormat = 0;
+    width = 0;
+    type = GL_UNSIGNED_BYTE;
+}
+
+uint32_t Tex1D::GetInternalFormat() const {
+    if (internalFormat != 0) return internalFormat;
+    if (kCompressTextures) {
+        const GlExtensions& ext = GlExtensions::Get();
+        const uint32_t components = GetComponents();
+        if (components == 3) {
+            if (ext.gl_arb_texture_compression) return GL_COMPRESSED_RGB_ARB;
+            if (ext.gl_ext_texture_compression_s3tc) return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+        } else if (components == 4) {
+            if (ext.gl_arb_texture_compression) return GL_COMPRESSED_RGBA_ARB;
+            if (ext.gl_ext_texture_compression_s3tc) return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+        }
+    }
+    return GetPixelFormat();
+}
+
+bool Tex1D::IsValid() const {
+    return (IsPowerOfTwo(width) || GlExtensions::Get().gl_arb_texture_non_power_of_two) && pixels && format != 0;
+}
+
+bool Tex1D::Load(const char* fname) {
+    try {
+        if (!fname) throw ErrMsg("fname is NULL");
+        uint32_t h = 0, size = 0;
+        if (!Image::LoadInfo(fname, width, h, format, size)) throw ErrMsg("cannot read image file " + Quoted(fname));
+        if (h != 1) throw ErrMsg("Height must be 1 pixel " + Quoted(fname));
+        if (Image::Load(fname, width, h, format, pixels, true) == 0)
+            throw ErrMsg("cannot read data from image file " + Quoted(fname));
+        if (!IsPowerOfTwo(width) && !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
+            const uint32_t newWidth = NextPowerOfTwo(width);
+            if (type != GL_UNSIGNED_BYTE) throw ErrMsg("cannot convert image " + Quoted(fname) + " to a POT");
+            const size_t bytes = size_t{newWidth} * GetComponents();
+            uint8_t* block = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+            if (!block) throw ErrMsg("cannot allocate memory to scale image " + Quoted(fname));
+            PixelStoreGuard packed;
+            if (gluScaleImage(format, width, 1, type, pixels, newWidth, 1, type, block) != 0) {
+                std::free(block);
+                throw ErrMsg("cannot scale image " + Quoted(fname));
+            }
+            std::free(pixels);
+            pixels = block;
+            width = newWidth;
+        }
+        return true;
+    } catch (const ErrMsg& e) {
+        Release();
+        return LogFail("Tex1D::Load", e.Message());
+    }
+}
+
+bool Tex1D::Apply() {
+    if (!IsValid()) return LogFail("Tex1D::Apply", "invalid texture");
+    PixelStoreGuard packed;
+    gluBuild1DMipmaps(GetTarget(), GetInternalFormat(), width, GetPixelFormat(), GetType(), GetPixels());
+    return true;
+}

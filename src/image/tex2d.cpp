@@ -1,0 +1,75 @@
+// Tex2D: two-dimensional textures, rescaled to power-of-two sizes where the
+// driver needs it and uploaded with their mipmap chain.
+#include "image/tex2d.h"
+
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "gfx/gl_extensions.h"
+#include "image/image.h"
+
+namespace {
+std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
+}  // namespace
+
+Tex2D::~Tex2D() { Tex2D::Release(); }
+
+void Tex2D::Release() {
+    Tex1D::Release();
+    height = 0;
+}
+
+bool Tex2D::IsValid() const {
+    return ((IsPowerOfTwo(width) && IsPowerOfTwo(height)) || GlExtensions::Get().gl_arb_texture_non_power_of_two) &&
+           pixels && format != 0;
+}
+
+bool Tex2D::Load(const char* fname) {
+    try {
+        if (!fname) throw ErrMsg("fname is NULL");
+        uint32_t size = 0;
+        if (!Image::LoadInfo(fname, width, height, format, size))
+            throw ErrMsg("cannot read image file " + Quoted(fname));
+        if (Image::Load(fname, width, height, format, pixels, true) == 0)
+            throw ErrMsg("cannot read data from image file " + Quoted(fname));
+        if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) &&
+            !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
+            // A dimension that already is a power of two keeps its size.
+            const uint32_t newWidth = IsPowerOfTwo(width) ? width : NextPowerOfTwo(width);
+            const uint32_t newHeight = IsPowerOfTwo(height) ? height : NextPowerOfTwo(height);
+            const uint64_t bytes = uint64_t{GetComponents()} * newWidth * newHeight;
+            uint8_t* block = bytes != 0 && bytes <= UINT32_MAX ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+            if (!block)
+                throw ErrMsg("cannot allocate memory to convert " + Quoted(fname) + " to a squared power of 2 Texture");
+            // The block is sized for byte components, which is all the image reader makes.
+            if (type != GL_UNSIGNED_BYTE) {
+                std::free(block);
+                throw ErrMsg("cannot scale " + Quoted(fname) + " to convert to a squared power of 2 texture");
+            }
+            PixelStoreGuard packed;
+            if (gluScaleImage(format, width, height, type, pixels, newWidth, newHeight, type, block) != 0) {
+                std::free(block);
+                throw ErrMsg("cannot scale " + Quoted(fname) + " to convert to a squared power of 2 texture");
+            }
+            std::free(pixels);
+            pixels = block;
+            width = newWidth;
+            height = newHeight;
+        }
+        return true;
+    } catch (const ErrMsg& e) {
+        Release();
+        return LogFail("Tex2D::Load", e.Message());
+    }
+}
+
+bool Tex2D::Apply() {
+    if (!IsValid()) return LogFail("Tex2D::Apply", "invalid texture");
+    PixelStoreGuard packed;
+    gluBuild2DMipmaps(GetTarget(), GetInternalFormat(), width, height, GetPixelFormat(), GetType(), GetPixels());
+    return true;
+}
