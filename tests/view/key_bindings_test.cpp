@@ -1,0 +1,164 @@
+// The binding file reader: names, values, precision limits and the entries
+// it writes for every kind of bad pair.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/log.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+#include "view/input.h"
+
+namespace {
+
+constexpr const char* kLoaded = "\n[Input::Load] bindings successfully loaded";
+
+std::string UnknownInput(const std::string& word) {
+    return "\n[Input::GetMousePrec] unknown mouse precision token : " + word + "\n[Input::Load] unknown input : " +
+           word;
+}
+
+struct Binding {
+    int key;        // key code, or -1 for none
+    uint32_t bits;  // expected action word of that key
+};
+
+struct LoadCase {
+    const char* name;
+    std::string file;
+    std::string log;              // everything written by Load
+    Binding key{-1, 0};
+    Vec3 precision{1.0f, 0.5f, 1.0f};
+    uint32_t mouse[3] = {0, 0, 0};
+};
+
+TEST(InputLoad, PairsAndTheirEntries) {
+    const std::string longWord(300, 'x');
+    const LoadCase cases[] = {
+        {"case does not matter; the later pair wins", "W forward\nw BACKWARD", kLoaded, {plat::dik::W, kActionBackward}},
+        {"line structure does not matter", "space\n\n\tjump", kLoaded, {plat::dik::SPACE, kActionJump}},
+        {"keypad minus keeps its historic spelling", "SubStract crouch", kLoaded, {plat::dik::SUBTRACT, kActionCrouch}},
+        {"zero is the key after nine", "0 holster", kLoaded, {plat::dik::K0, kActionHolster}},
+        {"keypad enter", "numpadenter run", kLoaded, {plat::dik::NUMPADENTER, kActionRun}},
+        {"unknown action keeps the earlier binding", "d strafe_right d fly",
+         "\n[Input::GetBindKey] unknown action token : fly\n[Input::Load] unknown keyboard binding : fly" +
+             std::string(kLoaded),
+         {plat::dik::D, kActionStrafeRight}},
+        {"unknown input gives two entries", "Foo jump", UnknownInput("foo") + kLoaded},
+        {"escape has no name", "escape forward", UnknownInput("escape") + kLoaded},
+        {"trailing white space reads one more empty pair", "w forward \n",
+         UnknownInput("") + kLoaded, {plat::dik::W, kActionForward}},
+        {"odd word count: key with an empty value", "w forward a",
+         "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
+             std::string(kLoaded),
+         {plat::dik::A, 0}},
+        {"odd word count: mouse button with an empty value", "mouse_left",
+         "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown mouse binding : " +
+             std::string(kLoaded)},
+        {"odd word count: precision with an empty value", "mouse_prec_x",
+         "\n[Input::Load] mouse_prec_x must be inside ]0,10[" + std::string(kLoaded)},
+        {"precision 10 and 0 are rejected, the accepted value stays", "mouse_prec_y 0.25 Mouse_Prec_Y 10 mouse_prec_y 0",
+         "\n[Input::Load] mouse_prec_y must be inside ]0,10[\n[Input::Load] mouse_prec_y must be inside ]0,10[" +
+             std::string(kLoaded),
+         {-1, 0}, {1.0f, 0.25f, 1.0f}},
+        {"precision that is not a number, or nan, is rejected", "mouse_prec_x fast mouse_prec_z nan mouse_prec_z 9.5",
+         "\n[Input::Load] mouse_prec_x must be inside ]0,10[\n[Input::Load] mouse_prec_z must be inside ]0,10[" +
+             std::string(kLoaded),
+         {-1, 0}, {1.0f, 0.5f, 9.5f}},
+        {"mouse buttons carry actions", "MOUSE_RIGHT jump mouse_middle shoot2 mouse_left shoot1", kLoaded,
+         {-1, 0}, {1.0f, 0.5f, 1.0f}, {kActionShoot1, kActionJump, kActionShoot2}},
+        {"an oversized word is cut to 255 characters", longWord + " jump", UnknownInput(longWord.substr(0, 255)) + kLoaded},
+        {"an empty file reads one empty pair", "", UnknownInput("") + kLoaded},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("conf/binds.txt", c.file);
+        Input input;
+        input.keyBindings[plat::dik::K9] = kActionUpward;  // cleared by every load
+        LogCapture log;
+        input.Load("conf/binds.txt");
+        EXPECT_EQ(log.Text(), c.log);
+        EXPECT_EQ(input.keyBindings[plat::dik::K9], 0u);
+        if (c.key.key >= 0) {
+            EXPECT_EQ(input.keyBindings[c.key.key], c.key.bits);
+        }
+        EXPECT_FLOAT_EQ(input.mousePrecision.x, c.precision.x);
+        EXPECT_FLOAT_EQ(input.mousePrecision.y, c.precision.y);
+        EXPECT_FLOAT_EQ(input.mousePrecision.z, c.precision.z);
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(input.mouseBindings[b], c.mouse[b]) << b;
+    }
+}
+
+TEST(InputLoad, MissingFileClearsKeysOnly) {
+    TempDir dir;
+    Input input;
+    input.keyBindings[plat::dik::W] = kActionForward;
+    input.mouseBindings[0] = kActionShoot1;
+    input.mousePrecision.Set(2, 3, 4);
+    LogCapture log;
+    input.Load("conf/binds.txt");
+    EXPECT_EQ(log.Text(), "\n[Input::Load] File \"conf/binds.txt\" not found, it contains key mapping");
+    EXPECT_EQ(input.keyBindings[plat::dik::W], 0u);
+    EXPECT_EQ(input.mouseBindings[0], kActionShoot1);
+    EXPECT_FLOAT_EQ(input.mousePrecision.y, 3);
+}
+
+TEST(InputLookups, UnknownNamesAndWhatTheyLog) {
+    struct Case {
+        const char* name;
+        int32_t dik, action, button, prec;
+        const char* log;
+    } cases[] = {
+        {"delete", plat::dik::DELETE_, -1, -1, -1,
+         "\n[Input::GetBindKey] unknown action token : delete\n[Input::GetMousePrec] unknown mouse precision token : "
+         "delete"},
+        {"1", plat::dik::K1, -1, -1, -1,
+         "\n[Input::GetBindKey] unknown action token : 1\n[Input::GetMousePrec] unknown mouse precision token : 1"},
+        {"strafe_left", -1, kActionStrafeLeft, -1, -1,
+         "\n[Input::GetMousePrec] unknown mouse precision token : strafe_left"},
+        {"mouse_middle", -1, -1, 2, -1,
+         "\n[Input::GetBindKey] unknown action token : mouse_middle\n[Input::GetMousePrec] unknown mouse precision "
+         "token : mouse_middle"},
+        {"mouse_prec_z", -1, -1, -1, 2, "\n[Input::GetBindKey] unknown action token : mouse_prec_z"},
+        // Lookups compare whole strings exactly; lower-casing is the reader's job.
+        {"W", -1, -1, -1, -1,
+         "\n[Input::GetBindKey] unknown action token : W\n[Input::GetMousePrec] unknown mouse precision token : W"},
+        {"escape", -1, -1, -1, -1,
+         "\n[Input::GetBindKey] unknown action token : escape\n[Input::GetMousePrec] unknown mouse precision token : "
+         "escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(Input::GetDIK(c.name), c.dik);
+        EXPECT_EQ(Input::GetBindKey(c.name), c.action);
+        EXPECT_EQ(Input::GetMouseButton(c.name), c.button);
+        EXPECT_EQ(Input::GetMousePrec(c.name), c.prec);
+        EXPECT_EQ(log.Text(), c.log);
+    }
+}
+
+TEST(InputLoad, ShippedBindingsLoadCleanly) {
+    const char* source = std::getenv("ORV_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set";
+    Input input;
+    LogCapture log;
+    input.Load((std::string(source) + "/data/conf/binds.txt").c_str());
+    EXPECT_EQ(log.Text(), kLoaded);
+    struct Bound {
+        int key;
+        uint32_t action;
+    } bound[] = {
+        {plat::dik::W, kActionForward},     {plat::dik::UP, kActionForward},
+        {plat::dik::S, kActionBackward},    {plat::dik::DOWN, kActionBackward},
+        {plat::dik::A, kActionStrafeLeft},  {plat::dik::LEFT, kActionStrafeLeft},
+        {plat::dik::D, kActionStrafeRight}, {plat::dik::RIGHT, kActionStrafeRight},
+        {plat::dik::SPACE, kActionJump},
+    };
+    for (const Bound& b : bound) EXPECT_EQ(input.keyBindings[b.key], b.action) << b.key;
+    for (int i = 0; i < 3; ++i) EXPECT_NE(input.mouseBindings[i], 0u) << i;
+    EXPECT_EQ(input.keyBindings[plat::dik::ESCAPE], 0u);
+}
+
+}  // namespace
