@@ -1,2 +1,540 @@
-// Desktop back-end of the platform layer (SDL2). Being written.
+// Desktop back-end of the platform layer: an SDL2 window with an OpenGL
+// compatibility context (double buffer, 8-bit RGBA, depth 24, stencil 8),
+// SDL events turned into window messages, the keyboard and mouse read from
+// SDL's state in the classic scan-code numbering, and a monotonic clock.
+//
+// Notes on the mapping:
+//  - The size given to CreateMainWindow is the client size (window managers
+//    here decorate outside it).
+//  - SDL picks the window's visual when the window is made, so the buffer
+//    layout is requested at CreateMainWindow; ChoosePixelFormat only checks
+//    that the wanted format fits it.
+//  - Close: the window's close request, Alt+F4 and a termination signal.
+//    Char: typed text, and Esc (27), Backspace, Tab and Return as keys.
+//  - An exclusive mouse is SDL's relative mode while acquired (grabbed,
+//    cursor hidden).
+#include <SDL.h>
+#include <time.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
 #include "platform/platform.h"
+
+namespace plat {
+
+struct Device {
+    DeviceKind kind = DeviceKind::Keyboard;
+    bool dataFormat = false;
+    bool acquired = false;
+    bool exclusive = false;
+};
+
+namespace {
+
+constexpr int kColorBits = 32;
+constexpr int kDepthBits = 24;
+constexpr int kStencilBits = 8;
+
+struct State {
+    std::map<std::string, WindowProc> classes;
+    WindowProc proc = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    int format = 0;
+    std::deque<Message> queue;
+    int cursor = 0;
+    bool inputSystem = false;
+    Device* mouse = nullptr;  // the device whose acquisition grabs the pointer
+    int wheel = 0;            // wheel motion since the last mouse read
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+bool EnsureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // One close request is one Close message: do not add a quit event when
+    // the window's close request arrives.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+uint32_t Pack(int lo, int hi) {
+    return (static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16);
+}
+
+void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) { S().queue.push_back(Message{type, wparam, lparam}); }
+
+// Button-state argument of mouse messages, in the classic bit layout.
+uint32_t ButtonState() {
+    const uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+    const SDL_Keymod mod = SDL_GetModState();
+    uint32_t w = 0;
+    if (b & SDL_BUTTON_LMASK) w |= 0x0001;
+    if (b & SDL_BUTTON_RMASK) w |= 0x0002;
+    if (mod & KMOD_SHIFT) w |= 0x0004;
+    if (mod & KMOD_CTRL) w |= 0x0008;
+    if (b & SDL_BUTTON_MMASK) w |= 0x0010;
+    return w;
+}
+
+// Decodes UTF-8 text into Char messages (one per code point).
+void PushText(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t cp = *p;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+        ++p;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
+        Push(MsgType::Char, cp);
+    }
+}
+
+void Translate(const SDL_Event& e) {
+    State& s = S();
+    switch (e.type) {
+        case SDL_QUIT:
+            Push(MsgType::Close);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    Push(MsgType::Close);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    const bool maximized = s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED);
+                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored, Pack(e.window.data1, e.window.data2));
+                    break;
+                }
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    Push(MsgType::Size, kSizeMinimized, 0);
+                    break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED: {
+                    int w = 0, h = 0;
+                    if (s.window) SDL_GetWindowSize(s.window, &w, &h);
+                    Push(MsgType::Size, e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
+                         Pack(w, h));
+                    break;
+                }
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    Push(MsgType::SetFocus);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    Push(MsgType::KillFocus);
+                    break;
+                default:
+                    break;  // exposure, moves: nothing for the engine
+            }
+            break;
+        case SDL_DISPLAYEVENT:
+            Push(MsgType::DisplayChange);
+            break;
+        case SDL_TEXTINPUT:
+            PushText(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
+                Push(MsgType::Close);
+            } else if (e.key.keysym.sym == SDLK_ESCAPE) {
+                Push(MsgType::Char, 27);
+            } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                Push(MsgType::Char, 8);
+            } else if (e.key.keysym.sym == SDLK_TAB) {
+                Push(MsgType::Char, 9);
+            } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                Push(MsgType::Char, 13);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            // Moves are coalesced, as a window system does: only the latest
+            // position waits in the queue.
+            if (!s.queue.empty() && s.queue.back().type == MsgType::MouseMove) s.queue.pop_back();
+            Push(MsgType::MouseMove, ButtonState(), Pack(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            MsgType t = MsgType::Other;
+            if (e.button.button == SDL_BUTTON_LEFT) t = down ? MsgType::LButtonDown : MsgType::LButtonUp;
+            if (e.button.button == SDL_BUTTON_RIGHT)
+                t = down ? (e.button.clicks == 2 ? MsgType::RButtonDblClk : MsgType::RButtonDown) : MsgType::RButtonUp;
+            if (e.button.button == SDL_BUTTON_MIDDLE) t = down ? MsgType::MButtonDown : MsgType::MButtonUp;
+            Push(t, ButtonState(), Pack(e.button.x, e.button.y));
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            // One notch is 120 units, as the classic mouse reports it.
+            s.wheel += (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+            break;
+        default:
+            break;  // nothing that concerns the window
+    }
+}
+
+void SetGlAttributes(bool full) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, full ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, full ? kDepthBits : 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, full ? kStencilBits : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+void ApplyMouseGrab() {
+    State& s = S();
+    const bool grab = s.mouse && s.mouse->acquired && s.mouse->exclusive;
+    // Relative mode may be refused (no pointer grab without a window
+    // manager); the mouse still reads motion then.
+    SDL_SetRelativeMouseMode(grab ? SDL_TRUE : SDL_FALSE);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- window
+
+bool RegisterWindowClass(const char* className, WindowProc proc) {
+    if (!className || !proc) return false;
+    S().classes[className] = proc;
+    return true;
+}
+
+bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
+    State& s = S();
+    auto it = className ? s.classes.find(className) : s.classes.end();
+    if (it == s.classes.end() || s.window || !EnsureVideo()) return false;
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    SetGlAttributes(true);
+    s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerWidth,
+                                outerHeight, flags);
+    if (!s.window) {
+        // No visual with the full layout: let SetPixelFormat report it, so
+        // the failure shows as a video-card problem rather than a missing window.
+        SetGlAttributes(false);
+        s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                    outerWidth, outerHeight, flags);
+        if (!s.window) return false;
+    }
+    s.proc = it->second;
+    return true;
+}
+
+bool HasMainWindow() { return S().window != nullptr; }
+
+void SetWindowCaption(const char* caption) {
+    if (S().window) SDL_SetWindowTitle(S().window, caption ? caption : "");
+}
+
+void ShowMainWindow() {
+    State& s = S();
+    if (!s.window) return;
+    SDL_ShowWindow(s.window);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(s.window, &w, &h);
+    Push(MsgType::Size, kSizeRestored, Pack(w, h));
+    Push(MsgType::SetFocus);
+}
+
+bool PeekMessage(Message& out) {
+    State& s = S();
+    SDL_Event e;
+    // Everything pending is translated at once so that SDL's own queue never
+    // backs up behind the one message the main loop takes per frame.
+    while (SDL_PollEvent(&e)) Translate(e);
+    if (s.queue.empty()) return false;
+    out = s.queue.front();
+    s.queue.pop_front();
+    return true;
+}
+
+void WaitMessage() {
+    State& s = S();
+    SDL_Event e;
+    while (s.queue.empty()) {
+        if (!SDL_WaitEvent(&e)) {
+            // The event system is gone: nothing will ever arrive, so end the run.
+            Push(MsgType::Close);
+            break;
+        }
+        Translate(e);
+    }
+}
+
+void DispatchMessage(const Message& msg) {
+    if (S().proc) S().proc(msg);
+}
+
+void DefWindowProc(const Message&) {
+    // Nothing to do: SDL already handles the defaults (Alt+F4 arrives as Close).
+}
+
+int ShowCursor(bool show) {
+    State& s = S();
+    s.cursor += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(s.cursor >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return s.cursor;
+}
+
+void GetClientOrigin(int& x, int& y) {
+    x = y = 0;
+    if (S().window) SDL_GetWindowPosition(S().window, &x, &y);
+}
+
+void MessageBox(const char* text, const char* caption) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption ? caption : "", text ? text : "", S().window);
+}
+
+// ---------------------------------------------------------------- OpenGL
+
+int ChoosePixelFormat(const PixelFormatDesc& wanted) {
+    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba) return 0;
+    if (wanted.colorBits > kColorBits || wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) return 0;
+    return 1;  // the one layout the window was made with
+}
+
+bool DescribePixelFormat(int format, PixelFormatDesc& out) {
+    if (format != 1) return false;
+    out = PixelFormatDesc{};
+    out.flags = kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer;
+    out.pixelType = kPfdTypeRgba;
+    out.colorBits = kColorBits;
+    out.depthBits = kDepthBits;
+    out.stencilBits = kStencilBits;
+    out.layerType = kPfdMainPlane;
+    return true;
+}
+
+bool SetPixelFormat(int format, const PixelFormatDesc&) {
+    State& s = S();
+    if (!s.window || format != 1) return false;
+    if (s.format != 0) return s.format == format;
+    s.format = format;
+    return true;
+}
+
+bool CreateContext() {
+    State& s = S();
+    if (!s.window || s.format == 0) return false;
+    if (s.context) SDL_GL_DeleteContext(s.context);
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context) return false;
+    // Check the buffers: a context on a lesser visual is no context for us.
+    int depth = 0, stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    if (depth < kDepthBits || stencil < kStencilBits) {
+        SDL_GL_DeleteContext(s.context);
+        s.context = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool MakeCurrent(bool current) {
+    State& s = S();
+    if (!current) {
+        if (s.window) SDL_GL_MakeCurrent(s.window, nullptr);
+        return true;
+    }
+    return s.window && s.context && SDL_GL_MakeCurrent(s.window, s.context) == 0;
+}
+
+void DeleteContext() {
+    State& s = S();
+    if (!s.context) return;
+    SDL_GL_DeleteContext(s.context);
+    s.context = nullptr;
+}
+
+bool HasContext() { return S().context != nullptr; }
+
+void* GetProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
+
+const char* GetWindowSystemExtensions() { return nullptr; }
+
+void SwapBuffers() {
+    if (S().window) SDL_GL_SwapWindow(S().window);
+}
+
+// ---------------------------------------------------------------- time
+
+int64_t QueryPerformanceCounter() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t QueryPerformanceFrequency() { return 1000000000; }
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+// Classic scan-code numbering of the SDL scan codes that have one.
+struct KeyPair {
+    SDL_Scancode sdl;
+    uint8_t code;
+};
+const KeyPair kKeys[] = {
+    {SDL_SCANCODE_ESCAPE, dik::ESCAPE},     {SDL_SCANCODE_1, dik::K1},
+    {SDL_SCANCODE_2, dik::K2},              {SDL_SCANCODE_3, dik::K3},
+    {SDL_SCANCODE_4, dik::K4},              {SDL_SCANCODE_5, dik::K5},
+    {SDL_SCANCODE_6, dik::K6},              {SDL_SCANCODE_7, dik::K7},
+    {SDL_SCANCODE_8, dik::K8},              {SDL_SCANCODE_9, dik::K9},
+    {SDL_SCANCODE_0, dik::K0},              {SDL_SCANCODE_MINUS, dik::MINUS},
+    {SDL_SCANCODE_EQUALS, dik::EQUALS},     {SDL_SCANCODE_BACKSPACE, dik::BACK},
+    {SDL_SCANCODE_TAB, dik::TAB},           {SDL_SCANCODE_Q, dik::Q},
+    {SDL_SCANCODE_W, dik::W},               {SDL_SCANCODE_E, dik::E},
+    {SDL_SCANCODE_R, dik::R},               {SDL_SCANCODE_T, dik::T},
+    {SDL_SCANCODE_Y, dik::Y},               {SDL_SCANCODE_U, dik::U},
+    {SDL_SCANCODE_I, dik::I},               {SDL_SCANCODE_O, dik::O},
+    {SDL_SCANCODE_P, dik::P},               {SDL_SCANCODE_LEFTBRACKET, dik::LBRACKET},
+    {SDL_SCANCODE_RIGHTBRACKET, dik::RBRACKET}, {SDL_SCANCODE_RETURN, dik::RETURN},
+    {SDL_SCANCODE_LCTRL, dik::LCONTROL},    {SDL_SCANCODE_A, dik::A},
+    {SDL_SCANCODE_S, dik::S},               {SDL_SCANCODE_D, dik::D},
+    {SDL_SCANCODE_F, dik::F},               {SDL_SCANCODE_G, dik::G},
+    {SDL_SCANCODE_H, dik::H},               {SDL_SCANCODE_J, dik::J},
+    {SDL_SCANCODE_K, dik::K},               {SDL_SCANCODE_L, dik::L},
+    {SDL_SCANCODE_SEMICOLON, dik::SEMICOLON}, {SDL_SCANCODE_APOSTROPHE, dik::APOSTROPHE},
+    {SDL_SCANCODE_GRAVE, dik::GRAVE},       {SDL_SCANCODE_LSHIFT, dik::LSHIFT},
+    {SDL_SCANCODE_BACKSLASH, dik::BACKSLASH}, {SDL_SCANCODE_Z, dik::Z},
+    {SDL_SCANCODE_X, dik::X},               {SDL_SCANCODE_C, dik::C},
+    {SDL_SCANCODE_V, dik::V},               {SDL_SCANCODE_B, dik::B},
+    {SDL_SCANCODE_N, dik::N},               {SDL_SCANCODE_M, dik::M},
+    {SDL_SCANCODE_COMMA, dik::COMMA},       {SDL_SCANCODE_PERIOD, dik::PERIOD},
+    {SDL_SCANCODE_SLASH, dik::SLASH},       {SDL_SCANCODE_RSHIFT, dik::RSHIFT},
+    {SDL_SCANCODE_KP_MULTIPLY, dik::MULTIPLY}, {SDL_SCANCODE_LALT, dik::LMENU},
+    {SDL_SCANCODE_SPACE, dik::SPACE},       {SDL_SCANCODE_CAPSLOCK, dik::CAPITAL},
+    {SDL_SCANCODE_F1, dik::F1},             {SDL_SCANCODE_F2, dik::F2},
+    {SDL_SCANCODE_F3, dik::F3},             {SDL_SCANCODE_F4, dik::F4},
+    {SDL_SCANCODE_F5, dik::F5},             {SDL_SCANCODE_F6, dik::F6},
+    {SDL_SCANCODE_F7, dik::F7},             {SDL_SCANCODE_F8, dik::F8},
+    {SDL_SCANCODE_F9, dik::F9},             {SDL_SCANCODE_F10, dik::F10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, dik::NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, dik::SCROLL},
+    {SDL_SCANCODE_KP_7, dik::NUMPAD7},      {SDL_SCANCODE_KP_8, dik::NUMPAD8},
+    {SDL_SCANCODE_KP_9, dik::NUMPAD9},      {SDL_SCANCODE_KP_MINUS, dik::SUBTRACT},
+    {SDL_SCANCODE_KP_4, dik::NUMPAD4},      {SDL_SCANCODE_KP_5, dik::NUMPAD5},
+    {SDL_SCANCODE_KP_6, dik::NUMPAD6},      {SDL_SCANCODE_KP_PLUS, dik::ADD},
+    {SDL_SCANCODE_KP_1, dik::NUMPAD1},      {SDL_SCANCODE_KP_2, dik::NUMPAD2},
+    {SDL_SCANCODE_KP_3, dik::NUMPAD3},      {SDL_SCANCODE_KP_0, dik::NUMPAD0},
+    {SDL_SCANCODE_KP_PERIOD, dik::DECIMAL}, {SDL_SCANCODE_F11, dik::F11},
+    {SDL_SCANCODE_F12, dik::F12},           {SDL_SCANCODE_KP_ENTER, dik::NUMPADENTER},
+    {SDL_SCANCODE_RCTRL, dik::RCONTROL},    {SDL_SCANCODE_KP_DIVIDE, dik::DIVIDE},
+    {SDL_SCANCODE_PRINTSCREEN, dik::SYSRQ}, {SDL_SCANCODE_RALT, dik::RMENU},
+    {SDL_SCANCODE_PAUSE, dik::PAUSE},       {SDL_SCANCODE_HOME, dik::HOME},
+    {SDL_SCANCODE_UP, dik::UP},             {SDL_SCANCODE_PAGEUP, dik::PRIOR},
+    {SDL_SCANCODE_LEFT, dik::LEFT},         {SDL_SCANCODE_RIGHT, dik::RIGHT},
+    {SDL_SCANCODE_END, dik::END},           {SDL_SCANCODE_DOWN, dik::DOWN},
+    {SDL_SCANCODE_PAGEDOWN, dik::NEXT},     {SDL_SCANCODE_INSERT, dik::INSERT},
+    {SDL_SCANCODE_DELETE, dik::DELETE_},    {SDL_SCANCODE_LGUI, dik::LWIN},
+    {SDL_SCANCODE_RGUI, dik::RWIN},         {SDL_SCANCODE_APPLICATION, dik::APPS},
+};
+
+DevResult ReadCheck(Device* dev, DeviceKind kind) {
+    if (!dev || dev->kind != kind) return DevResult::InvalidParam;
+    if (!S().inputSystem || !dev->dataFormat) return DevResult::NotInitialized;
+    if (!dev->acquired) return DevResult::NotAcquired;
+    return DevResult::Ok;
+}
+
+}  // namespace
+
+bool InputSystemCreate() {
+    if (!EnsureVideo()) return false;
+    S().inputSystem = true;
+    return true;
+}
+
+void InputSystemRelease() { S().inputSystem = false; }
+bool InputSystemExists() { return S().inputSystem; }
+
+Device* CreateDevice(DeviceKind kind) {
+    if (!S().inputSystem) return nullptr;
+    Device* d = new Device;
+    d->kind = kind;
+    return d;
+}
+
+bool SetDataFormat(Device* dev) {
+    if (!dev) return false;
+    dev->dataFormat = true;
+    return true;
+}
+
+bool SetCooperativeLevel(Device* dev, bool exclusive, bool) {
+    if (!dev) return false;
+    // The keyboard is never taken from other programs.
+    dev->exclusive = exclusive && dev->kind == DeviceKind::Mouse;
+    if (S().mouse == dev) ApplyMouseGrab();
+    return true;
+}
+
+DevResult Acquire(Device* dev) {
+    if (!dev || !dev->dataFormat) return DevResult::InvalidParam;
+    dev->acquired = true;
+    if (dev->kind == DeviceKind::Mouse) {
+        S().mouse = dev;
+        SDL_GetRelativeMouseState(nullptr, nullptr);  // motion starts now
+        S().wheel = 0;
+        ApplyMouseGrab();
+    }
+    return DevResult::Ok;
+}
+
+DevResult Unacquire(Device* dev) {
+    if (!dev) return DevResult::InvalidParam;
+    dev->acquired = false;
+    if (S().mouse == dev) ApplyMouseGrab();
+    return DevResult::Ok;
+}
+
+DevResult GetKeyboardState(Device* dev, uint8_t keys[256]) {
+    DevResult r = ReadCheck(dev, DeviceKind::Keyboard);
+    if (r != DevResult::Ok || !keys) return r;
+    SDL_PumpEvents();
+    int count = 0;
+    const Uint8* sdl = SDL_GetKeyboardState(&count);
+    std::memset(keys, 0, 256);
+    for (const KeyPair& k : kKeys)
+        if (k.sdl < count && sdl[k.sdl]) keys[k.code] = 0x80;
+    return DevResult::Ok;
+}
+
+DevResult GetMouseState(Device* dev, MouseState& state) {
+    DevResult r = ReadCheck(dev, DeviceKind::Mouse);
+    if (r != DevResult::Ok) return r;
+    SDL_PumpEvents();
+    int dx = 0, dy = 0;
+    const Uint32 b = SDL_GetRelativeMouseState(&dx, &dy);
+    state = MouseState{};
+    state.x = dx;
+    state.y = dy;
+    state.z = S().wheel;
+    S().wheel = 0;
+    state.buttons[0] = (b & SDL_BUTTON_LMASK) ? 0x80 : 0;
+    state.buttons[1] = (b & SDL_BUTTON_RMASK) ? 0x80 : 0;
+    state.buttons[2] = (b & SDL_BUTTON_MMASK) ? 0x80 : 0;
+    state.buttons[3] = (b & SDL_BUTTON_X1MASK) ? 0x80 : 0;
+    return DevResult::Ok;
+}
+
+void ReleaseDevice(Device* dev) {
+    if (!dev) return;
+    if (S().mouse == dev) {
+        dev->acquired = false;
+        ApplyMouseGrab();
+        S().mouse = nullptr;
+    }
+    delete dev;
+}
+
+}  // namespace plat
