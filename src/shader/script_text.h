@@ -1,0 +1,47 @@
+// Text helpers shared by the shader script reader and the directive
+// handlers: case-blind comparison and the number conversion of directive
+// arguments. Locale-independent.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace script {
+
+inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whole-string comparison without regard to ASCII case. Null equals nothing.
+inline bool EqualNoCase(const char* a, const char* b) {
+    if (!a || !b) return false;
+    for (; *a && *b; ++a, ++b)
+        if (Lower(*a) != Lower(*b)) return false;
+    return *a == *b;
+}
+
+// The len characters at text against a whole string, without regard to case.
+inline bool EqualNoCase(const char* text, size_t len, const char* b) {
+    for (size_t i = 0; i < len; ++i, ++b)
+        if (*b == '\0' || Lower(text[i]) != Lower(*b)) return false;
+    return *b == '\0';
+}
+
+inline bool StartsWithComment(const char* token) { return token[0] == '/' && token[1] == '/'; }
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal number at the start of text: optional leading white space, an
+// optional sign, digits with an optional fraction and exponent. Anything
+// that does not start like that counts as 0. Hexadecimal, "inf" and "nan"
+// are not numbers here.
+inline float ParseNumber(const char* text) {
+    if (!text) return 0;
+    const char* s = text;
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\v' || *s == '\f') ++s;
+    const char* digits = (*s == '+' || *s == '-') ? s + 1 : s;
+    if (!(IsDigit(digits[0]) || (digits[0] == '.' && IsDigit(digits[1])))) return 0;
+    // "0x..." would be read as hexadecimal by strtof; its decimal prefix is 0.
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0;
+    return std::strtof(s, nullptr);
+}
+
+}  // namespace script

@@ -1,0 +1,152 @@
+// The shader and stage records and the parser of one definition.
+//
+// The parser starts at the line where the name was found. That line need not
+// be the definition's own header (the name may occur earlier as an argument),
+// so every definition on the way is read for its shape only, until one whose
+// header is the wanted name; only that one fills the records.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "image/tex_cube.h"
+#include "image/texture.h"
+#include "shader/script_text.h"
+#include "shader/shader.h"
+
+namespace {
+
+using FileParser = World::Shader::FileParser;
+
+// The first token of the next line that has one. At the end of the file the
+// reader throws, which ends the loop.
+const char* NextLineToken(FileParser& parser) {
+    for (;;) {
+        if (const char* token = parser.ReadLine()) return token;
+    }
+}
+
+struct ShaderKeyword {
+    const char* keyword;
+    void (*handler)(FileParser&, World::Shader*);
+};
+const ShaderKeyword kShaderKeywords[] = {
+    {"cull", World::Shader::ParseCull},
+    {"deformVertexes", World::Shader::ParseDeformVertexes},
+    {"skyParms", World::Shader::ParseSkyParms},
+    {"surfaceParm", World::Shader::ParseSurfaceParm},
+};
+
+void ParseRgbGen(FileParser& parser, Stage* stage) { World::Shader::ParseColorGen(parser, stage, false); }
+void ParseAlphaGen(FileParser& parser, Stage* stage) { World::Shader::ParseColorGen(parser, stage, true); }
+
+struct StageKeyword {
+    const char* keyword;
+    void (*handler)(FileParser&, Stage*);
+};
+const StageKeyword kStageKeywords[] = {
+    {"blendfunc", World::Shader::ParseBlendFunc},
+    {"depthWrite", World::Shader::ParseDepthWrite},
+    {"map", World::Shader::ParseMap},
+    {"tcGen", World::Shader::ParseTcGen},
+    {"tcMod", World::Shader::ParseTcMod},
+    {"rgbGen", ParseRgbGen},
+    {"alphaGen", ParseAlphaGen},
+    {"animMap", World::Shader::ParseAnimMap},
+};
+
+void DispatchShaderKeyword(FileParser& parser, World::Shader* shader, const char* keyword) {
+    for (const ShaderKeyword& k : kShaderKeywords)
+        if (script::EqualNoCase(keyword, k.keyword)) return k.handler(parser, shader);
+    throw ErrMsg(std::string("unknown SHADER token : ") + keyword);
+}
+
+void DispatchStageKeyword(FileParser& parser, Stage* stage, const char* keyword) {
+    for (const StageKeyword& k : kStageKeywords)
+        if (script::EqualNoCase(keyword, k.keyword)) return k.handler(parser, stage);
+    throw ErrMsg(std::string("unknown STAGE token : ") + keyword);
+}
+
+}  // namespace
+
+Stage::~Stage() {
+    delete map;  // Texture has a virtual destructor
+    map = nullptr;
+    blendSrc = GL_ONE;
+    blendDst = GL_ONE;
+    flags = 0;
+}
+
+World::Shader::~Shader() {
+    delete farBox;
+    farBox = nullptr;
+    delete nearBox;
+    nearBox = nullptr;
+    stages.clear();
+}
+
+bool World::Shader::Parse(const char* path, const char* wanted, int line) {
+    FileParser parser;
+    if (!parser.Open(path, line))
+        return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
+
+    try {
+        bool found = false;
+        while (!found) {
+            int level = 0;
+            bool stageOpen = false;
+            Stage* current = nullptr;
+
+            const char* header = NextLineToken(parser);
+            if (script::EqualNoCase(header, wanted)) {
+                std::strncpy(name, header, kNameSize - 1);
+                name[kNameSize - 1] = '\0';
+                found = true;
+            }
+            if (parser.NextToken()) throw ErrMsg("Nothing expected after shader name");
+
+            const char* open = NextLineToken(parser);
+            if (std::strcmp(open, "{") != 0) throw ErrMsg("expected { after shader name");
+            if (parser.NextToken()) throw ErrMsg("Nothing expected after {");
+
+            for (;;) {
+                const char* token = NextLineToken(parser);
+                if (std::strcmp(token, "{") == 0) {
+                    if (parser.NextToken()) throw ErrMsg("Nothing expected after {");
+                    current = nullptr;
+                    if (found) {
+                        Stage* stage = new (std::nothrow) Stage;
+                        if (!stage) throw ErrMsg("failed to allocate a stage");
+                        stages.emplace_back(stage);
+                        current = stage;
+                    }
+                    if (++level > kMaxStages) throw ErrMsg("Max level is reached ! (Max is 8)");
+                    stageOpen = true;
+                } else if (std::strcmp(token, "}") == 0) {
+                    if (parser.NextToken()) throw ErrMsg("Nothing expected after }");
+                    if (!stageOpen) break;
+                    stageOpen = false;
+                } else if (!found) {
+                    // A definition on the way to the wanted one: shape only.
+                } else if (level == 0 || stageOpen) {
+                    // The token lives in the parser's queue, which the
+                    // handler walks; keep a copy for the dispatch.
+                    const std::string keyword = token;
+                    try {
+                        if (level == 0)
+                            DispatchShaderKeyword(parser, this, keyword.c_str());
+                        else
+                            DispatchStageKeyword(parser, current, keyword.c_str());
+                    } catch (const ErrMsg& e) {
+                        LogEntry("- WARNING - error at line " + std::to_string(parser.Line()) + " : " + e.Message());
+                    }
+                }
+                // Otherwise the line lies between or after stages: ignored.
+            }
+        }
+        return true;
+    } catch (const ErrMsg& e) {
+        return LogFail("World::Shader::Parse", "error at line " + std::to_string(parser.Line()) + " : " + e.Message());
+    }
+}
