@@ -19,6 +19,9 @@ const char* const kMonthNames[] = {"January", "Febuary", "March",     "April",  
 
 LogCapture* g_capture = nullptr;
 LocalClockFn g_clock = nullptr;
+// Set once the log has been closed at exit: objects destroyed after it (the
+// globals of the application) may still write, and then write nowhere.
+bool g_closed = false;
 
 }  // namespace
 
@@ -55,6 +58,7 @@ public:
     ~LogStream() override {
         *this << '\n' << kLogSeparator;
         flush();
+        g_closed = true;
     }
 
 private:
@@ -84,6 +88,12 @@ void WriteHeader(std::ostream& os) {
 }  // namespace
 
 std::ostream& Log() {
+    if (g_closed) {
+        // No buffer: every write fails quietly. Never destroyed, since exit
+        // is already under way.
+        static std::ostream* closed = new std::ostream(nullptr);
+        return *closed;
+    }
     // Function-local static: created on first use, destroyed (and closed with
     // its trailing separator) at process exit.
     static LogStream* stream = [] {

@@ -51,9 +51,11 @@ struct State {
     int wheel = 0;            // wheel motion since the last mouse read
 };
 
+// Never destroyed: singletons of the engine release their context and
+// devices from their destructors at exit, possibly after this would be gone.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 bool EnsureVideo() {

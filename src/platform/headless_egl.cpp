@@ -102,9 +102,11 @@ struct State {
     Failures fail;
 };
 
+// Never destroyed: singletons of the engine release their context and
+// devices from their destructors at exit, possibly after this would be gone.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 int Index(DeviceKind k) { return k == DeviceKind::Keyboard ? 0 : 1; }

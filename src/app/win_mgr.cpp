@@ -1,0 +1,165 @@
+// WinMgr: window, engine creation and destruction, main loop, frame timer.
+#include "app/win_mgr.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "gfx/ogl_mgr.h"
+#include "view/input.h"
+
+double Timer::reciprocal = 0.0;
+
+Timer::Timer() : last(plat::QueryPerformanceCounter()) {}
+
+uint32_t Timer::GetMs() {
+    const int64_t frequency = plat::QueryPerformanceFrequency();
+    const int64_t now = plat::QueryPerformanceCounter();
+    if (reciprocal == 0.0 && frequency > 0) reciprocal = 1.0 / static_cast<double>(frequency);
+    const int64_t elapsed = now - last;
+    last = now;
+    return static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(elapsed) * reciprocal * 1000.0));
+}
+
+void FpsCounter::Add(uint32_t ms) {
+    if (ms == 0) return;
+    accumulated += ms;
+    ++frames;
+    if (accumulated >= interval) {
+        fps = static_cast<float>(frames * 1000.0 / accumulated);
+        frames = 0;
+        accumulated = 0;
+    }
+}
+
+WinMgr& WinMgr::Get() {
+    static WinMgr instance;
+    return instance;
+}
+
+void WinMgr::SetTitle(const char* text) {
+    std::strncpy(title, text ? text : "", sizeof title - 1);
+    title[sizeof title - 1] = '\0';
+    if (window) plat::SetWindowCaption(title);
+}
+
+bool WinMgr::WinMain(void* inst, void*, const char* cmdLine, int) {
+    Input::Get();
+    OglMgr::Get();
+    instance = inst;
+    // A run starts active and running (tests run the shell more than once).
+    running = true;
+    inactive = false;
+
+    plat::RegisterWindowClass("zev_class", &WinMgr::WindowProc);
+    if (!plat::CreateMainWindow("zev_class", title, 800, 600)) {
+        LogEntry("[WinMgr::WinMain] Error while creating the Window");
+        return false;
+    }
+    window = true;
+
+    if (!CreateEngine(cmdLine ? cmdLine : "")) return false;
+
+    plat::ShowMainWindow();
+    MainLoop();
+    DestroyEngine();
+    return false;
+}
+
+bool WinMgr::CreateEngine(const char* cmdLine) {
+    LogEntry("Starting Engine");
+    Log() << '\n' << LogSeparator << LogEndl;
+
+    if (!OglMgr::Get().Create(cmdLine)) {
+        LogEntry("[WinMgr::CreateEngine] Failed to initialize the OglMgr API");
+        return false;
+    }
+    if (!Input::Get().Create("conf/binds.txt")) {
+        LogEntry("[WinMgr::CreateEngine] Failed to initialize the UI API");
+        return false;
+    }
+
+    Log() << '\n' << LogSeparator << LogEndl;
+    LogEntry("Engine Started");
+    Log() << '\n' << LogSeparator << LogEndl;
+    return true;
+}
+
+void WinMgr::MainLoop() {
+    while (running) {
+        plat::Message msg;
+        if (plat::PeekMessage(msg)) plat::DispatchMessage(msg);
+        if (inactive) {
+            plat::WaitMessage();
+            continue;
+        }
+        Input::Get().Update();
+        frameTime = timer.GetMs();
+        fpsCounter.Add(frameTime);
+        OglMgr::Get().Frame(frameTime);
+        plat::SwapBuffers();
+    }
+}
+
+void WinMgr::Shutdown() {
+    plat::ShowCursor(true);
+    LogEntry("[WinMgr::Shutdown] Shutting down engine...");
+    running = false;
+}
+
+bool WinMgr::DestroyEngine() {
+    OglMgr::Get().Release();
+    Input::Get().Release();
+    Log() << "\n[WinMgr::DestroyEngine] Engine stopped at " << LogTime;
+    return true;
+}
+
+void WinMgr::WindowProc(const plat::Message& msg) {
+    WinMgr& w = Get();
+    using plat::MsgType;
+    switch (msg.type) {
+        case MsgType::Close:
+        case MsgType::Destroy:
+            w.Shutdown();
+            break;
+        case MsgType::Char:
+            if (msg.wparam == 27) w.Shutdown();
+            break;
+        case MsgType::Command:
+        case MsgType::DisplayChange:
+            break;
+        case MsgType::Size:
+            w.width = static_cast<int32_t>(msg.lparam & 0xFFFF);
+            w.height = static_cast<int32_t>(msg.lparam >> 16);
+            OglMgr::Get().Resize(w.width, w.height);
+            w.inactive = msg.wparam == plat::kSizeMinimized;
+            if (msg.wparam == plat::kSizeRestored) plat::ShowCursor(true);
+            break;
+        case MsgType::SetFocus:
+            w.inactive = false;
+            if (!Input::Get().Acquire()) Input::Get().Acquire();
+            break;
+        case MsgType::KillFocus:
+            w.inactive = true;
+            Input::Get().Unacquire();
+            plat::ShowCursor(true);
+            break;
+        case MsgType::MouseMove:
+        case MsgType::LButtonDown:
+        case MsgType::LButtonUp:
+        case MsgType::RButtonDown:
+        case MsgType::RButtonUp:
+        case MsgType::MButtonDown:
+        case MsgType::MButtonUp: {
+            int ox = 0, oy = 0;
+            plat::GetClientOrigin(ox, oy);
+            const int32_t x = static_cast<int32_t>(msg.lparam & 0xFFFF);
+            const int32_t y = static_cast<int32_t>(msg.lparam >> 16);
+            if (OglMgr::Get().mouseCallback)
+                OglMgr::Get().mouseCallback(x + ox, y + oy, static_cast<uint32_t>(msg.type), msg.wparam);
+            break;
+        }
+        default:
+            plat::DefWindowProc(msg);
+            break;
+    }
+}

@@ -1,0 +1,118 @@
+// OglMgr: pixel format, rendering context, projection and presentation.
+#include "gfx/ogl_mgr.h"
+
+#include <GL/glu.h>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "gfx/gl_extensions.h"
+#include "text/text_mgr.h"
+
+OglMgr& OglMgr::Get() {
+    static OglMgr instance;
+    return instance;
+}
+
+OglMgr::~OglMgr() {
+    // Only when the engine was not shut down in order (a failed start): the
+    // normal path has released everything already.
+    if (context) Release();
+}
+
+plat::PixelFormatDesc OglMgr::RequestedPixelFormat() {
+    plat::PixelFormatDesc pfd;
+    pfd.size = 40;
+    pfd.version = 1;
+    pfd.flags = plat::kPfdDrawToWindow | plat::kPfdSupportOpenGL | plat::kPfdDoubleBuffer | plat::kPfdGenericAccelerated;
+    pfd.pixelType = plat::kPfdTypeRgba;
+    pfd.colorBits = 32;
+    pfd.accumBits = 32;
+    pfd.depthBits = 24;
+    pfd.stencilBits = 8;
+    pfd.layerType = plat::kPfdMainPlane;
+    return pfd;
+}
+
+bool OglMgr::SetPixelFormatDescriptor() {
+    try {
+        plat::PixelFormatDesc pfd = RequestedPixelFormat();
+        const int format = plat::ChoosePixelFormat(pfd);
+        if (format == 0) throw ErrMsg("could not choose a suitable pixel format");
+        if (!plat::DescribePixelFormat(format, pfd)) throw ErrMsg("cannot retrieve pixel format information");
+        if (!plat::SetPixelFormat(format, pfd)) throw ErrMsg("could not SET a suitable pixel format");
+        return true;
+    } catch (const ErrMsg& e) {
+        LogEntry("!!!!!!!!!!!!!");
+        LogEntry("!! WARNING !!");
+        LogEntry("!!!!!!!!!!!!!");
+        LogEntry("Your Video card does not seem to support the minimum requirements to run this software");
+        LogFail("OglMgr::SetPixelFormatDescriptor", e.Message());
+        plat::MessageBox("Your video card does not seem to support the minimum requirements to run this software",
+                         "Alert");
+        return false;
+    }
+}
+
+bool OglMgr::Create(const char* cmdLine) {
+    try {
+        if (!SetPixelFormatDescriptor()) return false;
+        if (!plat::CreateContext()) throw ErrMsg("could not create a context");
+        context = true;
+        if (!plat::MakeCurrent(true)) throw ErrMsg("could not make the layout context current");
+        GlExtensions::Get().Load();
+        // A font that fails is logged by TextMgr and skipped.
+        TextMgr::Get().LoadFont("font/default.font");
+        TextMgr::Get().LoadFont("font/custom.font");
+        if (initCallback && !initCallback(cmdLine ? cmdLine : ""))
+            throw ErrMsg("Failed during initialization of the OpenGL user function");
+        return true;
+    } catch (const ErrMsg& e) {
+        return LogFail("OglMgr::Create", e.Message());
+    }
+}
+
+void OglMgr::Resize(int32_t width, int32_t height) {
+    if (resizeCallback) {
+        resizeCallback(width, height);
+        return;
+    }
+    const double h = height > 1 ? static_cast<double>(height) : 1.0;
+    SetPerspective(width, height, static_cast<float>(width / h));
+}
+
+void OglMgr::SetPerspective(int32_t width, int32_t height, float aspect) {
+    if (height < 1) height = 1;
+    if (aspect <= 0.0f) aspect = 1.0f;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(static_cast<double>(fov), static_cast<double>(aspect), static_cast<double>(zNear),
+                   static_cast<double>(zFar));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void OglMgr::Frame(uint32_t ms) {
+    if (frameCallback) frameCallback(ms);
+    TextMgr::Get().Render(ms);
+}
+
+void OglMgr::PresentText(uint32_t ms) {
+    TextMgr::Get().Render(ms);
+    plat::SwapBuffers();
+}
+
+void OglMgr::Release() {
+    if (releaseCallback) releaseCallback();
+    plat::MakeCurrent(false);
+    if (context) {
+        plat::DeleteContext();
+        context = false;
+    }
+}
+
+std::ostream& WriteGlError(std::ostream& os, GLenum code) {
+    const GLubyte* text = gluErrorString(code);
+    os << (text ? reinterpret_cast<const char*>(text) : "unknown error") << " (ErrNo " << code << ")";
+    return os;
+}
