@@ -152,3 +152,7 @@ inline Mat4 operator*(const Mat4& a, const Mat4& b) {
     return r;
 }
 inline Mat4& Mat4::operator*=(const Mat4& b) { return *this = *this * b; }
+
+// Data() hands the floats to OpenGL as one array: no padding anywhere.
+static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float));
+static_assert(sizeof(Vec4) == 4 * sizeof(float) && sizeof(Mat4) == 16 * sizeof(float));
