@@ -1,0 +1,36 @@
+// Shared steps of the multi-image loaders (tex_cube.cpp, tex3d.cpp).
+#include "image/image_slots.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "image/tex1d.h"
+#include "image/texture.h"
+
+namespace image_slots {
+
+uint32_t RoundToPowerOfTwo(uint32_t size) {
+    return Tex1D::IsPowerOfTwo(size) ? size : Tex1D::NextPowerOfTwo(size);
+}
+
+bool FileCanHold(const char* name, uint64_t pixelBytes) {
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(name, ec);
+    if (ec) return false;
+    return pixelBytes / 128 <= bytes;
+}
+
+bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t format, uint8_t* slot,
+                uint32_t slotWidth, uint32_t slotHeight, uint32_t slotType, size_t slotBytes) {
+    if (width == slotWidth && height == slotHeight) {
+        std::memcpy(slot, image, slotBytes);
+        return true;
+    }
+    PixelStoreGuard packed;
+    return gluScaleImage(format, width, height, GL_UNSIGNED_BYTE, image, slotWidth, slotHeight, slotType, slot) == 0;
+}
+
+}  // namespace image_slots

@@ -1,0 +1,106 @@
+// Tex3D: the slice-list loader and the upload of a volume texture.
+#include "image/tex3d.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "gfx/gl_extensions.h"
+#include "gfx/ogl_mgr.h"
+#include "image/image.h"
+#include "image/image_slots.h"
+
+namespace {
+std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
+}  // namespace
+
+Tex3D::~Tex3D() { Tex3D::Release(); }
+
+void Tex3D::Release() {
+    Tex2D::Release();
+    depth = 0;
+}
+
+bool Tex3D::IsValid() const {
+    return ((IsPowerOfTwo(width) && IsPowerOfTwo(height) && IsPowerOfTwo(depth)) ||
+            GlExtensions::Get().gl_arb_texture_non_power_of_two) &&
+           pixels && format != 0;
+}
+
+bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
+    bool result = false;
+    image_slots::FreeBlock temp;
+    try {
+        if (count < 0) throw ErrMsg("invalid number of files");
+        depth = static_cast<uint32_t>(count);
+        width = height = 0;
+        if (stride < 1) throw ErrMsg("invalid string length");
+        if (!names) throw ErrMsg("fname is NULL");
+        const bool npot = GlExtensions::Get().gl_arb_texture_non_power_of_two;
+        if (!IsPowerOfTwo(depth) && !npot) throw ErrMsg("depth is not a power of 2 (Video card does not support NPOT)");
+
+        auto nameOf = [&](uint32_t i) { return names + size_t{i} * static_cast<size_t>(stride); };
+        std::vector<uint32_t> sizes(size_t{depth} * 2);
+        for (uint32_t i = 0; i < depth; ++i) {
+            uint32_t w = 0, h = 0, f = 0, bytes = 0;
+            if (!Image::LoadInfo(nameOf(i), w, h, f, bytes) || !image_slots::FileCanHold(nameOf(i), bytes))
+                throw ErrMsg("cannot gather info from image file " + Quoted(nameOf(i)));
+            width = std::max(width, w);
+            height = std::max(height, h);
+            if (format == 0)
+                format = f;
+            else if (f != format)
+                throw ErrMsg("Image format must be identicals " + Quoted(nameOf(i)));
+            sizes[i * 2] = w;
+            sizes[i * 2 + 1] = h;
+        }
+        if (!npot) {
+            width = image_slots::RoundToPowerOfTwo(width);
+            height = image_slots::RoundToPowerOfTwo(height);
+        }
+
+        const uint64_t sliceBytes = uint64_t{width} * GetComponents() * height;
+        if (sliceBytes == 0) throw ErrMsg("Invalid evaluated image size");
+        const uint64_t totalBytes = sliceBytes * depth;
+        uint8_t* block = totalBytes / depth == sliceBytes && totalBytes <= SIZE_MAX
+                             ? static_cast<uint8_t*>(std::malloc(totalBytes))
+                             : nullptr;
+        if (!block) throw ErrMsg("Failed to allocate memory for the entire 3D texture");
+        std::free(pixels);  // a block left by an earlier load would be lost
+        pixels = block;
+        temp.block = static_cast<uint8_t*>(std::malloc(sliceBytes));
+        if (!temp.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
+
+        for (uint32_t i = 0; i < depth; ++i) {
+            uint32_t w = 0, h = 0, f = 0;
+            // The file must still be the one measured above.
+            if (Image::Load(nameOf(i), w, h, f, temp.block, false) == 0 || w != sizes[i * 2] ||
+                h != sizes[i * 2 + 1] || f != format)
+                throw ErrMsg("cannot read image file " + Quoted(nameOf(i)));
+            if (!image_slots::PlaceImage(temp.block, w, h, format, pixels + i * sliceBytes, width, height, GetType(),
+                                         sliceBytes))
+                throw ErrMsg(std::string("cannot resize image file : ") + nameOf(i));
+        }
+        result = true;
+    } catch (const ErrMsg& e) {
+        Release();
+        LogFail("Tex3D::Load", e.Message());
+    }
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        LogEntry("[Tex3D::Load] ");
+        WriteGlError(Log(), err);
+    }
+    return result;
+}
+
+bool Tex3D::Apply() {
+    if (!IsValid()) return LogFail("Tex3D::Apply", "invalid texture");
+    if (!glx::TexImage3D) return LogFail("Tex3D::Apply", "glTexImage3D is not available (OpenGL 1.2)");
+    PixelStoreGuard packed;
+    glx::TexImage3D(GetTarget(), 0, GetInternalFormat(), width, height, depth, 0, GetPixelFormat(), GetType(),
+                    GetPixels());
+    return true;
+}

@@ -1,0 +1,166 @@
+// TexAnim: loading the frames as a volume or a frame array, choosing the
+// frame from the clock when bound, and the upload of every frame.
+#include "image/tex_anim.h"
+
+#include <GL/gl.h>
+
+#include <new>
+#include <string>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "gfx/gl_extensions.h"
+
+namespace {
+
+uint32_t NoFrameTime() { return 0; }
+
+TexAnim::FrameTimeFn g_frameTime = nullptr;
+
+uint32_t LastFrameTime() { return (g_frameTime ? g_frameTime : NoFrameTime)(); }
+
+bool IsPowerOfTwo(int32_t n) { return n >= 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+void TexAnim::SetFrameTimeSource(FrameTimeFn fn) { g_frameTime = fn; }
+
+TexAnim::~TexAnim() { TexAnim::Release(); }
+
+Texture* TexAnim::Inner() const {
+    if (frames_) return &frames_[0];
+    return volume_.get();
+}
+
+uint32_t TexAnim::GetTarget() const { return Inner() ? Inner()->GetTarget() : 0; }
+uint8_t* TexAnim::GetPixels() const { return Inner() ? Inner()->GetPixels() : nullptr; }
+uint32_t TexAnim::GetPixelFormat() const { return Inner() ? Inner()->GetPixelFormat() : 0; }
+uint32_t TexAnim::GetType() const { return Inner() ? Inner()->GetType() : 0; }
+uint32_t TexAnim::GetInternalFormat() const { return Inner() ? Inner()->GetInternalFormat() : 0; }
+
+void TexAnim::Release() {
+    frames_.reset();
+    volume_.reset();
+    frameCount = 0;
+}
+
+bool TexAnim::IsValid() const {
+    if (frames_) {
+        for (int32_t i = 0; i < frameCount; ++i)
+            if (!frames_[i].IsValid()) return false;
+        return frameCount > 0;
+    }
+    return volume_ && volume_->IsValid();
+}
+
+void TexAnim::SetRate(float frequency) {
+    rate = frequency * 0.001f;
+    if (!(rate >= 0.0f)) rate = 0.0f;  // also a NaN frequency
+    if (rate > 100.0f) rate = 100.0f;
+}
+
+bool TexAnim::Load(const char* names, int32_t count, int32_t stride) {
+    // Frames held from an earlier load would otherwise be lost.
+    Release();
+    try {
+        if (stride < 1) throw ErrMsg("invalid string length");
+        if (count < 1) throw ErrMsg("invalid number of files");
+        if (!names) throw ErrMsg("fname is NULL");
+        if (!IsPowerOfTwo(count) && !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
+            frames_.reset(new (std::nothrow) Tex2D[static_cast<size_t>(count)]);
+            if (!frames_) throw ErrMsg("Failed to allocate the array of 2D textures");
+            frameCount = count;
+            for (int32_t i = 0; i < count; ++i) {
+                const char* name = names + static_cast<size_t>(i) * static_cast<size_t>(stride);
+                if (!frames_[i].Load(name)) throw ErrMsg(std::string("cannot load Tex2D ") + name);
+            }
+        } else {
+            volume_.reset(new (std::nothrow) Tex3D);
+            if (!volume_) throw ErrMsg("Failed to allocate the 3D texture");
+            if (!volume_->Load(names, count, stride)) throw ErrMsg("Failed to read the 3D texture");
+        }
+        frameCount = count;
+        return true;
+    } catch (const ErrMsg& e) {
+        Release();
+        return LogFail("TexAnim::Load", e.Message());
+    }
+}
+
+void TexAnim::Bind() {
+    Texture* inner = Inner();
+    if (!inner) return;
+    if (autoAdvance) time += LastFrameTime();
+    inner->Enable();
+    // The product is formed in single precision, as the rate is kept: 400 ms
+    // at 0.01 frames per millisecond is frame 4 exactly, not 3.99999.
+    const float frames = static_cast<float>(time) * rate;
+    if (frames_) {
+        const uint64_t frame = static_cast<uint64_t>(frames) % static_cast<uint64_t>(frameCount);
+        frames_[frame].Bind();
+    } else {
+        const float r = frames / static_cast<float>(frameCount);
+        volume_->Bind();
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glTranslatef(0.0f, 0.0f, r);
+        glMatrixMode(GL_MODELVIEW);
+    }
+}
+
+bool TexAnim::Apply() {
+    try {
+        if (!IsValid()) throw ErrMsg("invalid texture");
+        if (frames_) {
+            for (int32_t i = 0; i < frameCount; ++i) {
+                Tex2D& frame = frames_[i];
+                frame.Enable();
+                frame.Bind();
+                const bool ok = frame.Apply();
+                frame.Unbind();
+                frame.Disable();
+                if (!ok) throw ErrMsg("Cannot apply a 2d texture");
+            }
+        } else {
+            volume_->Enable();
+            volume_->Bind();
+            const bool ok = volume_->Apply();
+            volume_->Unbind();
+            volume_->Disable();
+            if (!ok) throw ErrMsg("Cannot apply 3d texture");
+        }
+        return true;
+    } catch (const ErrMsg& e) {
+        Release();
+        return LogFail("TexAnim::Apply", e.Message());
+    }
+}
+
+void TexAnim::UnbindFrames() {
+    Texture* inner = Inner();
+    if (!inner) return;
+    // Bind moved the r coordinate of a volume through the texture matrix;
+    // leaving that translation behind would shift the next texture drawn
+    // on this unit.
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    inner->Unbind();
+}
+
+bool TexAnim::Create(const char* names, int32_t count, int32_t stride, int32_t wrapS, int32_t wrapT, int32_t wrapR,
+                     int32_t minFilter, int32_t magFilter) {
+    if (!Load(names, count, stride)) return false;
+    const uint32_t target = GetTarget();
+    Inner()->Enable();
+    Bind();
+    SetFilters(minFilter, magFilter);
+    TexParameteri(GL_TEXTURE_WRAP_S, wrapS);
+    TexParameteri(GL_TEXTURE_WRAP_T, wrapT);
+    TexParameteri(GL_TEXTURE_WRAP_R, wrapR);
+    const bool ok = Apply();
+    // A failed Apply has released the frames; the target is still enabled.
+    UnbindFrames();
+    glDisable(target);
+    return ok;
+}

@@ -1,0 +1,68 @@
+// TexAnim: a texture whose image changes with time. The frames are held as
+// one volume texture (a Tex3D whose slices are the frames, picked by moving
+// the r coordinate through the texture matrix) or, where the driver cannot
+// take a volume of that depth, as an array of Tex2D of which one is bound at
+// a time. Binding it picks the frame for its clock.
+#pragma once
+
+#include <memory>
+
+#include "image/tex2d.h"
+#include "image/tex3d.h"
+
+class TexAnim : public Texture {
+public:
+    TexAnim() = default;
+    ~TexAnim() override;
+
+    uint32_t time = 0;         // animation clock, milliseconds
+    float rate = 12.0f;        // frames per millisecond
+    int32_t frameCount = 0;
+    bool autoAdvance = true;   // Bind adds the last frame time to the clock
+
+    // Kind value that tells the stage renderer a texture is animated.
+    static constexpr uint32_t kKindAnimated = 5;
+
+    uint32_t GetTarget() const override;
+    // Reads the frames from a ZIP texture archive (texture_archives.cpp).
+    bool Load(const char* fname) override;
+    // Reads count frames; name i starts at names + i * stride.
+    bool Load(const char* names, int32_t count, int32_t stride);
+    bool Apply() override;
+    bool IsValid() const override;
+    // Advances the clock (autoAdvance) and binds the frame it selects.
+    void Bind() override;
+    uint8_t* GetPixels() const override;
+    uint32_t GetPixelFormat() const override;
+    uint32_t GetType() const override;
+    void Release() override;
+    uint32_t GetInternalFormat() const override;
+    uint32_t GetKind() const override { return kKindAnimated; }
+
+    // Load; bind the current frame; filters and the three wrap modes (they
+    // reach the bound frame only); Apply; UnbindFrames.
+    bool Create(const char* names, int32_t count, int32_t stride, int32_t wrapS, int32_t wrapT, int32_t wrapR,
+                int32_t minFilter, int32_t magFilter);
+    using Texture::Create;
+    // Frequency in frames per second; the rate is kept within 0 to 100
+    // frames per millisecond.
+    void SetRate(float frequency);
+    // Unbinds the frame array or the volume and resets the texture matrix.
+    void UnbindFrames();
+
+    // The inner texture: the first frame of the array, or the volume; null
+    // when empty.
+    Texture* Inner() const;
+    Tex2D* Frames() const { return frames_.get(); }
+    Tex3D* Volume() const { return volume_.get(); }
+
+    // Where Bind reads the duration of the last frame in milliseconds (the
+    // engine shell's frame time by default). Tests may replace it; nullptr
+    // restores the default.
+    using FrameTimeFn = uint32_t (*)();
+    static void SetFrameTimeSource(FrameTimeFn fn);
+
+private:
+    std::unique_ptr<Tex2D[]> frames_;  // frame array, frameCount entries
+    std::unique_ptr<Tex3D> volume_;
+};

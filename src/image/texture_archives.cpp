@@ -1,0 +1,85 @@
+// Texture archives: the single-file Load of the volume, cube-map and animated
+// textures. The archive is a ZIP file whose usable entries are the images, in
+// central directory order (slice, face or frame i is entry i). Every entry is
+// extracted to a temporary file, the list of those names goes to the
+// name-list loader, and the temporary files are deleted before returning.
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "image/tex3d.h"
+#include "image/tex_anim.h"
+#include "image/tex_cube.h"
+#include "image/zip_file.h"
+
+namespace {
+
+constexpr int32_t kSlot = 4096;
+
+struct ArchiveTexts {
+    const char* operation;  // bracketed name of the log entry
+    const char* cannotOpen;
+    const char* noFiles;
+};
+
+constexpr ArchiveTexts kVolumeTexts = {"Tex3D::Load", "cannot open texture 3D file ", " does not contain any files"};
+constexpr ArchiveTexts kAnimTexts = {"TexAnim::Load", "cannot open texture 3D file ", " does not contain any files"};
+constexpr ArchiveTexts kCubeTexts = {"TexCube::Load", "cannot open texture TexCube file ",
+                                     " is not containing any files"};
+
+std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
+
+// Opens the archive, extracts every entry into its slot of names and runs
+// load(names, count). maxCount 0 means no limit; a cube needs exactly six.
+template <typename LoadFn>
+bool LoadFromArchive(const ArchiveTexts& texts, const char* fname, bool cube, LoadFn load) {
+    bool result = false;
+    IZipFile zip;
+    std::unique_ptr<char[]> names;
+    try {
+        if (!fname) throw ErrMsg("fname is NULL");
+        if (!zip.Open(fname)) throw ErrMsg(texts.cannotOpen + Quoted(fname));
+        const int32_t count = zip.GetFileCount();
+        if (count == 0) throw ErrMsg(Quoted(fname) + texts.noFiles);
+        if (cube && count > TexCube::kFaces) throw ErrMsg(Quoted(fname) + " is containing too many files");
+        // A face without a file would have no name and no target.
+        if (cube && count < TexCube::kFaces) throw ErrMsg(Quoted(fname) + " is not containing enough files");
+        names.reset(new (std::nothrow) char[static_cast<size_t>(count) * kSlot]);
+        if (!names) throw ErrMsg("cannot allocate filenames");
+        for (int32_t i = 0; i < count; ++i) {
+            const char* entry = zip.GetFilename(i);
+            if (!entry || !zip.UncompressFile(entry, names.get() + static_cast<size_t>(i) * kSlot, kSlot))
+                throw ErrMsg(std::string("cannot uncompress ") + (entry ? entry : "") + " from " + Quoted(fname));
+        }
+        result = load(names.get(), count);
+    } catch (const ErrMsg& e) {
+        LogFail(texts.operation, e.Message());
+        result = false;
+    }
+    names.reset();
+    zip.RemoveAllTempFile();
+    zip.Close();
+    return result;
+}
+
+}  // namespace
+
+bool Tex3D::Load(const char* fname) {
+    return LoadFromArchive(kVolumeTexts, fname, false,
+                           [this](const char* names, int32_t count) { return Load(names, count, kSlot); });
+}
+
+bool TexAnim::Load(const char* fname) {
+    return LoadFromArchive(kAnimTexts, fname, false,
+                           [this](const char* names, int32_t count) { return Load(names, count, kSlot); });
+}
+
+bool TexCube::Load(const char* fname) {
+    return LoadFromArchive(kCubeTexts, fname, true, [this](const char* names, int32_t) {
+        uint32_t targets[kFaces];
+        for (int i = 0; i < kFaces; ++i) targets[i] = GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i;
+        return Load(reinterpret_cast<const char(*)[kNameSize]>(names), targets);
+    });
+}

@@ -1,0 +1,341 @@
+// The ZIP reader: directory walk, entry checks and extraction of stored
+// entries into a private temporary directory.
+#include "image/zip_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+
+namespace {
+
+constexpr uint32_t kLocalHeaderSig = 0x04034B50;
+constexpr uint32_t kCentralHeaderSig = 0x02014B50;
+constexpr uint32_t kEndRecordSig = 0x06054B50;
+constexpr int64_t kEndRecordSize = 22;
+constexpr int64_t kCentralHeaderSize = 46;
+constexpr int64_t kLocalHeaderSize = 30;
+constexpr size_t kCopyChunk = 4096;
+
+constexpr uint32_t kHostUnix = 3;
+constexpr uint32_t kDosDirectory = 0x10;
+constexpr uint32_t kDosArchive = 0x20;
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixRegular = 0100000;
+
+std::string g_tempRoot;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+int64_t FileSize(std::FILE* f) {
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    return ftello(f);
+}
+
+bool ReadAt(std::FILE* f, int64_t offset, void* out, size_t count) {
+    if (offset < 0 || fseeko(f, offset, SEEK_SET) != 0) return false;
+    return std::fread(out, 1, count, f) == count;
+}
+
+// Searches backwards for the 4 signature bytes, starting with a match at
+// `from` and going down to `lower`; the bytes are read in chunks so that the
+// walk costs one read per 4 KiB instead of one per byte. -1 when not found or
+// when the bytes cannot be read.
+int64_t FindSignature(std::FILE* f, uint32_t signature, int64_t from, int64_t lower) {
+    if (lower < 0) lower = 0;
+    uint8_t buf[kCopyChunk + 3];
+    int64_t pos = from;
+    while (pos >= lower) {
+        int64_t first = std::max(lower, pos - static_cast<int64_t>(kCopyChunk) + 1);
+        size_t count = static_cast<size_t>(pos - first) + 4;
+        if (!ReadAt(f, first, buf, count)) return -1;
+        for (int64_t p = pos; p >= first; --p) {
+            if (U32(buf + (p - first)) == signature) return p;
+        }
+        pos = first - 1;
+    }
+    return -1;
+}
+
+// Whether a central directory record describes a plain file worth listing.
+// Unix-made entries carry the file mode in the high half of the external
+// attributes; other hosts use the MS-DOS archive attribute.
+bool IsUsableFile(uint16_t versionMadeBy, uint32_t external) {
+    if ((versionMadeBy >> 8) == kHostUnix) {
+        uint32_t type = (external >> 16) & kUnixTypeMask;
+        if (type == kUnixRegular) return true;
+        // Some writers leave the type bits empty: anything not marked as a
+        // directory is then taken as a file.
+        return type == 0 && (external & kDosDirectory) == 0;
+    }
+    return (external & kDosArchive) != 0;
+}
+
+// An entry name may only name a place inside the extraction directory.
+bool IsSafeEntryName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    if (name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+IZipFile::~IZipFile() { Close(); }
+
+void IZipFile::SetTempRoot(const std::string& root) { g_tempRoot = root; }
+
+std::string IZipFile::GetTempRoot() {
+    if (!g_tempRoot.empty()) return g_tempRoot;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : p.string();
+}
+
+void IZipFile::Close() {
+    entries_.clear();
+    archiveName_.clear();
+    RemoveMadeDirectories();
+    tempDir_.clear();
+    madeDirs_.clear();
+}
+
+void IZipFile::RemoveMadeDirectories() {
+    // rmdir only removes empty directories: files still on disk keep theirs.
+    for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) ::rmdir(it->c_str());
+    madeDirs_.clear();
+    if (!tempDir_.empty() && ::rmdir(tempDir_.c_str()) == 0) tempDir_.clear();
+}
+
+bool IZipFile::Open(const char* path) {
+    Close();
+    try {
+        if (!path) throw ErrMsg("Invalid filename");
+        archiveName_ = path;
+        FilePtr f(std::fopen(path, "rb"));
+        if (!f) throw ErrMsg("cannot open file");
+        uint8_t sig[4];
+        if (std::fread(sig, 1, 4, f.get()) != 4) throw ErrMsg("Cannot read zip file signature");
+        if (U32(sig) != kLocalHeaderSig) throw ErrMsg("it does not seem to be a valid zip file");
+        if (!ReadFilesInfo(f.get())) throw ErrMsg("Cannot read files info");
+        return true;
+    } catch (const ErrMsg& e) {
+        return LogFail("IZipFile::Open", "file " + Quoted(path ? path : "") + " : " + e.Message());
+    }
+}
+
+bool IZipFile::ReadFilesInfo(std::FILE* stream) {
+    try {
+        int64_t size = FileSize(stream);
+        if (size < kEndRecordSize) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
+        int64_t eocd = FindSignature(stream, kEndRecordSig, size - kEndRecordSize, 0);
+        if (eocd < 0) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
+
+        uint8_t end[kEndRecordSize];
+        if (!ReadAt(stream, eocd, end, sizeof end)) throw ErrMsg("cannot read END CENTRAL DIRECTORY");
+        if (U32(end) != kEndRecordSig) throw ErrMsg("invalid END CENTRAL DIRECTORY");
+        uint16_t total = U16(end + 10);
+        uint32_t dirSize = U32(end + 12);
+        if (dirSize == 0) throw ErrMsg("CENTRAL DIRECTORY is empty");
+        if (total == 0) throw ErrMsg("Invalid number of files");
+        // The records lie right before the end record; searching further
+        // back would read entry data as directory records.
+        if (dirSize > eocd) throw ErrMsg("CENTRAL DIRECTORY exceeds the archive");
+        const int64_t dirStart = eocd - dirSize;
+
+        // Walk backwards from the end record: each record must start before
+        // the one found before it, so the walk always ends.
+        int64_t position = eocd;
+        for (uint32_t k = 0; k < total; ++k) {
+            const int64_t next = position;
+            position = FindSignature(stream, kCentralHeaderSig, position - kCentralHeaderSize, dirStart);
+            if (position < 0) throw ErrMsg("cannot found a CENTRAL DIRECTORY");
+            uint8_t h[kCentralHeaderSize];
+            if (!ReadAt(stream, position, h, sizeof h) || U32(h) != kCentralHeaderSig)
+                throw ErrMsg("invalid CENTRAL DIRECTORY");
+            uint16_t nameLen = U16(h + 28);
+            if (nameLen > kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
+            int64_t recordEnd = position + kCentralHeaderSize + nameLen + U16(h + 30) + U16(h + 32);
+            if (recordEnd > next) throw ErrMsg("CENTRAL DIRECTORY record overlaps the next record");
+
+            if (!IsUsableFile(U16(h + 4), U32(h + 38))) continue;
+
+            Entry rec;
+            if (nameLen == 0) throw ErrMsg("cannot read filename");
+            rec.name.resize(nameLen);
+            if (std::fread(rec.name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read filename");
+            rec.localHeaderOffset = U32(h + 42);
+            rec.compressedSize = U32(h + 20);
+            rec.uncompressedSize = U32(h + 24);
+            rec.method = U16(h + 10);
+            rec.dirPosition = static_cast<uint32_t>(position);
+            rec.binary = (U16(h + 36) & 1) == 0;
+            if (rec.method == 0) {
+                entries_.push_back(std::move(rec));
+            } else {
+                LogFail("IZipFile::ReadFilesInfo", "compression not supported for file : " + Quoted(rec.name) +
+                                                       " (method : " + std::to_string(rec.method) + ")");
+            }
+        }
+
+        for (Entry& rec : entries_) {
+            uint8_t h[kLocalHeaderSize];
+            if (!ReadAt(stream, rec.localHeaderOffset, h, sizeof h)) throw ErrMsg("cannot read a file header");
+            if (U32(h) != kLocalHeaderSig) throw ErrMsg("Invalid file header");
+            uint16_t nameLen = U16(h + 26);
+            uint16_t extraLen = U16(h + 28);
+            if (nameLen > kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
+            if (nameLen != 0) {
+                std::string name(nameLen, '\0');
+                if (std::fread(name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read a filename");
+                rec.name = std::move(name);
+            }
+            uint32_t compressed = U32(h + 18);
+            uint32_t uncompressed = U32(h + 22);
+            uint32_t method = U16(h + 8);
+            if (uncompressed != 0 && uncompressed != rec.uncompressedSize) rec.uncompressedSize = uncompressed;
+            if (compressed != 0 && compressed != rec.compressedSize) rec.compressedSize = compressed;
+            if (method != rec.method) rec.method = method;
+            int64_t dataOffset = static_cast<int64_t>(rec.localHeaderOffset) + kLocalHeaderSize + nameLen + extraLen;
+            if (dataOffset + rec.uncompressedSize > size)
+                throw ErrMsg("data of file " + Quoted(rec.name) + " exceed the archive");
+            rec.dataOffset = static_cast<uint32_t>(dataOffset);
+        }
+        return true;
+    } catch (const ErrMsg& e) {
+        Close();
+        return LogFail("IZipFile::ReadFilesInfo", e.Message());
+    }
+}
+
+const char* IZipFile::GetFilename(int32_t index) const {
+    const int32_t count = GetFileCount();
+    if (index < 0 || index >= count) {
+        LogFail("IZipFile::GetFilename", "invalid filename id");
+        return nullptr;
+    }
+    return entries_[static_cast<size_t>(count - 1 - index)].name.c_str();
+}
+
+IZipFile::Entry* IZipFile::FindEntry(const char* text) {
+    for (Entry& e : entries_)
+        if (e.name == text) return &e;
+    for (Entry& e : entries_)
+        if (!e.tempName.empty() && e.tempName == text) return &e;
+    return nullptr;
+}
+
+bool IZipFile::UncompressFile(const char* name, char* buffer, int32_t size) {
+    if (!name || !buffer || size < 1)
+        return LogFail("IZipFile::UncompressFile", "invalid parameters for zip file " + Quoted(archiveName_));
+    Entry* entry = FindEntry(name);
+    if (!entry)
+        return LogFail("IZipFile::UncompressFile",
+                       "file " + Quoted(name) + " not found in zip file " + Quoted(archiveName_));
+    if (entry->tempName.empty()) {
+        if (!IsSafeEntryName(entry->name))
+            return LogFail("IZipFile::UncompressFile",
+                           "file " + Quoted(entry->name) + " refused : its name leaves the extraction directory");
+        if (tempDir_.empty()) {
+            std::string pattern = GetTempRoot() + "/orv-zip-XXXXXX";
+            if (!::mkdtemp(pattern.data()))
+                return LogFail("IZipFile::UncompressFile",
+                               "cannot create a temporary directory under " + Quoted(GetTempRoot()));
+            tempDir_ = pattern;
+        }
+        entry->tempName = tempDir_ + "/" + entry->name;
+        if (!ExtractEntry(*entry)) {
+            entry->tempName.clear();
+            return LogFail("IZipFile::UncompressFile", "cannot uncompress file " + Quoted(entry->name) + " from " +
+                                                           Quoted(archiveName_));
+        }
+    }
+    if (entry->tempName.size() >= static_cast<size_t>(size))
+        return LogFail("IZipFile::UncompressFile",
+                       "file " + Quoted(name) + " cannot copy destination filename, buffer too short");
+    std::memcpy(buffer, entry->tempName.c_str(), entry->tempName.size() + 1);
+    return true;
+}
+
+bool IZipFile::ExtractEntry(Entry& entry) {
+    if (entry.method == 0) return UnstoreFile(entry);
+    return LogFail("IZipFile::UncompressFile", "file " + Quoted(entry.name) + " compression method not handled");
+}
+
+bool IZipFile::UnstoreFile(Entry& entry) {
+    // Text entries are copied like binary ones: this platform has no newline
+    // translation.
+    bool created = false;
+    try {
+        // Sub-folders of the entry name are made inside the private directory.
+        for (size_t slash = entry.name.find('/'); slash != std::string::npos;
+             slash = entry.name.find('/', slash + 1)) {
+            std::string dir = tempDir_ + "/" + entry.name.substr(0, slash);
+            if (::mkdir(dir.c_str(), 0700) == 0) madeDirs_.push_back(dir);
+        }
+        FilePtr in(std::fopen(archiveName_.c_str(), "rb"));
+        FilePtr out(std::fopen(entry.tempName.c_str(), "wb"));
+        created = out != nullptr;
+        if (!in) throw ErrMsg("cannot open zipfile " + Quoted(archiveName_));
+        if (!out) throw ErrMsg("cannot create destination file " + Quoted(entry.tempName));
+        if (fseeko(in.get(), entry.dataOffset, SEEK_SET) != 0)
+            throw ErrMsg("cannot set the file pointer in " + Quoted(archiveName_));
+        uint8_t buf[kCopyChunk];
+        uint32_t left = entry.uncompressedSize;
+        while (left > 0) {
+            size_t chunk = std::min<size_t>(left, kCopyChunk);
+            if (std::fread(buf, 1, chunk, in.get()) != chunk)
+                throw ErrMsg("Error while reading zipfile " + Quoted(archiveName_));
+            if (std::fwrite(buf, 1, chunk, out.get()) != chunk)
+                throw ErrMsg("Error while writing " + Quoted(entry.tempName));
+            left -= static_cast<uint32_t>(chunk);
+        }
+        if (std::fclose(out.release()) != 0) throw ErrMsg("Error while writing " + Quoted(entry.tempName));
+        return true;
+    } catch (const ErrMsg& e) {
+        // A partial copy is useless and nobody would delete it later.
+        if (created) std::remove(entry.tempName.c_str());
+        return LogFail("IZipFile::UnstoreFile", e.Message());
+    }
+}
+
+bool IZipFile::RemoveAllTempFile() {
+    bool result = true;
+    for (Entry& e : entries_) {
+        if (e.tempName.empty()) continue;
+        if (std::remove(e.tempName.c_str()) == 0) {
+            e.tempName.clear();
+        } else {
+            result = LogFail("IZipFile::RemoveAllTempFile", "cannot remove temp file : " + Quoted(e.tempName));
+        }
+    }
+    RemoveMadeDirectories();
+    return result;
+}
