@@ -66,7 +66,9 @@ public:
     void Clear();
 
     // ---- lump steps; each throws ErrMsg prefixed with its name
-    void LoadEntities(std::ifstream& file, int32_t offset, int32_t length);  // entities.cpp
+    void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
+    // One entity of the lump, from its opening line, lines long (entities.cpp).
+    void ProcessEntity(std::istream& file, std::streampos start, int32_t lines);
     void LoadTextures(std::ifstream& file, int32_t offset);                 // shader/materials.cpp
     bool LoadTextureImage(Material& material, const char* name);            // shader/materials.cpp
     void LoadShader(Material& material, const char* name);                  // shader/shader_search.cpp
@@ -86,6 +88,10 @@ public:
     void LoadLeafBrushes(std::ifstream& file, int32_t offset);
     void LoadHShaders(std::ifstream& file, int32_t offset);
     void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
+    // Checks that the tree and brush records only refer to records that
+    // exist and that the nodes form a tree (tree_load.cpp); run after the
+    // leaf brushes are read. Throws ErrMsg prefixed "[World::CheckReferences] ".
+    void CheckReferences();
 
     // ---- queries
     bool IsClusterVisible(int32_t from, int32_t to) const;  // visibility.cpp
@@ -103,7 +109,10 @@ public:
     void CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result) const;
 
     // Class-wide constants of patches and movement.
-    static constexpr int kPatchLevel = 5;
+    // Steps into which each parameter direction of a 3 x 3 patch piece is cut.
+    static constexpr int kPatchLevel = 6;
+    // Deepest node chain accepted: the walk and the trace recurse along it.
+    static constexpr int kMaxTreeDepth = 2048;
     // The player box, centred on the eye: 40 wide, 90 high, 40 deep.
     static constexpr Vec3 kPlayerMins{-20, -45, -20};
     static constexpr Vec3 kPlayerMaxs{20, 45, 20};
@@ -182,10 +191,4 @@ public:
     int64_t fileSize = 0;
 };
 
-// Reads count records of T at offset into target (which must be empty).
-// Throws ErrMsg "[" + operation + "] " + "Invalid number" or
-// "Memory allocation failed". A lump that does not fit in the file fails
-// with "Memory allocation failed" before anything is allocated.
-template <typename T>
-void ReadLumpArray(std::ifstream& file, int64_t fileSize, int32_t offset, int32_t count,
-                   std::unique_ptr<T[]>& target, const char* operation);
+// ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

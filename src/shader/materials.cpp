@@ -1,0 +1,108 @@
+// Materials: every entry of the texture lump becomes one Material, bound to a
+// plain image "<name>.tga" when that file exists, otherwise to the shader of
+// that name found in the scripts, otherwise to nothing. While the entries
+// load, every upload (images, shader stages, sky boxes) is brightened by the
+// World's texture brightness scale through OpenGL's pixel transfer.
+#include "shader/material.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <GL/gl.h>
+
+#include "app/err_msg.h"
+#include "image/tex2d.h"
+#include "platform/platform.h"
+#include "shader/shader.h"
+#include "world/read_lump.h"
+#include "world/world.h"
+
+void Material::Release() {
+    if (type == kShader)
+        delete static_cast<World::Shader*>(object);
+    else if (type == kTexture)
+        delete static_cast<Tex2D*>(object);
+    type = kUnbound;
+    object = nullptr;
+}
+
+void Material::SetShader(World::Shader* shader) {
+    Release();
+    if (!shader) return;
+    type = kShader;
+    object = shader;
+}
+
+void Material::SetTexture(Tex2D* texture) {
+    Release();
+    if (!texture) return;
+    type = kTexture;
+    object = texture;
+}
+
+namespace {
+
+// RGB pixel-transfer scale while it lives; 1.0 again when it goes, also when
+// a failing entry ends the lump early, so later uploads are not brightened.
+class RgbScale {
+public:
+    explicit RgbScale(float scale) { Set(scale); }
+    ~RgbScale() { Set(1.0f); }
+    RgbScale(const RgbScale&) = delete;
+    RgbScale& operator=(const RgbScale&) = delete;
+
+private:
+    static void Set(float s) {
+        glPixelTransferf(GL_RED_SCALE, s);
+        glPixelTransferf(GL_GREEN_SCALE, s);
+        glPixelTransferf(GL_BLUE_SCALE, s);
+    }
+};
+
+}  // namespace
+
+void World::LoadTextures(std::ifstream& file, int32_t offset) {
+    try {
+        if (materialCount < 1) throw ErrMsg("Invalid number of Textures / Texture array");
+        // Entries the file cannot hold would end in a short read: refuse them
+        // before the array is allocated.
+        if (!LumpFitsInFile(fileSize, offset, materialCount, sizeof(TexInfo))) throw ErrMsg("failed to read a TexInfo");
+        try {
+            materials.reset(new Material[static_cast<size_t>(materialCount)]);
+        } catch (const std::bad_alloc&) {
+            throw ErrMsg("failed to allocate Material array");
+        }
+        file.clear();
+        file.seekg(offset, std::ios::beg);
+
+        RgbScale scale(textureBrightness);
+        for (int32_t i = 0; i < materialCount; ++i) {
+            TexInfo info;
+            if (!file.read(reinterpret_cast<char*>(&info), sizeof info)) throw ErrMsg("failed to read a TexInfo");
+            Material& material = materials[i];
+            material.flags = info.flags;
+            material.contents = info.contents;
+            // The name field need not hold its terminator.
+            char name[sizeof info.name + 1];
+            std::memcpy(name, info.name, sizeof info.name);
+            name[sizeof info.name] = '\0';
+            if (!LoadTextureImage(material, name)) LoadShader(material, name);
+        }
+    } catch (const ErrMsg& e) {
+        throw ErrMsg("[World::LoadTextures] " + e.Message());
+    }
+}
+
+bool World::LoadTextureImage(Material& material, const char* name) {
+    if (!name) return false;
+    const std::string path = std::string(name) + ".tga";
+    if (!plat::FileExists(path.c_str())) return false;
+    std::unique_ptr<Tex2D> texture(new (std::nothrow) Tex2D);
+    if (!texture) return false;
+    if (texture->Create(path.c_str(), GL_REPEAT, GL_REPEAT, static_cast<int32_t>(minFilter),
+                        static_cast<int32_t>(magFilter)))
+        material.SetTexture(texture.release());
+    return true;
+}

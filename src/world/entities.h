@@ -1,0 +1,51 @@
+// The entity lump: brace-delimited entities of "key" "value" lines. The World
+// keeps the worldspawn entity's values and one spawn point per player start.
+//
+// World::Entity reads the keys an entity is asked for. Only the keys of the
+// entity key table are ever read; each has a type (text, float or int) and a
+// number of values. A key's first occurrence in the entity wins.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "world/world.h"
+
+enum class ENTITY_TYPE { kFloat, kInt, kString };
+
+// One request to World::Entity::GetData.
+struct EntityKey {
+    static constexpr int kNameSize = 64;
+    static constexpr int kTextSize = 256;  // a text destination: 255 characters and the terminator
+
+    char name[kNameSize] = {};
+    void* destination = nullptr;  // a kTextSize text, or as many float / int32_t as the key takes
+    bool found = false;
+
+    EntityKey() = default;
+    EntityKey(const char* keyName, void* dest);
+};
+
+class World::Entity {
+public:
+    // Longest line of the lump accepted by the scan (line feed excluded), and
+    // longest line read when looking for keys.
+    static constexpr int kLineSize = 510;
+    static constexpr int kKeyLineSize = 511;
+
+    // Reads up to lines lines from the stream's position and answers the
+    // requests whose key appears. True when at least one was answered. False
+    // (after logging) for bad parameters, and at once when a numeric key has
+    // more numbers than it takes; values written until then stay.
+    static bool GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count);
+
+    // The entity's "spawnflags", "angle" and "origin"; the origin converted
+    // to the y-up frame and 180 added to the angle. False when no key could
+    // be read.
+    static bool LoadSpawnPoint(std::istream& in, int32_t lines, SpawnPoint& out);
+    // "music", "ambient", "message" and "_color", after resetting all four.
+    static bool LoadWorldSpawn(std::istream& in, int32_t lines, WorldSpawn& out);
+
+    // The key table: type and number of values; false for an unknown key.
+    static bool Lookup(const char* key, ENTITY_TYPE& type, int& values);
+};

@@ -1,0 +1,26 @@
+// Display lists of the faces that need no shader: each is compiled once at
+// load time with the face's default drawing (light map and plain texture),
+// so that the renderer draws it with one glCallList. Face i's list is
+// displayListBase + i; faces that cannot be listed leave their list empty.
+#include <string>
+
+#include <GL/gl.h>
+
+#include "app/err_msg.h"
+#include "world/face.h"
+#include "world/world.h"
+
+void World::ComputeFacesList() {
+    displayListBase = faceCount > 0 ? glGenLists(faceCount) : 0;
+    if (displayListBase == 0)
+        throw ErrMsg("[World::ComputeFacesList] cannot generate a list of " + std::to_string(faceCount) +
+                     " contiguous id");
+    const Vec3 origin(0, 0, 0);
+    for (int32_t i = 0; i < faceCount; ++i) {
+        Face* face = faces[i];
+        if (!face || !face->IsListable()) continue;
+        glNewList(displayListBase + static_cast<GLuint>(i), GL_COMPILE);
+        face->DrawDefault(origin);
+        glEndList();
+    }
+}
