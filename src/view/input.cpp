@@ -8,11 +8,6 @@
 #include "app/log.h"
 
 Input& Input::Get() {
-    // Asking the platform first makes its input state exist before this
-    // instance, so it is destroyed after it: the Release that runs at exit
-    // still finds the devices it releases.
-    static const bool platformFirst = plat::InputSystemExists();
-    (void)platformFirst;
     static Input instance;
     return instance;
 }
