@@ -1,0 +1,278 @@
+// Shader-level and stage-level directives: what each line stores and the
+// warning it logs. Every case is one small definition written to a script
+// and loaded through World::LoadShader; warnings carry the script line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "script_fixture.h"
+
+namespace {
+
+using Check = std::function<void(const World::Shader&)>;
+
+struct DirectiveCase {
+    const char* lines;  // the directive lines, separated by '\n'
+    std::string log;    // everything logged by the look-up
+    Check check;
+};
+
+std::string Warning(int line, const std::string& message) {
+    return "\n- WARNING - error at line " + std::to_string(line) + " : " + message;
+}
+
+// Shader-level lines start at script line 3, stage-level lines at line 4
+// (after the header, "{" and, for a stage, its "{").
+void RunCases(const DirectiveCase* cases, size_t count, bool inStage) {
+    for (size_t i = 0; i < count; ++i) {
+        const DirectiveCase& c = cases[i];
+        ScriptFixture f;
+        std::string text = "test/dir\n{\n";
+        if (inStage) text += "{\n";
+        text += std::string(c.lines) + "\n";
+        if (inStage) text += "}\n";
+        text += "}\n";
+        f.Script("dir.shader", text);
+        const World::Shader* shader = f.Load("test/dir");
+        ASSERT_NE(shader, nullptr) << c.lines << "\n" << f.log;
+        EXPECT_EQ(f.log, c.log) << c.lines;
+        if (inStage) {
+            ASSERT_EQ(shader->stages.size(), 1u) << c.lines;
+        }
+        if (c.check) {
+            SCOPED_TRACE(c.lines);
+            c.check(*shader);
+        }
+    }
+}
+
+const Stage& First(const World::Shader& s) { return *s.stages[0]; }
+
+TEST(ShaderDirectives, StoreAndWarn) {
+    using S = World::Shader;
+    const DirectiveCase cases[] = {
+        {"surfaceParm nodraw\nsurfaceParm trans", "",
+         [](const S& s) { EXPECT_EQ(s.surfaceFlags, S::kNoDraw | S::kTrans); }},
+        {"surfaceParm SKY extra tokens", "", [](const S& s) { EXPECT_EQ(s.surfaceFlags, S::kSky); }},
+        {"surfaceParm", Warning(3, "too few parameters for function surfaceParm"),
+         [](const S& s) { EXPECT_EQ(s.surfaceFlags, 0); }},
+        {"surfaceParm trans\nsurfaceParm water", Warning(4, "invalid or not implemented surfaceParm : water"),
+         [](const S& s) { EXPECT_EQ(s.surfaceFlags, S::kTrans); }},
+
+        {"cull front", "", [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
+        {"cull Back", "", [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_BACK)); }},
+        {"cull back\ncull disable", "", [](const S& s) { EXPECT_EQ(s.cullMode, 0u); }},
+        {"cull back\ncull none // two-sided", "", [](const S& s) { EXPECT_EQ(s.cullMode, 0u); }},
+        {"cull back\ncull sideways", Warning(4, "invalid or not implemented cull mode : sideways"),
+         [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_BACK)); }},
+        {"cull front twice", Warning(3, "too many parameters for function cull mode"),
+         [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
+        {"cull", Warning(3, "too few parameters for function cull"), nullptr},
+
+        {"deformVertexes wave 100 sin 0 1 0 1",
+         Warning(3, "invalid or not implemented deformVertexes parameter : wave"), nullptr},
+        {"deformVertexes", Warning(3, "too few parameters for function deformVertexes"), nullptr},
+
+        {"skyParms - 512 -", "",
+         [](const S& s) {
+             EXPECT_EQ(s.cloudHeight, 255.0f);
+             EXPECT_EQ(s.farBox, nullptr);
+             EXPECT_EQ(s.nearBox, nullptr);
+         }},
+        {"skyParms - 0 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 1.0f); }},
+        {"skyParms - high -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 1.0f); }},
+        {"skyParms - 128.5 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 128.5f); }},
+        {"skyParms - 64", Warning(3, "too few parameters for function ParseSkyParms"),
+         [](const S& s) { EXPECT_EQ(s.cloudHeight, 64.0f); }},
+        {"skyParms", Warning(3, "too few parameters for function ParseSkyParms"), nullptr},
+        // No box was stored by the first line, so the second is accepted.
+        {"skyParms - 16 -\nskyParms - 32 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 32.0f); }},
+
+        // Editor-only and stage keywords are unknown at shader level.
+        {"qer_editorimage textures/x.tga", Warning(3, "unknown SHADER token : qer_editorimage"), nullptr},
+        {"blendfunc add\ncull front", Warning(3, "unknown SHADER token : blendfunc"),
+         [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
+    };
+    RunCases(cases, std::size(cases), false);
+}
+
+TEST(StageDirectives, BlendAndDepth) {
+    using S = World::Shader;
+    auto blend = [](GLenum src, GLenum dst) {
+        return [=](const S& s) {
+            EXPECT_EQ(First(s).blendSrc, src);
+            EXPECT_EQ(First(s).blendDst, dst);
+            EXPECT_EQ(First(s).flags, Stage::kBlend);
+        };
+    };
+    auto noBlend = [](const S& s) {
+        EXPECT_EQ(First(s).blendSrc, GLenum(GL_ONE));
+        EXPECT_EQ(First(s).blendDst, GLenum(GL_ONE));
+        EXPECT_EQ(First(s).flags, 0);
+    };
+    const DirectiveCase cases[] = {
+        {"blendfunc add", "", blend(GL_ONE, GL_ONE)},
+        {"blendfunc FILTER", "", blend(GL_DST_COLOR, GL_ZERO)},
+        {"blendfunc blend", "", blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)},
+        {"blendfunc add GL_ZERO", "", blend(GL_ONE, GL_ONE)},  // nothing after a shortcut is examined
+        {"blendfunc GL_DST_COLOR GL_ONE_MINUS_DST_ALPHA", "", blend(GL_DST_COLOR, GL_ONE_MINUS_DST_ALPHA)},
+        {"blendfunc gl_one_minus_src_color gl_src_alpha", "", blend(GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA)},
+        {"blendfunc GL_ZERO GL_ONE_MINUS_DST_COLOR // c", "", blend(GL_ZERO, GL_ONE_MINUS_DST_COLOR)},
+        {"blendfunc GL_DST_ALPHA GL_SRC_COLOR", "", blend(GL_DST_ALPHA, GL_SRC_COLOR)},
+        {"blendfunc GL_ONE", Warning(4, "too few parameters for function blendfunc"), noBlend},
+        {"blendfunc", Warning(4, "too few parameters for function blendfunc"), noBlend},
+        {"blendfunc GL_ONE GL_TWO", Warning(4, "invalid blendfunc mode"), noBlend},
+        {"blendfunc GL_ADD GL_ONE", Warning(4, "invalid blendfunc mode"), noBlend},
+        {"blendfunc GL_ZERO GL_ZERO GL_ONE", Warning(4, "too many parameters for function blendfunc"), noBlend},
+        {"depthWrite", "", [](const S& s) { EXPECT_EQ(First(s).flags, Stage::kDepthWrite); }},
+        {"depthWrite always", Warning(4, "too many parameters for function DepthWrite"), noBlend},
+        {"blendfunc blend\ndepthWrite", "",
+         [](const S& s) { EXPECT_EQ(First(s).flags, Stage::kBlend | Stage::kDepthWrite); }},
+    };
+    RunCases(cases, std::size(cases), true);
+}
+
+TEST(StageDirectives, MapsWithoutFiles) {
+    using S = World::Shader;
+    auto flagsAre = [](uint8_t flags) {
+        return [=](const S& s) {
+            EXPECT_EQ(First(s).flags, flags);
+            EXPECT_EQ(First(s).map, nullptr);
+        };
+    };
+    const DirectiveCase cases[] = {
+        {"map $lightmap", "", flagsAre(Stage::kLightmap)},
+        {"map $WhiteImage", "", flagsAre(Stage::kWhiteImage)},
+        {"map", Warning(4, "too few parameters for function map"), flagsAre(0)},
+        {"map $lightmap\nmap $whiteimage", Warning(5, "This stage has already a map"), flagsAre(Stage::kLightmap)},
+        {"map $whiteimage\nanimMap 2 a.tga b.tga", Warning(5, "This stage has already a map"),
+         flagsAre(Stage::kWhiteImage)},
+        {"animMap", Warning(4, "Invalid number of textures"), flagsAre(0)},
+        {"animMap 5 only.tga", Warning(4, "Invalid number of textures"), flagsAre(0)},
+        {"animMap 5 // a.tga b.tga", Warning(4, "Invalid number of textures"), flagsAre(0)},
+    };
+    RunCases(cases, std::size(cases), true);
+}
+
+TEST(StageDirectives, TexCoords) {
+    using S = World::Shader;
+    auto tcGenIs = [](int32_t gen) {
+        return [=](const S& s) {
+            EXPECT_EQ(First(s).tcGen, gen);
+            EXPECT_EQ(First(s).tcGenPlaneS.x, 1.0f);
+            EXPECT_EQ(First(s).tcGenPlaneS.w, 1.0f);
+            EXPECT_EQ(First(s).tcGenPlaneT.y, 1.0f);
+            EXPECT_EQ(First(s).tcGenPlaneT.x, 0.0f);
+        };
+    };
+    auto tcMod = [](uint8_t kinds, Vec2 scale, Vec2 scroll, float rotation) {
+        return [=](const S& s) {
+            const TexMod& m = First(s).tcMod;
+            EXPECT_EQ(m.kinds, kinds);
+            EXPECT_FLOAT_EQ(m.scale.x, scale.x);
+            EXPECT_FLOAT_EQ(m.scale.y, scale.y);
+            EXPECT_FLOAT_EQ(m.scroll.x, scroll.x);
+            EXPECT_FLOAT_EQ(m.scroll.y, scroll.y);
+            EXPECT_FLOAT_EQ(m.rotation, rotation);
+        };
+    };
+    const float kPi = 3.14159265358979f;
+    const DirectiveCase cases[] = {
+        {"tcGen base", "", tcGenIs(Stage::kTcGenBase)},
+        {"tcGen LIGHTMAP", "", tcGenIs(Stage::kTcGenLightmap)},
+        {"tcGen environment", "", tcGenIs(Stage::kTcGenEnvironment)},
+        {"tcGen vector ( 0 0 1 ) ( 1 0 0 )", Warning(4, "----- WARNING ----- \"tcGEN vector\" not implemented"),
+         tcGenIs(Stage::kTcGenVector)},
+        {"tcGen", Warning(4, "too few parameters for function tcGen"), tcGenIs(Stage::kTcGenNone)},
+        {"tcGen sphere", Warning(4, "unknown token : sphere"), tcGenIs(Stage::kTcGenNone)},
+
+        {"tcMod scale 2 2", "", tcMod(TexMod::kScale, {0.2f, 0.2f}, {}, 0)},
+        {"tcMod rotate 90", "", tcMod(TexMod::kRotate, {}, {}, kPi / 2)},
+        {"tcMod rotate -45", "", tcMod(TexMod::kRotate, {}, {}, -kPi / 4)},
+        {"tcMod scroll 0.5 -1", "", tcMod(TexMod::kScroll, {}, {0.5f, -1.0f}, 0)},
+        {"tcMod scale 1 1\ntcMod SCALE 4 2", "", tcMod(TexMod::kScale, {0.4f, 0.2f}, {}, 0)},
+        {"tcMod scroll 1 0\ntcMod rotate 180\ntcMod scale 10 20", "",
+         tcMod(TexMod::kScale | TexMod::kScroll | TexMod::kRotate, {1.0f, 2.0f}, {1.0f, 0.0f}, kPi)},
+        // Numbers are decimal prefixes; anything else counts as 0.
+        {"tcMod scroll 0x10 1.5e1", "", tcMod(TexMod::kScroll, {}, {0.0f, 15.0f}, 0)},
+        {"tcMod scroll 2abc +.5", "", tcMod(TexMod::kScroll, {}, {2.0f, 0.5f}, 0)},
+        {"tcMod scroll inf nan", "", tcMod(TexMod::kScroll, {}, {0.0f, 0.0f}, 0)},
+        {"tcMod", Warning(4, "too few parameters for function tcMod"), tcMod(0, {}, {}, 0)},
+        {"tcMod scale 2", Warning(4, "too few parameters for function tcMod scale"), tcMod(0, {}, {}, 0)},
+        {"tcMod scroll", Warning(4, "too few parameters for function tcMod scroll"), tcMod(0, {}, {}, 0)},
+        {"tcMod rotate // spin", Warning(4, "too few parameters for function tcMod rotate"), tcMod(0, {}, {}, 0)},
+        {"tcMod turb 0 0.25 0 1", Warning(4, "unknown token : turb"), tcMod(0, {}, {}, 0)},
+    };
+    RunCases(cases, std::size(cases), true);
+}
+
+TEST(StageDirectives, ColorAndAlphaGenerators) {
+    using S = World::Shader;
+    auto gen = [](bool alpha, int32_t kind, uint8_t flags) {
+        return [=](const S& s) {
+            const ColorGen& g = alpha ? First(s).alphaGen : First(s).rgbGen;
+            EXPECT_EQ(g.kind, kind);
+            EXPECT_EQ(First(s).flags, flags);
+        };
+    };
+    auto wave = [](bool alpha, Waveform w, uint8_t flags) {
+        return [=](const S& s) {
+            const ColorGen& g = alpha ? First(s).alphaGen : First(s).rgbGen;
+            EXPECT_EQ(g.kind, ColorGen::kWave);
+            EXPECT_EQ(g.wave.function, w.function);
+            EXPECT_FLOAT_EQ(g.wave.base, w.base);
+            EXPECT_FLOAT_EQ(g.wave.amplitude, w.amplitude);
+            EXPECT_FLOAT_EQ(g.wave.phase, w.phase);
+            EXPECT_FLOAT_EQ(g.wave.frequency, w.frequency);
+            EXPECT_EQ(First(s).flags, flags);
+        };
+    };
+    const DirectiveCase cases[] = {
+        {"rgbGen wave sin 0.5 0.5 0 1", "", wave(false, {Waveform::kSin, 0.5f, 0.5f, 0, 1}, Stage::kRgbGen)},
+        {"rgbGen wave SIN 0 1 0.25 2", "", wave(false, {Waveform::kSin, 0, 1, 0.25f, 2}, Stage::kRgbGen)},
+        {"alphaGen wave triangle 0 1 0 1", "", wave(true, {Waveform::kTriangle, 0, 1, 0, 1}, Stage::kAlphaGen)},
+        {"alphaGen wave Square 0 1 0 1", "", wave(true, {Waveform::kSquare, 0, 1, 0, 1}, Stage::kAlphaGen)},
+        {"rgbGen wave sawtooth -1 2 0.5 3", "", wave(false, {Waveform::kSawtooth, -1, 2, 0.5f, 3}, Stage::kRgbGen)},
+        {"rgbGen wave inverseSawtooth 0 1 0 1", "",
+         wave(false, {Waveform::kInverseSawtooth, 0, 1, 0, 1}, Stage::kRgbGen)},
+        {"rgbGen wave noise 0 1 0 1", "", wave(false, {Waveform::kNoise, 0, 1, 0, 1}, Stage::kRgbGen)},
+        // Short waves keep what was read, but the generator is not marked as given.
+        {"rgbGen wave sin 0.2 0.3", Warning(4, "too few parameters for Wave function of [Channel]Gen"),
+         wave(false, {Waveform::kSin, 0.2f, 0.3f, 0, 0}, 0)},
+        {"alphaGen wave", Warning(4, "too few parameters for Wave function of [Channel]Gen"),
+         gen(true, ColorGen::kWave, 0)},
+        {"rgbGen wave sine 0 1 0 1", Warning(4, "unknow Wave [Channel]Gen func"), gen(false, ColorGen::kWave, 0)},
+        // ...and a later line for the same channel is taken.
+        {"rgbGen wave sin 0.2\nrgbGen identityLighting", Warning(4, "too few parameters for Wave function of [Channel]Gen"),
+         gen(false, ColorGen::kIdentityLighting, Stage::kRgbGen)},
+
+        {"rgbGen identity", "", gen(false, ColorGen::kIdentity, Stage::kRgbGen)},
+        {"rgbGen Entity", "", gen(false, ColorGen::kEntity, Stage::kRgbGen)},
+        {"rgbGen oneMinusEntity", "", gen(false, ColorGen::kOneMinusEntity, Stage::kRgbGen)},
+        {"rgbGen vertex", "", gen(false, ColorGen::kVertex, Stage::kRgbGen)},
+        {"alphaGen oneMinusVertex", "", gen(true, ColorGen::kOneMinusVertex, Stage::kAlphaGen)},
+        {"alphaGen lightingDiffuse", "", gen(true, ColorGen::kLightingDiffuse, Stage::kAlphaGen)},
+        {"alphaGen lightingspecular", "", gen(true, ColorGen::kLightingSpecular, Stage::kAlphaGen)},
+        {"rgbGen identity\nrgbGen vertex", Warning(5, "RGBGen already defined"),
+         gen(false, ColorGen::kIdentity, Stage::kRgbGen)},
+        {"alphaGen vertex\nalphaGen identity", Warning(5, "AlphaGen already defined"),
+         gen(true, ColorGen::kVertex, Stage::kAlphaGen)},
+        {"rgbGen vertex\nalphaGen wave sin 0 1 0 1", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).rgbGen.kind, ColorGen::kVertex);
+             EXPECT_EQ(First(s).alphaGen.kind, ColorGen::kWave);
+             EXPECT_EQ(First(s).flags, Stage::kRgbGen | Stage::kAlphaGen);
+         }},
+        {"rgbGen", Warning(4, "too few parameters for function [Channel]Gen"), gen(false, ColorGen::kNone, 0)},
+        {"alphaGen glow", Warning(4, "unknow [Channel]Gen func"), gen(true, ColorGen::kNone, 0)},
+
+        // Shader-level keywords are unknown inside a stage.
+        {"surfaceParm nodraw", Warning(4, "unknown STAGE token : surfaceParm"),
+         [](const S& s) { EXPECT_EQ(s.surfaceFlags, 0); }},
+    };
+    RunCases(cases, std::size(cases), true);
+}
+
+}  // namespace
