@@ -1,0 +1,191 @@
+// The compiler's internal pieces and the state they pass along. One stage per
+// file: brushes.cpp (textures, planes, brush sides, visible brush faces),
+// curved.cpp (patches, meshes, billboards), bsp_tree.cpp (tree, leafs, leaf
+// portals, line-of-sight test), visibility.cpp (clusters and their rows),
+// lightmaps.cpp (light-map pages and lighting), entities.cpp (entity text).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "mapc/map_desc.h"
+#include "world/bsp_format.h"
+
+namespace mapc {
+
+constexpr float kGeomEpsilon = 0.001f;
+
+struct Box {
+    Vec3 min, max;
+    bool Overlaps(const Box& b, float eps = kGeomEpsilon) const {
+        for (int a = 0; a < 3; ++a)
+            if (b.min[a] >= max[a] - eps || b.max[a] <= min[a] + eps) return false;
+        return true;
+    }
+    void Add(const Vec3& p) {
+        for (int a = 0; a < 3; ++a) {
+            if (p[a] < min[a]) min[a] = p[a];
+            if (p[a] > max[a]) max[a] = p[a];
+        }
+    }
+    static Box Empty() { return {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}}; }
+};
+
+// One entry of the texture lump per distinct (name, flags, contents).
+class TextureTable {
+public:
+    int Find(const std::string& name, int flags, int contents);
+    const std::vector<bsp::TexInfo>& Records() const { return records_; }
+
+private:
+    std::map<std::tuple<std::string, int, int>, int> index_;
+    std::vector<bsp::TexInfo> records_;
+};
+
+// Planes, shared by brush sides and nodes; equal planes are stored once.
+class PlaneTable {
+public:
+    int Find(const Vec3& normal, float distance);
+    // The axis-aligned plane with the +axis normal at coordinate c.
+    int Axis(int axis, float c);
+    const std::vector<bsp::PlaneRecord>& Records() const { return records_; }
+
+private:
+    std::map<std::array<float, 4>, int> index_;
+    std::vector<bsp::PlaneRecord> records_;
+};
+
+// A face before it is written: its vertices (file layout), mesh indices and
+// what the later stages need to place it in leafs and to light it.
+struct DrawFace {
+    int type = 1;  // 1 polygon, 2 patch, 3 mesh, 4 billboard
+    int texture = 0;
+    int surfaceFlags = 0;
+    std::vector<bsp::Vertex> vertices;
+    std::vector<int32_t> meshVerts;
+    Vec3 normal{0, 0, 1};
+    int patchWidth = 0, patchHeight = 0;
+    Box bounds = Box::Empty();
+
+    // Polygons: the plane (axis, +1/-1 normal, coordinate) and the two
+    // in-plane directions u, v (u x v = normal) with the face's extent along
+    // each, measured from origin.
+    int axis = -1;
+    int sign = 1;
+    Vec3 origin, u, v;
+    float extentU = 0, extentV = 0;
+
+    // Light map (filled by the light-map stage; -1: none).
+    int lightmap = -1;
+    int lmX = 0, lmY = 0, lmW = 0, lmH = 0;
+    Vec3 lmOrigin, lmVecS, lmVecT;
+
+    // Placement (filled by the tree stage).
+    int leafRefs = 0;
+};
+
+// The axis-aligned tree: node planes are box faces (brush sides, or the
+// faces of cluster boxes, so that no leaf straddles two clusters).
+struct TreeNode {
+    int axis = 0;
+    float dist = 0;
+    int plane = 0;
+    int children[2] = {0, 0};  // front (coordinate above dist), back; <0: leaf -(c+1)
+    Box bounds;
+};
+
+struct TreeLeaf {
+    Box bounds;
+    bool opaque = false;  // inside a brush that blocks sight
+    bool outside = false;  // not reachable from a player start (sealed maps only)
+    std::vector<int> brushes;
+    std::vector<int> faces;
+    int cluster = -1;
+};
+
+// Opening between two leafs: a rectangle on an axis plane.
+struct LeafPortal {
+    int leaf[2];
+    int axis;
+    float dist;
+    Box rect;  // zero thickness along axis
+};
+
+class Tree {
+public:
+    // Builds over the brushes and the cluster boxes inside the world box.
+    void Build(const std::vector<BoxBrush>& brushes, const std::vector<Box>& splitBoxes,
+               const Box& world, PlaneTable& planes);
+
+    int FindLeaf(const Vec3& p) const;
+    // True when the segment from a to b crosses no opaque leaf.
+    bool Clear(const Vec3& a, const Vec3& b) const;
+    // Adds face index f to every open leaf its bounds reach.
+    void PlaceFace(int f, const DrawFace& face);
+    // Openings between leafs that are both not opaque.
+    std::vector<LeafPortal> Portals() const;
+
+    std::vector<TreeNode> nodes;
+    std::vector<TreeLeaf> leafs;
+
+private:
+    int BuildNode(const Box& region, std::vector<int>& items, int depth);
+    bool ClearNode(int ref, const Vec3& a, const Vec3& b) const;
+    void PlaceFaceNode(int ref, int f, const DrawFace& face);
+    void CollectTouching(int ref, int axis, float dist, bool wantMax, std::vector<int>& out) const;
+
+    const std::vector<BoxBrush>* brushes_ = nullptr;
+    std::vector<Box> items_;        // brushes first, then split boxes
+    size_t brushCount_ = 0;
+    PlaneTable* planes_ = nullptr;
+};
+
+// Shared state of one compile.
+struct CompileState {
+    const MapDesc* desc = nullptr;
+    int threads = 1;
+    TextureTable textures;
+    PlaneTable planes;
+    std::vector<bsp::Brush> brushRecords;
+    std::vector<bsp::BrushSide> brushSides;
+    std::vector<DrawFace> faces;
+    Tree tree;
+    int hiddenSides = 0;
+    int removedOutside = 0;
+    bool leaked = false;
+    // Visibility.
+    int clusterCount = 0;
+    int bytesPerCluster = 0;
+    std::vector<uint8_t> visRows;
+    int visiblePairs = 0;
+    // Light maps.
+    std::vector<std::vector<uint8_t>> pages;
+};
+
+bool Opaque(const BoxBrush& b);
+Vec2 TextureSize(const MapDesc& desc, const std::string& name);
+bsp::Vertex MakeVertex(const Vec3& p, float s, float t, const Vec3& n);
+
+void ValidateDescription(const MapDesc& desc);
+void BuildBrushes(CompileState& st);
+void BuildBrushFaces(CompileState& st);
+void BuildCurvedFaces(CompileState& st);
+void BuildTree(CompileState& st);
+void PlaceFaces(CompileState& st);
+void BuildVisibility(CompileState& st);
+void BuildLightmaps(CompileState& st);
+std::string BuildEntityText(const MapDesc& desc);
+
+// Biquadratic evaluation of a patch at global parameters (U, V): U runs over
+// [0, (width-1)/2] and V over [0, (height-1)/2], one unit per 3x3 piece.
+struct PatchSample {
+    Vec3 position, normal;
+    float s, t;
+};
+PatchSample EvaluatePatch(const PatchFace& patch, const std::vector<Vec2>& texCoords, float U, float V);
+
+}  // namespace mapc

@@ -1,0 +1,378 @@
+// Reader of the map description format.
+//
+// One statement per line; tokens are separated by blanks, a token in double
+// quotes may hold blanks, and "#" or "//" at the start of a token begins a
+// comment that runs to the end of the line. Coordinates are in map units in
+// the map file's frame (z up). Statements:
+//
+//   message TEXT...                the worldspawn "message" (rest of the line)
+//   color R G B                    the worldspawn "_color" (0..1 each)
+//   ambient A                      light every surface gets (0..1)
+//   luxel N                        world units per light-map texel
+//   shadows on|off                 shadows from brushes in the light maps
+//   texture NAME W H               planar mapping: the texture repeats every
+//                                  W x H units (default 64 x 64)
+//   brush X0 Y0 Z0 X1 Y1 Z1 TEXTURE [WORD...]
+//                                  an axis-aligned box. WORDs: solid (the
+//                                  default), water, nonsolid, contents=N,
+//                                  nofaces, nolightmap, seethrough, flags=N
+//   light X Y Z INTENSITY [R G B]  a point light; INTENSITY is its reach
+//   entity CLASSNAME               an entity; then lines "KEY VALUE..." (the
+//     KEY VALUE...                 value is the rest of the line, quotes
+//   end                            optional), closed by "end"
+//   patch TEXTURE W H [nolightmap] a curved patch of W x H control points (odd
+//     X Y Z [S T]                  sizes), W per row, row after row, then
+//   end                            "end"; seen from the side toward which
+//                                  (along a row) x (down the rows) points
+//   mesh TEXTURE [nolightmap]      a triangle mesh: "v X Y Z [S T]" vertex
+//     v X Y Z [S T]                lines and "tri A B C" lines (indices from 0
+//     tri A B C                    in vertex order; clockwise seen from the
+//   end                            front), then "end"
+//   billboard TEXTURE X Y Z        a billboard at a point
+//   cluster NAME X0 Y0 Z0 X1 Y1 Z1 a box of a visibility cluster (repeat the
+//                                  name to give a cluster several boxes)
+//   sees NAME NAME                 these two clusters always see each other
+//   visibility computed|declared   computed (default): lines of sight decide;
+//                                  declared: only "sees" lines (and each
+//                                  cluster itself)
+#include "mapc/description.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace mapc {
+
+namespace {
+
+struct Failure {
+    std::string message;
+};
+
+std::vector<std::string> Tokenize(const std::string& line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#' || (c == '/' && i + 1 < line.size() && line[i + 1] == '/')) break;
+        if (c == '"') {
+            const size_t close = line.find('"', i + 1);
+            if (close == std::string::npos) throw Failure{"unterminated quote"};
+            out.push_back(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+float Number(const std::string& tok) {
+    if (tok.empty()) throw Failure{"expected a number"};
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(tok.c_str(), &end);
+    if (end != tok.c_str() + tok.size() || errno == ERANGE || !std::isfinite(v))
+        throw Failure{"\"" + tok + "\" is not a number"};
+    return v;
+}
+
+int Integer(const std::string& tok) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(tok.c_str(), &end, 0);
+    if (tok.empty() || end != tok.c_str() + tok.size() || errno == ERANGE || v < -2147483647L || v > 2147483647L)
+        throw Failure{"\"" + tok + "\" is not an integer"};
+    return static_cast<int>(v);
+}
+
+void Need(const std::vector<std::string>& t, size_t min, size_t max, const char* usage) {
+    if (t.size() < min || t.size() > max) throw Failure{std::string("usage: ") + usage};
+}
+
+Vec3 Vec(const std::vector<std::string>& t, size_t at) { return {Number(t[at]), Number(t[at + 1]), Number(t[at + 2])}; }
+
+// The rest of a raw line after its first token (for values with blanks).
+std::string RestOfLine(const std::string& line, const std::vector<std::string>& t) {
+    if (t.size() < 2) return "";
+    if (t.size() == 2) return t[1];
+    std::string s;
+    for (size_t i = 1; i < t.size(); ++i) s += (i > 1 ? " " : "") + t[i];
+    (void)line;
+    return s;
+}
+
+Entity* Worldspawn(MapDesc& d) {
+    for (Entity& e : d.entities)
+        if (const std::string* c = e.Find("classname"); c && *c == "worldspawn") return &e;
+    d.entities.insert(d.entities.begin(), Entity{{{"classname", "worldspawn"}}});
+    return &d.entities.front();
+}
+
+void SetKey(Entity& e, const std::string& k, const std::string& v) {
+    for (auto& kv : e.keys)
+        if (kv.first == k) {
+            kv.second = v;
+            return;
+        }
+    e.keys.push_back({k, v});
+}
+
+int SurfaceWord(const std::string& w) {
+    if (w == "nofaces") return kSurfNoFaces;
+    if (w == "nolightmap") return kSurfNoLightmap;
+    if (w == "seethrough") return kSurfSeeThrough;
+    return -1;
+}
+
+}  // namespace
+
+bool ParseDescription(const std::string& text, MapDesc* out, std::string* error) {
+    MapDesc d;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    enum class Block { None, Entity, Patch, Mesh } block = Block::None;
+    int blockLine = 0;
+    std::vector<int> seesLines;
+    try {
+        while (std::getline(in, line)) {
+            ++lineNo;
+            const std::vector<std::string> t = Tokenize(line);
+            if (t.empty()) continue;
+            const std::string& kw = t[0];
+
+            if (block == Block::Entity) {
+                if (kw == "end") {
+                    Need(t, 1, 1, "end");
+                    block = Block::None;
+                    continue;
+                }
+                if (t.size() < 2) throw Failure{"entity key \"" + kw + "\" without a value"};
+                SetKey(d.entities.back(), kw, RestOfLine(line, t));
+                continue;
+            }
+            if (block == Block::Patch) {
+                PatchFace& p = d.patches.back();
+                if (kw == "end") {
+                    Need(t, 1, 1, "end");
+                    if (p.points.size() != static_cast<size_t>(p.width * p.height))
+                        throw Failure{"patch has " + std::to_string(p.points.size()) + " control points, " +
+                                      std::to_string(p.width * p.height) + " expected"};
+                    block = Block::None;
+                    continue;
+                }
+                if (t.size() != 3 && t.size() != 5) throw Failure{"usage: X Y Z [S T] (a control point)"};
+                ControlPoint cp;
+                cp.position = Vec(t, 0);
+                if (t.size() == 5) {
+                    cp.s = Number(t[3]);
+                    cp.t = Number(t[4]);
+                    cp.hasTexCoord = true;
+                }
+                p.points.push_back(cp);
+                continue;
+            }
+            if (block == Block::Mesh) {
+                MeshFace& m = d.meshes.back();
+                if (kw == "end") {
+                    Need(t, 1, 1, "end");
+                    if (m.vertices.empty() || m.indices.empty()) throw Failure{"mesh without vertices or triangles"};
+                    block = Block::None;
+                } else if (kw == "v") {
+                    if (t.size() != 4 && t.size() != 6) throw Failure{"usage: v X Y Z [S T]"};
+                    MeshVertex v;
+                    v.position = Vec(t, 1);
+                    if (t.size() == 6) {
+                        v.s = Number(t[4]);
+                        v.t = Number(t[5]);
+                        v.hasTexCoord = true;
+                    }
+                    m.vertices.push_back(v);
+                } else if (kw == "tri") {
+                    Need(t, 4, 4, "tri A B C");
+                    for (int k = 1; k <= 3; ++k) {
+                        const int idx = Integer(t[k]);
+                        if (idx < 0 || static_cast<size_t>(idx) >= m.vertices.size())
+                            throw Failure{"vertex index " + t[k] + " is not a vertex given so far"};
+                        m.indices.push_back(idx);
+                    }
+                } else {
+                    throw Failure{"unknown mesh statement \"" + kw + "\""};
+                }
+                continue;
+            }
+
+            if (kw == "message") {
+                if (t.size() < 2) throw Failure{"usage: message TEXT"};
+                SetKey(*Worldspawn(d), "message", RestOfLine(line, t));
+            } else if (kw == "color") {
+                Need(t, 4, 4, "color R G B");
+                const Vec3 c = Vec(t, 1);
+                (void)c;
+                SetKey(*Worldspawn(d), "_color", t[1] + " " + t[2] + " " + t[3]);
+            } else if (kw == "ambient") {
+                Need(t, 2, 2, "ambient A");
+                d.ambient = Number(t[1]);
+            } else if (kw == "luxel") {
+                Need(t, 2, 2, "luxel N");
+                d.luxelSize = Number(t[1]);
+                if (d.luxelSize < 1) throw Failure{"luxel size must be at least 1"};
+            } else if (kw == "shadows") {
+                Need(t, 2, 2, "shadows on|off");
+                if (t[1] != "on" && t[1] != "off") throw Failure{"usage: shadows on|off"};
+                d.shadows = t[1] == "on";
+            } else if (kw == "texture") {
+                Need(t, 4, 4, "texture NAME W H");
+                const float w = Number(t[2]), h = Number(t[3]);
+                if (!(w > 0) || !(h > 0)) throw Failure{"texture size must be above 0"};
+                d.textureSizes[t[1]] = {w, h};
+            } else if (kw == "brush") {
+                if (t.size() < 8) throw Failure{"usage: brush X0 Y0 Z0 X1 Y1 Z1 TEXTURE [WORD...]"};
+                BoxBrush b;
+                b.min = Vec(t, 1);
+                b.max = Vec(t, 4);
+                b.texture = t[7];
+                b.line = lineNo;
+                for (int a = 0; a < 3; ++a)
+                    if (!(b.max[a] > b.min[a])) throw Failure{"brush min must be below max on every axis"};
+                for (size_t i = 8; i < t.size(); ++i) {
+                    const std::string& w = t[i];
+                    if (w == "solid") b.contents = kContentsSolid;
+                    else if (w == "water") b.contents = kContentsWater;
+                    else if (w == "nonsolid") b.contents = 0;
+                    else if (w.rfind("contents=", 0) == 0) b.contents = Integer(w.substr(9));
+                    else if (w.rfind("flags=", 0) == 0) b.surfaceFlags |= Integer(w.substr(6));
+                    else if (SurfaceWord(w) >= 0) b.surfaceFlags |= SurfaceWord(w);
+                    else throw Failure{"unknown brush word \"" + w + "\""};
+                }
+                d.brushes.push_back(b);
+            } else if (kw == "light") {
+                if (t.size() != 5 && t.size() != 8) throw Failure{"usage: light X Y Z INTENSITY [R G B]"};
+                PointLight l;
+                l.position = Vec(t, 1);
+                l.intensity = Number(t[4]);
+                if (!(l.intensity > 0)) throw Failure{"light intensity must be above 0"};
+                if (t.size() == 8) l.color = Vec(t, 5);
+                d.lights.push_back(l);
+            } else if (kw == "entity") {
+                Need(t, 2, 2, "entity CLASSNAME");
+                if (t[1] == "worldspawn") {
+                    // Keys of the one worldspawn entity, wherever it is given.
+                    Entity* w = Worldspawn(d);
+                    Entity moved = *w;
+                    d.entities.erase(d.entities.begin() + (w - d.entities.data()));
+                    d.entities.push_back(moved);
+                } else {
+                    d.entities.push_back(Entity{{{"classname", t[1]}}});
+                }
+                block = Block::Entity;
+                blockLine = lineNo;
+            } else if (kw == "patch") {
+                if (t.size() < 4 || t.size() > 5) throw Failure{"usage: patch TEXTURE W H [nolightmap]"};
+                PatchFace p;
+                p.texture = t[1];
+                p.width = Integer(t[2]);
+                p.height = Integer(t[3]);
+                p.line = lineNo;
+                if (p.width < 3 || p.height < 3 || p.width % 2 == 0 || p.height % 2 == 0 || p.width > 65 || p.height > 65)
+                    throw Failure{"patch width and height must be odd, from 3 to 65"};
+                if (t.size() == 5) {
+                    if (t[4] != "nolightmap") throw Failure{"unknown patch word \"" + t[4] + "\""};
+                    p.surfaceFlags |= kSurfNoLightmap;
+                }
+                d.patches.push_back(p);
+                block = Block::Patch;
+                blockLine = lineNo;
+            } else if (kw == "mesh") {
+                if (t.size() < 2 || t.size() > 3) throw Failure{"usage: mesh TEXTURE [nolightmap]"};
+                MeshFace m;
+                m.texture = t[1];
+                m.line = lineNo;
+                if (t.size() == 3) {
+                    if (t[2] != "nolightmap") throw Failure{"unknown mesh word \"" + t[2] + "\""};
+                    m.surfaceFlags |= kSurfNoLightmap;
+                }
+                d.meshes.push_back(m);
+                block = Block::Mesh;
+                blockLine = lineNo;
+            } else if (kw == "billboard") {
+                Need(t, 5, 5, "billboard TEXTURE X Y Z");
+                d.billboards.push_back({t[1], Vec(t, 2), lineNo});
+            } else if (kw == "cluster") {
+                Need(t, 8, 8, "cluster NAME X0 Y0 Z0 X1 Y1 Z1");
+                const Vec3 lo = Vec(t, 2), hi = Vec(t, 5);
+                for (int a = 0; a < 3; ++a)
+                    if (!(hi[a] > lo[a])) throw Failure{"cluster box min must be below max on every axis"};
+                ClusterDesc* c = nullptr;
+                for (ClusterDesc& e : d.clusters)
+                    if (e.name == t[1]) c = &e;
+                if (!c) {
+                    d.clusters.push_back({t[1], {}});
+                    c = &d.clusters.back();
+                }
+                c->boxes.push_back({lo, hi});
+            } else if (kw == "sees") {
+                Need(t, 3, 3, "sees NAME NAME");
+                d.seesPairs.push_back({t[1], t[2]});
+                seesLines.push_back(lineNo);
+            } else if (kw == "visibility") {
+                Need(t, 2, 2, "visibility computed|declared");
+                if (t[1] == "computed") d.declaredVisibility = false;
+                else if (t[1] == "declared") d.declaredVisibility = true;
+                else throw Failure{"usage: visibility computed|declared"};
+            } else if (kw == "end") {
+                throw Failure{"\"end\" without an open entity, patch or mesh"};
+            } else {
+                throw Failure{"unknown statement \"" + kw + "\""};
+            }
+        }
+        if (block != Block::None) {
+            lineNo = blockLine;
+            throw Failure{"block is not closed by \"end\""};
+        }
+        // Names used by "sees" must be clusters (checked once all are known).
+        for (size_t i = 0; i < d.seesPairs.size(); ++i)
+            for (const std::string* n : {&d.seesPairs[i].first, &d.seesPairs[i].second}) {
+                bool known = false;
+                for (const ClusterDesc& c : d.clusters) known = known || c.name == *n;
+                if (!known) {
+                    lineNo = seesLines[i];
+                    throw Failure{"\"sees\" names the unknown cluster \"" + *n + "\""};
+                }
+            }
+    } catch (const Failure& f) {
+        if (error) *error = (lineNo > 0 ? "line " + std::to_string(lineNo) + ": " : std::string()) + f.message;
+        return false;
+    }
+    *out = std::move(d);
+    return true;
+}
+
+bool ParseDescriptionFile(const std::string& path, MapDesc* out, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        if (error) *error = path + ": cannot be read";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    std::string e;
+    if (!ParseDescription(ss.str(), out, &e)) {
+        if (error) *error = path + ": " + e;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mapc

@@ -1,0 +1,124 @@
+// MapDesc: what the map compiler is asked to build, in the map file's frame
+// (z up). Everything is plain data so that a program can generate a map
+// (tests, benchmark maps) as easily as the text description parser can.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "view/math.h"
+
+namespace mapc {
+
+// Content flags written to the texture lump (bit 0x1 is what the viewer
+// treats as solid).
+constexpr int kContentsSolid = 0x1;
+constexpr int kContentsWater = 0x20;
+
+// Surface flags. The low bits are the compiler's own instructions; they are
+// also written to the texture lump, where the viewer ignores them.
+constexpr int kSurfNoFaces = 0x1;     // the brush gets no faces at all
+constexpr int kSurfNoLightmap = 0x2;  // its faces get no light map
+constexpr int kSurfSeeThrough = 0x4;  // blocks neither sight nor light, hides no face
+
+struct BoxBrush {
+    Vec3 min, max;
+    std::string texture;
+    int contents = kContentsSolid;
+    int surfaceFlags = 0;
+    int line = 0;  // description line, for messages (0: made by a program)
+};
+
+struct PointLight {
+    Vec3 position;
+    float intensity = 300;  // reach in units (linear falloff to zero there)
+    Vec3 color{1, 1, 1};
+};
+
+struct Entity {
+    std::vector<std::pair<std::string, std::string>> keys;  // in order; "classname" among them
+
+    const std::string* Find(const std::string& key) const {
+        for (const auto& kv : keys)
+            if (kv.first == key) return &kv.second;
+        return nullptr;
+    }
+};
+
+struct ControlPoint {
+    Vec3 position;
+    float s = 0, t = 0;
+    bool hasTexCoord = false;  // false: the compiler maps the grid itself
+};
+
+// A curved surface: width x height control points, row after row (width per
+// row), width and height odd. It is seen from the side toward which
+// (along a row) x (down the rows) points.
+struct PatchFace {
+    std::string texture;
+    int width = 3, height = 3;
+    std::vector<ControlPoint> points;
+    int surfaceFlags = 0;
+    int line = 0;
+};
+
+struct MeshVertex {
+    Vec3 position;
+    float s = 0, t = 0;
+    bool hasTexCoord = false;  // false: planar mapping from the position
+};
+
+// Triangles over its own vertices; each triangle is seen from the side from
+// which its corners run clockwise.
+struct MeshFace {
+    std::string texture;
+    std::vector<MeshVertex> vertices;
+    std::vector<int> indices;  // three per triangle, counting from vertices[0]
+    int surfaceFlags = 0;
+    int line = 0;
+};
+
+struct BillboardFace {
+    std::string texture;
+    Vec3 position;
+    int line = 0;
+};
+
+// A visibility cluster: one or more boxes; an open leaf whose centre lies in
+// a box belongs to the cluster.
+struct ClusterDesc {
+    std::string name;
+    std::vector<std::pair<Vec3, Vec3>> boxes;
+};
+
+struct MapDesc {
+    std::vector<BoxBrush> brushes;
+    std::vector<PointLight> lights;
+    // Entities in order. A "worldspawn" entity is written first whether it is
+    // listed first or not (one is added when there is none).
+    std::vector<Entity> entities;
+    std::vector<PatchFace> patches;
+    std::vector<MeshFace> meshes;
+    std::vector<BillboardFace> billboards;
+
+    // Texture repeat size in world units per texture name (planar mapping);
+    // names not listed repeat every defaultTextureSize units.
+    std::map<std::string, std::pair<float, float>> textureSizes;
+    float defaultTextureSize = 64;
+
+    // Visibility. Without clusters every open leaf is cluster 0. With
+    // clusters, the rows are computed from lines of sight unless
+    // declaredVisibility is set; seesPairs are always added (both ways).
+    std::vector<ClusterDesc> clusters;
+    std::vector<std::pair<std::string, std::string>> seesPairs;
+    bool declaredVisibility = false;
+
+    // Lighting.
+    float ambient = 0.1f;   // light every luxel gets, 0..1 (1 = full)
+    float luxelSize = 16;   // world units per light-map texel
+    bool shadows = true;
+};
+
+}  // namespace mapc
