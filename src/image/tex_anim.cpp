@@ -9,21 +9,14 @@
 
 #include "app/err_msg.h"
 #include "app/log.h"
+#include "app/win_mgr.h"
 #include "gfx/gl_extensions.h"
 
 namespace {
 
-uint32_t NoFrameTime() { return 0; }
-
-TexAnim::FrameTimeFn g_frameTime = nullptr;
-
-uint32_t LastFrameTime() { return (g_frameTime ? g_frameTime : NoFrameTime)(); }
-
 bool IsPowerOfTwo(int32_t n) { return n >= 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
-
-void TexAnim::SetFrameTimeSource(FrameTimeFn fn) { g_frameTime = fn; }
 
 TexAnim::~TexAnim() { TexAnim::Release(); }
 
@@ -90,7 +83,7 @@ bool TexAnim::Load(const char* names, int32_t count, int32_t stride) {
 void TexAnim::Bind() {
     Texture* inner = Inner();
     if (!inner) return;
-    if (autoAdvance) time += LastFrameTime();
+    if (autoAdvance) time += WinMgr::Get().frameTime;  // duration of the last frame
     inner->Enable();
     // The product is formed in single precision, as the rate is kept: 400 ms
     // at 0.01 frames per millisecond is frame 4 exactly, not 3.99999.

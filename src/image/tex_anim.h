@@ -18,7 +18,7 @@ public:
     uint32_t time = 0;         // animation clock, milliseconds
     float rate = 12.0f;        // frames per millisecond
     int32_t frameCount = 0;
-    bool autoAdvance = true;   // Bind adds the last frame time to the clock
+    bool autoAdvance = true;   // Bind adds the engine shell's last frame time to the clock
 
     // Kind value that tells the stage renderer a texture is animated.
     static constexpr uint32_t kKindAnimated = 5;
@@ -55,12 +55,6 @@ public:
     Texture* Inner() const;
     Tex2D* Frames() const { return frames_.get(); }
     Tex3D* Volume() const { return volume_.get(); }
-
-    // Where Bind reads the duration of the last frame in milliseconds (the
-    // engine shell's frame time by default). Tests may replace it; nullptr
-    // restores the default.
-    using FrameTimeFn = uint32_t (*)();
-    static void SetFrameTimeSource(FrameTimeFn fn);
 
 private:
     std::unique_ptr<Tex2D[]> frames_;  // frame array, frameCount entries
