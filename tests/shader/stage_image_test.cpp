@@ -1,0 +1,149 @@
+// Directives that create textures: map, animMap and the sky boxes of
+// skyParms, with real image files on a headless OpenGL context.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "image/tex_anim.h"
+#include "image/tex_cube.h"
+#include "script_fixture.h"
+#include "support/gl_context.h"
+#include "support/tga_bytes.h"
+
+namespace {
+
+std::string Image2x2() {
+    TgaHeader h;
+    h.width = 2;
+    h.height = 2;
+    return Tga(h, std::string(12, '\x7f'));
+}
+
+std::string Warning(int line, const std::string& message) {
+    return "\n- WARNING - error at line " + std::to_string(line) + " : " + message;
+}
+
+// A path of about length characters under textures/, split into folders
+// so that no single name grows past what a file system takes.
+std::string LongPath(size_t length, char fill) {
+    std::string path = "textures/";
+    while (path.size() + 60 < length) path += std::string(50, fill) + "/";
+    path += std::string(length - path.size() - 4, fill) + ".tga";
+    return path;
+}
+
+struct ImageCase {
+    const char* label;
+    std::vector<std::string> images;  // files written before the look-up
+    std::string shaderLines;          // lines of the definition after its "{"
+    std::vector<std::string> warnings;  // entries the log must hold
+    std::function<void(const World::Shader&)> check;
+};
+
+class StageImages : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(EnsureGlContext()); }
+};
+
+const TexAnim* Anim(const Stage& s) {
+    return s.map && s.map->GetKind() == TexAnim::kKindAnimated ? static_cast<const TexAnim*>(s.map) : nullptr;
+}
+
+TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
+    std::string sixteen, twenty;
+    std::vector<std::string> sixteenFiles;
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "anim/f" + std::to_string(i) + ".tga";
+        if (i < 16) sixteenFiles.push_back(name);
+        twenty += " " + name;
+    }
+    std::vector<std::string> longFrames = {LongPath(100, 'a'), LongPath(100, 'b'), LongPath(100, 'c')};
+    const std::string longMap = LongPath(200, 'm');
+
+    const ImageCase cases[] = {
+        {"map with an image file", {"textures/wall.tga"}, "{\nmap textures/wall.tga\n}", {},
+         [](const World::Shader& s) {
+             ASSERT_NE(s.stages[0]->map, nullptr);
+             EXPECT_EQ(s.stages[0]->map->GetKind(), 0u);
+             EXPECT_EQ(s.stages[0]->map->GetTarget(), uint32_t(GL_TEXTURE_2D));
+             EXPECT_TRUE(s.stages[0]->map->IsValid());
+             EXPECT_EQ(s.stages[0]->flags, 0);
+         }},
+        {"map with a path of 200 characters", {longMap}, "{\nmap " + longMap + "\n}", {},
+         [](const World::Shader& s) { EXPECT_NE(s.stages[0]->map, nullptr); }},
+        {"map with a missing file keeps no texture", {}, "{\nmap textures/none.tga\n}",
+         {Warning(4, "failed to read a map")},
+         [](const World::Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
+        {"map then animMap keeps the first", {"a.tga", "b.tga"}, "{\nmap a.tga\nanimMap 2 a.tga b.tga\n}",
+         {Warning(5, "This stage has already a map")},
+         [](const World::Shader& s) { EXPECT_EQ(s.stages[0]->map->GetKind(), 0u); }},
+        {"animMap then map keeps the first", {"a.tga", "b.tga"}, "{\nanimMap 2 a.tga b.tga\nmap a.tga\n}",
+         {Warning(5, "This stage has already a map")},
+         [](const World::Shader& s) {
+             const TexAnim* anim = Anim(*s.stages[0]);
+             ASSERT_NE(anim, nullptr);
+             EXPECT_EQ(anim->frameCount, 2);
+             EXPECT_FLOAT_EQ(anim->rate, 0.002f);
+         }},
+        {"animMap takes the first 16 of 20 paths", sixteenFiles, "{\nanimMap 10" + twenty + "\n}", {},
+         [](const World::Shader& s) {
+             const TexAnim* anim = Anim(*s.stages[0]);
+             ASSERT_NE(anim, nullptr);
+             EXPECT_EQ(anim->frameCount, 16);
+             EXPECT_FLOAT_EQ(anim->rate, 0.01f);
+         }},
+        {"animMap with paths longer than 63 characters", longFrames,
+         "{\nanimMap 1 " + longFrames[0] + " " + longFrames[1] + " " + longFrames[2] + "\n}", {},
+         [](const World::Shader& s) {
+             const TexAnim* anim = Anim(*s.stages[0]);
+             ASSERT_NE(anim, nullptr);
+             EXPECT_EQ(anim->frameCount, 3);
+         }},
+        {"animMap with a negative frequency", {"a.tga", "b.tga"}, "{\nanimMap -5 a.tga b.tga\n}", {},
+         [](const World::Shader& s) {
+             const TexAnim* anim = Anim(*s.stages[0]);
+             ASSERT_NE(anim, nullptr);
+             EXPECT_EQ(anim->rate, 0.0f);
+         }},
+        {"animMap with a missing frame keeps no texture", {"a.tga"}, "{\nanimMap 2 a.tga gone.tga\n}",
+         {Warning(4, "failed to read a map")},
+         [](const World::Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
+
+        // Face names carry no extension, so a named box never loads; it stays
+        // attached, and a second skyParms line is refused.
+        {"far box by name", {}, "skyParms env/space 64 -\nskyParms - 32 -",
+         {Warning(3, "cannot load a FarBox cubemap"), Warning(4, "this shader is already initialized")},
+         [](const World::Shader& s) {
+             EXPECT_NE(s.farBox, nullptr);
+             EXPECT_EQ(s.nearBox, nullptr);
+             EXPECT_EQ(s.cloudHeight, 0.0f);
+         }},
+        {"near box by name", {}, "skyParms - 64 env/space", {Warning(3, "cannot load a NearBox cubemap")},
+         [](const World::Shader& s) {
+             EXPECT_EQ(s.farBox, nullptr);
+             EXPECT_NE(s.nearBox, nullptr);
+             EXPECT_EQ(s.cloudHeight, 64.0f);
+         }},
+    };
+    for (const ImageCase& c : cases) {
+        ScriptFixture f;
+        for (const std::string& image : c.images) f.dir.Write(image, Image2x2());
+        f.Script("i.shader", "img\n{\n" + c.shaderLines + "\n}\n");
+        const World::Shader* shader = f.Load("img");
+        ASSERT_NE(shader, nullptr) << c.label << f.log;
+        for (const std::string& w : c.warnings) EXPECT_NE(f.log.find(w), std::string::npos) << c.label << f.log;
+        // Nothing else comes from the parser.
+        size_t warnings = 0;
+        for (size_t at = f.log.find("- WARNING -"); at != std::string::npos; at = f.log.find("- WARNING -", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, c.warnings.size()) << c.label << f.log;
+        if (c.warnings.empty()) {
+            EXPECT_EQ(f.log, "") << c.label;
+        }
+        SCOPED_TRACE(c.label);
+        c.check(*shader);
+    }
+}
+
+}  // namespace
