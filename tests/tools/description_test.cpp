@@ -1,0 +1,162 @@
+// The map description reader: every statement lands in the MapDesc, and
+// every mistake is reported with the line it is on.
+#include "mapc/description.h"
+
+#include <gtest/gtest.h>
+
+#include "mapc/compiler.h"
+#include "map_checks.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char* const kAll = R"(# every statement once
+message Welcome to "the" test
+color 0.5 0.25 1
+ambient 0.2
+luxel 8
+shadows off
+texture textures/t/floor 128 64
+brush 0 0 -16 512 512 0 textures/t/floor
+brush 0 0 256 512 512 272 textures/t/ceil   // trailing comment
+brush 100 100 0 200 200 40 textures/t/water water seethrough nolightmap
+brush 300 0 0 316 512 256 textures/t/clip contents=65537 flags=0x10 nofaces
+light 256 256 200 400 1 0.5 0.25
+light 10 10 10 50
+entity info_player_deathmatch
+  origin 64 64 1
+  angle "90"
+end
+entity worldspawn
+  music "music/a b.wav"
+end
+patch textures/t/arch 3 3 nolightmap
+  0 0 0
+  1 0 0 0.5 0.25
+  2 0 0
+  0 1 0
+  1 1 1
+  2 1 0
+  0 2 0
+  1 2 0
+  2 2 0
+end
+mesh textures/t/mesh
+  v 0 0 0
+  v 1 0 0 0.5 0.5
+  v 0 1 0
+  tri 0 2 1
+end
+billboard textures/t/flare 1 2 3
+cluster hall 0 0 0 256 512 256
+cluster hall 256 0 0 300 512 256
+cluster den 300 0 0 512 512 256
+sees hall den
+visibility declared
+)";
+
+TEST(Description, EveryStatementLandsInTheDescription) {
+    mapc::MapDesc d;
+    std::string error;
+    ASSERT_TRUE(mapc::ParseDescription(kAll, &d, &error)) << error;
+    ASSERT_EQ(2u, d.entities.size());
+    const mapc::Entity* world = nullptr;
+    for (const auto& e : d.entities)
+        if (*e.Find("classname") == "worldspawn") world = &e;
+    ASSERT_TRUE(world);
+    EXPECT_EQ("Welcome to the test", *world->Find("message"));
+    EXPECT_EQ("0.5 0.25 1", *world->Find("_color"));
+    EXPECT_EQ("music/a b.wav", *world->Find("music"));
+    EXPECT_FLOAT_EQ(0.2f, d.ambient);
+    EXPECT_FLOAT_EQ(8, d.luxelSize);
+    EXPECT_FALSE(d.shadows);
+    EXPECT_EQ((std::pair<float, float>{128, 64}), d.textureSizes["textures/t/floor"]);
+
+    ASSERT_EQ(4u, d.brushes.size());
+    EXPECT_EQ(8, d.brushes[0].line);
+    EXPECT_EQ(mapc::kContentsSolid, d.brushes[1].contents);
+    EXPECT_EQ(mapc::kContentsWater, d.brushes[2].contents);
+    EXPECT_EQ(mapc::kSurfSeeThrough | mapc::kSurfNoLightmap, d.brushes[2].surfaceFlags);
+    EXPECT_EQ(65537, d.brushes[3].contents);
+    EXPECT_EQ(0x10 | mapc::kSurfNoFaces, d.brushes[3].surfaceFlags);
+    EXPECT_FLOAT_EQ(316, d.brushes[3].max.x);
+
+    ASSERT_EQ(2u, d.lights.size());
+    EXPECT_FLOAT_EQ(0.25f, d.lights[0].color.z);
+    EXPECT_FLOAT_EQ(1, d.lights[1].color.y);
+    EXPECT_FLOAT_EQ(50, d.lights[1].intensity);
+
+    EXPECT_EQ("90", *d.entities[0].Find("angle"));
+    EXPECT_EQ("64 64 1", *d.entities[0].Find("origin"));
+
+    ASSERT_EQ(1u, d.patches.size());
+    EXPECT_EQ(9u, d.patches[0].points.size());
+    EXPECT_TRUE(d.patches[0].points[1].hasTexCoord);
+    EXPECT_FLOAT_EQ(0.25f, d.patches[0].points[1].t);
+    EXPECT_FALSE(d.patches[0].points[2].hasTexCoord);
+    EXPECT_FLOAT_EQ(1, d.patches[0].points[4].position.z);
+
+    ASSERT_EQ(1u, d.meshes.size());
+    EXPECT_EQ((std::vector<int>{0, 2, 1}), d.meshes[0].indices);
+    ASSERT_EQ(1u, d.billboards.size());
+    EXPECT_FLOAT_EQ(3, d.billboards[0].position.z);
+
+    ASSERT_EQ(2u, d.clusters.size());
+    EXPECT_EQ(2u, d.clusters[0].boxes.size());
+    EXPECT_EQ("den", d.clusters[1].name);
+    EXPECT_TRUE(d.declaredVisibility);
+    EXPECT_EQ((std::pair<std::string, std::string>{"hall", "den"}), d.seesPairs[0]);
+
+    // And it compiles into a sound map.
+    for (const auto& p : maptest::MapProblems(mapc::Compile(d))) ADD_FAILURE() << p;
+}
+
+TEST(Description, MistakesAreReportedWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"brush 0 0 0 1 1 1 t\nbrsh 0 0 0 1 1 1 t\n", "line 2: unknown statement \"brsh\""},
+        {"\n\nbrush 0 0 0 1 1 t\n", "line 3: usage: brush X0 Y0 Z0 X1 Y1 Z1 TEXTURE [WORD...]"},
+        {"brush 0 0 0 1 1 x1 t\n", "line 1: \"x1\" is not a number"},
+        {"brush 0 0 0 0 1 1 t\n", "line 1: brush min must be below max on every axis"},
+        {"brush 0 0 0 1 1 1 t glass\n", "line 1: unknown brush word \"glass\""},
+        {"brush 0 0 0 1 1 1 t contents=lots\n", "line 1: \"lots\" is not an integer"},
+        {"light 1 2 3 0\n", "line 1: light intensity must be above 0"},
+        {"light 1 2 3 4 5\n", "line 1: usage: light X Y Z INTENSITY [R G B]"},
+        {"message \"unterminated\n", "line 1: unterminated quote"},
+        {"shadows maybe\n", "line 1: usage: shadows on|off"},
+        {"entity info_player_start\n  origin 1 2 3\n  angle\nend\n", "line 3: entity key \"angle\" without a value"},
+        {"# a\nentity info_player_start\n  origin 1 2 3\n", "line 2: block is not closed by \"end\""},
+        {"end\n", "line 1: \"end\" without an open entity, patch or mesh"},
+        {"patch t 4 3\n", "line 1: patch width and height must be odd, from 3 to 65"},
+        {"patch t 3 3\n0 0 0\n0 0 0\nend\n", "line 4: patch has 2 control points, 9 expected"},
+        {"patch t 3 3\n0 0\n", "line 2: usage: X Y Z [S T] (a control point)"},
+        {"mesh t\nv 0 0 0\ntri 0 0 1\nend\n", "line 3: vertex index 1 is not a vertex given so far"},
+        {"mesh t\nquad 0 1 2 3\n", "line 2: unknown mesh statement \"quad\""},
+        {"mesh t\nend\n", "line 2: mesh without vertices or triangles"},
+        {"cluster a 0 0 0 1 1 1\n\nsees a b\n", "line 3: \"sees\" names the unknown cluster \"b\""},
+        {"visibility maybe\n", "line 1: usage: visibility computed|declared"},
+        {"texture t 0 64\n", "line 1: texture size must be above 0"},
+        {"luxel 0.5\n", "line 1: luxel size must be at least 1"},
+    };
+    for (const auto& c : cases) {
+        mapc::MapDesc d;
+        std::string error;
+        EXPECT_FALSE(mapc::ParseDescription(c.text, &d, &error)) << c.text;
+        EXPECT_EQ(c.error, error) << c.text;
+    }
+}
+
+TEST(Description, FileErrorsNameTheFile) {
+    TempDir dir;
+    dir.Write("bad.txt", "brush 0 0 0 1 1 1 t\nlight 0 0 0\n");
+    mapc::MapDesc d;
+    std::string error;
+    EXPECT_FALSE(mapc::ParseDescriptionFile("bad.txt", &d, &error));
+    EXPECT_EQ("bad.txt: line 2: usage: light X Y Z INTENSITY [R G B]", error);
+    EXPECT_FALSE(mapc::ParseDescriptionFile("missing.txt", &d, &error));
+    EXPECT_EQ("missing.txt: cannot be read", error);
+}
+
+}  // namespace
