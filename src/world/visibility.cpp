@@ -44,7 +44,7 @@ void World::LoadVisData(std::ifstream& file, int32_t offset) {
 
 bool World::IsClusterVisible(int32_t from, int32_t to) const {
     if (from < 0 || to < 0 || !visRows) return true;
-    if (from >= visClusterCount || to / 8 >= visBytesPerCluster) return true;
+    if (from >= visClusterCount || to >= visClusterCount || to / 8 >= visBytesPerCluster) return true;
     const int64_t byte = static_cast<int64_t>(from) * visBytesPerCluster + to / 8;
     return (visRows[byte] & (1u << (to % 8))) != 0;
 }

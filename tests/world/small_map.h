@@ -103,6 +103,19 @@ inline mapc::BspFile SmallMap() {
     return f;
 }
 
+// Appends w x h control points on a flat grid (spacing 16, z = height) and a
+// patch face over them; returns the face's index. count overrides the
+// face's vertex count (the control points it claims).
+inline int32_t AddPatch(mapc::BspFile& f, int32_t w, int32_t h, float height = 0, int32_t count = -1) {
+    const int32_t first = f.Count<bsp::Vertex>(bsp::kVertices);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) f.AddVertex(Vert(16.0f * x, 16.0f * y, height, x / 2.0f, y / 2.0f));
+    bsp::FaceRecord face = FaceRec(2, first, count >= 0 ? count : w * h);
+    face.patchSize[0] = w;
+    face.patchSize[1] = h;
+    return f.AddFace(face);
+}
+
 // The log entries of a failed load: the step's message, then the load's.
 inline std::string FailedLoad(const std::string& stepEntry, const std::string& path = "m.bsp") {
     return "\n" + stepEntry + "\n[World::Load] map \"" + path + "\" : failed to load scene";
