@@ -85,8 +85,7 @@ void TexAnim::Bind() {
     if (!inner) return;
     if (autoAdvance) time += WinMgr::Get().frameTime;  // duration of the last frame
     inner->Enable();
-    // The product is formed in single precision, as the rate is kept: 400 ms
-    // at 0.01 frames per millisecond is frame 4 exactly, not 3.99999.
+    // Formed in single precision, like the rate itself.
     const float frames = static_cast<float>(time) * rate;
     if (frames_) {
         const uint64_t frame = static_cast<uint64_t>(frames) % static_cast<uint64_t>(frameCount);

@@ -224,7 +224,7 @@ bool IZipFile::ReadFilesInfo(std::FILE* stream) {
             if (compressed != 0 && compressed != rec.compressedSize) rec.compressedSize = compressed;
             if (method != rec.method) rec.method = method;
             int64_t dataOffset = static_cast<int64_t>(rec.localHeaderOffset) + kLocalHeaderSize + nameLen + extraLen;
-            if (dataOffset + rec.uncompressedSize > size)
+            if (dataOffset + rec.uncompressedSize > size || dataOffset > UINT32_MAX)
                 throw ErrMsg("data of file " + Quoted(rec.name) + " exceed the archive");
             rec.dataOffset = static_cast<uint32_t>(dataOffset);
         }

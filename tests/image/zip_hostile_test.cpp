@@ -16,10 +16,14 @@ using namespace ziptest;
 
 namespace {
 
-// Every file and folder below root, as relative paths.
+// Every file and folder below root, as relative paths (but the log, which
+// opens in the working directory on first use).
 std::vector<std::string> Tree(const std::string& root) {
     std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).string();
+        if (rel != "log.txt") out.push_back(rel);
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
