@@ -80,6 +80,17 @@ struct TexMod {
     float rotation = 0; // radians per second
 };
 
+// The stage renderer's functions of time (render_shader.cpp); time is the
+// World's animation clock in milliseconds.
+//
+// The wave's value, clamped to [0, 1]. Noise draws the next value of the
+// process-wide pseudo-random generator and ignores time.
+float WaveValue(const Waveform& wave, uint32_t time);
+// The texture matrix: rotation, then scroll, then scale, each only when its
+// kind is set. Applied to a coordinate it scales first and rotates last,
+// about the texture origin.
+Mat4 TexModMatrix(const TexMod& mod, uint32_t time);
+
 // One drawing pass of a shader.
 class Stage {
 public:

@@ -1,0 +1,187 @@
+// The stage renderer: draws a face bound to a shader once per stage, each
+// pass with its blending, image, texture-coordinate source, texture matrix
+// and colour. Everything animated is a function of the World's animation
+// clock, which the world renderer passes in.
+//
+// Runs every frame for every visible shader face: nothing here allocates.
+// Each pass undoes what it set up, and the enable state is saved and
+// restored around the whole face; depth writes, the cull face and the
+// current colour are left at their usual values (on, GL_BACK, white).
+#include <cmath>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "app/random.h"
+#include "gfx/gl_extensions.h"
+#include "image/tex_anim.h"
+#include "shader/material.h"
+#include "shader/shader.h"
+#include "world/face.h"
+
+float WaveValue(const Waveform& wave, uint32_t time) {
+    const float t = static_cast<float>(time) * 0.001f;
+    const float x = t * wave.frequency + wave.phase;
+    const float f = x - std::floor(x);
+    float v;
+    switch (wave.function) {
+        case Waveform::kTriangle: v = f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f; break;
+        case Waveform::kSquare: v = f < 0.5f ? 1.0f : -1.0f; break;
+        case Waveform::kSawtooth: v = f; break;
+        case Waveform::kInverseSawtooth: v = 1.0f - f; break;
+        case Waveform::kNoise: v = static_cast<float>(NextRandom()) / 32767.0f; break;
+        default: v = std::sin(f * 6.2831855f); break;  // Sin, and any unknown function
+    }
+    return Clamp(v * wave.amplitude + wave.base, 0.0f, 1.0f);
+}
+
+Mat4 TexModMatrix(const TexMod& mod, uint32_t time) {
+    const float t = static_cast<float>(time) * 0.001f;
+    Mat4 m;
+    if (mod.kinds & TexMod::kRotate) m *= Mat4::RotationZ(t * mod.rotation);
+    if (mod.kinds & TexMod::kScroll) m *= Mat4::Translation(mod.scroll.x * t, mod.scroll.y * t, 0.0f);
+    if (mod.kinds & TexMod::kScale) m *= Mat4::Scale(mod.scale.x, mod.scale.y, 0.0f);
+    return m;
+}
+
+namespace {
+
+void TexCoordGen(int32_t tcGen, const Stage& stage, bool on) {
+    if (tcGen == Stage::kTcGenEnvironment) {
+        if (on) {
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+            glEnable(GL_TEXTURE_GEN_R);
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+            glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        } else {
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+        }
+    } else if (tcGen == Stage::kTcGenVector) {
+        if (on) {
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+            glTexGenfv(GL_S, GL_OBJECT_PLANE, stage.tcGenPlaneS.Data());
+            glTexGenfv(GL_T, GL_OBJECT_PLANE, stage.tcGenPlaneT.Data());
+        } else {
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+        }
+    }
+}
+
+bool UsesVertexColors(const ColorGen& gen) {
+    return gen.kind == ColorGen::kVertex || gen.kind == ColorGen::kOneMinusVertex;
+}
+
+}  // namespace
+
+void Face::RenderShader(uint32_t clock, const Vec3& arg) {
+    const World::Shader* shader = material ? material->GetShader() : nullptr;
+    if (!shader) return;
+
+    glPushAttrib(GL_ENABLE_BIT);
+    // The texture matrix and the texture-coordinate generation of a pass
+    // belong to unit 0, where its image is bound.
+    if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
+    if (shader->cullMode == 0)
+        glDisable(GL_CULL_FACE);
+    else
+        glCullFace(shader->cullMode);
+
+    for (const auto& owned : shader->stages) {
+        const Stage& stage = *owned;
+        const bool blend = (stage.flags & Stage::kBlend) != 0;
+        const bool image = stage.HasImage();
+        const bool texMatrix = stage.tcMod.kinds != 0;
+        const bool baseCoords = stage.tcGen != Stage::kTcGenLightmap && stage.tcGen != Stage::kTcGenEnvironment &&
+                                stage.tcGen != Stage::kTcGenVector;
+
+        if (blend) {
+            if (!(stage.flags & Stage::kDepthWrite)) glDepthMask(GL_FALSE);
+            glEnable(GL_BLEND);
+            glBlendFunc(stage.blendSrc, stage.blendDst);
+        }
+
+        if (image) {
+            if (stage.tcGen == Stage::kTcGenLightmap)
+                LightmapCoordArray(true, 0);
+            else if (baseCoords)
+                TexCoordArray(true, 0);
+            else
+                TexCoordGen(stage.tcGen, stage, true);
+
+            if (texMatrix) {
+                const Mat4 m = TexModMatrix(stage.tcMod, clock);
+                glMatrixMode(GL_TEXTURE);
+                glPushMatrix();
+                glLoadMatrixf(m.Data());
+                glMatrixMode(GL_MODELVIEW);
+            }
+
+            if (stage.map) {
+                // An animated texture picks its frame from its own clock when bound.
+                if (stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map)->time = clock;
+                stage.map->SetUnit(0);
+                stage.map->Enable();
+                stage.map->Bind();
+            } else if (stage.flags & Stage::kLightmap) {
+                BindLightmap(true, 0);
+            }
+        }
+
+        float alpha = 1.0f;
+        if ((stage.flags & Stage::kAlphaGen) && stage.alphaGen.kind == ColorGen::kWave)
+            alpha = WaveValue(stage.alphaGen.wave, clock);
+        const bool vertexColors = (stage.flags & Stage::kRgbGen) && UsesVertexColors(stage.rgbGen);
+        if (vertexColors) {
+            // The stored vertex colour and alpha are used as they are.
+            ColorArray(true);
+        } else {
+            float c = 1.0f;
+            if ((stage.flags & Stage::kRgbGen) && stage.rgbGen.kind == ColorGen::kWave)
+                c = WaveValue(stage.rgbGen.wave, clock);
+            glColor4f(c, c, c, alpha);
+        }
+
+        Draw(arg);
+
+        if (blend) {
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        if (image) {
+            if (stage.tcGen == Stage::kTcGenLightmap)
+                LightmapCoordArray(false, 0);
+            else if (baseCoords)
+                TexCoordArray(false, 0);
+            else
+                TexCoordGen(stage.tcGen, stage, false);
+
+            if (texMatrix) {
+                glMatrixMode(GL_TEXTURE);
+                glPopMatrix();
+                glMatrixMode(GL_MODELVIEW);
+            }
+
+            if (stage.map) {
+                stage.map->SetUnit(0);
+                stage.map->Unbind();
+                stage.map->Disable();
+            } else if (stage.flags & Stage::kLightmap) {
+                BindLightmap(false, 0);
+            }
+        }
+        if (vertexColors) ColorArray(false);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+    glPopAttrib();
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+}
