@@ -59,6 +59,14 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
         twenty += " " + name;
     }
     std::vector<std::string> longFrames = {LongPath(100, 'a'), LongPath(100, 'b'), LongPath(100, 'c')};
+    // Twenty paths of 150 characters; only the first 16 exist.
+    std::string twentyLong;
+    std::vector<std::string> sixteenLong;
+    for (int i = 0; i < 20; ++i) {
+        std::string path = LongPath(150, static_cast<char>('a' + i));
+        if (i < 16) sixteenLong.push_back(path);
+        twentyLong += " " + path;
+    }
     const std::string longMap = LongPath(200, 'm');
 
     const ImageCase cases[] = {
@@ -99,6 +107,12 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 3);
+         }},
+        {"animMap with 20 long paths", sixteenLong, "{\nanimMap 1" + twentyLong + "\n}", {},
+         [](const World::Shader& s) {
+             const TexAnim* anim = Anim(*s.stages[0]);
+             ASSERT_NE(anim, nullptr);
+             EXPECT_EQ(anim->frameCount, 16);
          }},
         {"animMap with a negative frequency", {"a.tga", "b.tga"}, "{\nanimMap -5 a.tga b.tga\n}", {},
          [](const World::Shader& s) {
