@@ -1,0 +1,191 @@
+// Light maps and materials: what reaches the driver (brightened while the
+// map loads, never afterwards), and how each texture entry binds to an image
+// file, a shader or nothing.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "gfx/gl_extensions.h"
+#include "image/tex2d.h"
+#include "shader/material.h"
+#include "shader/shader.h"
+#include "small_map.h"
+#include "world/world.h"
+
+namespace {
+
+using maptest::MapTest;
+
+// Uploads stay uncompressed while it lives, so that texels read back exactly.
+class NoCompression {
+public:
+    NoCompression() : ext_(GlExtensions::Get()), arb_(ext_.gl_arb_texture_compression), s3tc_(ext_.gl_ext_texture_compression_s3tc) {
+        ext_.gl_arb_texture_compression = false;
+        ext_.gl_ext_texture_compression_s3tc = false;
+    }
+    ~NoCompression() {
+        ext_.gl_arb_texture_compression = arb_;
+        ext_.gl_ext_texture_compression_s3tc = s3tc_;
+    }
+
+private:
+    GlExtensions& ext_;
+    bool arb_, s3tc_;
+};
+
+std::vector<uint8_t> ReadTexture(uint32_t name, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 3);
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint pack = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+void ExpectScalesReset() {
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE}) {
+        GLfloat v = 0;
+        glGetFloatv(scale, &v);
+        EXPECT_EQ(v, 1.0f) << "pixel-transfer scale " << scale;
+    }
+}
+
+// Counts the texels of an RGB block that differ from (r, g, b).
+size_t Mismatches(const std::vector<uint8_t>& texels, uint8_t r, uint8_t g, uint8_t b) {
+    size_t bad = 0;
+    for (size_t i = 0; i + 2 < texels.size(); i += 3)
+        if (texels[i] != r || texels[i + 1] != g || texels[i + 2] != b) ++bad;
+    return bad;
+}
+
+using LightmapTest = MapTest;
+
+TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
+    NoCompression raw;
+    mapc::BspFile f = maptest::SmallMap();
+    f.lumps[bsp::kLightmaps].clear();
+    f.AddLightmapFilled(100, 200, 30);
+    f.AddLightmapFilled(10, 20, 127);
+    f.lumps[bsp::kLightmaps].resize(f.lumps[bsp::kLightmaps].size() + 100, 0xFF);  // a partial page is ignored
+    ASSERT_TRUE(Load(f));
+    ASSERT_EQ(world.lightmapCount, 2);
+    struct Case {
+        uint8_t stored[3];
+        uint8_t uploaded[3];
+    };
+    const Case cases[] = {{{100, 200, 30}, {200, 255, 60}}, {{10, 20, 127}, {20, 40, 254}}};
+    for (int i = 0; i < 2; ++i) {
+        const Tex2D& map = world.lightmaps[i];
+        ASSERT_NE(map.name, 0u) << i;
+        EXPECT_EQ(map.width, 128u);
+        EXPECT_EQ(map.height, 128u);
+        EXPECT_EQ(map.format, static_cast<uint32_t>(GL_RGB));
+        // The object keeps the texels as stored; the driver holds them scaled.
+        ASSERT_NE(map.pixels, nullptr);
+        EXPECT_EQ(map.pixels[0], cases[i].stored[0]);
+        EXPECT_EQ(map.pixels[49151], cases[i].stored[2]);
+        const std::vector<uint8_t> texels = ReadTexture(map.name, 128, 128);
+        EXPECT_EQ(Mismatches(texels, cases[i].uploaded[0], cases[i].uploaded[1], cases[i].uploaded[2]), 0u) << i;
+
+        glBindTexture(GL_TEXTURE_2D, map.name);
+        GLint wrapS = 0, wrapT = 0, minF = 0, magF = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minF);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magF);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(wrapS, GL_CLAMP);
+        EXPECT_EQ(wrapT, GL_CLAMP);
+        EXPECT_EQ(minF, GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(magF, GL_LINEAR);
+    }
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    ExpectScalesReset();
+}
+
+// A 2 x 2 uncompressed 24-bit TGA of one colour.
+std::string Tga(uint8_t r, uint8_t g, uint8_t b) {
+    std::string t(18, '\0');
+    t[2] = 2;   // uncompressed true colour
+    t[12] = 2;  // width
+    t[14] = 2;  // height
+    t[16] = 24;
+    for (int i = 0; i < 4; ++i) t += std::string{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+    return t;
+}
+
+const char* kScript =
+    "textures/both\n{\n\t{\n\t\tmap $whiteimage\n\t}\n}\n"
+    "textures/shaderonly\n{\n\t{\n\t\tmap $whiteimage\n\t}\n}\n"
+    "textures/broken\n{\n\t{\n\t\tmap $whiteimage\n\t}\n}\n";
+
+using MaterialTest = MapTest;
+
+TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
+    NoCompression raw;
+    dir.Write("textures/both.tga", Tga(100, 200, 30));
+    dir.Write("textures/broken.tga", "not an image");
+    dir.Write("scripts/test.shader", kScript);
+    mapc::BspFile f = maptest::SmallMap();
+    f.lumps[bsp::kTextures].clear();
+    struct Case {
+        const char* name;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"textures/both", Material::kTexture},      // an image wins over a shader of the same name
+        {"textures/shaderonly", Material::kShader},
+        {"textures/none", Material::kUnbound},
+        {"textures/broken", Material::kUnbound},   // an unreadable image is not replaced by the shader
+        {"textures/both", Material::kTexture},      // a second entry gets an object of its own
+        {"textures/shaderonly", Material::kShader},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        f.AddTexture(cases[i].name, static_cast<int32_t>(0x100 + i), static_cast<int32_t>(i));
+    f.lumps[bsp::kTextures].resize(f.lumps[bsp::kTextures].size() + 71, 'x');  // a partial entry is ignored
+    std::string log;
+    ASSERT_TRUE(Load(f, &log)) << log;
+    ASSERT_EQ(world.materialCount, static_cast<int32_t>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Material& m = world.materials[i];
+        EXPECT_EQ(m.type, cases[i].type) << cases[i].name << " (entry " << i << ")";
+        EXPECT_EQ(m.flags, static_cast<int32_t>(0x100 + i));
+        EXPECT_EQ(m.contents, static_cast<int32_t>(i));
+        EXPECT_EQ(m.object != nullptr, cases[i].type != Material::kUnbound) << cases[i].name;
+    }
+    EXPECT_NE(world.materials[0].object, world.materials[4].object);
+    EXPECT_NE(world.materials[1].object, world.materials[5].object);
+    ASSERT_NE(world.materials[1].GetShader(), nullptr);
+    EXPECT_STREQ(world.materials[1].GetShader()->name, "textures/shaderonly");
+
+    // The image reached the driver brightened, and the scales are back.
+    const Tex2D* image = world.materials[0].GetTexture();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Mismatches(ReadTexture(image->name, 2, 2), 200, 255, 60), 0u);
+    ExpectScalesReset();
+}
+
+TEST(MaterialRecord, ReleaseDeletesTheObjectAndUnbinds) {
+    Material m;
+    m.SetTexture(new Tex2D);
+    EXPECT_EQ(m.type, Material::kTexture);
+    EXPECT_NE(m.GetTexture(), nullptr);
+    EXPECT_EQ(m.GetShader(), nullptr);
+    m.SetShader(new World::Shader);  // the texture goes first
+    EXPECT_EQ(m.type, Material::kShader);
+    EXPECT_EQ(m.GetTexture(), nullptr);
+    m.Release();
+    EXPECT_EQ(m.type, Material::kUnbound);
+    EXPECT_EQ(m.object, nullptr);
+    m.Release();
+    m.SetTexture(nullptr);
+    EXPECT_EQ(m.type, Material::kUnbound);
+}
+
+}  // namespace
