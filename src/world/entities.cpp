@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include <strings.h>
 
 #include "app/err_msg.h"
 #include "app/log.h"
+#include "app/random.h"
 #include "view/camera.h"
 #include "world/world.h"
 
@@ -240,4 +242,13 @@ void World::ProcessEntity(std::istream& file, std::streampos start, int32_t line
         else
             LogEntry("[World::LoadEntities] error while loading an info_player_deathmatch");
     }
+}
+
+void World::PlaceCamera(Camera& camera) {
+    if (spawnPoints.empty()) return;
+    const size_t index = static_cast<size_t>(NextRandom()) % spawnPoints.size();
+    const SpawnPoint& spawn = spawnPoints[index];
+    // The eye stands half the player box's height above the spawn origin.
+    camera.SetPosition(spawn.origin + Vec3(0, kPlayerExtents.y, 0));
+    camera.SetAngles(0, spawn.angle * std::numbers::pi_v<float> / 180.0f, 0);
 }

@@ -1,0 +1,224 @@
+// Entities: the lump scan, the key reader, spawn points and the worldspawn
+// values, and the camera placed at a random spawn point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/err_msg.h"
+#include "app/log.h"
+#include "app/random.h"
+#include "view/camera.h"
+#include "world/entities.h"
+#include "world/world.h"
+
+namespace {
+
+struct Spawn {
+    Vec3 origin;
+    float angle;
+};
+
+// Scans text as an entity lump of its own length plus the terminator.
+std::string Scan(World& world, const std::string& text) {
+    std::istringstream in(text + '\0');
+    LogCapture cap;
+    world.LoadEntities(in, 0, static_cast<int32_t>(text.size() + 1));
+    return cap.Text();
+}
+
+const std::string kBadStart = "\n[World::LoadEntities] error while loading an info_player_deathmatch";
+
+TEST(EntityScan, SpawnPointsAndWorldspawn) {
+    struct Case {
+        const char* what;
+        std::string lump;
+        std::vector<Spawn> spawns;
+        std::string log;
+        const char* message;  // worldspawn message afterwards
+        Vec3 color;
+    };
+    const Case cases[] = {
+        {"origin and angle turn to the World's frame",
+         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 64 32\"\n\"angle\" \"90\"\n}\n",
+         {{{0, 32, -64}, 270}}, "", "", {0, 0, 0}},
+        {"a start with four numbers is skipped, the others stay",
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 2 3\"\n}\n"
+         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"1 2 3 4\"\n}\n"
+         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"5 6 7\"\n\"angle\" \"-180\"\n}\n",
+         {{{1, 3, -2}, 180}, {{5, 7, -6}, 0}}, kBadStart, "", {0, 0, 0}},
+        {"keys and class names ignore case",
+         "{\n\"CLASSNAME\" \"Info_Player_Start\"\n\"ORIGIN\" \"8 0 0\"\n\"Angle\" \"45\"\n}\n",
+         {{{8, 0, 0}, 225}}, "", "", {0, 0, 0}},
+        {"both class names, collected in lump order",
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 0 0\"\n}\n"
+         "{\n\"classname\" \"light\"\n\"origin\" \"99 99 99\"\n}\n"
+         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"2 0 0\"\n}\n"
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"3 0 0\"\n}\n",
+         {{{1, 0, 0}, 180}, {{2, 0, 0}, 180}, {{3, 0, 0}, 180}}, "", "", {0, 0, 0}},
+        {"the first occurrence of a key wins",
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 1 1\"\n\"origin\" \"2 2 2\"\n}\n",
+         {{{1, 1, -1}, 180}}, "", "", {0, 0, 0}},
+        {"an entity on one line is not processed",
+         "{ \"classname\" \"info_player_start\" \"origin\" \"1 1 1\" }\n", {}, "", "", {0, 0, 0}},
+        {"worldspawn message with spaces and a colour",
+         "{\n\"classname\" \"worldspawn\"\n\"message\" \"The Longest Yard\"\n\"_color\" \"0.5 0.25 1\"\n"
+         "\"music\" \"music/fla.wav\"\n}\n",
+         {}, "", "The Longest Yard", {0.5f, 0.25f, 1}},
+        {"an empty message leaves a single space",
+         "{\n\"classname\" \"worldspawn\"\n\"message\" \"\"\n}\n", {}, "", " ", {0, 0, 0}},
+        {"stray lines before an entity do not carry the scan into the next",
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 2 3\"\n}\nstray\nstray\n"
+         "{\n\"classname\" \"info_player_start\"\n}\n"
+         "{\n\"origin\" \"9 9 9\"\n\"classname\" \"worldspawn\"\n}\n",
+         {{{1, 3, -2}, 180}}, kBadStart, "", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        World world;
+        EXPECT_EQ(Scan(world, c.lump), c.log) << c.what;
+        ASSERT_EQ(world.spawnPoints.size(), c.spawns.size()) << c.what;
+        for (size_t i = 0; i < c.spawns.size(); ++i) {
+            EXPECT_EQ(world.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what << " spawn " << i;
+            EXPECT_EQ(world.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what << " spawn " << i;
+            EXPECT_EQ(world.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what << " spawn " << i;
+            EXPECT_EQ(world.spawnPoints[i].angle, c.spawns[i].angle) << c.what << " spawn " << i;
+        }
+        EXPECT_STREQ(world.worldspawn.message, c.message) << c.what;
+        EXPECT_EQ(world.worldspawn.color.x, c.color.x) << c.what;
+        EXPECT_EQ(world.worldspawn.color.y, c.color.y) << c.what;
+        EXPECT_EQ(world.worldspawn.color.z, c.color.z) << c.what;
+    }
+}
+
+TEST(EntityScan, BrokenLumps) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t length;  // -1: the text's own
+        std::string log;
+    };
+    const std::string line510(510, 'a'), line511(511, 'a');
+    const std::string fail = "\n[World::LoadEntities] error while loading entities";
+    const Case cases[] = {
+        {"a line of 510 characters is accepted", "{\n" + line510 + "\n}\n", -1, ""},
+        {"a line of 511 characters ends the scan", "{\n" + line511 + "\n}\n", -1,
+         "\n[World::LoadEntities] 2 characters read"},
+        {"the lump claims more than there is", "{\n}\n", 100, "\n[World::LoadEntities] 4 characters read"},
+    };
+    for (const Case& c : cases) {
+        World world;
+        std::istringstream in(c.text);
+        LogCapture cap;
+        std::string thrown;
+        try {
+            world.LoadEntities(in, 0, c.length < 0 ? static_cast<int32_t>(c.text.size() + 1) : c.length);
+        } catch (const ErrMsg& e) {
+            thrown = "\n" + e.Message();
+        }
+        EXPECT_EQ(cap.Text() + thrown, c.log + (c.log.empty() ? "" : fail)) << c.what;
+    }
+}
+
+TEST(EntityGetData, RequestsAndConversions) {
+    struct Case {
+        const char* what;
+        std::string line;
+        const char* key;
+        bool result;
+        float f0;     // first float or int read (as float)
+        bool isInt;
+    };
+    const Case cases[] = {
+        {"float", "\"angle\" \"-1.5e1x\"", "angle", true, -15, false},
+        {"float without digits", "\"angle\" \"nan\"", "angle", true, 0, false},
+        {"int stops at the first non-digit", "\"spawnflags\" \"12.9\"", "spawnflags", true, 12, true},
+        {"int of letters", "\"light\" \"abc\"", "light", true, 0, true},
+        {"key outside the key table is never read", "\"target\" \"7\"", "target", false, -1, true},
+        {"too many numbers", "\"angle\" \"1 2\"", "angle", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        float f = -1;
+        int32_t i = -1;
+        EntityKey key(c.key, c.isInt ? static_cast<void*>(&i) : static_cast<void*>(&f));
+        std::istringstream in(c.line + "\n");
+        EXPECT_EQ(World::Entity::GetData(in, 1, &key, 1), c.result) << c.what;
+        EXPECT_EQ(c.isInt ? static_cast<float>(i) : f, c.f0) << c.what;
+    }
+
+    // A text keeps at most 255 characters.
+    char text[EntityKey::kTextSize];
+    EntityKey message("message", text);
+    std::istringstream in("\"message\" \"" + std::string(300, 'm') + "\"\n");
+    EXPECT_TRUE(World::Entity::GetData(in, 1, &message, 1));
+    EXPECT_EQ(std::string(text), std::string(255, 'm'));
+    EXPECT_TRUE(message.found);
+}
+
+TEST(EntityGetData, BadParametersAreLogged) {
+    float f = 0;
+    EntityKey good("angle", &f);
+    EntityKey bad("origin", nullptr);
+    EntityKey both[] = {good, bad};
+    struct Case {
+        const char* what;
+        int32_t lines;
+        EntityKey* keys;
+        int32_t count;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"no lines", 0, &good, 1, "\n[World::Entity::GetData] invalid parameters"},
+        {"no requests", 1, nullptr, 1, "\n[World::Entity::GetData] invalid parameters"},
+        {"zero requests", 1, &good, 0, "\n[World::Entity::GetData] invalid parameters"},
+        {"a request without destination", 1, both, 2, "\n[World::Entity::GetData] pointer data not initialized"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in("\"angle\" \"5\"\n");
+        LogCapture cap;
+        EXPECT_FALSE(World::Entity::GetData(in, c.lines, c.keys, c.count)) << c.what;
+        EXPECT_EQ(cap.Text(), c.log) << c.what;
+    }
+}
+
+// The draw that PlaceCamera makes, computed from the generator's rule.
+int32_t DrawAfterSeed(uint32_t seed) {
+    const uint32_t state = seed * 214013u + 2531011u;
+    return static_cast<int32_t>((state >> 16) & 0x7FFF);
+}
+
+TEST(PlaceCamera, RandomSpawnPointWithTheEyeAboveIt) {
+    World world;
+    Scan(world,
+         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 64 32\"\n\"angle\" \"90\"\n}\n"
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"100 0 0\"\n\"angle\" \"0\"\n}\n"
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 -50\"\n\"angle\" \"180\"\n}\n");
+    ASSERT_EQ(world.spawnPoints.size(), 3u);
+    const Vec3 eyes[] = {{0, 77, -64}, {100, 45, 0}, {0, -5, 0}};
+    const float yaws[] = {270, 180, 360};
+    for (uint32_t seed : {0u, 1u, 2u, 3u, 12345u, 0xFFFFFFFFu}) {
+        SeedRandom(seed);
+        const int index = DrawAfterSeed(seed) % 3;
+        Camera camera;
+        camera.pitch = 0.3f;
+        world.PlaceCamera(camera);
+        EXPECT_EQ(camera.position.x, eyes[index].x) << seed;
+        EXPECT_EQ(camera.position.y, eyes[index].y) << seed;
+        EXPECT_EQ(camera.position.z, eyes[index].z) << seed;
+        EXPECT_FLOAT_EQ(camera.yaw, yaws[index] * std::numbers::pi_v<float> / 180) << seed;
+        EXPECT_EQ(camera.pitch, 0);
+        EXPECT_EQ(camera.roll, 0);
+    }
+
+    World empty;
+    Camera camera;
+    camera.SetPosition(Vec3(1, 2, 3));
+    empty.PlaceCamera(camera);
+    EXPECT_EQ(camera.position.x, 1);
+    EXPECT_EQ(camera.position.y, 2);
+    EXPECT_EQ(camera.position.z, 3);
+}
+
+}  // namespace
