@@ -82,7 +82,7 @@ TextMgr& TextMgr::Get() {
     return instance;
 }
 
-TextMgr::TextMgr() { overflow.Reset(); }
+TextMgr::TextMgr() = default;
 
 TextMgr::~TextMgr() { Clear(); }
 
