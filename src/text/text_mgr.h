@@ -54,6 +54,8 @@ public:
 
     uint32_t FontCount() const { return fontCount; }
     uint32_t ItemCount() const { return itemCount; }
+    // Queued item i, i below ItemCount(): what the next Render will draw.
+    const TextItem& Item(uint32_t i) const { return items[i]; }
 
     float width = 640.0f;    // overlay space
     float height = 480.0f;

@@ -20,6 +20,7 @@
 #include <GL/gl.h>
 
 class Camera;
+class Frustum;
 class Face;
 class Polygon;
 class Patch;
@@ -99,7 +100,13 @@ public:
 
     // ---- per frame
     void Render(uint32_t frameTime, Vec3 eye);        // render.cpp
+    // Index of the leaf holding the point; -1 when the tree cannot tell (no
+    // nodes, or a reference outside the arrays).
     int FindLeaf(const Vec3& position) const;         // render.cpp
+    // The back-to-front walk from a node reference (a leaf below 0, encoded
+    // -(leaf + 1)), and the drawing of one leaf's faces (render.cpp).
+    void RenderNode(int32_t node, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
+    void RenderLeaf(int32_t leaf, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
     // Box traces of the player box from start to end (movement.cpp). A node
     // reference below 0 is the leaf -(ref + 1). References outside the arrays

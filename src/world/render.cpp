@@ -1,0 +1,177 @@
+// Drawing the map once per frame from the eye: find the eye's leaf, walk the
+// tree from back to front, skip every leaf that the visibility rows or the
+// view frustum rule out, draw each reachable face once (plain faces by their
+// display list, shader faces through the stage renderer), keep the
+// translucent shader faces for a second pass in face order, and queue the
+// statistics text.
+//
+// Nothing here allocates: the frustum lives on the stack, the two face sets
+// were sized at load time and are only zeroed, and the statistics text goes
+// into the overlay item's fixed buffer.
+//
+// The loader has already checked every node, plane, leaf and leaf-face range
+// (World::CheckReferences) and every face's vertex and index ranges
+// (World::LoadFaces). The walk still compares each reference with its array
+// and only ever descends to a higher node index, so that even a World filled
+// by other means cannot make it read outside an array or loop. Leaf-face
+// values are the one thing the loader leaves to the walk: a bad one is logged
+// and skipped each time it is met.
+#include <cstdint>
+
+#include <GL/gl.h>
+
+#include "app/log.h"
+#include "app/win_mgr.h"
+#include "gfx/gl_extensions.h"
+#include "shader/material.h"
+#include "shader/shader.h"
+#include "text/text_mgr.h"
+#include "view/frustum.h"
+#include "world/face.h"
+#include "world/world.h"
+
+namespace {
+
+// A child reference the walk may follow from node `parent`: any leaf, or a
+// node written after its parent (the loader refuses every other tree shape).
+bool IsDescent(int32_t parent, int32_t child) { return child < 0 || child > parent; }
+
+// The leaf of a negative reference; -(ref + 1) cannot overflow for ref < 0.
+int32_t LeafOf(int32_t ref) { return -(ref + 1); }
+
+// Counters wrap instead of overflowing on absurd maps.
+void AddTo(int32_t& counter, int32_t amount) {
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(amount));
+}
+
+int32_t WholeFps(float fps) {
+    if (!(fps >= 0.0f)) return 0;  // also NaN
+    if (fps >= 2147483520.0f) return INT32_MAX;
+    return static_cast<int32_t>(fps);
+}
+
+// The shader that decides how a non-listable face is handled, if any.
+const World::Shader* ShaderOf(const Face& face) { return face.material ? face.material->GetShader() : nullptr; }
+
+}  // namespace
+
+void World::Render(uint32_t frameTime, Vec3 eye) {
+    animationClock += frameTime;  // wraps at 2^32 ms
+    if (faceCount < 1) return;
+
+    Frustum frustum;
+    frustum.Extract();
+
+    drawnSet.Zero();
+    deferredSet.Zero();
+    statFaces = statTriangles = statPatches = 0;
+
+    glColor3f(1.0f, 1.0f, 1.0f);
+    if (GlExtensions::Get().maxTextureUnits < 2) glEnable(GL_BLEND);
+    // Every later pass over a face must pass the depth test of the first.
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);
+
+    const int eyeLeafIndex = FindLeaf(eye);
+    const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &leafs[eyeLeafIndex] : nullptr;
+
+    glEnable(GL_CULL_FACE);
+    RenderNode(0, eyeLeaf, eye, frustum);
+
+    // Translucent faces, after everything opaque, in face order. Whole bytes
+    // of the deferred set are skipped while they are clear.
+    const uint8_t* deferred = deferredSet.Bits();
+    const int32_t deferredBytes = deferredSet.Size();
+    for (int32_t byte = 0; deferred && byte < deferredBytes; ++byte) {
+        if (deferred[byte] == 0) continue;
+        for (int32_t bit = 0; bit < 8; ++bit) {
+            const int32_t i = byte * 8 + bit;
+            if (i >= faceCount) break;
+            if ((deferred[byte] & (1u << bit)) && faces[i]) faces[i]->Render(animationClock, eye);
+        }
+    }
+
+    glFrontFace(GL_CCW);
+
+    TextItem& text = *TextMgr::Get().NewItem();
+    text.SetPosition(10.0f, 400.0f);
+    text.scale = Vec2(0.8f, 0.8f);
+    text.SetColor(Vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    text << "FPS : " << WholeFps(WinMgr::Get().fpsCounter.fps) << "\nFaces : " << statFaces
+         << "\nTriangles : " << statTriangles << "\nPatchs : " << statPatches;
+}
+
+int World::FindLeaf(const Vec3& position) const {
+    int32_t ref = 0;
+    while (ref >= 0) {
+        if (ref >= nodeCount) return -1;
+        const Node& node = nodes[ref];
+        if (node.plane < 0 || node.plane >= planeCount) return -1;
+        // A point on the plane belongs to the front side.
+        const int32_t next = planes[node.plane].PlaneValue(position) < 0 ? node.children[1] : node.children[0];
+        if (!IsDescent(ref, next)) return -1;
+        ref = next;
+    }
+    const int32_t leaf = LeafOf(ref);
+    return leaf < leafCount ? leaf : -1;
+}
+
+void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
+    // The far side of each plane first, then the near side, so faces are
+    // submitted from back to front. The near side is followed in this loop
+    // rather than by a second recursive call.
+    while (ref >= 0) {
+        if (ref >= nodeCount) return;
+        const Node& node = nodes[ref];
+        if (node.plane < 0 || node.plane >= planeCount) return;
+        const bool eyeInFront = planes[node.plane].PlaneValue(eye) > 0;
+        const int32_t farChild = eyeInFront ? node.children[1] : node.children[0];
+        const int32_t nearChild = eyeInFront ? node.children[0] : node.children[1];
+        if (IsDescent(ref, farChild)) RenderNode(farChild, eyeLeaf, eye, frustum);
+        if (!IsDescent(ref, nearChild)) return;
+        ref = nearChild;
+    }
+    RenderLeaf(LeafOf(ref), eyeLeaf, eye, frustum);
+}
+
+void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
+    if (index < 0 || index >= leafCount || !eyeLeaf) return;
+    const Leaf& leaf = leafs[index];
+    const Vec3 min(static_cast<float>(leaf.mins[0]), static_cast<float>(leaf.mins[1]), static_cast<float>(leaf.mins[2]));
+    const Vec3 max(static_cast<float>(leaf.maxs[0]), static_cast<float>(leaf.maxs[1]), static_cast<float>(leaf.maxs[2]));
+
+    if (!IsClusterVisible(eyeLeaf->cluster, leaf.cluster)) return;
+    if (!frustum.IsBoxVisible(min, max)) return;
+    if (leaf.leafFace < 0 || leaf.leafFaceCount < 0 ||
+        static_cast<int64_t>(leaf.leafFace) + leaf.leafFaceCount > leafFaceCount)
+        return;
+
+    for (int32_t k = 0; k < leaf.leafFaceCount; ++k) {
+        const int32_t i = leafFaces[leaf.leafFace + k];
+        if (i < 0 || i >= faceCount || !faces[i]) {
+            LogEntry("[World::RenderLeaf] idx is invalid");
+            continue;
+        }
+        if (drawnSet.IsSet(i)) continue;
+
+        Face& face = *faces[i];
+        if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
+        AddTo(statTriangles, face.TriangleCount());
+
+        if (face.IsListable()) {
+            if (displayListBase != 0) glCallList(displayListBase + static_cast<GLuint>(i));
+            drawnSet.Insert(i);
+        } else {
+            const World::Shader* shader = ShaderOf(face);
+            if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
+                drawnSet.Insert(i);  // counted, never drawn
+            } else if (shader && (shader->surfaceFlags & World::Shader::kTrans)) {
+                deferredSet.Insert(i);  // drawn once, in the second pass
+            } else {
+                face.Render(animationClock, eye);
+                drawnSet.Insert(i);
+            }
+        }
+        AddTo(statFaces, 1);
+    }
+}
