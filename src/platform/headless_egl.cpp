@@ -385,7 +385,10 @@ DevResult Acquire(Device* dev) {
     if (!dev) return DevResult::InvalidParam;
     ++dev->info.acquireCalls;
     if (!dev->info.dataFormatSet) return DevResult::InvalidParam;
-    if (S().fail.Take(dev->kind, headless::DeviceStep::Acquire)) return DevResult::Other;
+    if (S().fail.Take(dev->kind, headless::DeviceStep::Acquire)) {
+        dev->info.acquired = false;  // as when another program holds it
+        return DevResult::Other;
+    }
     dev->info.acquired = true;
     return DevResult::Ok;
 }

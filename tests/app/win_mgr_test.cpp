@@ -1,0 +1,417 @@
+// The engine shell on the headless back-end: frame timer, frame-rate
+// counter, window messages, whole runs of the main loop and its log lines.
+#include "app/win_mgr.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "gfx/ogl_mgr.h"
+#include "platform/headless.h"
+#include "support/temp_dir.h"
+#include "view/input.h"
+
+namespace hl = plat::headless;
+
+namespace {
+
+// Frame times seen by the frame callback of the current test.
+std::vector<uint32_t> g_frames;
+void RecordFrame(uint32_t ms) { g_frames.push_back(ms); }
+
+LocalClock MorningClock() { return LocalClock{0, 0, 28, 9, 5}; }
+
+std::string Sep() { return kLogSeparator; }
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hl::Reset();
+        g_frames.clear();
+        SetLocalClockForTests(MorningClock);
+        OglMgr& ogl = OglMgr::Get();
+        ogl.frameCallback = RecordFrame;
+        ogl.initCallback = nullptr;
+        ogl.resizeCallback = nullptr;
+        ogl.mouseCallback = nullptr;
+        ogl.releaseCallback = nullptr;
+        WinMgr& w = WinMgr::Get();
+        w.fpsCounter = FpsCounter{};
+        w.timer.last = plat::QueryPerformanceCounter();
+        w.frameTime = 0;
+    }
+    void TearDown() override {
+        OglMgr::Get().Release();
+        Input::Get().Release();
+        OglMgr::Get().frameCallback = nullptr;
+        OglMgr::Get().initCallback = nullptr;
+        SetLocalClockForTests(nullptr);
+        hl::Reset();
+    }
+
+    // Runs the program; `onSwap` is called after every frame's swap with
+    // the number of frames run so far.
+    void Run(std::function<void(int)> onSwap) {
+        hl::SetSwapHook([onSwap] { onSwap(hl::SwapCount()); });
+        EXPECT_FALSE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+    }
+
+    TempDir dir;  // no fonts, no bindings: the engine runs without them
+};
+
+TEST(Timer, TruncatesToWholeMilliseconds) {
+    hl::Reset();
+    struct Case {
+        int64_t ticks;  // counter runs at 1,000,000 per second
+        uint32_t ms;
+    };
+    const Case cases[] = {{0, 0}, {999, 0}, {1000, 1}, {1999, 1}, {16667, 16}, {1000000, 1000}, {3600000000, 3600000}};
+    Timer t;
+    for (const Case& c : cases) {
+        hl::AdvanceCounter(c.ticks);
+        EXPECT_EQ(t.GetMs(), c.ms) << c.ticks;
+    }
+}
+
+TEST(FpsCounter, CountsFramesOverOneSecond) {
+    struct Step {
+        uint32_t ms;
+        uint32_t frames, accumulated;
+        float fps;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"zero frame times are ignored", {{0, 0, 0, 0.0f}, {0, 0, 0, 0.0f}, {10, 1, 10, 0.0f}, {0, 1, 10, 0.0f}}},
+        {"exactly the interval", {{500, 1, 500, 0.0f}, {500, 0, 0, 2.0f}}},
+        {"past the interval", {{400, 1, 400, 0.0f}, {400, 2, 800, 0.0f}, {450, 0, 0, 3000.0f / 1250.0f}}},
+        {"one long frame", {{2000, 0, 0, 0.5f}}},
+        {"figure stays until the next interval", {{1000, 0, 0, 1.0f}, {10, 1, 10, 1.0f}, {990, 0, 0, 2.0f}}},
+    };
+    for (const Case& c : cases) {
+        FpsCounter f;
+        for (const Step& s : c.steps) {
+            f.Add(s.ms);
+            EXPECT_EQ(f.frames, s.frames) << c.name;
+            EXPECT_EQ(f.accumulated, s.accumulated) << c.name;
+            EXPECT_FLOAT_EQ(f.fps, s.fps) << c.name;
+        }
+    }
+}
+
+TEST_F(Shell, CloseRequestsEachLogOnceAndStopTheLoop) {
+    struct Case {
+        plat::Message msg;
+        bool stops;
+    };
+    const Case cases[] = {
+        {{plat::MsgType::Close, 0, 0}, true},
+        {{plat::MsgType::Destroy, 0, 0}, true},
+        {{plat::MsgType::Char, 27, 0}, true},
+        {{plat::MsgType::Char, 'q', 0}, false},
+        {{plat::MsgType::Char, 27 + 256, 0}, false},
+        {{plat::MsgType::Command, 27, 0}, false},
+        {{plat::MsgType::DisplayChange, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        LogCapture cap;
+        WinMgr::Get().running = true;
+        const int cursor = hl::CursorCount();
+        WinMgr::WindowProc(c.msg);
+        EXPECT_EQ(!WinMgr::Get().running, c.stops) << static_cast<int>(c.msg.type);
+        EXPECT_EQ(cap.Text(), c.stops ? "\n[WinMgr::Shutdown] Shutting down engine..." : "");
+        EXPECT_EQ(hl::CursorCount(), cursor + (c.stops ? 1 : 0));
+    }
+    // A second request before the loop ends is logged again.
+    LogCapture cap;
+    WinMgr::WindowProc({plat::MsgType::Close, 0, 0});
+    WinMgr::WindowProc({plat::MsgType::Char, 27, 0});
+    EXPECT_EQ(cap.Text(), "\n[WinMgr::Shutdown] Shutting down engine...\n[WinMgr::Shutdown] Shutting down engine...");
+    WinMgr::Get().running = true;
+}
+
+struct MouseCall {
+    int32_t x, y;
+    uint32_t message, buttons;
+};
+std::vector<MouseCall> g_mouse;
+void RecordMouse(int32_t x, int32_t y, uint32_t m, uint32_t b) { g_mouse.push_back({x, y, m, b}); }
+
+TEST_F(Shell, MouseMessagesReachTheCallbackInScreenCoordinates) {
+    using plat::MsgType;
+    g_mouse.clear();
+    OglMgr::Get().mouseCallback = RecordMouse;
+    hl::SetClientOrigin(100, 50);
+    const MsgType passed[] = {MsgType::MouseMove,   MsgType::LButtonDown, MsgType::LButtonUp, MsgType::RButtonDown,
+                              MsgType::RButtonUp,   MsgType::MButtonDown, MsgType::MButtonUp};
+    for (MsgType t : passed) WinMgr::WindowProc({t, 0x11, 7u | (65535u << 16)});
+    ASSERT_EQ(g_mouse.size(), std::size(passed));
+    for (size_t i = 0; i < g_mouse.size(); ++i) {
+        EXPECT_EQ(g_mouse[i].x, 107);
+        EXPECT_EQ(g_mouse[i].y, 65535 + 50);  // positions are unsigned 16-bit
+        EXPECT_EQ(g_mouse[i].message, static_cast<uint32_t>(passed[i]));
+        EXPECT_EQ(g_mouse[i].buttons, 0x11u);
+    }
+    // The double click goes to the default procedure, not the callback.
+    WinMgr::WindowProc({MsgType::RButtonDblClk, 0, 0});
+    EXPECT_EQ(g_mouse.size(), std::size(passed));
+    ASSERT_EQ(hl::DefaultHandled().size(), 1u);
+    EXPECT_EQ(hl::DefaultHandled()[0].type, MsgType::RButtonDblClk);
+    // Without a callback nothing happens.
+    OglMgr::Get().mouseCallback = nullptr;
+    WinMgr::WindowProc({MsgType::MouseMove, 0, 0});
+    EXPECT_EQ(g_mouse.size(), std::size(passed));
+}
+
+TEST_F(Shell, SetTitleKeepsTheFieldTerminated) {
+    const std::string longTitle(300, 'x');
+    WinMgr::Get().SetTitle(longTitle.c_str());
+    EXPECT_EQ(std::string(WinMgr::Get().title), std::string(255, 'x'));
+    WinMgr::Get().SetTitle("Orvanta");
+    EXPECT_STREQ(WinMgr::Get().title, "Orvanta");
+}
+
+TEST_F(Shell, NormalRunWritesTheShellLines) {
+    LogCapture cap;
+    Run([](int frames) {
+        if (frames == 3) hl::PushMessage({plat::MsgType::Char, 27, 0});
+    });
+    // The Esc message is taken at the start of the fourth iteration, which
+    // still runs its frame.
+    EXPECT_EQ(g_frames.size(), 4u);
+    const std::string& t = cap.Text();
+    const std::string start = "\nStarting Engine\n" + Sep() + "\n";
+    const std::string started = "\n" + Sep() + "\n\nEngine Started\n" + Sep() + "\n";
+    const std::string end = "\n[WinMgr::Shutdown] Shutting down engine...\n[WinMgr::DestroyEngine] Engine stopped at 9:05";
+    ASSERT_GE(t.size(), start.size() + started.size() + end.size());
+    EXPECT_EQ(t.substr(0, start.size()), start);
+    EXPECT_NE(t.find(started), std::string::npos);
+    EXPECT_EQ(t.substr(t.size() - end.size()), end);
+    EXPECT_LT(t.find(started), t.size() - end.size());
+    EXPECT_EQ(t.find("[WinMgr::Shutdown]"), t.rfind("[WinMgr::Shutdown]"));
+    // The engine was destroyed: no context, no devices.
+    EXPECT_FALSE(plat::HasContext());
+    EXPECT_FALSE(hl::GetDeviceInfo(plat::DeviceKind::Keyboard).exists);
+    EXPECT_FALSE(hl::GetDeviceInfo(plat::DeviceKind::Mouse).exists);
+}
+
+TEST_F(Shell, ShowingTheWindowSetsThePerspective) {
+    GLint viewport[4] = {};
+    Run([&viewport](int frames) {
+        if (frames == 1) {
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            hl::PushMessage({plat::MsgType::Close, 0, 0});
+        }
+    });
+    EXPECT_EQ(WinMgr::Get().width, 800);
+    EXPECT_EQ(WinMgr::Get().height, 600);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+}
+
+TEST_F(Shell, FrameTimesFollowTheClock) {
+    // Each swap advances the clock by the next entry; frame n+1 sees it.
+    const double steps[] = {16.0, 0.4, 33.9, 1000.0, 0.0};
+    Run([&steps](int frames) {
+        if (frames <= static_cast<int>(std::size(steps))) hl::AdvanceMs(steps[frames - 1]);
+        if (frames == static_cast<int>(std::size(steps))) hl::PushMessage({plat::MsgType::Close, 0, 0});
+    });
+    ASSERT_EQ(g_frames.size(), 6u);
+    EXPECT_EQ(g_frames[1], 16u);
+    EXPECT_EQ(g_frames[2], 0u);
+    EXPECT_EQ(g_frames[3], 33u);
+    EXPECT_EQ(g_frames[4], 1000u);
+    EXPECT_EQ(g_frames[5], 0u);
+    // 16 + 33 + 1000 ms over three counted frames (the zero ones are not).
+    EXPECT_FLOAT_EQ(WinMgr::Get().fpsCounter.fps, 3 * 1000.0f / (g_frames[0] + 1049));
+}
+
+TEST_F(Shell, MinimisedWindowRunsNoFramesUntilRestored) {
+    int framesAtMinimise = -1;
+    GLint viewport[4] = {};
+    int cursorBeforeRestore = 0;
+    hl::SetWaitHook([&] {
+        // Only called while the queue is empty and the window inactive.
+        EXPECT_EQ(static_cast<int>(g_frames.size()), framesAtMinimise);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        cursorBeforeRestore = hl::CursorCount();
+        hl::AdvanceMs(5000);
+        hl::PushSize(plat::kSizeRestored, 800, 600);
+    });
+    Run([&](int frames) {
+        if (frames == 2) {
+            hl::PushSize(plat::kSizeMinimized, 0, 0);
+            framesAtMinimise = 2;
+        }
+        if (frames == 4) hl::PushMessage({plat::MsgType::Close, 0, 0});
+    });
+    EXPECT_EQ(hl::WaitCount(), 1);
+    // The minimised size gives a 0 x 1 viewport.
+    EXPECT_EQ(viewport[2], 0);
+    EXPECT_EQ(viewport[3], 1);
+    ASSERT_EQ(g_frames.size(), 5u);
+    // The first frame after the pause covers it.
+    EXPECT_GE(g_frames[2], 5000u);
+    // Restoring shows the cursor.
+    EXPECT_EQ(hl::CursorCount(), cursorBeforeRestore + 2);  // restore, then the shutdown
+}
+
+TEST_F(Shell, FocusLossUnacquiresAndShowsTheCursor) {
+    plat::headless::DeviceInfo keyboardWhileAway, mouseWhileAway;
+    int cursorWhileAway = 0;
+    size_t framesWhileAway = 0;
+    hl::SetWaitHook([&] {
+        keyboardWhileAway = hl::GetDeviceInfo(plat::DeviceKind::Keyboard);
+        mouseWhileAway = hl::GetDeviceInfo(plat::DeviceKind::Mouse);
+        cursorWhileAway = hl::CursorCount();
+        framesWhileAway = g_frames.size();
+        hl::PushMessage({plat::MsgType::SetFocus, 0, 0});
+    });
+    int cursorBefore = 0;
+    LogCapture cap;
+    Run([&](int frames) {
+        if (frames == 2) {
+            cursorBefore = hl::CursorCount();
+            hl::PushMessage({plat::MsgType::KillFocus, 0, 0});
+        }
+        if (frames == 3) {
+            EXPECT_TRUE(hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquired);
+            EXPECT_TRUE(hl::GetDeviceInfo(plat::DeviceKind::Mouse).acquired);
+            hl::PushMessage({plat::MsgType::Close, 0, 0});
+        }
+    });
+    EXPECT_EQ(framesWhileAway, 2u);
+    EXPECT_TRUE(keyboardWhileAway.exists);
+    EXPECT_FALSE(keyboardWhileAway.acquired);
+    EXPECT_FALSE(mouseWhileAway.acquired);
+    EXPECT_EQ(cursorWhileAway, cursorBefore + 1);
+    EXPECT_EQ(g_frames.size(), 4u);
+    // Getting the devices back in time means no read ever found them lost.
+    EXPECT_EQ(cap.Text().find("Input Lost"), std::string::npos);
+}
+
+TEST_F(Shell, FailedAcquireOnFocusIsTriedOnceMore) {
+    struct Case {
+        int failures;       // keyboard acquisitions that fail
+        int keyboardCalls;  // acquisitions by the focus message and the frame's read
+        bool lostEntry;     // the frame's read found the keyboard away
+    };
+    // One failure: the focus handler's second attempt gets it. Two: both
+    // attempts fail, and the next read gets it back (and says so).
+    for (const Case c : {Case{1, 2, false}, Case{2, 3, true}}) {
+        hl::Reset();
+        int keyboardCalls = 0, mouseCalls = 0;
+        bool acquired = false;
+        LogCapture cap;
+        Run([&](int frames) {
+            if (frames == 1) {
+                keyboardCalls = hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquireCalls;
+                mouseCalls = hl::GetDeviceInfo(plat::DeviceKind::Mouse).acquireCalls;
+                hl::FailNextDevice(plat::DeviceKind::Keyboard, hl::DeviceStep::Acquire, c.failures);
+                hl::PushMessage({plat::MsgType::SetFocus, 0, 0});
+            }
+            if (frames == 2) {
+                keyboardCalls = hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquireCalls - keyboardCalls;
+                mouseCalls = hl::GetDeviceInfo(plat::DeviceKind::Mouse).acquireCalls - mouseCalls;
+                acquired = hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquired;
+                hl::PushMessage({plat::MsgType::Close, 0, 0});
+            }
+        });
+        EXPECT_EQ(mouseCalls, 2) << c.failures;  // the whole acquisition is repeated
+        EXPECT_EQ(keyboardCalls, c.keyboardCalls) << c.failures;
+        EXPECT_TRUE(acquired) << c.failures;
+        EXPECT_EQ(cap.HasEntry("[Input::GetKeyboardState] Keyboard Input Lost"), c.lostEntry) << c.failures;
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    hl::Step step;
+    std::vector<std::string> entries;  // in order, the log of the failed start
+    bool messageBox;
+};
+
+class ShellFailure : public Shell, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ShellFailure, IsALogEntryAndNoLoop) {
+    const FailureCase& c = GetParam();
+    hl::FailNext(c.step);
+    LogCapture cap;
+    EXPECT_FALSE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+    std::string expected;
+    for (const std::string& e : c.entries) expected += "\n" + e;
+    EXPECT_NE(cap.Text().find(expected), std::string::npos) << cap.Text();
+    EXPECT_EQ(cap.Text().find("Engine Started"), std::string::npos);
+    EXPECT_EQ(g_frames.size(), 0u);
+    EXPECT_EQ(hl::SwapCount(), 0);
+    EXPECT_EQ(hl::MessageBoxes().size(), c.messageBox ? 1u : 0u);
+    if (c.messageBox) {
+        EXPECT_EQ(hl::MessageBoxes()[0].text,
+                  "Your video card does not seem to support the minimum requirements to run this software");
+        EXPECT_EQ(hl::MessageBoxes()[0].caption, "Alert");
+    }
+}
+
+const std::vector<std::string> kWarning = {
+    "!!!!!!!!!!!!!", "!! WARNING !!", "!!!!!!!!!!!!!",
+    "Your Video card does not seem to support the minimum requirements to run this software"};
+
+std::vector<std::string> With(std::vector<std::string> v, std::initializer_list<std::string> more) {
+    v.insert(v.end(), more);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ShellFailure,
+    ::testing::Values(
+        FailureCase{"window", hl::Step::Window, {"[WinMgr::WinMain] Error while creating the Window"}, false},
+        FailureCase{"choose",
+                    hl::Step::ChoosePixelFormat,
+                    With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] could not choose a suitable pixel format",
+                                    "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
+                    true},
+        FailureCase{"describe",
+                    hl::Step::DescribePixelFormat,
+                    With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] cannot retrieve pixel format information",
+                                    "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
+                    true},
+        FailureCase{"set",
+                    hl::Step::SetPixelFormat,
+                    With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] could not SET a suitable pixel format",
+                                    "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
+                    true},
+        FailureCase{"context",
+                    hl::Step::CreateContext,
+                    {"[OglMgr::Create] could not create a context",
+                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"},
+                    false},
+        FailureCase{"current",
+                    hl::Step::MakeCurrent,
+                    {"[OglMgr::Create] could not make the layout context current",
+                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"},
+                    false},
+        FailureCase{"input",
+                    hl::Step::InputSystem,
+                    {"[Input::Create] Error while creating DirectInput8",
+                     "[WinMgr::CreateEngine] Failed to initialize the UI API"},
+                    false}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+bool RefuseInit(const char*) { return false; }
+
+TEST_F(Shell, RefusedInitCallbackFailsTheEngine) {
+    OglMgr::Get().initCallback = RefuseInit;
+    LogCapture cap;
+    EXPECT_FALSE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+    EXPECT_NE(cap.Text().find("\n[OglMgr::Create] Failed during initialization of the OpenGL user function"
+                              "\n[WinMgr::CreateEngine] Failed to initialize the OglMgr API"),
+              std::string::npos);
+    EXPECT_EQ(hl::SwapCount(), 0);
+}
+
+}  // namespace
