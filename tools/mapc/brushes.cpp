@@ -241,12 +241,15 @@ void BuildBrushFaces(CompileState& st) {
                     const Box& o = boxes[oi];
                     if (o.max.x < xLo) continue;
                     const BoxBrush& ob = brushes[oi];
-                    if (!Opaque(ob) && ob.texture != b.texture) continue;
-                    // The other brush must fill the space just in front of the side.
-                    const bool covers = sign > 0
-                        ? (o.min[axis] <= c + kGeomEpsilon && o.max[axis] > c + kGeomEpsilon)
-                        : (o.max[axis] >= c - kGeomEpsilon && o.min[axis] < c - kGeomEpsilon);
-                    if (!covers) continue;
+                    // The other brush fills the space just in front of the side,
+                    // or has a side in the same place facing the same way (the
+                    // earlier brush keeps that face, so no two faces fight).
+                    const bool covers = (Opaque(ob) || ob.texture == b.texture) &&
+                        (sign > 0 ? (o.min[axis] <= c + kGeomEpsilon && o.max[axis] > c + kGeomEpsilon)
+                                  : (o.max[axis] >= c - kGeomEpsilon && o.min[axis] < c - kGeomEpsilon));
+                    const bool sameSide = oi < static_cast<int>(bi) && (ob.surfaceFlags & kSurfNoFaces) == 0 &&
+                        std::fabs((sign > 0 ? o.max[axis] : o.min[axis]) - c) < kGeomEpsilon;
+                    if (!covers && !sameSide) continue;
                     Rect cut;
                     Range(o, u, cut.u0, cut.u1);
                     Range(o, v, cut.v0, cut.v1);
