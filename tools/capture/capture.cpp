@@ -1,0 +1,206 @@
+// capture: renders a map without a screen and writes a frame as a PNG.
+//
+//   orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z]
+//               [--angles PITCH YAW] MAP OUT.png
+//
+// The viewer itself runs, on the headless back-end: the application
+// controller's entry (title, callbacks, engine shell, main loop), so the
+// frame is exactly what the viewer's window would show, overlay included.
+// The first frame loads MAP (a path relative to DIR, the run-time tree, as
+// the viewer takes it); then N frames of MS milliseconds each run (the
+// frame clock is fixed, so the animation and the frame-rate text are the
+// same on every machine) and the last one is written to OUT.png.
+//
+// --pos puts the viewer at a point of the map file's frame (z up) after the
+// load, in place of the spawn point; --angles sets its pitch (positive looks
+// down) and yaw (0 looks along the file's +y axis, positive turns right), in
+// degrees. The viewer then walks as in the window: it falls to the floor
+// from a point in the air.
+//
+// Prints the wall-clock time the frames took. Exit code 0 when the map was
+// shown, 1 when it failed to load (the error screen is still written) or
+// the file could not be written, 2 for bad arguments.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/app_controller.h"
+#include "platform/headless.h"
+#include "png_file.h"
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z] [--angles PITCH YAW] "
+                 "MAP OUT.png\n");
+}
+
+bool ParseFloat(const char* s, float& out) {
+    char* end = nullptr;
+    out = std::strtof(s, &end);
+    return end != s && *end == '\0' && std::isfinite(out);
+}
+
+bool ParseCount(const char* s, int lo, int hi, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+struct Options {
+    std::string data;
+    int frames = 30;
+    int ms = 16;
+    bool hasPos = false;
+    float pos[3] = {0, 0, 0};
+    bool hasAngles = false;
+    float pitch = 0, yaw = 0;
+    std::string map;
+    std::string out;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto need = [&](int n) { return i + n < argc; };
+        if (a == "--data" && need(1)) {
+            o.data = argv[++i];
+        } else if (a == "--frames" && need(1)) {
+            if (!ParseCount(argv[++i], 1, 100000, o.frames)) return false;
+        } else if (a == "--ms" && need(1)) {
+            if (!ParseCount(argv[++i], 0, 10000, o.ms)) return false;
+        } else if (a == "--pos" && need(3)) {
+            for (float& p : o.pos)
+                if (!ParseFloat(argv[++i], p)) return false;
+            o.hasPos = true;
+        } else if (a == "--angles" && need(2)) {
+            if (!ParseFloat(argv[++i], o.pitch) || !ParseFloat(argv[++i], o.yaw)) return false;
+            o.hasAngles = true;
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return false;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) return false;
+    o.map = positional[0];
+    o.out = positional[1];
+    return !o.map.empty() && !o.out.empty();
+}
+
+// What the swap hook sees of the run.
+struct Run {
+    const Options* options = nullptr;
+    bool loaded = false;   // the loading frame is over
+    int frames = 0;        // frames drawn since
+    bool captured = false;
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    std::chrono::steady_clock::time_point last;
+    double totalMs = 0, minMs = 1e9, maxMs = 0;
+    int timed = 0;
+};
+
+// Puts the viewer where the options say, in place of the spawn point.
+void PlaceViewer(const Options& o) {
+    constexpr float kDegrees = 3.14159265f / 180.0f;
+    if (o.hasPos) {
+        const Vec3 p(o.pos[0], o.pos[2], -o.pos[1]);  // file frame (z up) to the World's
+        g_camera.SetPosition(p);
+        g_camera.previousPosition = p;
+        g_world.velocity = Vec3(0, 0, 0);
+    }
+    if (o.hasAngles) g_camera.SetAngles(o.pitch * kDegrees, o.yaw * kDegrees, 0);
+    g_camera.UpdateVectors();
+}
+
+// Runs after every buffer swap of the viewer's main loop.
+void AfterSwap(Run& run) {
+    if (run.captured) return;
+    // The loading frame presents its message with a swap of its own, while
+    // the state is still "loading"; its closing swap sees the load's result.
+    if (!run.loaded) {
+        if (g_appState == kAppLoading) return;
+        run.loaded = true;
+        PlaceViewer(*run.options);
+        run.last = std::chrono::steady_clock::now();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - run.last).count();
+    run.last = now;
+    // The first frame after the load also uploads what it meets first.
+    if (run.frames > 0) {
+        run.totalMs += ms;
+        run.minMs = std::min(run.minMs, ms);
+        run.maxMs = std::max(run.maxMs, ms);
+        ++run.timed;
+    }
+    if (++run.frames < run.options->frames) return;
+    run.pixels = plat::headless::ReadFramebuffer();
+    run.width = plat::headless::ClientWidth();
+    run.height = plat::headless::ClientHeight();
+    run.captured = true;
+    plat::headless::PushMessage(plat::Message{plat::MsgType::Close, 0, 0});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        Usage();
+        return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path out = std::filesystem::absolute(options.out, ec);
+    if (ec) {
+        std::fprintf(stderr, "orv_capture: bad output path %s\n", options.out.c_str());
+        return 2;
+    }
+    if (!options.data.empty() && chdir(options.data.c_str()) != 0) {
+        std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.data.c_str());
+        return 2;
+    }
+
+    Run run;
+    run.options = &options;
+    plat::headless::Reset();
+    plat::headless::SetFrameLimit(0);
+    plat::headless::SetFrameStepMs(options.ms);
+    plat::headless::SetSwapHook([&run] { AfterSwap(run); });
+
+    AppMain(options.map.c_str());
+    plat::headless::SetSwapHook(nullptr);
+
+    if (!run.captured) {
+        std::fprintf(stderr, "orv_capture: the viewer stopped before frame %d (see log.txt)\n", options.frames);
+        return 1;
+    }
+    std::string error;
+    if (!WritePng(out.string(), run.pixels, run.width, run.height, &error)) {
+        std::fprintf(stderr, "orv_capture: %s\n", error.c_str());
+        return 1;
+    }
+    const bool shown = g_appState == kAppRunning;
+    std::printf("%s: %s, %dx%d, frame %d of %d ms\n", out.string().c_str(),
+                shown ? "map shown" : "map failed to load", run.width, run.height, run.frames, options.ms);
+    if (run.timed > 0)
+        std::printf("wall clock per frame: mean %.3f ms, min %.3f ms, max %.3f ms over %d frames\n",
+                    run.totalMs / run.timed, run.minMs, run.maxMs, run.timed);
+    if (shown)
+        std::printf("last frame: %d faces, %d triangles, %d patches\n", g_world.statFaces, g_world.statTriangles,
+                    g_world.statPatches);
+    return shown ? 0 : 1;
+}
