@@ -336,9 +336,9 @@ struct FailureCase {
     bool messageBox;
 };
 
-class ShellFailure : public Shell, public ::testing::WithParamInterface<FailureCase> {};
+class FailedStart : public Shell, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ShellFailure, IsALogEntryAndNoLoop) {
+TEST_P(FailedStart, IsALogEntryAndNoLoop) {
     const FailureCase& c = GetParam();
     hl::FailNext(c.step);
     LogCapture cap;
@@ -367,7 +367,7 @@ std::vector<std::string> With(std::vector<std::string> v, std::initializer_list<
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, ShellFailure,
+    Steps, FailedStart,
     ::testing::Values(
         FailureCase{"window", hl::Step::Window, {"[WinMgr::WinMain] Error while creating the Window"}, false},
         FailureCase{"choose",
