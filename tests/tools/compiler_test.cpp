@@ -177,6 +177,23 @@ TEST(Compiler, SidesCoveredByANeighbourGetNoFace) {
     EXPECT_EQ(3, stats.hiddenSides);
 }
 
+TEST(Compiler, OverlappingBrushesDrawTheirCommonSideOnce) {
+    // Tops at z = 500 overlap over 50..100 in x: one face there, not two.
+    MapDesc d;
+    d.brushes.push_back(B({0, 0, 400}, {100, 100, 500}));
+    d.brushes.push_back(B({50, 0, 400}, {150, 100, 500}));
+    const mapc::BspFile f = mapc::Compile(d);
+    const auto verts = f.Array<bsp::Vertex>(bsp::kVertices);
+    float area = 0;
+    for (const auto& face : Faces(f)) {
+        if (face.normal[2] < 0.5f || verts[face.vertex].position[2] != 500) continue;
+        const auto& a = verts[face.vertex].position;
+        const auto& c = verts[face.vertex + 2].position;
+        area += std::fabs((c[0] - a[0]) * (c[1] - a[1]));
+    }
+    EXPECT_FLOAT_EQ(150 * 100, area);
+}
+
 TEST(Compiler, LeafsListTheFacesAroundThem) {
     const mapc::BspFile f = mapc::Compile(LitRoom());
     const auto leafs = f.Array<bsp::Leaf>(bsp::kLeafs);

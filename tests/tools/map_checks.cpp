@@ -243,7 +243,7 @@ bool ClusterVisible(const mapc::BspFile& file, int from, int to) {
 std::string SourceDir() {
     if (const char* env = std::getenv("ORV_SOURCE_DIR")) return env;
     // tests/tools/map_checks.cpp -> the source root.
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+    return std::filesystem::absolute(__FILE__).parent_path().parent_path().parent_path().string();
 }
 
 }  // namespace maptest
