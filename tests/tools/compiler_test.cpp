@@ -12,6 +12,7 @@
 #include "app/err_msg.h"
 #include "map_checks.h"
 #include "mapc/description.h"
+#include "mapc/generate.h"
 
 namespace {
 
@@ -118,6 +119,13 @@ TEST(Compiler, OutputIsSelfConsistent) {
              d.lights.push_back({{100, 100, 64}, 300, {1, 0.5f, 0.25f}});
              Start(d, {50, 50, 1}, "info_player_deathmatch");
              return d;
+         }},
+        {"generated grid of rooms", [] {
+             mapc::GridMapOptions o;
+             o.columns = 3;
+             o.rows = 2;
+             o.textures = 5;
+             return mapc::GenerateGridMap(o);
          }},
         {"declared clusters", [] {
              MapDesc d = LitRoom();

@@ -117,7 +117,7 @@ TEST_F(DefaultMap, EveryTextureIsBound) {
     // The build directory (ctest runs the tests there).
     const char* env = std::getenv("ORV_BUILD_DIR");
     const fs::path build = env ? fs::path(env) : fs::current_path();
-    if (!fs::exists(build / "data/textures")) GTEST_SKIP() << "no generated textures in " << build;
+    if (!fs::exists(build / "data/map/T8dm6.bsp")) GTEST_SKIP() << "no run-time tree built in " << build;
     for (const auto& t : file.Array<bsp::TexInfo>(bsp::kTextures)) {
         const std::string name = t.name;
         const bool image = fs::exists(fs::path(build) / "data" / (name + ".tga"));
