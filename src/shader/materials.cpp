@@ -15,6 +15,7 @@
 #include "app/err_msg.h"
 #include "image/tex2d.h"
 #include "platform/platform.h"
+#include "shader/script_index.h"
 #include "shader/shader.h"
 #include "world/read_lump.h"
 #include "world/world.h"
@@ -61,6 +62,20 @@ private:
     }
 };
 
+// The World's script index for as long as it lives: every shader look-up of
+// the lump shares one reading of the scripts, which is dropped with it, also
+// when an entry fails the lump.
+class ScriptIndexScope {
+public:
+    explicit ScriptIndexScope(World& world) : world_(world) { world_.scriptIndex = std::make_unique<ScriptIndex>(); }
+    ~ScriptIndexScope() { world_.scriptIndex.reset(); }
+    ScriptIndexScope(const ScriptIndexScope&) = delete;
+    ScriptIndexScope& operator=(const ScriptIndexScope&) = delete;
+
+private:
+    World& world_;
+};
+
 }  // namespace
 
 void World::LoadTextures(std::ifstream& file, int32_t offset) {
@@ -78,6 +93,7 @@ void World::LoadTextures(std::ifstream& file, int32_t offset) {
         file.seekg(offset, std::ios::beg);
 
         RgbScale scale(textureBrightness);
+        ScriptIndexScope search(*this);
         for (int32_t i = 0; i < materialCount; ++i) {
             TexInfo info;
             if (!file.read(reinterpret_cast<char*>(&info), sizeof info)) throw ErrMsg("failed to read a TexInfo");

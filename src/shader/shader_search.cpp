@@ -1,7 +1,13 @@
 // Finding a shader definition: every texture name without an image file of
 // its own is looked up in the scripts/*.shader files, in the order the
 // directory listing gives them, and the first file that holds the name as a
-// token gets parsed from that line on. Nothing is cached between look-ups.
+// token gets parsed from that line on.
+//
+// The look-up goes through a ScriptIndex, which reads the scripts once for
+// all the names of a map: World::LoadTextures keeps one for the length of
+// the texture lump. A look-up outside a load gets an index of its own, so it
+// sees the scripts as they are at that moment. World::Grep is the search of
+// one file, and gives the same answers file by file.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,47 +15,34 @@
 #include <string>
 
 #include "app/log.h"
-#include "platform/platform.h"
 #include "shader/material.h"
+#include "shader/script_index.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
-namespace {
-
-constexpr const char* kScriptDir = "scripts";
-// "scripts/" plus the file name must fit this buffer with its terminator.
-constexpr size_t kPathSize = 128;
-
-}  // namespace
-
 void World::LoadShader(Material& material, const char* name) {
     if (!name) return;
-    const std::vector<std::string> files = plat::ListDirectory(kScriptDir, "*.shader");
-    for (const std::string& file : files) {
-        char path[kPathSize];
-        int n = std::snprintf(path, sizeof path, "%s/%s", kScriptDir, file.c_str());
-        if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
-            // A cut path would name another file (or none): skip this one.
-            LogFail("World::LoadShader", "shader file path too long, skipped : \"" + std::string(kScriptDir) + "/" +
-                                             file + "\"");
-            continue;
-        }
-        int line = Grep(path, name);
-        if (line <= 0) continue;
+    ScriptIndex* index = scriptIndex.get();
+    std::unique_ptr<ScriptIndex> once;
+    if (!index) {
+        once = std::make_unique<ScriptIndex>();
+        index = once.get();
+    }
+    const ScriptIndex::Hit hit = index->Find(name);
+    if (!hit) return;
 
-        Shader* shader = new (std::nothrow) Shader;
-        if (!shader) {
-            LogFail("World::LoadShader", "cannot allocate a shader for \"" + std::string(name) + "\"");
-            return;
-        }
-        if (shader->Parse(path, name, line)) {
-            material.SetShader(shader);
-        } else {
-            LogFail("World::LoadShader", "error while parsing \"" + std::string(name) + "\" in file \"" +
-                                             std::string(path) + "\"");
-            delete shader;
-        }
+    Shader* shader = new (std::nothrow) Shader;
+    if (!shader) {
+        LogFail("World::LoadShader", "cannot allocate a shader for \"" + std::string(name) + "\"");
         return;
+    }
+    if (shader->Parse(hit.path, name, hit.line)) {
+        material.SetShader(shader);
+    } else {
+        // No further file is tried.
+        LogFail("World::LoadShader", "error while parsing \"" + std::string(name) + "\" in file \"" +
+                                         std::string(hit.path) + "\"");
+        delete shader;
     }
 }
 

@@ -29,6 +29,7 @@ class Billboard;
 class Tex2D;
 struct Material;
 struct TraceResult;  // world/trace.h
+class ScriptIndex;   // shader/script_index.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -196,6 +197,10 @@ public:
     // Size in bytes of the open map file, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.
     int64_t fileSize = 0;
+
+    // The shader script search of the texture lump being loaded: made by
+    // LoadTextures, read by LoadShader, dropped when the lump is done.
+    std::unique_ptr<ScriptIndex> scriptIndex;
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

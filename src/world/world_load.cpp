@@ -13,6 +13,7 @@
 #include "app/log.h"
 #include "image/tex2d.h"
 #include "shader/material.h"
+#include "shader/script_index.h"
 #include "world/entities.h"
 #include "world/face.h"
 #include "world/read_lump.h"

@@ -1,0 +1,247 @@
+// The shader script index: one read per file, in listing order, into a table
+// of the first file and line of every distinct token (see script_index.h).
+#include "shader/script_index.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <utility>
+
+#include "app/log.h"
+#include "platform/platform.h"
+#include "shader/script_text.h"
+#include "shader/shader.h"
+
+namespace {
+
+// The longest line World::Grep reads (its buffer less the terminator); a
+// longer line fails the read and ends the search of that file.
+constexpr size_t kLongestLine = World::Shader::FileParser::kSkipLineSize - 1;
+// Bytes read at a time. A line that has not ended within the longest line
+// ends the file, so the buffer holds a chunk plus one unfinished line.
+constexpr size_t kChunk = 64 * 1024;
+
+// Separators inside a line (the line feed ends it).
+bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Eight bytes with the ASCII capitals turned to small letters; other bytes
+// unchanged, as script::Lower does one byte at a time.
+uint64_t LowerWord(uint64_t w) {
+    const uint64_t seven = w & 0x7f7f7f7f7f7f7f7full;
+    const uint64_t aboveZ = seven + 0x2525252525252525ull;  // bit 7 set where the byte is above 'Z'
+    const uint64_t fromA = seven + 0x3f3f3f3f3f3f3f3full;   // bit 7 set where the byte is 'A' or above
+    const uint64_t ascii = ~w & 0x8080808080808080ull;
+    const uint64_t capital = ascii & (fromA ^ aboveZ);
+    return w | (capital >> 2);
+}
+
+uint64_t Mix(uint64_t h, uint64_t w) {
+    h ^= w;
+    h *= 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 29);
+}
+
+// Hash of the lower-case token, a word at a time. The last word holds the
+// bytes that are left, zero above them.
+uint64_t HashOf(const char* s, size_t n) {
+    uint64_t h = 0x243f6a8885a308d3ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = Mix(h, LowerWord(w));
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        for (size_t k = 0; i + k < n; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
+        h = Mix(h, LowerWord(w));
+    }
+    return h;
+}
+
+// The same hash for a token followed by at least seven readable bytes (the
+// read buffer's slack): the last word is loaded whole and masked.
+uint64_t HashInBuffer(const char* s, size_t n) {
+    uint64_t h = 0x243f6a8885a308d3ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = Mix(h, LowerWord(w));
+    }
+    if (i < n) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        w &= ~uint64_t{0} >> (8 * (8 - (n - i)));
+        h = Mix(h, LowerWord(w));
+    }
+    return h;
+}
+
+// The stored (lower-case) token against n bytes compared without regard to case.
+bool SameToken(const char* stored, const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (stored[i] != script::Lower(s[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+ScriptIndex::ScriptIndex(const char* dir, std::vector<std::string> files) : listed_(true), dir_(dir ? dir : "") {
+    files_.reserve(files.size());
+    for (std::string& name : files) files_.push_back(File{std::move(name), {}, FileState::kListed});
+}
+
+void ScriptIndex::List() {
+    listed_ = true;
+    for (std::string& name : plat::ListDirectory(dir_.c_str(), "*.shader"))
+        files_.push_back(File{std::move(name), {}, FileState::kListed});
+}
+
+ScriptIndex::Hit ScriptIndex::Find(const char* name) {
+    if (!name) return {};
+    if (!listed_) List();
+    const size_t length = std::strlen(name);
+    const uint64_t hash = HashOf(name, length);
+    const Slot* slot = Lookup(name, length, hash);
+    while (!slot && scanned_ < files_.size()) {
+        ReadFile(scanned_++);
+        slot = Lookup(name, length, hash);
+    }
+
+    // What the one-file-at-a-time search logs on its way to the file that
+    // defines the name, or through every file.
+    const size_t end = slot ? static_cast<size_t>(slot->file) : files_.size();
+    for (size_t index : passedOver_) {
+        if (index >= end) break;
+        const File& f = files_[index];
+        if (f.state == FileState::kPathTooLong)
+            LogFail("World::LoadShader", "shader file path too long, skipped : \"" + dir_ + "/" + f.name + "\"");
+        else
+            LogFail("World::Grep", "shader file : \"" + f.path + "\" cannot be opened");
+    }
+    if (!slot) return {};
+    return Hit{files_[static_cast<size_t>(slot->file)].path.c_str(), slot->line};
+}
+
+void ScriptIndex::ReadFile(size_t index) {
+    File& f = files_[index];
+    char path[kPathSize];
+    const int n = std::snprintf(path, sizeof path, "%s/%s", dir_.c_str(), f.name.c_str());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+        // A cut path would name another file (or none): the file is skipped.
+        f.state = FileState::kPathTooLong;
+        passedOver_.push_back(index);
+        return;
+    }
+    f.path = path;
+    std::ifstream in(f.path);
+    if (!in.is_open()) {
+        f.state = FileState::kCannotOpen;
+        passedOver_.push_back(index);
+        return;
+    }
+    f.state = FileState::kRead;
+
+    // Room for an unfinished line carried over, a chunk, and eight bytes of
+    // slack so that hashing may load whole words past a token's end.
+    buffer_.resize(kLongestLine + 1 + kChunk + 8);
+    char* const data = buffer_.data();
+    const int32_t file = static_cast<int32_t>(index);
+    int32_t line = 1;
+    size_t held = 0;  // bytes of an unfinished line at the start of the buffer
+    for (;;) {
+        in.read(data + held, static_cast<std::streamsize>(kChunk));
+        const size_t got = static_cast<size_t>(in.gcount());
+        const bool atEnd = got < kChunk;
+        const size_t size = held + got;
+        // A zero byte hides the rest of its line; without one in the buffer
+        // (the usual case) no line needs looking at for it.
+        const bool zeros = std::memchr(data, '\0', size) != nullptr;
+
+        size_t start = 0;
+        for (;;) {
+            const char* feed = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
+            if (!feed) break;
+            const size_t length = static_cast<size_t>(feed - (data + start));
+            if (length > kLongestLine) return;
+            size_t seen = length;
+            if (zeros)
+                if (const void* zero = std::memchr(data + start, '\0', length))
+                    seen = static_cast<size_t>(static_cast<const char*>(zero) - (data + start));
+            AddLine(data + start, seen, file, line);
+            if (line == INT32_MAX) return;  // no line number left to report
+            ++line;
+            start += length + 1;
+        }
+        const size_t rest = size - start;
+        if (rest > kLongestLine) return;
+        if (atEnd) {
+            // The last line, without a line feed.
+            if (rest > 0) {
+                const void* zero = std::memchr(data + start, '\0', rest);
+                const size_t seen = zero ? static_cast<size_t>(static_cast<const char*>(zero) - (data + start)) : rest;
+                AddLine(data + start, seen, file, line);
+            }
+            return;
+        }
+        std::memmove(data, data + start, rest);
+        held = rest;
+    }
+}
+
+void ScriptIndex::AddLine(const char* line, size_t length, int32_t file, int32_t lineNumber) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+    const unsigned char* const end = p + length;
+    for (;;) {
+        while (p < end && IsSeparator(*p)) ++p;
+        if (p == end) return;
+        const unsigned char* token = p;
+        while (p < end && !IsSeparator(*p)) ++p;
+        AddToken(reinterpret_cast<const char*>(token), static_cast<size_t>(p - token), file, lineNumber);
+    }
+}
+
+const ScriptIndex::Slot* ScriptIndex::Lookup(const char* token, size_t length, uint64_t hash) const {
+    if (slots_.empty() || length == 0) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.length == 0) return nullptr;
+        if (s.hash == hash && s.length == length && SameToken(text_.data() + s.text, token, length)) return &s;
+    }
+}
+
+void ScriptIndex::AddToken(const char* token, size_t length, int32_t file, int32_t lineNumber) {
+    // Tokens come from the read buffer, which has slack after its bytes.
+    const uint64_t hash = HashInBuffer(token, length);
+    if (Lookup(token, length, hash)) return;  // an earlier line has it
+    // Offsets are 32-bit; no real script comes near that many distinct bytes.
+    if (text_.size() > UINT32_MAX - length) throw std::bad_alloc();
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot slot;
+    slot.hash = hash;
+    slot.text = static_cast<uint32_t>(text_.size());
+    slot.length = static_cast<uint32_t>(length);
+    slot.file = file;
+    slot.line = lineNumber;
+    for (size_t i = 0; i < length; ++i) text_.push_back(script::Lower(token[i]));
+    const size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>(hash) & mask;
+    while (slots_[i].length != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+    ++used_;
+}
+
+void ScriptIndex::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.length == 0) continue;
+        size_t i = static_cast<size_t>(s.hash) & mask;
+        while (slots_[i].length != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}

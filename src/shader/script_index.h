@@ -1,0 +1,95 @@
+// ScriptIndex: the answers of the shader script search for every name, from
+// one pass over the scripts instead of one pass per name.
+//
+// A name is defined by the first script file, in directory listing order,
+// that has a line holding the name as a whole token (letters compared
+// without regard to case), and the search reports that file and line. A map
+// looks up dozens of names in megabytes of scripts; reading every file for
+// every name makes the load grow with names times script bytes. The index
+// reads each file once, in listing order, and records the first file and
+// line of every distinct token. It reads lazily: a look-up reads files only
+// until the name turns up, so a name near the front costs little and a name
+// found nowhere reads the rest once for all later names.
+//
+// The results are those of reading the files one by one with World::Grep:
+//  - lines are split at space, tab, carriage return and line feed;
+//  - a line of more than 4095 characters ends the reading of its file, and
+//    what follows a zero byte on a line is not seen (both as Grep reads);
+//  - each look-up writes, in listing order, the entries the one-file-at-a-
+//    time search writes for the files it passes before the one that defines
+//    the name (all files when none does): "shader file path too long" for a
+//    name that does not fit the path buffer, "cannot be opened" for a file
+//    that cannot be opened.
+//
+// The index sees the directory as it was when it read each file: it lives
+// for one load of the map's textures (World::LoadTextures) and is dropped
+// at its end. Memory: the read buffer, plus one table entry and the bytes of
+// each distinct token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScriptIndex {
+public:
+    // The folder of the shader scripts, relative to the working directory.
+    static constexpr const char* kScriptDir = "scripts";
+    // "scripts/" plus the file name must fit this buffer with its terminator.
+    static constexpr size_t kPathSize = 128;
+
+    // Lists kScriptDir ("*.shader") at the first look-up.
+    ScriptIndex() = default;
+    // The files of dir, named in listing order (tests give their own order,
+    // also names of files that are not there).
+    ScriptIndex(const char* dir, std::vector<std::string> files);
+    ScriptIndex(const ScriptIndex&) = delete;
+    ScriptIndex& operator=(const ScriptIndex&) = delete;
+
+    struct Hit {
+        const char* path = nullptr;  // "scripts/<file>", valid while the index lives; null: not found
+        int line = 0;                // 1-based
+        explicit operator bool() const { return path != nullptr; }
+    };
+
+    // The file and line that define name, or an empty Hit. Writes the log
+    // entries of the files passed on the way (see above), at every call.
+    Hit Find(const char* name);
+
+    // Files read so far, and distinct tokens recorded (for benchmarks).
+    size_t FilesRead() const { return scanned_; }
+    size_t TokenCount() const { return used_; }
+
+private:
+    enum class FileState : uint8_t { kListed, kRead, kPathTooLong, kCannotOpen };
+    struct File {
+        std::string name;
+        std::string path;
+        FileState state = FileState::kListed;
+    };
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t text = 0;    // offset of the lower-case token in text_
+        uint32_t length = 0;  // 0: free slot (tokens are never empty)
+        int32_t file = 0;
+        int32_t line = 0;
+    };
+
+    void List();
+    void ReadFile(size_t index);
+    void AddLine(const char* line, size_t length, int32_t file, int32_t lineNumber);
+    void AddToken(const char* token, size_t length, int32_t file, int32_t lineNumber);
+    const Slot* Lookup(const char* token, size_t length, uint64_t hash) const;
+    void Grow();
+
+    bool listed_ = false;
+    std::string dir_ = kScriptDir;
+    std::vector<File> files_;
+    size_t scanned_ = 0;                 // files [0, scanned_) are in the table
+    std::vector<size_t> passedOver_;     // files with a log entry, in listing order
+    std::vector<Slot> slots_;            // open addressing, size a power of two
+    size_t used_ = 0;
+    std::string text_;                   // the distinct tokens, lower case, back to back
+    std::vector<char> buffer_;           // read buffer
+};

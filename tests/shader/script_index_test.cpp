@@ -1,0 +1,253 @@
+// The script index against the one-file-at-a-time search it replaces: for
+// every look-up of a table of awkward scripts, the same file, the same line
+// and the same log entries as walking the listing with World::Grep.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/log.h"
+#include "platform/platform.h"
+#include "shader/script_index.h"
+#include "support/temp_dir.h"
+#include "world/world.h"
+
+namespace {
+
+struct Result {
+    std::string path;  // empty: not found
+    int line = 0;
+    std::string log;
+};
+
+// The search as each look-up used to run it: every file of the listing in
+// turn, skipping paths that do not fit, until World::Grep finds the name.
+Result PlainSearch(const std::vector<std::string>& listing, const char* name) {
+    Result r;
+    LogCapture cap;
+    for (const std::string& file : listing) {
+        char path[ScriptIndex::kPathSize];
+        const int n = std::snprintf(path, sizeof path, "scripts/%s", file.c_str());
+        if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+            LogFail("World::LoadShader", "shader file path too long, skipped : \"scripts/" + file + "\"");
+            continue;
+        }
+        const int line = World::Grep(path, name);
+        if (line > 0) {
+            r.path = path;
+            r.line = line;
+            break;
+        }
+    }
+    r.log = cap.Text();
+    return r;
+}
+
+Result Indexed(ScriptIndex& index, const char* name) {
+    Result r;
+    LogCapture cap;
+    const ScriptIndex::Hit hit = index.Find(name);
+    if (hit) {
+        r.path = hit.path;
+        r.line = hit.line;
+    }
+    r.log = cap.Text();
+    return r;
+}
+
+struct Lookup {
+    std::string name;
+    std::string file;  // expected defining file, empty when none
+    int line;          // expected line; 0: only compared with the plain search
+};
+
+struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // written to scripts/
+    std::vector<std::string> listing;                        // order searched; may name missing files
+    std::vector<Lookup> lookups;                             // in this order, on one index
+};
+
+std::string Filler(size_t bytes) {
+    // Short lines of tokens that no look-up asks for.
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) text += "filler/" + std::to_string(i) + " {\n";
+    return text.substr(0, bytes);
+}
+
+// Text of exactly `bytes` bytes, ending in a line feed, in short lines.
+std::string FillerLines(size_t bytes) {
+    std::string text;
+    while (text.size() + 40 < bytes) text += "\tmap textures/filler/stone.tga\n";
+    text += std::string(bytes - text.size() - 1, 'f') + "\n";
+    return text;
+}
+
+std::vector<Case> Cases() {
+    using namespace std::string_literals;
+    const std::string longName(5000, 'n');
+    std::vector<Case> cases = {
+        {"the name as an argument on an earlier line than its definition",
+         {{"a.shader", "x\n{\n\tqer_editorimage textures/b\n}\ntextures/b\n{\n}\n"}},
+         {"a.shader"},
+         {{"textures/b", "a.shader", 3}, {"x", "a.shader", 1}, {"qer_editorimage", "a.shader", 3}}},
+        {"letters compared without regard to case, only A to Z",
+         {{"a.shader", "Textures/Wall\n{\n}\nNAME@[\n\xc3\x84rger\n"}},
+         {"a.shader"},
+         {{"textures/wall", "a.shader", 1},
+          {"TEXTURES/WALL", "a.shader", 1},
+          {"tEXTURES/wALL", "a.shader", 1},
+          {"name@[", "a.shader", 4},
+          {"name`{", "", 0},  // the characters next to the letters are not letters
+          {"\xc3\xa4rger", "", 0},
+          {"\xc3\x84RGER", "a.shader", 5}}},
+        {"the same name in two files: the first of the listing wins",
+         {{"a.shader", "one\n{\n}\n\n\ndup\n"}, {"b.shader", "dup\n{\n}\n"}},
+         {"a.shader", "b.shader"},
+         {{"dup", "a.shader", 6}}},
+        {"the same name in two files, listed the other way round",
+         {{"a.shader", "one\n{\n}\n\n\ndup\n"}, {"b.shader", "dup\n{\n}\n"}},
+         {"b.shader", "a.shader"},
+         {{"dup", "b.shader", 1}, {"one", "a.shader", 1}}},
+        {"files that cannot be opened are logged at every look-up that passes them",
+         {{"a.shader", "x\n"}, {"c.shader", "z\n"}},
+         {"gone.shader", "a.shader", "lost.shader", "c.shader"},
+         {{"x", "a.shader", 1},
+          {"z", "c.shader", 1},
+          {"absent", "", 0},
+          {"x", "a.shader", 1},
+          {"absent", "", 0}}},
+        {"a name longer than any line", {{"a.shader", "n\nnn\n" + longName.substr(10) + "\n"}},
+         {"a.shader"},
+         {{longName, "", 0}, {"nn", "a.shader", 2}}},
+        {"comment tokens are tokens; \"//\" glued to a name is another token",
+         {{"a.shader", "//textures/c\n// textures/b\ntextures/b\n{\n}\n"}},
+         {"a.shader"},
+         {{"textures/b", "a.shader", 2}, {"textures/c", "", 0}, {"//", "a.shader", 2},
+          {"//textures/c", "a.shader", 1}}},
+        {"space, tab and carriage return separate; other control bytes do not",
+         {{"a.shader", "map\ttextures/b\r\nkey\vvalue\r\n  \t last \r"}},
+         {"a.shader"},
+         {{"textures/b", "a.shader", 1}, {"key", "", 0}, {"key\vvalue", "a.shader", 2},
+          {"last", "a.shader", 3}}},
+        {"lines of up to 4095 characters are searched, a longer one ends its file",
+         {{"a.shader", std::string(4084, 'z') + " textures/b\n" + std::string(4085, 'y') + " textures/c\nafter\n"},
+          {"b.shader", "textures/c\nafter\n"}},
+         {"a.shader", "b.shader"},
+         {{"textures/b", "a.shader", 1}, {"textures/c", "b.shader", 1}, {"after", "b.shader", 2}}},
+        {"a last line of 4095 characters without a line feed, and one of 4096",
+         {{"a.shader", "first\n" + std::string(4084, 'z') + " textures/b"},
+          {"b.shader", "first\n" + std::string(4085, 'z') + " textures/c"}},
+         {"a.shader", "b.shader"},
+         {{"textures/b", "a.shader", 2}, {"textures/c", "", 0}, {"first", "a.shader", 1}}},
+        {"a zero byte hides the rest of its line",
+         {{"a.shader", "abc\0 textures/b\nde\0f\ntextures/b\n"s}},
+         {"a.shader"},
+         {{"textures/b", "a.shader", 3}, {"abc", "a.shader", 1}, {"de", "a.shader", 2}, {"f", "", 0}}},
+        {"empty names and names with separators never match",
+         {{"a.shader", "a b\n\n \n"}},
+         {"missing.shader", "a.shader"},
+         {{"", "", 0}, {"a b", "", 0}, {"b", "a.shader", 1}}},
+        {"empty files and a file of line feeds",
+         {{"a.shader", ""}, {"b.shader", "\n\n\n"}, {"c.shader", "\n\nlate"}},
+         {"a.shader", "b.shader", "c.shader"},
+         {{"late", "c.shader", 3}}},
+        {"paths that do not fit the buffer are skipped, and logged at every look-up",
+         {{std::string(127 - 8 - 6, 'l') + ".shader", "edge\n"}, {std::string(127 - 8 - 7, 'f') + ".shader", "edge\n"}},
+         {std::string(127 - 8 - 6, 'l') + ".shader", std::string(127 - 8 - 7, 'f') + ".shader"},
+         {{"edge", std::string(127 - 8 - 7, 'f') + ".shader", 1}, {"edge", std::string(127 - 8 - 7, 'f') + ".shader", 1}}},
+        {"names found in a file read earlier, later and not at all",
+         {{"a.shader", "alpha\n"}, {"b.shader", "beta\n"}, {"c.shader", "gamma\nalpha\n"}, {"d.shader", "delta\n"}},
+         {"a.shader", "b.shader", "c.shader", "d.shader"},
+         {{"gamma", "c.shader", 1}, {"beta", "b.shader", 1}, {"alpha", "a.shader", 1}, {"delta", "d.shader", 1},
+          {"omega", "", 0}, {"gamma", "c.shader", 1}}},
+    };
+
+    // Lines that cross the boundaries of the reads: a token split between two
+    // reads, a long line that crosses one, and a line of exactly 4095
+    // characters that does.
+    const size_t chunk = 64 * 1024;
+    {
+        std::string text = Filler(chunk - 5);
+        text = text.substr(0, text.rfind('\n') + 1);
+        text += std::string(chunk - 5 - text.size(), ' ') + "textures/split\n";
+        std::string ok = FillerLines(2 * chunk - 2000);
+        ok += std::string(4095 - 14, 'w') + " textures/near\n";  // 4095 characters
+        std::string bad = FillerLines(chunk - 100) + std::string(4100, 'v') + "\ntextures/hidden\n";
+        cases.push_back({"lines across the reads",
+                         {{"a.shader", text}, {"b.shader", ok}, {"c.shader", bad}},
+                         {"a.shader", "b.shader", "c.shader"},
+                         {{"textures/split", "a.shader", 0}, {"textures/near", "b.shader", 0},
+                          {"textures/hidden", "", 0}, {"filler/1", "a.shader", 2}}});
+    }
+    // Enough distinct tokens to make the table grow several times.
+    {
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += "t" + std::to_string(i) + (i % 7 == 6 ? "\n" : " ");
+        cases.push_back({"many distinct tokens",
+                         {{"a.shader", text}, {"b.shader", text + "extra\n"}},
+                         {"a.shader", "b.shader"},
+                         {{"t0", "a.shader", 1}, {"t19999", "a.shader", 2858}, {"T12345", "a.shader", 1764},
+                          {"extra", "b.shader", 2858}, {"t20000", "", 0}}});
+    }
+    return cases;
+}
+
+TEST(ScriptIndex, SameAnswersAsTheSearchOfEachFile) {
+    for (const Case& c : Cases()) {
+        TempDir dir;
+        for (const auto& [name, text] : c.files) dir.Write("scripts/" + name, text);
+        ScriptIndex index("scripts", c.listing);
+        for (const Lookup& l : c.lookups) {
+            const std::string where = std::string(c.label) + ", looking up \"" + l.name.substr(0, 40) + "\"";
+            const Result plain = PlainSearch(c.listing, l.name.c_str());
+            const Result got = Indexed(index, l.name.c_str());
+            EXPECT_EQ(got.path, plain.path) << where;
+            EXPECT_EQ(got.line, plain.line) << where;
+            EXPECT_EQ(got.log, plain.log) << where;
+            // The table's own expectation, so that the comparison is not
+            // between two equally wrong searches.
+            EXPECT_EQ(got.path, l.file.empty() ? std::string() : "scripts/" + l.file) << where;
+            if (l.line > 0) {
+                EXPECT_EQ(got.line, l.line) << where;
+            }
+        }
+    }
+}
+
+TEST(ScriptIndex, ListsTheScriptFolderInItsOrder) {
+    TempDir dir;
+    dir.Write("scripts/a.shader", "x\n");
+    dir.Write("scripts/b.shader", "y\nx\n");
+    dir.Write("scripts/notes.txt", "z\n");
+    ScriptIndex index;
+    const Result plain = PlainSearch(plat::ListDirectory("scripts", "*.shader"), "x");
+    const Result got = Indexed(index, "x");
+    EXPECT_EQ(got.path, plain.path);
+    EXPECT_EQ(got.line, plain.line);
+    EXPECT_FALSE(index.Find("z"));
+}
+
+TEST(ScriptIndex, ReadsFilesOnlyAsFarAsTheNamesNeed) {
+    TempDir dir;
+    dir.Write("scripts/a.shader", "first\n");
+    dir.Write("scripts/b.shader", "second\n");
+    dir.Write("scripts/c.shader", "third\n");
+    ScriptIndex index("scripts", {"a.shader", "b.shader", "c.shader"});
+    EXPECT_EQ(index.FilesRead(), 0u);
+    ASSERT_TRUE(index.Find("first"));
+    EXPECT_EQ(index.FilesRead(), 1u);
+    ASSERT_TRUE(index.Find("second"));
+    EXPECT_EQ(index.FilesRead(), 2u);
+    ASSERT_TRUE(index.Find("first"));
+    EXPECT_EQ(index.FilesRead(), 2u);
+    EXPECT_FALSE(index.Find("fourth"));
+    EXPECT_EQ(index.FilesRead(), 3u);
+    // Files read once: later changes are not seen by this index.
+    dir.Write("scripts/a.shader", "fourth\n");
+    EXPECT_FALSE(index.Find("fourth"));
+}
+
+}  // namespace
