@@ -38,7 +38,7 @@ export DISPLAY=":$(head -n1 "$meta/display")"
 viewer_pid=$!
 
 wid=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   wid="$(xdotool search --name '^Vastrel by Quorlan' 2>/dev/null | head -n1 || true)"
   [ -n "$wid" ] && break
   kill -0 "$viewer_pid" 2>/dev/null || break
@@ -50,7 +50,9 @@ done
 # no window manager: the focus is set directly).
 sleep 2
 exited=0
-for _ in 1 2 3; do
+# A loaded machine (sanitizers, parallel tests) may still be loading the map:
+# keep asking for up to a minute.
+for _ in $(seq 12); do
   xdotool windowfocus "$wid" 2>/dev/null || true
   xdotool key Escape 2>/dev/null || true
   for _ in $(seq 50); do
