@@ -253,8 +253,10 @@ void BuildLightmaps(CompileState& st) {
                 }
         }
     };
+    // Small maps are lit on this thread alone: starting workers costs more.
+    const int workers = std::min<int>(st.threads, static_cast<int>(faces.size() / 64) + 1);
     std::vector<std::thread> pool;
-    for (int t = 1; t < st.threads; ++t) pool.emplace_back(work);
+    for (int t = 1; t < workers; ++t) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
 }

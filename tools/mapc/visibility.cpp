@@ -122,8 +122,9 @@ void BuildVisibility(CompileState& st) {
                 seen[i] = found;
             }
         };
+        const int workers = std::min<int>(st.threads, static_cast<int>(pairs.size() / 16) + 1);
         std::vector<std::thread> pool;
-        for (int t = 1; t < st.threads; ++t) pool.emplace_back(work);
+        for (int t = 1; t < workers; ++t) pool.emplace_back(work);
         work();
         for (auto& t : pool) t.join();
         for (size_t i = 0; i < pairs.size(); ++i)

@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
         {"base/step", [] { return Metal({0.45f, 0.42f, 0.4f}, 9, false); }, Store::BottomUp},
         {"base/pipe", [] { return Metal({0.55f, 0.45f, 0.35f}, 13, false); }, Store::BottomUp},
         {"base/crate", Crate, Store::BottomUp},
-        {"base/arch", [] { return Stone(17, {0.7f, 0.66f, 0.58f}); }, Store::BottomUp},
+        {"base/arch", [] { return Stone(17, {0.58f, 0.55f, 0.5f}); }, Store::BottomUp},
         {"base/marble", [] { return Stone(19, {0.8f, 0.78f, 0.74f}); }, Store::BottomUp},
         {"liquid/water_ripple", Water, Store::Rle},
         {"light/panel_base", PanelBase, Store::BottomUp},
