@@ -37,7 +37,9 @@
 //    step fail (result false, null or 0, as the call documents) without
 //    touching EGL. FailNextDevice does the same per device kind.
 //  - Reset() clears queues, hooks, input state, injected failures, recorded
-//    message boxes and counters; it leaves the window, surface and context.
+//    message boxes and counters, and sets the frame limit and the per-swap
+//    step to 0 (whatever the environment said); it leaves the window,
+//    surface, context, devices and the clock's value.
 #pragma once
 
 #include <cstdint>
