@@ -199,8 +199,10 @@ int main(int argc, char** argv) {
     if (run.timed > 0)
         std::printf("wall clock per frame: mean %.3f ms, min %.3f ms, max %.3f ms over %d frames\n",
                     run.totalMs / run.timed, run.minMs, run.maxMs, run.timed);
-    if (shown)
-        std::printf("last frame: %d faces, %d triangles, %d patches\n", g_world.statFaces, g_world.statTriangles,
-                    g_world.statPatches);
+    if (shown) {
+        const Vec3& p = g_camera.position;
+        std::printf("last frame: %d faces, %d triangles, %d patches; eye at %.3f %.3f %.3f (map file frame)\n",
+                    g_world.statFaces, g_world.statTriangles, g_world.statPatches, p.x, -p.z, p.y);
+    }
     return shown ? 0 : 1;
 }

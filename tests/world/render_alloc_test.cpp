@@ -1,0 +1,132 @@
+// Frames allocate nothing once a map is loaded: the walk, the face sets, the
+// frustum, shader stages of every kind, the translucent pass and the
+// statistics text, then the overlay drawing that ends the frame.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "render_scene.h"
+
+// Counts every allocation of this test program. The helpers stay out of
+// line so that the compiler does not pair the inlined malloc and free across
+// the operators.
+namespace {
+std::atomic<long> g_allocations{0};
+[[gnu::noinline]] void* CountedAlloc(std::size_t size) {
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+[[gnu::noinline]] void CountedFree(void* p) { std::free(p); }
+}  // namespace
+void* operator new(std::size_t size) {
+    if (void* p = CountedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = CountedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+
+namespace rendertest {
+namespace {
+
+// Allocations made by `frames` frames of varied length from the camera's
+// place, the overlay drawing included; the first frame is left out.
+long FrameAllocations(RenderTest& test, int frames, const std::function<void(uint32_t)>& frame) {
+    frame(16);
+    TextMgr::Get().Render(16);
+    const long before = g_allocations.load();
+    for (int i = 0; i < frames; ++i) {
+        const uint32_t ms = 1 + static_cast<uint32_t>(i * 7 % 40);
+        frame(ms);
+        TextMgr::Get().Render(ms);
+    }
+    return g_allocations.load() - before;
+}
+
+class RenderAllocTest : public RenderTest {
+protected:
+    long Count(int frames) {
+        return FrameAllocations(*this, frames, [this](uint32_t ms) { Frame(ms); });
+    }
+};
+
+TEST_F(RenderAllocTest, FramesOfAMapWithEveryKindOfFace) {
+    dir.Write("textures/red.tga", SolidTga({128, 0, 0}));
+    dir.Write("textures/blue.tga", SolidTga({0, 0, 128}));
+    dir.Write("test/plain.tga", SolidTga({90, 90, 90}));
+    dir.Write("scripts/test.shader",
+              "test/fx\n{\ncull none\n"
+              "{\nmap textures/red.tga\ntcMod rotate 10\ntcMod scroll 1 1\ntcMod scale 1 1\n"
+              "rgbGen wave noise 0 1 0 1\nalphaGen wave triangle 0 1 0 1\nblendfunc blend\n}\n"
+              "{\nanimMap 4 textures/red.tga textures/blue.tga\ntcGen environment\nrgbGen vertex\n}\n"
+              "{\nmap $lightmap\ntcGen lightmap\nblendfunc filter\n}\n}\n"
+              "test/glass\n{\nsurfaceparm trans\n{\nmap $whiteimage\nrgbGen wave sin 0.5 0.5 0 1\n"
+              "blendfunc add\n}\n}\n"
+              "test/hidden\n{\nsurfaceparm nodraw\n{\nmap $whiteimage\n}\n}\n");
+    mapc::MapDesc desc = Room({0, 0, 0}, {512, 512, 256}, "test/plain", "test/fx");
+    mapc::BoxBrush glass;
+    glass.min = {100, 300, 0};
+    glass.max = {140, 340, 100};
+    glass.texture = "test/glass";
+    desc.brushes.push_back(glass);
+    mapc::BoxBrush hidden = glass;
+    hidden.min = {300, 300, 0};
+    hidden.max = {340, 340, 100};
+    hidden.texture = "test/hidden";
+    desc.brushes.push_back(hidden);
+    mapc::PatchFace patch;
+    patch.texture = "test/fx";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) patch.points.push_back({{200.0f + 40 * x, 400, 20.0f + 40 * y}});
+    desc.patches.push_back(patch);
+    mapc::MeshFace mesh;
+    mesh.texture = "test/plain";
+    mesh.vertices = {{{250, 200, 10}}, {{290, 200, 10}}, {{270, 200, 60}}};
+    mesh.indices = {0, 2, 1, 0, 1, 2};
+    desc.meshes.push_back(mesh);
+    desc.billboards.push_back({"test/fx", {256, 256, 128}});
+    ASSERT_TRUE(LoadCompiled(desc));
+    ASSERT_GT(world.patchCount, 0);
+    ASSERT_GT(world.meshCount, 0);
+
+    for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
+        SCOPED_TRACE(yaw);
+        Look(FromFile(256, 100, 128), 0.2f, yaw);
+        EXPECT_EQ(Count(60), 0);
+        EXPECT_GT(world.statFaces, 0);
+    }
+}
+
+TEST_F(RenderAllocTest, FramesOfTheDefaultMap) {
+    const char* build = std::getenv("ORV_BUILD_DIR");
+    const std::filesystem::path data =
+        (build ? std::filesystem::path(build) : std::filesystem::current_path()) / "data";
+    if (!std::filesystem::exists(data / "map/T8dm6.bsp")) GTEST_SKIP() << "no default map in " << data;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+    const bool loaded = world.Load("map/T8dm6.bsp");
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(world.spawnPoints.empty());
+    for (const SpawnPoint& spawn : world.spawnPoints) {
+        for (float turn : {0.0f, 1.6f, 3.2f, 4.8f}) {
+            Look(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0), 0.1f, turn);
+            EXPECT_EQ(Count(20), 0) << "from " << spawn.origin.x << " " << spawn.origin.y << " " << spawn.origin.z;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rendertest
