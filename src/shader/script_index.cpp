@@ -37,9 +37,17 @@ uint64_t LowerWord(uint64_t w) {
 }
 
 uint64_t Mix(uint64_t h, uint64_t w) {
-    h ^= w;
-    h *= 0x9e3779b97f4a7c15ull;
-    return h ^ (h >> 29);
+    h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    return (h << 31) | (h >> 33);
+}
+
+// Spreads every bit over the low ones, which pick the table slot.
+uint64_t Finish(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
 }
 
 // Hash of the lower-case token, a word at a time. The last word holds the
@@ -57,7 +65,7 @@ uint64_t HashOf(const char* s, size_t n) {
         for (size_t k = 0; i + k < n; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
         h = Mix(h, LowerWord(w));
     }
-    return h;
+    return Finish(h);
 }
 
 // The same hash for a token followed by at least seven readable bytes (the
@@ -76,7 +84,7 @@ uint64_t HashInBuffer(const char* s, size_t n) {
         w &= ~uint64_t{0} >> (8 * (8 - (n - i)));
         h = Mix(h, LowerWord(w));
     }
-    return h;
+    return Finish(h);
 }
 
 // The stored (lower-case) token against n bytes compared without regard to case.
@@ -104,7 +112,7 @@ ScriptIndex::Hit ScriptIndex::Find(const char* name) {
     if (!listed_) List();
     const size_t length = std::strlen(name);
     const uint64_t hash = HashOf(name, length);
-    const Slot* slot = Lookup(name, length, hash);
+    const Token* slot = Lookup(name, length, hash);
     while (!slot && scanned_ < files_.size()) {
         ReadFile(scanned_++);
         slot = Lookup(name, length, hash);
@@ -203,45 +211,54 @@ void ScriptIndex::AddLine(const char* line, size_t length, int32_t file, int32_t
     }
 }
 
-const ScriptIndex::Slot* ScriptIndex::Lookup(const char* token, size_t length, uint64_t hash) const {
+const ScriptIndex::Token* ScriptIndex::Lookup(const char* token, size_t length, uint64_t hash) const {
     if (slots_.empty() || length == 0) return nullptr;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = static_cast<size_t>(hash) & mask_;; i = (i + 1) & mask_) {
         const Slot& s = slots_[i];
-        if (s.length == 0) return nullptr;
-        if (s.hash == hash && s.length == length && SameToken(text_.data() + s.text, token, length)) return &s;
+        if (s.token == 0) return nullptr;
+        if (s.tag != tag) continue;
+        const Token& t = tokens_[s.token - 1];
+        if (t.length == length && SameToken(text_.data() + t.text, token, length)) return &t;
     }
 }
 
 void ScriptIndex::AddToken(const char* token, size_t length, int32_t file, int32_t lineNumber) {
     // Tokens come from the read buffer, which has slack after its bytes.
     const uint64_t hash = HashInBuffer(token, length);
-    if (Lookup(token, length, hash)) return;  // an earlier line has it
-    // Offsets are 32-bit; no real script comes near that many distinct bytes.
-    if (text_.size() > UINT32_MAX - length) throw std::bad_alloc();
     if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Slot slot;
-    slot.hash = hash;
-    slot.text = static_cast<uint32_t>(text_.size());
-    slot.length = static_cast<uint32_t>(length);
-    slot.file = file;
-    slot.line = lineNumber;
-    for (size_t i = 0; i < length; ++i) text_.push_back(script::Lower(token[i]));
-    const size_t mask = slots_.size() - 1;
-    size_t i = static_cast<size_t>(hash) & mask;
-    while (slots_[i].length != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-    ++used_;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    size_t i = static_cast<size_t>(hash) & mask_;
+    for (;; i = (i + 1) & mask_) {
+        const Slot& s = slots_[i];
+        if (s.token == 0) break;
+        if (s.tag != tag) continue;
+        const Token& t = tokens_[s.token - 1];
+        if (t.length == length && SameToken(text_.data() + t.text, token, length)) return;  // an earlier line has it
+    }
+    // Offsets and numbers are 32-bit; no real script comes near that many
+    // distinct bytes or tokens.
+    if (text_.size() > UINT32_MAX - length || used_ >= UINT32_MAX - 1) throw std::bad_alloc();
+    Token t;
+    t.text = static_cast<uint32_t>(text_.size());
+    t.length = static_cast<uint32_t>(length);
+    t.file = file;
+    t.line = lineNumber;
+    tokens_.push_back(t);
+    const size_t at = text_.size();
+    text_.resize(at + length);
+    for (size_t k = 0; k < length; ++k) text_[at + k] = script::Lower(token[k]);
+    slots_[i] = Slot{tag, static_cast<uint32_t>(++used_)};
 }
 
 void ScriptIndex::Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.length == 0) continue;
-        size_t i = static_cast<size_t>(s.hash) & mask;
-        while (slots_[i].length != 0) i = (i + 1) & mask;
-        slots_[i] = s;
+    slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    for (size_t k = 0; k < used_; ++k) {
+        // The stored token is in lower case already: its hash is the same.
+        const uint64_t hash = HashOf(text_.data() + tokens_[k].text, tokens_[k].length);
+        size_t i = static_cast<size_t>(hash) & mask_;
+        while (slots_[i].token != 0) i = (i + 1) & mask_;
+        slots_[i] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(k + 1)};
     }
 }

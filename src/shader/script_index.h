@@ -68,19 +68,24 @@ private:
         std::string path;
         FileState state = FileState::kListed;
     };
-    struct Slot {
-        uint64_t hash = 0;
+    // A token's first place. The table holds small slots (a part of the
+    // hash and the token's number) so that probing touches little memory.
+    struct Token {
         uint32_t text = 0;    // offset of the lower-case token in text_
-        uint32_t length = 0;  // 0: free slot (tokens are never empty)
+        uint32_t length = 0;
         int32_t file = 0;
         int32_t line = 0;
+    };
+    struct Slot {
+        uint32_t tag = 0;    // high half of the hash
+        uint32_t token = 0;  // 1 + index in tokens_; 0: free
     };
 
     void List();
     void ReadFile(size_t index);
     void AddLine(const char* line, size_t length, int32_t file, int32_t lineNumber);
     void AddToken(const char* token, size_t length, int32_t file, int32_t lineNumber);
-    const Slot* Lookup(const char* token, size_t length, uint64_t hash) const;
+    const Token* Lookup(const char* token, size_t length, uint64_t hash) const;
     void Grow();
 
     bool listed_ = false;
@@ -89,7 +94,9 @@ private:
     size_t scanned_ = 0;                 // files [0, scanned_) are in the table
     std::vector<size_t> passedOver_;     // files with a log entry, in listing order
     std::vector<Slot> slots_;            // open addressing, size a power of two
-    size_t used_ = 0;
+    size_t mask_ = 0;                    // slots_.size() - 1
+    std::vector<Token> tokens_;          // in the order first met
+    size_t used_ = 0;                    // tokens_.size()
     std::string text_;                   // the distinct tokens, lower case, back to back
     std::vector<char> buffer_;           // read buffer
 };
