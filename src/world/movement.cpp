@@ -10,6 +10,7 @@
 // loop of a frame is bounded. Nothing allocates.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shader/material.h"
 #include "view/camera.h"
@@ -20,10 +21,10 @@ namespace {
 
 constexpr float kEps = World::kContactEpsilon;
 
-// Pending subtrees of one tree walk. A walk holds one entry per level of the
-// tree plus one, so this is far deeper than any map needs; a subtree that
-// would overflow it is not walked.
-constexpr int kWalkStackSize = 512;
+// Pending subtrees of one tree walk: at most one per level above the node
+// being split, and its two children. The loader refuses deeper trees; should
+// the records still be deeper, the subtrees that do not fit are not walked.
+constexpr int kWalkStackSize = World::kMaxTreeDepth + 2;
 
 // Ranges of 0 and more and of at most count entries, without overflow.
 bool RangeInside(int32_t first, int32_t n, int32_t count) {
@@ -80,7 +81,9 @@ void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceRes
                              std::fabs(p.z) * kPlayerExtents.z;
         const int32_t front = n.children[0];
         const int32_t back = n.children[1];
-        if (d1 >= offset && d2 >= offset) {
+        // Strictly in front: a box that ends exactly touching the plane
+        // still reaches the brushes behind it, which count a touch as contact.
+        if (d1 > offset && d2 > offset) {
             push(front);
         } else if (d1 < -offset && d2 < -offset) {
             push(back);
@@ -106,8 +109,12 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
     if (!materials[b.texture].IsSolid()) return;
     if (!RangeInside(b.brushSide, b.brushSideCount, brushSideCount)) return;
 
-    float enter = -1.0f;
+    // The latest entry among the sides the box crosses inwards. It has no
+    // lower bound: a box already closer than the contact distance that
+    // creeps further in has entries far below -1, and is stopped where it is.
+    float enter = -std::numeric_limits<float>::infinity();
     float leave = 1.0f;
+    bool entered = false;
     bool startsOutside = false;
     Vec3 candidate(0, 0, 0);
 
@@ -131,6 +138,7 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
             const float f = (d1 - kEps) / (d1 - d2);
             if (f >= enter) {
                 enter = f;
+                entered = true;
                 candidate = p.Xyz();
             }
         } else {  // leaving
@@ -141,7 +149,7 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
 
     // A box that starts inside the brush is never stopped by it, so it can
     // always move out.
-    if (enter < leave && startsOutside && enter > -1.0f && enter <= result.fraction) {
+    if (entered && enter < leave && startsOutside && enter <= result.fraction) {
         result.fraction = enter < 0 ? 0.0f : enter;
         result.normal = candidate;
     }
@@ -218,7 +226,17 @@ void World::MoveCamera(Camera& camera, uint32_t frameTime) {
                 }
             }
 
-            if (!((end - start).Length() > kEps)) break;
+            if (!((end - start).Length() > kEps)) {
+                // Too short to slide on, but still traced: an untraced last
+                // bit could carry the box onto a surface it is close to, and a
+                // box that touches a brush counts as inside it next frame.
+                if ((end - start).Length() > 0) {
+                    TraceResult last{2.0f, Vec3(0, 0, 0)};
+                    CheckNode(0, start, end, last);
+                    if (last.fraction >= 0 && last.fraction <= 1) end = start + last.fraction * (end - start);
+                }
+                break;
+            }
         }
     }
 

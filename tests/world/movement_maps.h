@@ -1,0 +1,129 @@
+// Small maps for the movement tests, built with the map compiler and loaded
+// into a World, and a driver that runs frames the way the application does:
+// the camera moves itself from the input, then the World corrects it.
+//
+// Boxes are given in the World's frame (y up) and converted to the map
+// file's frame (z up) for the compiler: a World point (x, y, z) is the file
+// point (x, -z, y).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/err_msg.h"
+#include "mapc/compiler.h"
+#include "shader/material.h"
+#include "support/gl_context.h"
+#include "support/temp_dir.h"
+#include "view/camera.h"
+#include "view/input.h"
+#include "world/trace.h"
+#include "world/world.h"
+
+namespace movetest {
+
+constexpr float kDt16 = 0.016f;
+
+// A box brush given by its corners in the World's frame.
+inline mapc::BoxBrush Box(Vec3 min, Vec3 max, int contents = mapc::kContentsSolid,
+                          const std::string& texture = "test/wall") {
+    mapc::BoxBrush b;
+    b.min = Vec3(min.x, -max.z, min.y);
+    b.max = Vec3(max.x, -min.z, max.y);
+    b.texture = texture;
+    b.contents = contents;
+    return b;
+}
+
+// The floor every scene stands on: its top is at y = 0.
+inline mapc::BoxBrush Floor() { return Box({-1024, -32, -1024}, {1024, 0, 1024}); }
+
+// True when the box of an eye at p overlaps the inside of a solid brush:
+// every side of the brush has the box's deepest corner strictly behind it.
+// The check is written from the brush records, apart from the trace.
+inline bool InsideSolid(const World& w, const Vec3& p, int32_t* which = nullptr) {
+    for (int32_t b = 0; b < w.brushCount; ++b) {
+        const Brush& br = w.brushes[b];
+        if (br.texture < 0 || br.texture >= w.materialCount || !(w.materials[br.texture].contents & 1)) continue;
+        if (br.brushSideCount <= 0) continue;
+        bool inside = true;
+        for (int32_t s = br.brushSide; s < br.brushSide + br.brushSideCount && inside; ++s) {
+            const Plane& pl = w.planes[w.brushSides[s].plane];
+            Vec3 corner(pl.x >= 0 ? -20.0f : 20.0f, pl.y >= 0 ? -45.0f : 45.0f, pl.z >= 0 ? -20.0f : 20.0f);
+            if (!(pl.PlaneValue(p + corner) < 0)) inside = false;
+        }
+        if (inside) {
+            if (which) *which = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A scene: a temp dir (also the working directory, so the log and the
+// textures the map names stay in it), a World, a walking camera and the
+// input that drives it.
+class Scene {
+public:
+    Scene() = default;
+
+    // Compiles the brushes (with a player start at start), writes the map
+    // and loads it. The camera is put at start.
+    ::testing::AssertionResult Build(const std::vector<mapc::BoxBrush>& brushes, Vec3 start) {
+        if (!EnsureGlContext()) return ::testing::AssertionFailure() << "no OpenGL context";
+        mapc::MapDesc desc;
+        desc.brushes = brushes;
+        mapc::Entity player;
+        // File frame: (x, -z, y).
+        player.keys = {{"classname", "info_player_start"},
+                       {"origin", std::to_string(int(start.x)) + " " + std::to_string(int(-start.z)) + " " +
+                                      std::to_string(int(start.y))}};
+        desc.entities.push_back(player);
+        try {
+            mapc::BspFile file = mapc::Compile(desc);
+            std::filesystem::create_directories(dir.Path() + "/map");
+            if (!file.WriteFile(dir.Path() + "/map/test.bsp"))
+                return ::testing::AssertionFailure() << "cannot write the map";
+        } catch (const ErrMsg& e) {
+            return ::testing::AssertionFailure() << "compile: " << e.Message();
+        }
+        if (!world.Load("map/test.bsp")) return ::testing::AssertionFailure() << "World::Load failed";
+        Place(start);
+        return ::testing::AssertionSuccess();
+    }
+
+    void Place(Vec3 p, float yaw = 0) {
+        camera.freeFlight = false;
+        camera.SetAngles(0, yaw, 0);
+        camera.SetPosition(p);
+        camera.previousPosition = p;
+        camera.UpdateVectors();
+    }
+
+    // One frame: the camera moves itself, then the World corrects it.
+    void Frame(uint32_t ms, uint32_t actions = 0) {
+        input.actions = actions;
+        input.mouseMotion = Vec3(0, 0, 0);
+        camera.Update(ms, input, 800, 600);
+        world.MoveCamera(camera, ms);
+    }
+
+    // Frames until the camera has made contact with a floor, at most n.
+    bool Settle(uint32_t ms = 16, int n = 400) {
+        for (int i = 0; i < n; ++i) {
+            Frame(ms);
+            if (camera.onGround) return true;
+        }
+        return false;
+    }
+
+    TempDir dir;
+    World world;
+    Camera camera;
+    Input input;
+};
+
+}  // namespace movetest

@@ -1,0 +1,216 @@
+// The box trace through the tree and the brushes of compiled maps: where a
+// swept player box is stopped, by what, and that records pointing outside
+// their arrays are passed over instead of read.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "world/movement_maps.h"
+
+namespace {
+
+using movetest::Box;
+using movetest::Scene;
+
+constexpr float kEps = 1.0f / 32;
+
+// A cube of 128 units around the origin.
+std::vector<mapc::BoxBrush> Cube() { return {Box({-64, -64, -64}, {64, 64, 64})}; }
+
+struct TraceCase {
+    const char* name;
+    Vec3 start, end;
+    float initialFraction;
+    float fraction;  // expected
+    Vec3 normal;     // expected
+};
+
+class CubeTrace : public ::testing::TestWithParam<TraceCase> {};
+
+TEST_P(CubeTrace, StopsTheBoxAtTheFirstSideItEnters) {
+    const TraceCase& c = GetParam();
+    Scene s;
+    ASSERT_TRUE(s.Build(Cube(), {300, 0, 0}));
+    TraceResult r{c.initialFraction, Vec3(0, 0, 0)};
+    s.world.CheckNode(0, c.start, c.end, r);
+    EXPECT_NEAR(r.fraction, c.fraction, 1e-5f);
+    EXPECT_EQ(r.normal.x, c.normal.x);
+    EXPECT_EQ(r.normal.y, c.normal.y);
+    EXPECT_EQ(r.normal.z, c.normal.z);
+}
+
+// The box reaches 20 units along x and z and 45 along y from the eye, so it
+// touches the cube's +x side with the eye at x = 84.
+INSTANTIATE_TEST_SUITE_P(
+    Segments, CubeTrace,
+    ::testing::Values(
+        TraceCase{"FromPlusX", {200, 0, 0}, {0, 0, 0}, 1, (116 - kEps) / 200, {1, 0, 0}},
+        TraceCase{"FromAbove", {0, 300, 0}, {0, 0, 0}, 1, (191 - kEps) / 300, {0, 1, 0}},
+        TraceCase{"FromBelow", {0, -300, 0}, {0, 0, 0}, 1, (191 - kEps) / 300, {0, -1, 0}},
+        TraceCase{"FromMinusZ", {10, 5, -150}, {10, 5, 150}, 1, (66 - kEps) / 300, {0, 0, -1}},
+        TraceCase{"PassesBeside", {200, 0, 100}, {-200, 0, 100}, 1, 1, {0, 0, 0}},
+        TraceCase{"StopsShort", {200, 0, 0}, {100, 0, 0}, 1, 1, {0, 0, 0}},
+        TraceCase{"MovesAway", {100, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
+        TraceCase{"StartsInside", {0, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
+        TraceCase{"StartsTouching", {84 + kEps, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+        TraceCase{"StartsWithinEpsilon", {84 + kEps / 2, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+        // Already closer than the contact distance and creeping in slowly:
+        // stopped where it is, not let through.
+        TraceCase{"CreepsInWithinEpsilon", {84.006f, 0, 0}, {83.996f, 0, 0}, 1, 0, {1, 0, 0}},
+        // A segment that would end exactly touching the top is stopped before.
+        TraceCase{"WouldEndTouching", {0, 300, 0}, {0, 109, 0}, 1, (191 - kEps) / 191, {0, 1, 0}},
+        TraceCase{"FartherThanAnEarlierHit", {200, 0, 0}, {0, 0, 0}, 0.25f, 0.25f, {0, 0, 0}},
+        TraceCase{"NothingHitKeepsTheInitialValue", {200, 0, 100}, {-200, 0, 100}, 2, 2, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NearestCase {
+    const char* name;
+    int nearContents;
+    float fraction;
+};
+
+class NearestSolid : public ::testing::TestWithParam<NearestCase> {};
+
+// Two brushes on the way: whatever order the tree tests them in, the nearest
+// solid one stops the box; a brush without the solid flag is passed through.
+TEST_P(NearestSolid, StopsAtTheNearestSolidBrush) {
+    const NearestCase& c = GetParam();
+    Scene s;
+    ASSERT_TRUE(s.Build({Box({100, -64, -64}, {164, 64, 64}, c.nearContents, "test/near"),
+                         Box({300, -64, -64}, {364, 64, 64})},
+                        {0, 0, 0}));
+    TraceResult r{1, Vec3(0, 0, 0)};
+    s.world.CheckNode(0, {0, 0, 0}, {500, 0, 0}, r);
+    EXPECT_NEAR(r.fraction, c.fraction, 1e-5f);
+    EXPECT_EQ(r.normal.x, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, NearestSolid,
+                         ::testing::Values(NearestCase{"NearSolid", 0x1, (80 - kEps) / 500},
+                                           NearestCase{"NearWater", 0x20, (280 - kEps) / 500},
+                                           NearestCase{"NearEmpty", 0, (280 - kEps) / 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- bad records
+
+enum class Expect { kHits, kMisses, kEither };
+
+struct DamageCase {
+    const char* name;
+    std::function<void(World&)> damage;
+    Expect expect;
+};
+
+class DamagedRecords : public ::testing::TestWithParam<DamageCase> {};
+
+// A row of pillars gives a tree of some depth; the records are then damaged
+// in memory (the loader refuses such files), and neither a trace nor whole
+// frames may read outside an array or hang.
+TEST_P(DamagedRecords, AreSkippedWithoutReadingOutside) {
+    const DamageCase& c = GetParam();
+    std::vector<mapc::BoxBrush> brushes = {movetest::Floor()};
+    for (int i = 0; i < 24; ++i) {
+        const float x = -600 + i * 50.0f;
+        brushes.push_back(Box({x, 0, -200 - 10.0f * (i % 5)}, {x + 20, 150, -180}));
+    }
+    Scene s;
+    ASSERT_TRUE(s.Build(brushes, {0, 46, 0}));
+    ASSERT_GT(s.world.nodeCount, 8);
+
+    // A drop onto the floor, before the damage.
+    TraceResult before{1, Vec3(0, 0, 0)};
+    s.world.CheckNode(0, {0, 100, 0}, {0, 0, 0}, before);
+    ASSERT_LT(before.fraction, 1);
+
+    c.damage(s.world);
+    TraceResult r{1, Vec3(0, 0, 0)};
+    s.world.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
+    if (c.expect == Expect::kHits) {
+        EXPECT_EQ(r.fraction, before.fraction);
+    }
+    if (c.expect == Expect::kMisses) {
+        EXPECT_EQ(r.fraction, 1);
+    }
+
+    s.world.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
+    s.world.CheckLeaf(-1, {0, 100, 0}, {0, 0, 0}, r);
+    s.world.CheckLeaf(s.world.leafCount, {0, 100, 0}, {0, 0, 0}, r);
+    s.world.CheckBrush(-1, {0, 100, 0}, {0, 0, 0}, r);
+    s.world.CheckBrush(s.world.brushCount, {0, 100, 0}, {0, 0, 0}, r);
+    for (int i = 0; i < 200; ++i) {
+        const uint32_t strafe = i % 3 ? 0u : static_cast<uint32_t>(kActionStrafeLeft);
+        s.Frame(i % 7 == 0 ? 400 : 16, kActionForward | strafe);
+    }
+}
+
+void AllNodes(World& w, const std::function<void(Node&, int32_t)>& f) {
+    for (int32_t i = 0; i < w.nodeCount; ++i) f(w.nodes[i], i);
+}
+void AllLeafs(World& w, const std::function<void(Leaf&)>& f) {
+    for (int32_t i = 0; i < w.leafCount; ++i) f(w.leafs[i]);
+}
+void AllBrushes(World& w, const std::function<void(Brush&)>& f) {
+    for (int32_t i = 0; i < w.brushCount; ++i) f(w.brushes[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedRecords,
+    ::testing::Values(
+        DamageCase{"Intact", [](World&) {}, Expect::kHits},
+        DamageCase{"RootPlanePastTheEnd", [](World& w) { w.nodes[0].plane = w.planeCount; }, Expect::kMisses},
+        DamageCase{"RootPlaneNegative", [](World& w) { w.nodes[0].plane = -1; }, Expect::kMisses},
+        DamageCase{"ChildrenPastTheNodes",
+                   [](World& w) { w.nodes[0].children[0] = w.nodes[0].children[1] = w.nodeCount + 7; },
+                   Expect::kMisses},
+        DamageCase{"ChildrenPastTheLeafs",
+                   [](World& w) { AllNodes(w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(w.leafCount + 1); }); },
+                   Expect::kMisses},
+        DamageCase{"ChildrenMostNegative",
+                   [](World& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = INT32_MIN; }); },
+                   Expect::kMisses},
+        DamageCase{"NodesFormACycle",
+                   [](World& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = 0; }); },
+                   Expect::kMisses},
+        // Every node's two children are the next node: a walk that trusted
+        // the records would make 2^n visits.
+        DamageCase{"NodesShareTheirChildren",
+                   [](World& w) {
+                       AllNodes(w, [&](Node& n, int32_t i) {
+                           n.children[0] = n.children[1] = i + 1 < w.nodeCount ? i + 1 : -1;
+                       });
+                   },
+                   Expect::kEither},
+        DamageCase{"LeafBrushRangesRunPastTheEnd",
+                   [](World& w) { AllLeafs(w, [&](Leaf& l) { l.leafBrush = w.leafBrushCount - 1; l.leafBrushCount = INT32_MAX; }); },
+                   Expect::kEither},
+        DamageCase{"LeafBrushRangesStartNegative",
+                   [](World& w) { AllLeafs(w, [&](Leaf& l) { l.leafBrush = INT32_MIN; l.leafBrushCount = INT32_MAX; }); },
+                   Expect::kEither},
+        // Every leaf lists every brush: still one bounded walk.
+        DamageCase{"LeafsShareOneRange",
+                   [](World& w) { AllLeafs(w, [&](Leaf& l) { l.leafBrush = 0; l.leafBrushCount = w.leafBrushCount; }); },
+                   Expect::kEither},
+        DamageCase{"LeafBrushesPastTheBrushes",
+                   [](World& w) { for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = w.brushCount + i; },
+                   Expect::kMisses},
+        DamageCase{"LeafBrushesNegative",
+                   [](World& w) { for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = -1 - i; },
+                   Expect::kMisses},
+        DamageCase{"SideRangesPastTheEnd",
+                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.brushSideCount = w.brushSideCount; }); },
+                   Expect::kMisses},
+        DamageCase{"SideRangesNegative",
+                   [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSide = -3; }); }, Expect::kMisses},
+        DamageCase{"SideCountsHuge",
+                   [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSideCount = INT32_MAX; }); }, Expect::kMisses},
+        DamageCase{"SidePlanesPastTheEnd",
+                   [](World& w) { for (int32_t i = 0; i < w.brushSideCount; ++i) w.brushSides[i].plane = w.planeCount + i; },
+                   Expect::kMisses},
+        DamageCase{"BrushTexturesPastTheEnd",
+                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.texture = w.materialCount; }); }, Expect::kMisses},
+        DamageCase{"BrushTexturesNegative",
+                   [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); }, Expect::kMisses}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
