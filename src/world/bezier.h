@@ -23,9 +23,18 @@ inline float Binomial(int a, int k) {
     return static_cast<float>(factorial(a) / (factorial(k) * factorial(a - k)));
 }
 
-// B(n - 1, k) (1 - t)^(n - 1 - k) t^k; std::pow gives 0^0 = 1.
+// x to a whole power by multiplication (0^0 = 1). Tessellation weighs every
+// control value of every generated vertex; a library power function there
+// costs more than all the rest of the evaluation.
+inline float WholePower(float x, int n) {
+    float r = 1.0f;
+    for (int i = 0; i < n; ++i) r *= x;
+    return r;
+}
+
+// B(n - 1, k) (1 - t)^(n - 1 - k) t^k.
 inline float Weight(int n, int k, float t) {
-    return Binomial(n - 1, k) * std::pow(1.0f - t, static_cast<float>(n - 1 - k)) * std::pow(t, static_cast<float>(k));
+    return Binomial(n - 1, k) * WholePower(1.0f - t, n - 1 - k) * WholePower(t, k);
 }
 
 }  // namespace bezier
