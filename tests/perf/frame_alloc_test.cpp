@@ -1,0 +1,146 @@
+// The viewer's main loop allocates nothing per frame once the map is loaded:
+// the input reading, the frame clock and frame-rate counter, the camera, the
+// movement through the brushes, the application's overlay texts, the tree
+// walk with its frustum and face sets, the shader stages, the overlay
+// drawing and the buffer swap. The whole viewer runs on the headless
+// back-end over the default map, walking and turning, and every C++
+// allocation of this test program is counted between two buffer swaps.
+//
+// This program replaces the global operator new and delete; it is a test
+// executable of its own so that no other test runs with them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "app/app_controller.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+// Out of line, so that the compiler does not pair an inlined malloc and free
+// across the operators.
+[[gnu::noinline]] void* CountedAlloc(std::size_t size) {
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+[[gnu::noinline]] void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
+    ++g_allocations;
+    const std::size_t a = static_cast<std::size_t>(align);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+[[gnu::noinline]] void CountedFree(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = CountedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = CountedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (void* p = CountedAlignedAlloc(size, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    if (void* p = CountedAlignedAlloc(size, align)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+
+namespace {
+
+// What the viewer's user does during the counted frames: a key held and a
+// mouse motion per frame, over a range of them.
+struct Step {
+    int from, to;  // counted frames [from, to)
+    uint8_t key;   // held during them (0: none)
+    int mouseX;    // motion per frame
+};
+
+constexpr Step kSteps[] = {
+    {0, 30, plat::dik::W, 0},       // walk forward
+    {30, 50, plat::dik::D, 12},     // strafe while turning right
+    {50, 55, plat::dik::SPACE, 0},  // jump
+    {55, 80, plat::dik::W, -20},    // walk on, turning left
+    {80, 100, 0, 30},               // stand and look around
+};
+
+// Frame 1 loads the map; the next frames let the driver meet the states of
+// the first view (its own first-use allocations are not the viewer's).
+constexpr int kWarmUp = 10;
+constexpr int kCounted = 100;
+
+// Runs at every buffer swap: notes the allocation count, then sets the
+// input of the next frame, or asks the window to close after the last one.
+// The hook captures only a pointer to this, so that the back-end's copy of
+// it allocates nothing either.
+struct Recorder {
+    std::vector<long> atSwap;
+    Vec3 start;
+    float startYaw = 0;
+
+    void OnSwap() {
+        atSwap.push_back(g_allocations.load());
+        const int next = static_cast<int>(atSwap.size()) - kWarmUp;  // counted index of the next frame
+        if (next == 0) {
+            start = g_camera.position;
+            startYaw = g_camera.yaw;
+        }
+        if (next >= kCounted) {
+            plat::headless::PushMessage({plat::MsgType::Close, 0, 0});
+            return;
+        }
+        for (const Step& s : kSteps) {
+            const bool on = next >= s.from && next < s.to;
+            if (s.key) plat::headless::SetKey(s.key, on);
+            if (on && s.mouseX) plat::headless::MoveMouse(s.mouseX, 0);
+        }
+    }
+};
+
+TEST(FrameAllocations, MainLoopOfTheDefaultMap) {
+    const char* build = std::getenv("ORV_BUILD_DIR");
+    const std::filesystem::path data = (build ? std::filesystem::path(build) : std::filesystem::current_path()) / "data";
+    if (!std::filesystem::exists(data / "map/T8dm6.bsp")) GTEST_SKIP() << "no default map in " << data;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+
+    Recorder recorder;
+    recorder.atSwap.reserve(kWarmUp + kCounted + 8);
+    plat::headless::Reset();
+    plat::headless::SetFrameStepMs(16);
+    plat::headless::SetSwapHook([r = &recorder] { r->OnSwap(); });
+    const int code = AppMain("");
+    plat::headless::SetSwapHook(nullptr);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(g_appState, kAppRunning) << "the default map did not load";
+    const std::vector<long>& atSwap = recorder.atSwap;
+    ASSERT_GE(atSwap.size(), static_cast<size_t>(kWarmUp + kCounted));
+    for (int i = 0; i < kCounted; ++i) {
+        const size_t at = static_cast<size_t>(kWarmUp + i);
+        EXPECT_EQ(atSwap[at] - atSwap[at - 1], 0) << "allocations in counted frame " << i;
+    }
+    // The input reached the camera: it walked and turned.
+    EXPECT_GT((g_camera.position - recorder.start).Length(), 50.0f);
+    EXPECT_NE(g_camera.yaw, recorder.startYaw);
+}
+
+}  // namespace
