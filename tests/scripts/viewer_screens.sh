@@ -55,7 +55,7 @@ alive() { kill -0 "$viewer_pid" 2>/dev/null || { echo "FAIL: the viewer stopped"
 
 # Compares two screenshots: prints "blank" when either shows (almost) a
 # single colour, else "moved N" or "still", N being the pixels that differ
-# inside the 3D view. The overlay texts are left out: the hint line along
+# clearly inside the 3D view. The overlay texts are left out: the hint line along
 # the top and the statistics block at the bottom left (the frame rate in it
 # changes by itself).
 compare() {
@@ -93,12 +93,14 @@ def colours(px):
 if colours(a) < 16 or colours(b) < 16:
     print("blank")
     sys.exit(0)
+# A camera at rest may still shift by a thousandth of a unit as it keeps
+# contact with the floor, which changes filtered texels by a step or two:
+# only larger changes count.
 moved = 0
 for y in range(h // 10, h * 8 // 10):
     row = y * w * 3
-    for x in range(0, w):
-        i = row + 3 * x
-        if a[i:i + 3] != b[i:i + 3]:
+    for i in range(row, row + 3 * w, 3):
+        if abs(a[i] - b[i]) > 12 or abs(a[i + 1] - b[i + 1]) > 12 or abs(a[i + 2] - b[i + 2]) > 12:
             moved += 1
 print("moved %d" % moved if moved > 200 else "still")
 EOF
@@ -111,12 +113,12 @@ xdotool windowfocus "$wid" 2>/dev/null || true
 xdotool mousemove --window "$wid" 400 300 2>/dev/null || true
 
 result=""
-for step in $(seq 0 11); do
+for step in $(seq 0 15); do
   alive
   if [ "$step" -gt 0 ]; then
     # A turn, then time for the camera to come to rest.
     xdotool windowfocus "$wid" 2>/dev/null || true
-    for _ in 1 2 3 4; do xdotool mousemove_relative -- 40 0 2>/dev/null || true; sleep 0.05; done
+    for _ in 1 2 3 4; do xdotool mousemove_relative -- 80 0 2>/dev/null || true; sleep 0.05; done
     sleep 0.5
   fi
   "$GRAB" "$meta/a.ppm" "$wid" || { echo "FAIL: cannot take a screenshot"; exit 1; }
