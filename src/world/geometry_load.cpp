@@ -77,6 +77,12 @@ void World::LoadFaces(std::ifstream& file, int32_t offset) {
         patches = AllocateFaces<Patch>(patchCount, "cannot allocate Patch buffer");
         billboards = AllocateFaces<Billboard>(billboardCount, "cannot allocate Billboard buffer");
 
+        // Faces may share their geometry only up to a small factor: every
+        // vertex and index a face names is checked here and drawn into its
+        // display list, so shared ranges would cost the square of the file.
+        int64_t usedVertices = 0;
+        int64_t usedIndices = 0;
+
         Mesh* nextMesh = meshes.get();
         Polygon* nextPolygon = polygons.get();
         Patch* nextPatch = patches.get();
@@ -109,6 +115,8 @@ void World::LoadFaces(std::ifstream& file, int32_t offset) {
             face->lightmapSize[1] = r.lightmapSize[1];
 
             if (!RangeInside(r.vertex, r.vertexCount, vertexCount)) throw ErrMsg("Invalid vertex range");
+            usedVertices += r.vertexCount;
+            if (usedVertices > kMaxReuse * vertexCount) throw ErrMsg("faces use more vertices than the map holds");
             face->vertices = &vertices[r.vertex];
             face->count = r.vertexCount;
             face->normal = Vec3(r.normal[0], r.normal[1], r.normal[2]);
@@ -127,6 +135,9 @@ void World::LoadFaces(std::ifstream& file, int32_t offset) {
             } else if (face->GetType() == Face::kMesh) {
                 Mesh* mesh = static_cast<Mesh*>(face);
                 if (!RangeInside(r.meshVert, r.meshVertCount, meshVertIdxCount)) throw ErrMsg("Invalid mesh index range");
+                usedIndices += r.meshVertCount;
+                if (usedIndices > kMaxReuse * meshVertIdxCount)
+                    throw ErrMsg("meshes use more indices than the map holds");
                 mesh->count = r.meshVertCount;
                 mesh->indices = r.meshVertCount > 0 ? &meshVertIdx[r.meshVert] : nullptr;
                 // Each index counts from the face's first vertex and must land

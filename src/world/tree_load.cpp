@@ -4,9 +4,10 @@
 //
 // CheckReferences runs once all of these lumps are in: every index a tree or
 // brush record holds is compared with the size of the array it names, and the
-// nodes must form a tree (each child after its parent, no node reached twice,
-// depth bounded), so that the render walk and the box trace can follow the
-// records without bounds checks, without looping and without deep recursion.
+// nodes must form a tree (each child after its parent, no node or leaf
+// reached twice, depth bounded), so that the render walk and the box trace can
+// follow the records without bounds checks, without looping and without deep
+// recursion, and the leafs' face lists are not shared beyond World::kMaxReuse.
 // Leaf face values are the exception: the walk checks each one when it meets
 // it, and logs the bad ones.
 #include <cstring>
@@ -93,13 +94,16 @@ void World::CheckReferences() {
         // of the trace shallow.
         std::vector<int32_t> depth(static_cast<size_t>(nodeCount), 0);
         std::vector<bool> reached(static_cast<size_t>(nodeCount), false);
+        // A leaf too has one parent: the walk draws a leaf each time it meets it.
+        std::vector<bool> leafReached(static_cast<size_t>(leafCount), false);
         for (int32_t i = 0; i < nodeCount; ++i) {
             const Node& node = nodes[i];
             if (node.plane < 0 || node.plane >= planeCount) throw ErrMsg("Invalid plane index" + At("node", i));
             for (int32_t child : node.children) {
                 if (child < 0) {
                     const int64_t leaf = -(static_cast<int64_t>(child) + 1);
-                    if (leaf >= leafCount) throw ErrMsg("Invalid leaf child" + At("node", i));
+                    if (leaf >= leafCount || leafReached[leaf]) throw ErrMsg("Invalid leaf child" + At("node", i));
+                    leafReached[leaf] = true;
                     continue;
                 }
                 if (child <= i || child >= nodeCount || reached[child]) throw ErrMsg("Invalid node child" + At("node", i));
@@ -108,10 +112,16 @@ void World::CheckReferences() {
                 if (depth[child] > kMaxTreeDepth) throw ErrMsg("Tree too deep" + At("node", child));
             }
         }
+        // Every frame walks the leaf faces of the leafs in view: leafs may
+        // share their lists only up to a small factor.
+        int64_t listedFaces = 0;
         for (int32_t i = 0; i < leafCount; ++i) {
             const Leaf& leaf = leafs[i];
             if (!RangeInside(leaf.leafFace, leaf.leafFaceCount, leafFaceCount))
                 throw ErrMsg("Invalid leaf face range" + At("leaf", i));
+            listedFaces += leaf.leafFaceCount;
+            if (listedFaces > kMaxReuse * leafFaceCount)
+                throw ErrMsg("leafs list more faces than the map holds" + At("leaf", i));
             if (!RangeInside(leaf.leafBrush, leaf.leafBrushCount, leafBrushCount))
                 throw ErrMsg("Invalid leaf brush range" + At("leaf", i));
         }

@@ -121,6 +121,12 @@ public:
     static constexpr int kPatchLevel = 6;
     // Deepest node chain accepted: the walk and the trace recurse along it.
     static constexpr int kMaxTreeDepth = 2048;
+    // How many times over the records may, all together, use one shared
+    // array: the vertices and mesh indices drawn by the faces, the leaf faces
+    // listed by the leafs. A compiled map uses each exactly once; a file that
+    // asks for more would make loading or every frame cost the square of its
+    // size.
+    static constexpr int64_t kMaxReuse = 8;
     // The player box, centred on the eye: 40 wide, 90 high, 40 deep.
     static constexpr Vec3 kPlayerMins{-20, -45, -20};
     static constexpr Vec3 kPlayerMaxs{20, 45, 20};

@@ -225,6 +225,21 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
         {"mesh index before the vertices",
          [](mapc::BspFile& f) { f.Set<int32_t>(bsp::kMeshVerts, 0, -5); },
          FailedLoad("[World::LoadFaces] Invalid mesh vertex index")},
+        {"polygons sharing the vertices beyond the budget",
+         [](mapc::BspFile& f) {
+             // Seven vertices may be drawn 56 times: the map's two faces use
+             // seven, each copy of the quad four more.
+             for (int k = 0; k < 13; ++k) f.AddFace(FaceRec(1, 0, 4));
+         },
+         FailedLoad("[World::LoadFaces] faces use more vertices than the map holds")},
+        {"meshes sharing the indices beyond the budget",
+         [](mapc::BspFile& f) {
+             // Three indices may be used 24 times: eight more copies of the
+             // mesh bring them to 27.
+             const bsp::FaceRecord mesh = f.Get<bsp::FaceRecord>(bsp::kFaces, maptest::kMeshFace);
+             for (int k = 0; k < 8; ++k) f.AddFace(mesh);
+         },
+         FailedLoad("[World::LoadFaces] meshes use more indices than the map holds")},
         {"patch claims more control points than it has",
          [](mapc::BspFile& f) { maptest::AddPatch(f, 3, 3, 0, 8); },
          FailedLoad("[World::LoadFaces] Invalid patch control points")},
@@ -253,10 +268,22 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
              node(0, [](bsp::Node& n) { n.children[1] = 1; })(f);
          },
          check("Invalid node child in node 0")},
+        {"leaf reached from two nodes", twoNodes, check("Invalid leaf child in node 1")},
+        {"leafs sharing their face list beyond the budget",
+         [](mapc::BspFile& f) {
+             // Two leaf faces may be listed 16 times in all: leaf 0 lists
+             // both, leafs 2 to 9 list them again.
+             for (int k = 0; k < 8; ++k) f.AddLeaf(maptest::LeafRec(0, 0, 2, 0, 0));
+         },
+         check("leafs list more faces than the map holds in leaf 9")},
         {"node chain deeper than the walk allows",
          [](mapc::BspFile& f) {
              f.lumps[bsp::kNodes].clear();
-             for (int32_t i = 0; i <= World::kMaxTreeDepth; ++i) f.AddNode(NodeRec(0, i + 1, -2));
+             // Each node of the chain has an empty leaf of its own (leaf i + 2).
+             for (int32_t i = 0; i <= World::kMaxTreeDepth; ++i) {
+                 f.AddNode(NodeRec(0, i + 1, -(i + 3)));
+                 f.AddLeaf(maptest::LeafRec(-1, 0, 0, 0, 0));
+             }
              f.AddNode(NodeRec(0, -1, -2));
          },
          check("Tree too deep in node " + std::to_string(World::kMaxTreeDepth + 1))},
