@@ -129,11 +129,14 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
         const float d1 = p.PlaneValue(start + corner);
         const float d2 = p.PlaneValue(end + corner);
 
-        if (d1 > 0) {
+        // A box exactly on the plane touches the brush without overlapping
+        // it: it starts outside, so that it cannot sink into a floor it was
+        // put on exactly.
+        if (d1 >= 0) {
             startsOutside = true;
             if (d2 > 0) return;  // in front of this side over the whole segment
         }
-        if (d1 <= 0 && d2 <= 0) continue;
+        if (d1 < 0 && d2 <= 0) continue;
         if (d1 > d2) {  // entering
             const float f = (d1 - kEps) / (d1 - d2);
             if (f >= enter) {

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"StopsShort", {200, 0, 0}, {100, 0, 0}, 1, 1, {0, 0, 0}},
         TraceCase{"MovesAway", {100, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
         TraceCase{"StartsInside", {0, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
-        TraceCase{"StartsTouching", {84 + kEps, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+        TraceCase{"StartsAtTheContactDistance", {84 + kEps, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+        TraceCase{"StartsExactlyTouching", {84, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
         TraceCase{"StartsWithinEpsilon", {84 + kEps / 2, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
         // Already closer than the contact distance and creeping in slowly:
         // stopped where it is, not let through.

@@ -18,16 +18,22 @@ constexpr float kGravity = 960;
 
 // ---------------------------------------------------------------- resting
 
-class RestOnFloor : public ::testing::TestWithParam<uint32_t> {};
+struct RestCase {
+    uint32_t ms;
+    float startHeight;  // of the eye above the floor
+};
+
+class RestOnFloor : public ::testing::TestWithParam<RestCase> {};
 
 // Without motion a frame makes no contact, so the camera is in the air on
 // every other frame, gains gravity, and the next frame's small drop lands it
-// again.
+// again. A box put exactly on the floor rests on it too.
 TEST_P(RestOnFloor, EyeRests45AboveTheFloorAndContactAlternates) {
-    const uint32_t ms = GetParam();
+    const uint32_t ms = GetParam().ms;
     const float dt = static_cast<float>(ms) * 0.001f;
     Scene s;
     ASSERT_TRUE(s.Build({Floor()}, {0, 60, 0}));
+    s.Place({0, GetParam().startHeight, 0});
     for (int i = 0; i < 300; ++i) s.Frame(ms);  // fall and let the landing settle
 
     // The drop of an air frame is pushed back up by the slide, by a little
@@ -51,7 +57,13 @@ TEST_P(RestOnFloor, EyeRests45AboveTheFloorAndContactAlternates) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameTimes, RestOnFloor, ::testing::Values(7u, 16u, 33u, 50u));
+INSTANTIATE_TEST_SUITE_P(FrameTimes, RestOnFloor,
+                         ::testing::Values(RestCase{7, 60}, RestCase{16, 60}, RestCase{33, 60}, RestCase{50, 60},
+                                           RestCase{16, 45}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.ms) + "msFrom" +
+                                    std::to_string(int(info.param.startHeight));
+                         });
 
 // ---------------------------------------------------------------- walls
 
