@@ -27,7 +27,7 @@ void Tokenize(const char* text, const char* separators, std::deque<std::string>&
 
 }  // namespace
 
-bool World::Shader::FileParser::Open(const char* path, int line) {
+bool World::Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
     try {
         if (file_.is_open()) file_.close();
         file_.clear();
@@ -37,6 +37,15 @@ bool World::Shader::FileParser::Open(const char* path, int line) {
         file_.open(where);
         if (!file_.is_open() || file_.fail()) throw ErrMsg("failed to open file " + where);
 
+        if (line > 1 && lineOffset >= 0) {
+            // Every line before this one was read before: none is too long.
+            if (file_.seekg(lineOffset, std::ios::beg)) {
+                line_ = line - 1;
+                return true;
+            }
+            file_.clear();
+            file_.seekg(0, std::ios::beg);
+        }
         char skipped[kSkipLineSize];
         int discarded = 0;
         for (int n = 1; n < line; ++n) {

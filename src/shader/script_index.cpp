@@ -130,7 +130,7 @@ ScriptIndex::Hit ScriptIndex::Find(const char* name) {
             LogFail("World::Grep", "shader file : \"" + f.path + "\" cannot be opened");
     }
     if (!slot) return {};
-    return Hit{files_[static_cast<size_t>(slot->file)].path.c_str(), slot->line};
+    return Hit{files_[static_cast<size_t>(slot->file)].path.c_str(), slot->line, slot->offset};
 }
 
 void ScriptIndex::ReadFile(size_t index) {
@@ -158,7 +158,8 @@ void ScriptIndex::ReadFile(size_t index) {
     char* const data = buffer_.data();
     const int32_t file = static_cast<int32_t>(index);
     int32_t line = 1;
-    size_t held = 0;  // bytes of an unfinished line at the start of the buffer
+    size_t held = 0;       // bytes of an unfinished line at the start of the buffer
+    int64_t bufferAt = 0;  // file offset of the buffer's first byte
     for (;;) {
         in.read(data + held, static_cast<std::streamsize>(kChunk));
         const size_t got = static_cast<size_t>(in.gcount());
@@ -178,7 +179,7 @@ void ScriptIndex::ReadFile(size_t index) {
             if (zeros)
                 if (const void* zero = std::memchr(data + start, '\0', length))
                     seen = static_cast<size_t>(static_cast<const char*>(zero) - (data + start));
-            AddLine(data + start, seen, file, line);
+            AddLine(data + start, seen, Place{file, line, bufferAt + static_cast<int64_t>(start)});
             if (line == INT32_MAX) return;  // no line number left to report
             ++line;
             start += length + 1;
@@ -190,16 +191,17 @@ void ScriptIndex::ReadFile(size_t index) {
             if (rest > 0) {
                 const void* zero = std::memchr(data + start, '\0', rest);
                 const size_t seen = zero ? static_cast<size_t>(static_cast<const char*>(zero) - (data + start)) : rest;
-                AddLine(data + start, seen, file, line);
+                AddLine(data + start, seen, Place{file, line, bufferAt + static_cast<int64_t>(start)});
             }
             return;
         }
         std::memmove(data, data + start, rest);
+        bufferAt += static_cast<int64_t>(start);
         held = rest;
     }
 }
 
-void ScriptIndex::AddLine(const char* line, size_t length, int32_t file, int32_t lineNumber) {
+void ScriptIndex::AddLine(const char* line, size_t length, const Place& place) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
     const unsigned char* const end = p + length;
     for (;;) {
@@ -207,7 +209,7 @@ void ScriptIndex::AddLine(const char* line, size_t length, int32_t file, int32_t
         if (p == end) return;
         const unsigned char* token = p;
         while (p < end && !IsSeparator(*p)) ++p;
-        AddToken(reinterpret_cast<const char*>(token), static_cast<size_t>(p - token), file, lineNumber);
+        AddToken(reinterpret_cast<const char*>(token), static_cast<size_t>(p - token), place);
     }
 }
 
@@ -223,7 +225,7 @@ const ScriptIndex::Token* ScriptIndex::Lookup(const char* token, size_t length, 
     }
 }
 
-void ScriptIndex::AddToken(const char* token, size_t length, int32_t file, int32_t lineNumber) {
+void ScriptIndex::AddToken(const char* token, size_t length, const Place& place) {
     // Tokens come from the read buffer, which has slack after its bytes.
     const uint64_t hash = HashInBuffer(token, length);
     if ((used_ + 1) * 2 > slots_.size()) Grow();
@@ -242,8 +244,9 @@ void ScriptIndex::AddToken(const char* token, size_t length, int32_t file, int32
     Token t;
     t.text = static_cast<uint32_t>(text_.size());
     t.length = static_cast<uint32_t>(length);
-    t.file = file;
-    t.line = lineNumber;
+    t.file = place.file;
+    t.line = place.line;
+    t.offset = place.offset;
     tokens_.push_back(t);
     const size_t at = text_.size();
     text_.resize(at + length);

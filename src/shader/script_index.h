@@ -50,6 +50,7 @@ public:
     struct Hit {
         const char* path = nullptr;  // "scripts/<file>", valid while the index lives; null: not found
         int line = 0;                // 1-based
+        int64_t offset = 0;          // of the line's first byte in the file
         explicit operator bool() const { return path != nullptr; }
     };
 
@@ -75,6 +76,7 @@ private:
         uint32_t length = 0;
         int32_t file = 0;
         int32_t line = 0;
+        int64_t offset = 0;   // of the line in the file
     };
     struct Slot {
         uint32_t tag = 0;    // high half of the hash
@@ -83,8 +85,14 @@ private:
 
     void List();
     void ReadFile(size_t index);
-    void AddLine(const char* line, size_t length, int32_t file, int32_t lineNumber);
-    void AddToken(const char* token, size_t length, int32_t file, int32_t lineNumber);
+    // Where the tokens being added come from.
+    struct Place {
+        int32_t file;
+        int32_t line;
+        int64_t offset;
+    };
+    void AddLine(const char* line, size_t length, const Place& place);
+    void AddToken(const char* token, size_t length, const Place& place);
     const Token* Lookup(const char* token, size_t length, uint64_t hash) const;
     void Grow();
 

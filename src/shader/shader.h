@@ -140,8 +140,9 @@ public:
 
     // Reads the definition of name from the script at path, starting at line
     // (the line World::Grep found the name on). False after logging; the
-    // stages built so far stay and go with the shader.
-    bool Parse(const char* path, const char* wanted, int line);
+    // stages built so far stay and go with the shader. lineOffset: see
+    // FileParser::Open.
+    bool Parse(const char* path, const char* wanted, int line, int64_t lineOffset = -1);
 
     // ---- shader-level directives (shader_directives.cpp); entered with the
     // keyword at the front of the parser's token queue, they throw ErrMsg.
@@ -184,8 +185,11 @@ public:
     FileParser& operator=(const FileParser&) = delete;
 
     // Opens path so that the next ReadLine reads line (1-based). False after
-    // logging; never throws.
-    bool Open(const char* path, int line);
+    // logging; never throws. With the offset of that line's first byte, known
+    // from an earlier reading of the file in which every line before it was
+    // read (the shader search's), the reader seeks there instead of reading
+    // those lines again; a negative offset reads them.
+    bool Open(const char* path, int line, int64_t lineOffset = -1);
 
     // Reads the next line and returns its first token, or null for a blank
     // line, a comment line, the end of the file or a failed read. Throws

@@ -86,9 +86,9 @@ World::Shader::~Shader() {
     stages.clear();
 }
 
-bool World::Shader::Parse(const char* path, const char* wanted, int line) {
+bool World::Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
     FileParser parser;
-    if (!parser.Open(path, line))
+    if (!parser.Open(path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
 
     try {

@@ -36,7 +36,8 @@ void World::LoadShader(Material& material, const char* name) {
         LogFail("World::LoadShader", "cannot allocate a shader for \"" + std::string(name) + "\"");
         return;
     }
-    if (shader->Parse(hit.path, name, hit.line)) {
+    // The index read every line before the one found: the parser seeks there.
+    if (shader->Parse(hit.path, name, hit.line, hit.offset)) {
         material.SetShader(shader);
     } else {
         // No further file is tried.

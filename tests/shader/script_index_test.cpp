@@ -11,6 +11,7 @@
 #include "app/log.h"
 #include "platform/platform.h"
 #include "shader/script_index.h"
+#include "shader/shader.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct Result {
     std::string path;  // empty: not found
     int line = 0;
+    int64_t offset = -1;
     std::string log;
 };
 
@@ -45,6 +47,13 @@ Result PlainSearch(const std::vector<std::string>& listing, const char* name) {
     return r;
 }
 
+// The tokens of the next line the parser reads, and its line number.
+std::pair<std::vector<std::string>, int> NextLine(World::Shader::FileParser& parser) {
+    std::vector<std::string> tokens;
+    for (const char* t = parser.ReadLine(); t; t = parser.NextToken()) tokens.emplace_back(t);
+    return {tokens, parser.Line()};
+}
+
 Result Indexed(ScriptIndex& index, const char* name) {
     Result r;
     LogCapture cap;
@@ -52,6 +61,7 @@ Result Indexed(ScriptIndex& index, const char* name) {
     if (hit) {
         r.path = hit.path;
         r.line = hit.line;
+        r.offset = hit.offset;
     }
     r.log = cap.Text();
     return r;
@@ -212,6 +222,14 @@ TEST(ScriptIndex, SameAnswersAsTheSearchOfEachFile) {
             EXPECT_EQ(got.path, l.file.empty() ? std::string() : "scripts/" + l.file) << where;
             if (l.line > 0) {
                 EXPECT_EQ(got.line, l.line) << where;
+            }
+            // The parser opened at the line's offset reads what it reads
+            // after skipping the lines before it.
+            if (!got.path.empty()) {
+                World::Shader::FileParser seek, skip;
+                ASSERT_TRUE(seek.Open(got.path.c_str(), got.line, got.offset)) << where;
+                ASSERT_TRUE(skip.Open(got.path.c_str(), got.line)) << where;
+                EXPECT_EQ(NextLine(seek), NextLine(skip)) << where;
             }
         }
     }
