@@ -107,14 +107,14 @@ band = img.points(whitish, row)
 text = [p for p in band if p[0] <= right + 1]
 beyond = [p for p in band if p[0] > right + 1]
 below = img.points(whitish, (0, int(bottom) + 2, int(right) + 2, int(bottom) + 22))
-# The quote at the end is faint over a bright scene: the ink found may stop
-# up to a glyph early.
 if text:
     x0, y0, x1, y1 = screen.extent(text)
     print("hint line: ink x %d..%d (text %.1f..%.1f), rows %d..%d (cell %.1f..%.1f)" %
           (x0, x1, left, right, y0, y1, top, bottom))
     if not left - 1 <= x0 <= left + 4 * over.sx:
         problems.append("hint line: ink starts at x %d, the pen at %.1f" % (x0, left))
+    # The closing quote is faint over a bright scene: the ink found may stop
+    # up to a glyph early.
     if not right - 10 * over.sx <= x1 <= right + 1:
         problems.append("hint line: ink ends at x %d, the text at %.1f" % (x1, right))
     if not 9 <= (y1 - y0 + 1) / over.sy <= 16:
