@@ -1,0 +1,241 @@
+// Shared pieces of the benchmarks (bench_support.h).
+#include "bench_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gfx/gl_extensions.h"
+#include "image/image.h"
+#include "platform/platform.h"
+#include "shader/script_index.h"
+#include "shader/script_text.h"
+#include "support/gl_context.h"
+#include "world/bsp_format.h"
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FromEnv(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+bool ReadAll(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+bool ReadHeader(const std::string& map, std::string& bytes, bsp::Header& header) {
+    if (!ReadAll(map, bytes) || bytes.size() < sizeof header) return false;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    return true;
+}
+
+std::unique_ptr<World> g_world;
+std::string g_worldKey;
+int g_loads = 0;
+
+// The stage images of the definition that starts at (or is first after)
+// line of the script at path: "map" and "clampmap" images, "animMap"
+// frames, and the six faces of each sky box that exists.
+void DefinitionImages(const char* path, int line, std::vector<std::string>& out) {
+    std::ifstream in(path);
+    std::string text;
+    for (int n = 1; n < line && std::getline(in, text); ++n) {
+    }
+    int level = 0;
+    bool opened = false;
+    while (std::getline(in, text)) {
+        std::istringstream tokens(text);
+        std::vector<std::string> t;
+        for (std::string w; tokens >> w;) {
+            if (w.rfind("//", 0) == 0) break;
+            t.push_back(w);
+        }
+        if (t.empty()) continue;
+        if (t[0] == "{") {
+            ++level;
+            opened = true;
+        } else if (t[0] == "}") {
+            if (--level <= 0 && opened) return;
+        } else if ((script::EqualNoCase(t[0].c_str(), "map") || script::EqualNoCase(t[0].c_str(), "clampmap")) &&
+                   t.size() > 1 && t[1][0] != '$') {
+            out.push_back(t[1]);
+        } else if (script::EqualNoCase(t[0].c_str(), "animMap")) {
+            for (size_t i = 2; i < t.size(); ++i) out.push_back(t[i]);
+        } else if (script::EqualNoCase(t[0].c_str(), "skyParms")) {
+            for (size_t i : {size_t{1}, size_t{3}}) {
+                if (i >= t.size() || t[i] == "-") continue;
+                for (const char* side : {"_lt", "_rt", "_up", "_dn", "_ft", "_bk"}) {
+                    const std::string face = t[i] + side;
+                    if (plat::FileExists(face.c_str())) out.push_back(face);
+                    else if (plat::FileExists((face + ".tga").c_str())) out.push_back(face + ".tga");
+                }
+            }
+        }
+    }
+}
+
+uint64_t WithMipmaps(uint64_t width, uint64_t height, uint64_t components) {
+    uint64_t bytes = 0;
+    for (;;) {
+        bytes += width * height * components;
+        if (width == 1 && height == 1) return bytes;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+}
+
+}  // namespace
+
+MapSpec DefaultMap() { return {"default", FromEnv("ORV_BENCH_DEFAULT_TREE", ORV_BENCH_DEFAULT_TREE), "map/T8dm6.bsp"}; }
+MapSpec BigMap() { return {"big", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/big.bsp"}; }
+
+bool Enter(benchmark::State& state, const MapSpec& spec) {
+    if (!EnsureGlContext()) {
+        state.SkipWithError("no headless OpenGL context");
+        return false;
+    }
+    std::error_code ec;
+    fs::current_path(spec.tree, ec);
+    if (ec || !fs::exists(spec.map)) {
+        state.SkipWithError((spec.tree + "/" + spec.map + " is missing (build the bench_data target)").c_str());
+        return false;
+    }
+    return true;
+}
+
+World* LoadedWorld(benchmark::State& state, const MapSpec& spec) {
+    const std::string key = spec.tree + "/" + spec.map;
+    if (g_world && g_worldKey == key) return g_world.get();
+    DropWorld();
+    g_world = std::make_unique<World>();
+    NoteLoad();
+    if (!g_world->Load(spec.map.c_str())) {
+        DropWorld();
+        state.SkipWithError(("cannot load " + key + " (see log.txt)").c_str());
+        return nullptr;
+    }
+    g_worldKey = key;
+    return g_world.get();
+}
+
+void NoteLoad() { ++g_loads; }
+int LoadsSoFar() { return g_loads; }
+
+void DropWorld() {
+    g_world.reset();
+    g_worldKey.clear();
+}
+
+CompressionOff::CompressionOff(bool on) : on_(on) {
+    GlExtensions& ext = GlExtensions::Get();
+    arb_ = ext.gl_arb_texture_compression;
+    s3tc_ = ext.gl_ext_texture_compression_s3tc;
+    if (on_) ext.gl_arb_texture_compression = ext.gl_ext_texture_compression_s3tc = false;
+}
+
+CompressionOff::~CompressionOff() {
+    GlExtensions& ext = GlExtensions::Get();
+    ext.gl_arb_texture_compression = arb_;
+    ext.gl_ext_texture_compression_s3tc = s3tc_;
+}
+
+std::vector<std::string> TextureNames(const std::string& map) {
+    std::vector<std::string> names;
+    std::string bytes;
+    bsp::Header header;
+    if (!ReadHeader(map, bytes, header)) return names;
+    const bsp::LumpEntry& lump = header.lumps[bsp::kTextures];
+    const size_t count = static_cast<uint32_t>(lump.length) / sizeof(bsp::TexInfo);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(lump.offset) + i * sizeof(bsp::TexInfo);
+        if (lump.offset < 0 || at + sizeof(bsp::TexInfo) > bytes.size()) break;
+        bsp::TexInfo info;
+        std::memcpy(&info, bytes.data() + at, sizeof info);
+        names.emplace_back(info.name, strnlen(info.name, sizeof info.name));
+    }
+    return names;
+}
+
+std::vector<std::string> ShaderNames(const std::string& map) {
+    std::vector<std::string> names;
+    for (const std::string& name : TextureNames(map))
+        if (!plat::FileExists((name + ".tga").c_str())) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> ScriptPaths() {
+    std::vector<std::string> paths;
+    for (const std::string& f : plat::ListDirectory(ScriptIndex::kScriptDir, "*.shader"))
+        paths.push_back(std::string(ScriptIndex::kScriptDir) + "/" + f);
+    return paths;
+}
+
+std::vector<std::string> NamedImages(const std::string& map) {
+    std::vector<std::string> images;
+    ScriptIndex index;
+    for (const std::string& name : TextureNames(map)) {
+        const std::string plain = name + ".tga";
+        if (plat::FileExists(plain.c_str())) {
+            images.push_back(plain);
+            continue;
+        }
+        if (const ScriptIndex::Hit hit = index.Find(name.c_str())) DefinitionImages(hit.path, hit.line, images);
+    }
+    return images;
+}
+
+uint64_t DecodedWithMipmaps(const std::string& image) {
+    uint32_t w = 0, h = 0, format = 0, size = 0;
+    if (!Image::LoadInfo(image.c_str(), w, h, format, size)) return 0;
+    return WithMipmaps(w, h, GetFormat(format));
+}
+
+uint64_t LightmapWithMipmaps() { return WithMipmaps(bsp::kLightmapSize, bsp::kLightmapSize, 3); }
+
+int32_t LightmapCount(const std::string& map) {
+    std::string bytes;
+    bsp::Header header;
+    if (!ReadHeader(map, bytes, header)) return 0;
+    return header.lumps[bsp::kLightmaps].length / bsp::kLampInfoBytes;
+}
+
+uint64_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+namespace {
+uint64_t StatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    const size_t n = std::strlen(field);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, n, field) == 0) return std::strtoull(line.c_str() + n, nullptr, 10);
+    return 0;
+}
+}  // namespace
+
+uint64_t ResidentBytes() { return StatusKiB("VmRSS:") * 1024; }
+uint64_t PeakResidentBytes() { return StatusKiB("VmHWM:") * 1024; }
+
+bool ResetPeakResident() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    return static_cast<bool>(out);
+}
+
+}  // namespace bench

@@ -1,0 +1,85 @@
+// What the benchmarks share: the two maps and their run-time trees, a World
+// kept loaded between benchmarks, the images a map names, the sizes the
+// memory budget is made of, and the process's resident memory.
+//
+// Paths inside a tree are relative (the viewer opens "textures/...",
+// "scripts/..."), so every benchmark first enters the tree of its map.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "world/world.h"
+
+namespace bench {
+
+struct MapSpec {
+    const char* label;  // "default" or "big"
+    std::string tree;   // the run-time tree the map is loaded from
+    std::string map;    // the map path inside the tree
+};
+
+MapSpec DefaultMap();
+MapSpec BigMap();
+
+// Makes the headless context current and enters the map's tree. False, with
+// the benchmark skipped and the reason given, when either fails or the map
+// is not there (the large map is written by the bench_data target).
+bool Enter(benchmark::State& state, const MapSpec& spec);
+
+// The World of the map, loaded on first use and kept for later benchmarks
+// (one map at a time). Null after SkipWithError when the load fails.
+World* LoadedWorld(benchmark::State& state, const MapSpec& spec);
+// Drops the kept World (before measuring a load from nothing).
+void DropWorld();
+// Loads of a map by the benchmarks of this process (the peak memory of a
+// load is only worth measuring in a process that has not loaded one yet).
+void NoteLoad();
+int LoadsSoFar();
+
+// Turns the driver's texture compression extensions off for its lifetime
+// (when on is true), as on a driver that has none.
+class CompressionOff {
+public:
+    explicit CompressionOff(bool on);
+    ~CompressionOff();
+    CompressionOff(const CompressionOff&) = delete;
+    CompressionOff& operator=(const CompressionOff&) = delete;
+
+private:
+    bool on_, arb_ = false, s3tc_ = false;
+};
+
+// The texture names of the map's texture lump, in lump order.
+std::vector<std::string> TextureNames(const std::string& map);
+// The names a load looks up in the scripts: those without an image file.
+std::vector<std::string> ShaderNames(const std::string& map);
+// The files of the scripts folder, as "scripts/<name>", in listing order.
+std::vector<std::string> ScriptPaths();
+
+// Every image file a load of the map reads, in load order, as many times as
+// it is read: the plain textures, and the stage images (map, animMap frames,
+// sky boxes) of the shaders the scripts define for the other names.
+std::vector<std::string> NamedImages(const std::string& map);
+
+// Bytes of the pixels of an image with its whole mipmap chain (down to
+// 1 x 1), as uploaded without compression. 0 when the file is unreadable.
+uint64_t DecodedWithMipmaps(const std::string& image);
+// The same for one light-map page.
+uint64_t LightmapWithMipmaps();
+int32_t LightmapCount(const std::string& map);
+uint64_t FileSize(const std::string& path);
+
+// Resident memory of this process now, and its peak since the last reset
+// (Linux: /proc/self/status; the reset writes 5 to /proc/self/clear_refs).
+uint64_t ResidentBytes();
+uint64_t PeakResidentBytes();
+bool ResetPeakResident();
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+}  // namespace bench

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Runs every benchmark in one go and sets the figures of the performance
+# targets side by side:
+#   1. orv_bench (Google Benchmark) on the headless back-end, results kept in
+#      <build>/bench-results.json;
+#   2. the headless viewer loading each map as a whole process, timed by
+#      /usr/bin/time -v for its peak resident memory, and once without a map
+#      for what the driver and the program hold before any map;
+#   3. the targets, each with its figures.
+# It measures and reports; it never fails because a machine is slow.
+#
+#   bench/run_benchmarks.sh [build-dir] [orv_bench arguments...]
+#
+# The large map must exist (cmake --build <build-dir> --target bench_data).
+set -euo pipefail
+
+SOURCE="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="$(cd "${1:-$SOURCE/build}" && pwd)"
+shift || true
+
+BENCH="$BUILD/bench/orv_bench"
+VIEWER="$BUILD/orvanta_headless"
+DATA="$BUILD/data"
+BIG="$BUILD/bench-data"
+for f in "$BENCH" "$VIEWER" "$DATA/map/T8dm6.bsp" "$BIG/map/big.bsp"; do
+  if [ ! -e "$f" ]; then
+    echo "run_benchmarks: $f is missing; build the targets orv_bench, orvanta_headless and bench_data" >&2
+    exit 1
+  fi
+done
+[ -x /usr/bin/time ] || { echo "run_benchmarks: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+
+# The viewer also needs its fonts and bindings in the large map's tree.
+for d in font conf; do
+  if [ ! -d "$BIG/$d" ]; then cp -r "$DATA/$d" "$BIG/$d"; fi
+done
+
+# The peak memory of a load is measured in a process of its own, before any
+# other load has grown the heap; then everything else.
+RESULTS="$BUILD/bench-results.json"
+MEMORY="$BUILD/bench-memory.json"
+"$BENCH" --benchmark_filter='^LoadMemory/' --benchmark_out="$MEMORY" --benchmark_out_format=json
+"$BENCH" --benchmark_filter='-^LoadMemory/' --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
+
+# Whole process: the viewer loads the map in its first frame and draws one
+# more; its log goes to the tree's log.txt as usual.
+PROCESS="$BUILD/bench-process.txt"
+: > "$PROCESS"
+run_viewer() {  # label tree map
+  local out
+  out="$(cd "$2" && ORV_HEADLESS_FRAMES=2 /usr/bin/time -v "$VIEWER" "$3" 2>&1 >/dev/null)"
+  local rss wall
+  rss="$(printf '%s\n' "$out" | sed -n 's/.*Maximum resident set size (kbytes): //p')"
+  wall="$(printf '%s\n' "$out" | sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p')"
+  echo "$1 $rss $wall" >> "$PROCESS"
+  printf '%-22s peak %7.1f MiB  wall %s\n' "$1" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$wall"
+}
+echo
+echo "Whole process (headless viewer, /usr/bin/time -v):"
+run_viewer no_map "$DATA" map/absent.bsp
+run_viewer default "$DATA" map/T8dm6.bsp
+run_viewer big "$BIG" map/big.bsp
+
+python3 - "$PROCESS" "$MEMORY" "$RESULTS" <<'EOF'
+import json, re, sys
+
+# Benchmark names without their run options ("/iterations:1", "/min_time:2.000").
+runs = {}
+for path in sys.argv[2:]:
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration":
+            runs[re.sub(r"(/(iterations|min_time|repeats):[^/]*)+$", "", b["name"])] = b
+process = {}
+for line in open(sys.argv[1]):
+    label, rss, wall = line.split()
+    process[label] = int(rss) * 1024 / 2**20
+
+UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+def ms(name):
+    b = runs.get(name)
+    return None if b is None else b["real_time"] * UNIT[b["time_unit"]]
+def counter(name, key):
+    b = runs.get(name)
+    return None if b is None else b.get(key)
+
+def report(title, value, limit, unit, detail):
+    if value is None or limit is None:
+        print(f"\n{title}: not measured (benchmark filtered out or skipped)")
+        return
+    verdict = "met" if value <= limit else "MISSED"
+    print(f"\n{title}: {value:.1f} {unit} against at most {limit:.1f} {unit}: {verdict}")
+    for d in detail:
+        print("    " + d)
+
+def ratio(a, b):
+    return "-" if a is None or b is None or b == 0 else f"{a / b:.2f}x"
+def num(v, digits=1):
+    return "-" if v is None else f"{v:.{digits}f}"
+
+print("\nTargets (large map):")
+idx, grep, raw, per_file = ms("LookupsIndexed/big"), ms("ScriptsGrepPass/big"), ms("ScriptsRead/big"), ms("LookupsPerFile/big")
+report("Shader look-ups of one load", idx, None if grep is None else 2 * grep, "ms", [
+    f"one plain read of every script (lines split into tokens, as the search reads them): {num(grep)} ms;"
+    f" look-ups {ratio(idx, grep)} of it",
+    f"the same files read as bytes only: {num(raw, 2)} ms; look-ups {ratio(idx, raw)} of it",
+    f"the search of each file in turn, as before the index: {num(per_file)} ms ({ratio(per_file, idx)} the index)",
+    f"the parser opening the definitions found: {num(ms('ParserOpen/big_seek'), 2)} ms at the line's offset,"
+    f" {num(ms('ParserOpen/big_skip'), 2)} ms reading the lines before it"])
+
+load, floor, floor_up, unc = ms("Load/big"), ms("ReadAndMipmap/big"), ms("ReadAndMipmap/big_as_uploaded"), ms("LoadSteps/big_uncompressed")
+steps = runs.get("LoadSteps/big", {})
+split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "clear_ms") if k in steps)
+report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
+    f"map file read and every image decoded with its mipmaps: {num(floor)} ms; the load is {ratio(load, floor)} of it",
+    f"the same uploaded as a load must (compressed internal formats, brightness scale): {num(floor_up)} ms;"
+    f" the load is {ratio(load, floor_up)} of it",
+    f"load steps (ms): {split}",
+    f"the load with the driver's texture compression off: {num(unc)} ms, {ratio(unc, floor)} the floor",
+    f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms, display lists {num(ms('DisplayLists/big'))} ms"])
+
+walk, frame = counter("WalkAndCulling/big", "frame_s"), counter("WholeFrame/big", "frame_s")
+report("Walk and culling of a frame", None if walk is None else walk * 1e3, None if frame is None else frame * 1e3 * 0.05, "ms", [
+    f"whole frame: {num(None if frame is None else frame * 1e3, 2)} ms; walk and culling"
+    f" {'-' if walk is None or not frame else f'{100 * walk / frame:.1f} %'} of it",
+    f"faces drawn per frame: {num(counter('WholeFrame/big', 'faces'), 0)} of {num(counter('DisplayLists/big', 'faces'), 0)};"
+    f" default map: walk {num(counter('WalkAndCulling/default', 'frame_s') * 1e3 if counter('WalkAndCulling/default', 'frame_s') else None, 3)} ms"
+    f" of {num(counter('WholeFrame/default', 'frame_s') * 1e3 if counter('WholeFrame/default', 'frame_s') else None, 2)} ms"])
+
+budget = counter("LoadMemory/big", "budget_MiB")
+peak, bare = process.get("big"), process.get("no_map")
+if budget is not None and peak is not None and bare is not None:
+    data = budget - 64
+    report("Peak memory of the viewer loading the map", peak, budget, "MiB", [
+        f"budget: map {counter('LoadMemory/big', 'map_MiB'):.1f} + textures {counter('LoadMemory/big', 'textures_MiB'):.1f}"
+        f" + light maps {counter('LoadMemory/big', 'lightmaps_MiB'):.1f} (with mipmaps) + 64 MiB",
+        f"the viewer without any map (driver, fonts, program): {bare:.1f} MiB",
+        f"growth while loading: {peak - bare:.1f} MiB in the whole process, {counter('LoadMemory/big', 'load_peak_MiB'):.1f} MiB"
+        f" inside the benchmark, against {data:.1f} MiB of map data ({'within' if peak - bare <= data + 64 else 'beyond'} it + 64 MiB)"])
+else:
+    report("Peak memory of the viewer loading the map", None, None, "MiB", [])
+EOF
