@@ -347,7 +347,12 @@ bool MakeCurrent(bool current) {
         if (s.window) SDL_GL_MakeCurrent(s.window, nullptr);
         return true;
     }
-    return s.window && s.context && SDL_GL_MakeCurrent(s.window, s.context) == 0;
+    if (!s.window || !s.context || SDL_GL_MakeCurrent(s.window, s.context) != 0) return false;
+    // Swap with the display's refresh where the driver allows it. Frame times
+    // are whole milliseconds, so an unbounded frame rate above 1000 frames per
+    // second would give frames of 0 ms, in which nothing moves or animates.
+    SDL_GL_SetSwapInterval(1);
+    return true;
 }
 
 void DeleteContext() {
