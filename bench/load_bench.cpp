@@ -30,10 +30,11 @@ benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark:
 
 // Peak resident memory of one load from an empty World, against the budget:
 // the map file, plus the pixels of its textures and light maps with their
-// mipmap chains, plus 64 MiB. Measured first, before any other load of the
-// run has grown the heap.
-void LoadMemory(benchmark::State& state, const MapSpec& spec) {
+// mipmap chains, plus 64 MiB. Measured in a process that has loaded no map
+// before. With compressed false, the driver's texture compression is off.
+void LoadMemory(benchmark::State& state, const MapSpec& spec, bool compressed) {
     if (!bench::Enter(state, spec)) return;
+    bench::CompressionOff off(!compressed);
     if (bench::LoadsSoFar() > 0) {
         state.SkipWithError("another map was loaded first: run it alone (--benchmark_filter=LoadMemory)");
         return;
@@ -272,11 +273,12 @@ void ReadAndMipmap(benchmark::State& state, const MapSpec& spec, bool asUploaded
     state.counters["images"] = static_cast<double>(images.size());
 }
 
-// The memory benchmarks need a heap that no other load has grown: they skip
-// themselves after other loads; run them alone, the large map first (as
-// run_benchmarks.sh does).
-BENCHMARK_CAPTURE(LoadMemory, big, bench::BigMap())->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadMemory, default, bench::DefaultMap())->Iterations(1)->Unit(benchmark::kMillisecond);
+// The memory benchmarks need a heap that no other load has grown: each skips
+// itself after another load; run_benchmarks.sh runs each in a process of
+// its own.
+BENCHMARK_CAPTURE(LoadMemory, big, bench::BigMap(), true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadMemory, default, bench::DefaultMap(), true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadMemory, big_uncompressed, bench::BigMap(), false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, default, bench::DefaultMap())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, big, bench::BigMap())->MinTime(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadSteps, default, bench::DefaultMap(), true)->Unit(benchmark::kMillisecond);

@@ -35,11 +35,15 @@ for d in font conf; do
   if [ ! -d "$BIG/$d" ]; then cp -r "$DATA/$d" "$BIG/$d"; fi
 done
 
-# The peak memory of a load is measured in a process of its own, before any
-# other load has grown the heap; then everything else.
+# The peak memory of a load is measured in processes of their own, before
+# any other load has grown the heap; then everything else.
 RESULTS="$BUILD/bench-results.json"
-MEMORY="$BUILD/bench-memory.json"
-"$BENCH" --benchmark_filter='^LoadMemory/' --benchmark_out="$MEMORY" --benchmark_out_format=json
+MEMORY=()
+for m in big default big_uncompressed; do
+  MEMORY+=("$BUILD/bench-memory-$m.json")
+  "$BENCH" --benchmark_filter="^LoadMemory/$m/" --benchmark_out="$BUILD/bench-memory-$m.json" \
+    --benchmark_out_format=json
+done
 "$BENCH" --benchmark_filter='-^LoadMemory/' --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
 
 # Whole process: the viewer loads the map in its first frame and draws one
@@ -61,7 +65,7 @@ run_viewer no_map "$DATA" map/absent.bsp
 run_viewer default "$DATA" map/T8dm6.bsp
 run_viewer big "$BIG" map/big.bsp
 
-python3 - "$PROCESS" "$MEMORY" "$RESULTS" <<'EOF'
+python3 - "$PROCESS" "${MEMORY[@]}" "$RESULTS" <<'EOF'
 import json, re, sys
 
 # Benchmark names without their run options ("/iterations:1", "/min_time:2.000").
@@ -135,7 +139,9 @@ if budget is not None and peak is not None and bare is not None:
         f" + light maps {counter('LoadMemory/big', 'lightmaps_MiB'):.1f} (with mipmaps) + 64 MiB",
         f"the viewer without any map (driver, fonts, program): {bare:.1f} MiB",
         f"growth while loading: {peak - bare:.1f} MiB in the whole process, {counter('LoadMemory/big', 'load_peak_MiB'):.1f} MiB"
-        f" inside the benchmark, against {data:.1f} MiB of map data ({'within' if peak - bare <= data + 64 else 'beyond'} it + 64 MiB)"])
+        f" inside the benchmark, against {data:.1f} MiB of map data ({'within' if peak - bare <= data + 64 else 'beyond'} it + 64 MiB)",
+        f"growth inside the benchmark with the driver's texture compression off:"
+        f" {num(counter('LoadMemory/big_uncompressed', 'load_peak_MiB'))} MiB"])
 else:
     report("Peak memory of the viewer loading the map", None, None, "MiB", [])
 EOF
