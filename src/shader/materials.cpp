@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 
 #include "app/err_msg.h"
+#include "image/rgb_scale.h"
 #include "image/tex2d.h"
 #include "platform/platform.h"
 #include "shader/script_index.h"
@@ -44,23 +45,6 @@ void Material::SetTexture(Tex2D* texture) {
 }
 
 namespace {
-
-// RGB pixel-transfer scale while it lives; 1.0 again when it goes, also when
-// a failing entry ends the lump early, so later uploads are not brightened.
-class RgbScale {
-public:
-    explicit RgbScale(float scale) { Set(scale); }
-    ~RgbScale() { Set(1.0f); }
-    RgbScale(const RgbScale&) = delete;
-    RgbScale& operator=(const RgbScale&) = delete;
-
-private:
-    static void Set(float s) {
-        glPixelTransferf(GL_RED_SCALE, s);
-        glPixelTransferf(GL_GREEN_SCALE, s);
-        glPixelTransferf(GL_BLUE_SCALE, s);
-    }
-};
 
 // The World's script index for as long as it lives: every shader look-up of
 // the lump shares one reading of the scripts, which is dropped with it, also

@@ -8,31 +8,10 @@
 #include <GL/gl.h>
 
 #include "app/err_msg.h"
+#include "image/rgb_scale.h"
 #include "image/tex2d.h"
 #include "world/read_lump.h"
 #include "world/world.h"
-
-namespace {
-
-// RGB pixel-transfer scale for as long as it lives; 1.0 again afterwards,
-// also when a load step fails half-way, so that no later upload (fonts, the
-// next map) is brightened by mistake.
-class RgbScale {
-public:
-    explicit RgbScale(float scale) { Set(scale); }
-    ~RgbScale() { Set(1.0f); }
-    RgbScale(const RgbScale&) = delete;
-    RgbScale& operator=(const RgbScale&) = delete;
-
-private:
-    static void Set(float s) {
-        glPixelTransferf(GL_RED_SCALE, s);
-        glPixelTransferf(GL_GREEN_SCALE, s);
-        glPixelTransferf(GL_BLUE_SCALE, s);
-    }
-};
-
-}  // namespace
 
 void World::LoadLightmaps(std::ifstream& file, int32_t offset) {
     try {
