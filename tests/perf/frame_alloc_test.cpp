@@ -6,11 +6,10 @@
 // back-end over the default map, walking and turning, and every C++
 // allocation of this test program is counted between two buffer swaps.
 //
-// This program replaces the global operator new and delete; it is a test
+// This program counts allocations with the replaced global operator new; it is a test
 // executable of its own so that no other test runs with them.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -19,49 +18,7 @@
 #include "app/app_controller.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-// Out of line, so that the compiler does not pair an inlined malloc and free
-// across the operators.
-[[gnu::noinline]] void* CountedAlloc(std::size_t size) {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    ++g_allocations;
-    const std::size_t a = static_cast<std::size_t>(align);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-[[gnu::noinline]] void CountedFree(void* p) { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (void* p = CountedAlignedAlloc(size, align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    if (void* p = CountedAlignedAlloc(size, align)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -96,7 +53,7 @@ struct Recorder {
     float startYaw = 0;
 
     void OnSwap() {
-        atSwap.push_back(g_allocations.load());
+        atSwap.push_back(AllocationCount());
         const int next = static_cast<int>(atSwap.size()) - kWarmUp;  // counted index of the next frame
         if (next == 0) {
             start = g_camera.position;

@@ -3,7 +3,6 @@
 // headless context, read back pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -15,29 +14,10 @@
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
 #include "script_fixture.h"
+#include "support/alloc_counter.h"
 #include "support/gl_context.h"
 #include "support/tga_bytes.h"
 #include "world/face.h"
-
-// Counts the allocations of the whole test program, so that a test can
-// show that drawing allocates nothing. The helpers stay out of line so that
-// the compiler does not pair the inlined malloc and free across operators.
-namespace {
-std::atomic<long> g_allocations{0};
-[[gnu::noinline]] void* CountedAlloc(std::size_t size) {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void CountedFree(void* p) { std::free(p); }
-}  // namespace
-void* operator new(std::size_t size) {
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -441,10 +421,10 @@ TEST_F(ShaderQuad, DrawingAllocatesNothing) {
     // meets (its own allocations are not the renderer's); the second round
     // of the same frames must allocate nothing.
     for (int round = 0; round < 2; ++round) {
-        const long before = g_allocations.load();
+        const long before = AllocationCount();
         for (uint32_t clock = 0; clock < 2000; clock += 16) face_.RenderShader(clock, Vec3(0, 0, 0));
         if (round == 1) {
-            EXPECT_EQ(g_allocations.load(), before);
+            EXPECT_EQ(AllocationCount(), before);
         }
     }
     glMatrixMode(GL_TEXTURE);

@@ -17,43 +17,11 @@
 
 #include "app/log.h"
 #include "gfx/gl_extensions.h"
+#include "support/alloc_counter.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "support/tga_bytes.h"
 #include "text/text_mgr.h"
-
-// ------------------------------------------------- allocation counter
-// Every C++ allocation of this test program passes here; the per-frame test
-// counts the ones made while it fills and draws the overlay. (The compiler
-// cannot see that these replacements pair malloc with free on purpose.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-bool g_counting = false;
-size_t g_allocations = 0;
-}  // namespace
-
-namespace {
-void* Counted(std::size_t size) noexcept {
-    if (g_counting) ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* CountedOrThrow(std::size_t size) {
-    if (void* p = Counted(size)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-// The whole unaligned family, so that every block is freed by its own kind.
-void* operator new(std::size_t size) { return CountedOrThrow(size); }
-void* operator new[](std::size_t size) { return CountedOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -346,8 +314,7 @@ TEST_F(TextMgrTest, FillingAndDrawingFramesDoesNotAllocate) {
     TextMgr::Get().NewItem()->Append("warm up");
     TextMgr::Get().Render(16);
 
-    g_allocations = 0;
-    g_counting = true;
+    const long before = AllocationCount();
     for (int frame = 0; frame < 3; ++frame) {
         for (int i = 0; i < 10; ++i) {
             TextItem* item = TextMgr::Get().NewItem();
@@ -359,8 +326,7 @@ TEST_F(TextMgrTest, FillingAndDrawingFramesDoesNotAllocate) {
         }
         TextMgr::Get().Render(16);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations, 0u);
+    EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 TEST_F(TextMgrTest, QueueBeyondItsCapacityDropsTheExtraTexts) {

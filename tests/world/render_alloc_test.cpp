@@ -3,7 +3,6 @@
 // statistics text, then the overlay drawing that ends the frame.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -11,32 +10,7 @@
 #include <string>
 
 #include "render_scene.h"
-
-// Counts every allocation of this test program. The helpers stay out of
-// line so that the compiler does not pair the inlined malloc and free across
-// the operators.
-namespace {
-std::atomic<long> g_allocations{0};
-[[gnu::noinline]] void* CountedAlloc(std::size_t size) {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void CountedFree(void* p) { std::free(p); }
-}  // namespace
-void* operator new(std::size_t size) {
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+#include "support/alloc_counter.h"
 
 namespace rendertest {
 namespace {
@@ -46,13 +20,13 @@ namespace {
 long FrameAllocations(RenderTest& test, int frames, const std::function<void(uint32_t)>& frame) {
     frame(16);
     TextMgr::Get().Render(16);
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (int i = 0; i < frames; ++i) {
         const uint32_t ms = 1 + static_cast<uint32_t>(i * 7 % 40);
         frame(ms);
         TextMgr::Get().Render(ms);
     }
-    return g_allocations.load() - before;
+    return AllocationCount() - before;
 }
 
 class RenderAllocTest : public RenderTest {
