@@ -12,6 +12,10 @@ status=0
 
 if [ "${ORV_NO_SANITIZE:-0}" != "1" ]; then
   BUILD_DIR=build-asan CMAKE_EXTRA="-DORV_SANITIZE=ON" scripts/setup.sh
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$JOBS" --timeout 900) || status=1
+  # Leaks count as failures; tests/lsan.supp lists the few that belong to
+  # system libraries. The committed fuzz corpora are replayed here too.
+  SUPPRESSIONS="$(pwd)/tests/lsan.supp"
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$SUPPRESSIONS:print_suppressions=0" \
+     ctest --output-on-failure -j "$JOBS" --timeout 900) || status=1
 fi
 exit $status

@@ -13,9 +13,11 @@
 #   ORV_FUZZ_FORK   parallel processes per target (default 1)
 #   ORV_FUZZ_OUT    where the runs go (default <build>/fuzz-runs)
 #
-# Each target gets <out>/<target>/: corpus/ (the inputs it found, seeded with
-# a copy of fuzz/corpus/<target>), artifacts/ (inputs that crashed, leaked
-# or took longer than a second), and fuzz.log (libFuzzer's output, ending
+# Limits: 1 s per input, 2 GB of memory, 64 MB for any single allocation.
+# Each target gets <out>/<target>/: corpus/ (the inputs it found, seeded
+# with a copy of fuzz/corpus/<target>; a second run goes on from there),
+# artifacts/ (inputs that crashed, leaked or took longer than a second,
+# each replayable with fuzz_replay_<target>), and fuzz.log (libFuzzer's output, ending
 # with its final statistics). A target's working directory is a private
 # temporary directory, so every path given to libFuzzer is absolute.
 set -uo pipefail
@@ -31,7 +33,7 @@ if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(world_load tga font shader entities k
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-if [ -f "$ROOT/fuzz/lsan.supp" ]; then export LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp:print_suppressions=0"; fi
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}"
 
 pids=()
 for t in "${TARGETS[@]}"; do
@@ -42,7 +44,10 @@ for t in "${TARGETS[@]}"; do
   cp -n "$ROOT/fuzz/corpus/$t/"* "$dir/corpus/" 2>/dev/null || true
   fork=()
   if [ "$FORK" -gt 1 ]; then fork=(-fork="$FORK" -ignore_crashes=0); fi
+  # The inputs stay below 100 KB: a single allocation of 64 MB can only come
+  # from a count that was not checked against the file.
   (cd "$dir" && exec "$bin" "${fork[@]}" -max_total_time="$TIME" -runs="$RUNS" -rss_limit_mb=2048 -timeout=1 \
+      -malloc_limit_mb=64 \
       -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/fuzz.log" 2>&1) &
   pids+=($!)
   echo "fuzz_$t: pid $! -> $dir"
