@@ -3,71 +3,20 @@
 # the run-time tree, closes it with Esc and checks its exit code and log.txt:
 # banner and header, the engine's start and stop lines, the closing separator.
 set -euo pipefail
+source "$(dirname "$0")/lib/viewer.sh"
 
-BUILD="${ORV_BUILD_DIR:-$(pwd)}"
-VIEWER="$BUILD/orvanta"
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup.sh installs it)"; exit 1; }
-done
-[ -x "$VIEWER" ] || { echo "FAIL: no viewer at $VIEWER"; exit 1; }
-[ -d "$BUILD/data" ] || { echo "FAIL: no run-time tree at $BUILD/data"; exit 1; }
+# No screenshot is taken here: the screenshot helper is not needed.
+viewer_require --no-grab
+viewer_xvfb
+viewer_start
+# A loaded machine (sanitizers, parallel tests) may be slow to open the window
+# and may still be loading the map when Esc is pressed: up to a minute each.
+viewer_window 60
 
-meta="$(mktemp -d)"
-tree="$meta/tree"
-xvfb_pid=""
-viewer_pid=""
-cleanup() {
-  if [ -n "$viewer_pid" ]; then kill "$viewer_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$meta"
-}
-trap cleanup EXIT
-
-mkdir -p "$tree"
-cp -r "$BUILD/data/." "$tree/"
-rm -f "$tree/log.txt"
-
-# A free display number is picked by the server itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$meta/display" 2>"$meta/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$meta/display" ] && break; sleep 0.1; done
-[ -s "$meta/display" ] || { echo "FAIL: Xvfb did not start"; cat "$meta/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$meta/display")"
-
-(cd "$tree" && exec "$VIEWER") >"$meta/viewer.out" 2>&1 &
-viewer_pid=$!
-
-wid=""
-for _ in $(seq 600); do
-  wid="$(xdotool search --name '^Vastrel by Quorlan' 2>/dev/null | head -n1 || true)"
-  [ -n "$wid" ] && break
-  kill -0 "$viewer_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$wid" ] || { echo "FAIL: the viewer window did not appear"; cat "$meta/viewer.out"; exit 1; }
-
-# Let it load the map and run frames, then press Esc in the window (there is
-# no window manager: the focus is set directly).
+# Let it load the map and run frames, then press Esc in the window.
 sleep 2
-exited=0
-# A loaded machine (sanitizers, parallel tests) may still be loading the map:
-# keep asking for up to a minute.
-for _ in $(seq 12); do
-  xdotool windowfocus "$wid" 2>/dev/null || true
-  xdotool key Escape 2>/dev/null || true
-  for _ in $(seq 50); do
-    if ! kill -0 "$viewer_pid" 2>/dev/null; then exited=1; break; fi
-    sleep 0.1
-  done
-  [ "$exited" = 1 ] && break
-done
-[ "$exited" = 1 ] || { echo "FAIL: Esc did not close the viewer"; exit 1; }
-
-rc=0
-wait "$viewer_pid" || rc=$?
-viewer_pid=""
-[ "$rc" = 0 ] || { echo "FAIL: exit code $rc"; cat "$meta/viewer.out"; exit 1; }
-[ -f "$tree/log.txt" ] || { echo "FAIL: no log.txt"; exit 1; }
+viewer_close 60
+[ -f "$tree/log.txt" ] || fail "no log.txt"
 
 python3 - "$tree/log.txt" <<'EOF'
 import re

@@ -8,13 +8,17 @@
 # and removes, on every exit of the script, the folder and every process
 # started through it (the X server, the viewer, a debugger).
 #
-#   viewer_require TOOL...     fail unless the tools, the viewer and the tree exist
+#   viewer_require [--no-grab] TOOL...
+#                              fail unless the tools, the viewer, the screenshot
+#                              helper (not with --no-grab) and the tree exist
 #   viewer_xvfb                start Xvfb on a free display, export DISPLAY
 #   viewer_start ARG...        start the viewer in the tree (viewer_pid)
-#   viewer_window              wait for its window (wid)
+#   viewer_alive               true while the viewer runs
+#   viewer_window [SECONDS]    wait for its window (wid), 30 s unless given
 #   viewer_focus               give the window the keyboard focus
 #   viewer_grab OUT.ppm        screenshot of the window
-#   viewer_close               press Esc until the viewer ends; check exit code 0
+#   viewer_close [SECONDS]     press Esc until the viewer ends, for 30 s unless
+#                              given; check exit code 0
 #   viewer_camera              camera="x y z yaw pitch fps": the running viewer's
 #                              camera and frame rate
 #   viewer_gdb_ok              true when the debugger may attach to the viewer
@@ -60,12 +64,13 @@ skip() {
 }
 
 viewer_require() {
-  local tool
+  local tool grab=1
+  if [ "${1:-}" = --no-grab ]; then grab=0; shift; fi
   for tool in Xvfb xdotool python3 "$@"; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
   done
   [ -x "$VIEWER" ] || fail "no viewer at $VIEWER"
-  [ -x "$GRAB" ] || fail "no screenshot helper at $GRAB (it needs libx11-dev, see scripts/setup.sh)"
+  [ "$grab" = 0 ] || [ -x "$GRAB" ] || fail "no screenshot helper at $GRAB (it needs libx11-dev, see scripts/setup.sh)"
   [ -d "$BUILD/data" ] || fail "no run-time tree at $BUILD/data"
   mkdir -p "$tree"
   cp -r "$BUILD/data/." "$tree/"
@@ -95,7 +100,7 @@ viewer_alive() {
 viewer_window() {
   local _
   wid=""
-  for _ in $(seq 300); do
+  for _ in $(seq $((${1:-30} * 10))); do
     wid="$(xdotool search --name '^Vastrel by Quorlan' 2>/dev/null | head -n1 || true)"
     [ -n "$wid" ] && return 0
     viewer_alive || break
@@ -116,7 +121,7 @@ viewer_grab() {
 viewer_close() {
   local _ rc=0 exited=0
   # A loaded machine may still be busy with a frame: ask again for a while.
-  for _ in $(seq 10); do
+  for _ in $(seq $(((${1:-30} + 2) / 3))); do
     viewer_focus
     xdotool key Escape 2>/dev/null || true
     for _ in $(seq 30); do
