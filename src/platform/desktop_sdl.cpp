@@ -18,9 +18,8 @@
 
 #include <cstring>
 #include <deque>
-#include <map>
-#include <string>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -39,7 +38,6 @@ constexpr int kDepthBits = 24;
 constexpr int kStencilBits = 8;
 
 struct State {
-    std::map<std::string, WindowProc> classes;
     WindowProc proc = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -64,10 +62,6 @@ bool EnsureVideo() {
     // the window's close request arrives.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
-
-uint32_t Pack(int lo, int hi) {
-    return (static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16);
 }
 
 void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) { S().queue.push_back(Message{type, wparam, lparam}); }
@@ -111,7 +105,7 @@ void Translate(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const bool maximized = s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED);
-                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored, Pack(e.window.data1, e.window.data2));
+                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored, PackWords(e.window.data1, e.window.data2));
                     break;
                 }
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -122,7 +116,7 @@ void Translate(const SDL_Event& e) {
                     int w = 0, h = 0;
                     if (s.window) SDL_GetWindowSize(s.window, &w, &h);
                     Push(MsgType::Size, e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
-                         Pack(w, h));
+                         PackWords(w, h));
                     break;
                 }
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -158,7 +152,7 @@ void Translate(const SDL_Event& e) {
             // Moves are coalesced, as a window system does: only the latest
             // position waits in the queue.
             if (!s.queue.empty() && s.queue.back().type == MsgType::MouseMove) s.queue.pop_back();
-            Push(MsgType::MouseMove, ButtonState(), Pack(e.motion.x, e.motion.y));
+            Push(MsgType::MouseMove, ButtonState(), PackWords(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -168,7 +162,7 @@ void Translate(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_RIGHT)
                 t = down ? (e.button.clicks == 2 ? MsgType::RButtonDblClk : MsgType::RButtonDown) : MsgType::RButtonUp;
             if (e.button.button == SDL_BUTTON_MIDDLE) t = down ? MsgType::MButtonDown : MsgType::MButtonUp;
-            Push(t, ButtonState(), Pack(e.button.x, e.button.y));
+            Push(t, ButtonState(), PackWords(e.button.x, e.button.y));
             break;
         }
         case SDL_MOUSEWHEEL:
@@ -204,16 +198,10 @@ void ApplyMouseGrab() {
 
 // ---------------------------------------------------------------- window
 
-bool RegisterWindowClass(const char* className, WindowProc proc) {
-    if (!className || !proc) return false;
-    S().classes[className] = proc;
-    return true;
-}
-
 bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
     State& s = S();
-    auto it = className ? s.classes.find(className) : s.classes.end();
-    if (it == s.classes.end() || s.window || !EnsureVideo()) return false;
+    const WindowProc proc = FindWindowClass(className);
+    if (!proc || s.window || !EnsureVideo()) return false;
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     SetGlAttributes(true);
     s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerWidth,
@@ -226,7 +214,7 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
                                     outerWidth, outerHeight, flags);
         if (!s.window) return false;
     }
-    s.proc = it->second;
+    s.proc = proc;
     return true;
 }
 
@@ -242,7 +230,7 @@ void ShowMainWindow() {
     SDL_ShowWindow(s.window);
     int w = 0, h = 0;
     SDL_GetWindowSize(s.window, &w, &h);
-    Push(MsgType::Size, kSizeRestored, Pack(w, h));
+    Push(MsgType::Size, kSizeRestored, PackWords(w, h));
     Push(MsgType::SetFocus);
 }
 

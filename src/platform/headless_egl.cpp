@@ -5,7 +5,7 @@
 //
 // Implements: window record and queue, pixel formats (EGL configs), context,
 // swap, manual performance counter, input devices. Leaves to common_*.cpp:
-// files and the tick count.
+// window classes, files and the tick count.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -62,7 +63,6 @@ struct ForcedReads {
 
 struct State {
     // Window.
-    std::map<std::string, WindowProc> classes;
     bool window = false;
     WindowProc proc = nullptr;
     std::string caption;
@@ -160,22 +160,16 @@ EGLint ConfigAttrib(EGLConfig c, EGLint attr) {
 
 // ---------------------------------------------------------------- window
 
-bool RegisterWindowClass(const char* className, WindowProc proc) {
-    if (!className || !proc) return false;
-    S().classes[className] = proc;
-    return true;
-}
-
 bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
     State& s = S();
     if (s.fail.Take(headless::Step::Window)) return false;
-    auto it = className ? s.classes.find(className) : s.classes.end();
-    if (it == s.classes.end()) return false;
+    const WindowProc proc = FindWindowClass(className);
+    if (!proc) return false;
     // A new window replaces the old one together with its surface and context.
     DropContext();
     DropSurface();
     s.window = true;
-    s.proc = it->second;
+    s.proc = proc;
     s.caption = caption ? caption : "";
     s.width = outerWidth > 0 ? outerWidth : 0;
     s.height = outerHeight > 0 ? outerHeight : 0;
@@ -468,8 +462,7 @@ void Reset() {
 void PushMessage(const Message& msg) { S().queue.push_back(msg); }
 
 void PushSize(SizeType type, int width, int height) {
-    const uint32_t packed = (static_cast<uint32_t>(width) & 0xFFFF) | ((static_cast<uint32_t>(height) & 0xFFFF) << 16);
-    S().queue.push_back(Message{MsgType::Size, type, packed});
+    S().queue.push_back(Message{MsgType::Size, type, PackWords(width, height)});
 }
 
 size_t QueuedMessages() { return S().queue.size(); }

@@ -7,7 +7,8 @@
 //   desktop_sdl.cpp   - SDL2: a real window with a compatibility context.
 //   headless_egl.cpp  - EGL on Mesa's surfaceless platform with an off-screen
 //                       surface; its test controls are in headless.h.
-// common_*.cpp files (directory listing, file tests, ticks) are shared.
+// common_*.cpp files (window classes, directory listing, file tests, ticks)
+// are shared.
 //
 // Every call reports failure through its result; none throws and none logs.
 #pragma once
