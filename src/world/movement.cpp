@@ -31,19 +31,47 @@ bool RangeInside(int32_t first, int32_t n, int32_t count) {
     return first >= 0 && n >= 0 && static_cast<int64_t>(first) + n <= count;
 }
 
-// The brushes of one leaf. budget counts the brush tests still allowed in
-// this walk: a walk through a tree whose leafs list their own brushes never
-// needs more than the leaf-brush array holds, so a map whose leafs all share
-// one huge range cannot stall a frame.
+// Side tests one walk may make, per entry of the side array. A walk meets
+// each leaf-brush entry once, so it tests at most the sides of the brushes
+// of all entries together: a few times the side array in a compiled map.
+// Entries that all name one brush with thousands of sides would otherwise
+// make each walk cost their product.
+constexpr int64_t kSideTestsPerSide = 64;
+
+// What one walk may still do: brush tests (a walk through a tree whose leafs
+// list their own brushes never needs more than the leaf-brush array holds,
+// so a map whose leafs all share one huge range cannot stall a frame), and
+// side tests.
+struct WalkBudget {
+    int64_t brushTests;
+    int64_t sideTests;
+    explicit WalkBudget(const World& w)
+        : brushTests(w.leafBrushCount), sideTests(kSideTestsPerSide * w.brushSideCount) {}
+};
+
+// Sides a test of the brush may go through (its range is checked there).
+int64_t SidesOf(const World& w, int32_t brush) {
+    if (brush < 0 || brush >= w.brushCount) return 0;
+    return std::clamp<int64_t>(w.brushes[brush].brushSideCount, 0, w.brushSideCount);
+}
+
+// The brushes of one leaf, as far as the walk's budget goes.
 void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result,
-               int64_t& budget) {
+               WalkBudget& budget) {
     if (leaf < 0 || leaf >= w.leafCount) return;
     const Leaf& l = w.leafs[leaf];
     // The part of the leaf's range that lies inside the leaf-brush array.
     int64_t first = std::max<int64_t>(l.leafBrush, 0);
     int64_t last = std::min<int64_t>(static_cast<int64_t>(l.leafBrush) + l.leafBrushCount, w.leafBrushCount);
-    for (int64_t i = first; i < last && budget > 0; ++i, --budget)
+    for (int64_t i = first; i < last && budget.brushTests > 0; ++i, --budget.brushTests) {
+        const int64_t sides = SidesOf(w, w.leafBrushes[i]);
+        if (sides > budget.sideTests) {
+            budget.brushTests = 0;
+            return;
+        }
+        budget.sideTests -= sides;
         w.CheckBrush(w.leafBrushes[i], start, end, result);
+    }
 }
 
 }  // namespace
@@ -56,7 +84,7 @@ void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceRes
     int top = 0;
     pending[top++] = node;
     int64_t nodeVisits = nodeCount;
-    int64_t brushTests = leafBrushCount;
+    WalkBudget budget(*this);
 
     auto push = [&](int32_t child) {
         if (top < kWalkStackSize) pending[top++] = child;
@@ -65,7 +93,7 @@ void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceRes
     while (top > 0) {
         const int32_t ref = pending[--top];
         if (ref < 0) {
-            TraceLeaf(*this, -(ref + 1), start, end, result, brushTests);
+            TraceLeaf(*this, -(ref + 1), start, end, result, budget);
             continue;
         }
         if (ref >= nodeCount) continue;
@@ -98,8 +126,8 @@ void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceRes
 }
 
 void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result) const {
-    int64_t brushTests = leafBrushCount;
-    TraceLeaf(*this, leaf, start, end, result, brushTests);
+    WalkBudget budget(*this);
+    TraceLeaf(*this, leaf, start, end, result, budget);
 }
 
 void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result) const {

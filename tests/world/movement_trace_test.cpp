@@ -3,8 +3,10 @@
 // their arrays are passed over instead of read.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <memory>
 
 #include "world/movement_maps.h"
 
@@ -213,5 +215,47 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BrushTexturesNegative",
                    [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); }, Expect::kMisses}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A leaf whose 20000 brush entries all name one solid brush of 20000 sides,
+// every one with the box behind it (so none ends the test early): each walk
+// is held to a few side tests per side of the map, not 20000 x 20000 of them.
+TEST(TraceCost, EntriesNamingOneManySidedBrushStayLinear) {
+    Scene s;
+    ASSERT_TRUE(s.Build({movetest::Floor()}, {0, 46, 0}));
+    World& w = s.world;
+    int32_t solid = -1;
+    for (int32_t b = 0; b < w.brushCount && solid < 0; ++b)
+        if (w.materials[w.brushes[b].texture].IsSolid()) solid = b;
+    ASSERT_GE(solid, 0);
+
+    constexpr int32_t kN = 20000;
+    std::unique_ptr<Plane[]> planes(new Plane[static_cast<size_t>(w.planeCount) + 1]);
+    for (int32_t i = 0; i < w.planeCount; ++i) planes[i] = w.planes[i];
+    planes[w.planeCount] = Plane(0, 1, 0, -1e6f);  // every point of the map lies behind it
+    w.planes = std::move(planes);
+    w.brushSides.reset(new BrushSide[kN]);
+    for (int32_t i = 0; i < kN; ++i) w.brushSides[i] = BrushSide{w.planeCount, 0};
+    ++w.planeCount;
+    w.brushSideCount = kN;
+    w.brushes[solid].brushSide = 0;
+    w.brushes[solid].brushSideCount = kN;
+    w.leafBrushes.reset(new int32_t[kN]);
+    for (int32_t i = 0; i < kN; ++i) w.leafBrushes[i] = solid;
+    w.leafBrushCount = kN;
+    for (int32_t i = 0; i < w.leafCount; ++i) {
+        w.leafs[i].leafBrush = 0;
+        w.leafs[i].leafBrushCount = kN;
+    }
+
+    const auto begin = std::chrono::steady_clock::now();
+    TraceResult r{1, Vec3(0, 0, 0)};
+    w.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
+    w.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(r.fraction, 1);  // the box starts inside: never stopped
+    // Two walks of 64 x 20000 side tests take milliseconds; 20000 x 20000
+    // took seconds.
+    EXPECT_LT(seconds, 0.5);
+}
 
 }  // namespace
