@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "image/image.h"
 #include "image/tex1d.h"
 #include "image/texture.h"
 
@@ -21,6 +22,22 @@ bool FileCanHold(const char* name, uint64_t pixelBytes) {
     const uint64_t bytes = std::filesystem::file_size(name, ec);
     if (ec) return false;
     return pixelBytes / 128 <= bytes;
+}
+
+bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format) {
+    uint32_t bytes = 0;
+    return Image::LoadInfo(name, width, height, format, bytes) && FileCanHold(name, bytes);
+}
+
+uint8_t* AllocateSlots(uint64_t slotBytes, uint32_t count) {
+    const uint64_t total = slotBytes * count;
+    if (count == 0 || total / count != slotBytes || total > SIZE_MAX) return nullptr;
+    return static_cast<uint8_t*>(std::malloc(total));
+}
+
+bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format) {
+    uint32_t w = 0, h = 0, f = 0;
+    return Image::Load(name, w, h, f, buffer, false) != 0 && w == width && h == height && f == format;
 }
 
 bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t format, uint8_t* slot,

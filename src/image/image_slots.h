@@ -1,7 +1,7 @@
 // Helpers of the loaders that gather several image files into one pixel
-// block (cube-map faces, volume slices): the common-size rounding, a size
-// check against the file on disk, and the copy or rescale of one file into
-// its slot.
+// block (cube-map faces, volume slices): measuring each file with a size
+// check against the file on disk, the common-size rounding, the block of
+// slots, the second read of each file, and its copy or rescale into its slot.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,20 @@ uint32_t RoundToPowerOfTwo(uint32_t size);
 // data even run-length encoded (at most 128 pixels per packet), so a tiny
 // file with a huge header cannot make a loader allocate for it.
 bool FileCanHold(const char* name, uint64_t pixelBytes);
+
+// The size and pixel format of an image file (its header), when the file
+// can also hold the pixel data the header announces (FileCanHold).
+bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format);
+
+// A std::malloc block of count slots of slotBytes each; null when the total
+// does not fit in memory's address range or cannot be had.
+uint8_t* AllocateSlots(uint64_t slotBytes, uint32_t count);
+
+// Reads the pixels of a file measured before into buffer (a std::malloc
+// block large enough for that size). False unless the file still has the
+// measured size and format; Image::Load frees the buffer when the read
+// fails.
+bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format);
 
 // Copies a width x height image into its slot, or rescales it with
 // gluScaleImage when its size differs from the slot's. False when the

@@ -9,7 +9,6 @@
 #include "app/log.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/ogl_mgr.h"
-#include "image/image.h"
 #include "image/image_slots.h"
 
 namespace {
@@ -44,8 +43,8 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
         auto nameOf = [&](uint32_t i) { return names + size_t{i} * static_cast<size_t>(stride); };
         std::vector<uint32_t> sizes(size_t{depth} * 2);
         for (uint32_t i = 0; i < depth; ++i) {
-            uint32_t w = 0, h = 0, f = 0, bytes = 0;
-            if (!Image::LoadInfo(nameOf(i), w, h, f, bytes) || !image_slots::FileCanHold(nameOf(i), bytes))
+            uint32_t w = 0, h = 0, f = 0;
+            if (!image_slots::MeasureImage(nameOf(i), w, h, f))
                 throw ErrMsg("cannot gather info from image file " + Quoted(nameOf(i)));
             width = std::max(width, w);
             height = std::max(height, h);
@@ -63,10 +62,7 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
 
         const uint64_t sliceBytes = uint64_t{width} * GetComponents() * height;
         if (sliceBytes == 0) throw ErrMsg("Invalid evaluated image size");
-        const uint64_t totalBytes = sliceBytes * depth;
-        uint8_t* block = totalBytes / depth == sliceBytes && totalBytes <= SIZE_MAX
-                             ? static_cast<uint8_t*>(std::malloc(totalBytes))
-                             : nullptr;
+        uint8_t* block = image_slots::AllocateSlots(sliceBytes, depth);
         if (!block) throw ErrMsg("Failed to allocate memory for the entire 3D texture");
         std::free(pixels);  // a block left by an earlier load would be lost
         pixels = block;
@@ -74,10 +70,8 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
         if (!temp.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
 
         for (uint32_t i = 0; i < depth; ++i) {
-            uint32_t w = 0, h = 0, f = 0;
-            // The file must still be the one measured above.
-            if (Image::Load(nameOf(i), w, h, f, temp.block, false) == 0 || w != sizes[i * 2] ||
-                h != sizes[i * 2 + 1] || f != format)
+            const uint32_t w = sizes[i * 2], h = sizes[i * 2 + 1];
+            if (!image_slots::ReadMeasuredImage(nameOf(i), temp.block, w, h, format))
                 throw ErrMsg("cannot read image file " + Quoted(nameOf(i)));
             if (!image_slots::PlaceImage(temp.block, w, h, format, pixels + i * sliceBytes, width, height, GetType(),
                                          sliceBytes))

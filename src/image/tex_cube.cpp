@@ -10,7 +10,6 @@
 #include "app/err_msg.h"
 #include "app/log.h"
 #include "gfx/gl_extensions.h"
-#include "image/image.h"
 #include "image/image_slots.h"
 
 namespace {
@@ -47,8 +46,8 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
         if (!names) throw ErrMsg("fname is NULL");
         uint32_t sizes[kFaces][2] = {};
         for (int i = 0; i < kFaces; ++i) {
-            uint32_t w = 0, h = 0, f = 0, bytes = 0;
-            if (!Image::LoadInfo(names[i], w, h, f, bytes) || !image_slots::FileCanHold(names[i], bytes))
+            uint32_t w = 0, h = 0, f = 0;
+            if (!image_slots::MeasureImage(names[i], w, h, f))
                 throw ErrMsg(std::string("cannot retrieve infomation from image file \"") + names[i] + "\"");
             width = std::max(width, w);
             height = std::max(height, h);
@@ -65,8 +64,7 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
 
         const uint64_t faceBytes = uint64_t{height} * GetComponents() * width;
         if (faceBytes == 0) throw ErrMsg("Invalid evaluated image size");
-        const uint64_t totalBytes = faceBytes * kFaces;
-        uint8_t* block = totalBytes <= SIZE_MAX ? static_cast<uint8_t*>(std::malloc(totalBytes)) : nullptr;
+        uint8_t* block = image_slots::AllocateSlots(faceBytes, kFaces);
         if (!block) throw ErrMsg("Failed to allocate memory for all 6 textures");
         std::free(pixels);  // a block left by an earlier load would be lost
         pixels = block;
@@ -74,11 +72,8 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
         if (!temp.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
 
         for (int i = 0; i < kFaces; ++i) {
-            uint32_t w = 0, h = 0, f = 0;
-            if (Image::Load(names[i], w, h, f, temp.block, false) == 0)
-                throw ErrMsg(std::string("Failed to read image ") + names[i]);
-            // The file must still be the one measured above.
-            if (w != sizes[i][0] || h != sizes[i][1] || f != format)
+            const uint32_t w = sizes[i][0], h = sizes[i][1];
+            if (!image_slots::ReadMeasuredImage(names[i], temp.block, w, h, format))
                 throw ErrMsg(std::string("Failed to read image ") + names[i]);
             if (!image_slots::PlaceImage(temp.block, w, h, format, pixels + i * faceBytes, width, height, GetType(),
                                          faceBytes))
