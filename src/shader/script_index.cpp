@@ -51,8 +51,10 @@ uint64_t Finish(uint64_t h) {
 }
 
 // Hash of the lower-case token, a word at a time. The last word holds the
-// bytes that are left, zero above them.
-uint64_t HashOf(const char* s, size_t n) {
+// bytes that are left, zero above them: loadLast(p, left) loads the left
+// bytes (1 to 7) from p that way.
+template <typename LoadLast>
+uint64_t HashWords(const char* s, size_t n, LoadLast loadLast) {
     uint64_t h = 0x243f6a8885a308d3ull ^ n;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -60,31 +62,26 @@ uint64_t HashOf(const char* s, size_t n) {
         std::memcpy(&w, s + i, 8);
         h = Mix(h, LowerWord(w));
     }
-    if (i < n) {
-        uint64_t w = 0;
-        for (size_t k = 0; i + k < n; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
-        h = Mix(h, LowerWord(w));
-    }
+    if (i < n) h = Mix(h, LowerWord(loadLast(s + i, n - i)));
     return Finish(h);
+}
+
+uint64_t HashOf(const char* s, size_t n) {
+    return HashWords(s, n, [](const char* p, size_t left) {
+        uint64_t w = 0;
+        for (size_t k = 0; k < left; ++k) w |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+        return w;
+    });
 }
 
 // The same hash for a token followed by at least seven readable bytes (the
 // read buffer's slack): the last word is loaded whole and masked.
 uint64_t HashInBuffer(const char* s, size_t n) {
-    uint64_t h = 0x243f6a8885a308d3ull ^ n;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    return HashWords(s, n, [](const char* p, size_t left) {
         uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        h = Mix(h, LowerWord(w));
-    }
-    if (i < n) {
-        uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        w &= ~uint64_t{0} >> (8 * (8 - (n - i)));
-        h = Mix(h, LowerWord(w));
-    }
-    return Finish(h);
+        std::memcpy(&w, p, 8);
+        return w & (~uint64_t{0} >> (8 * (8 - left)));
+    });
 }
 
 // The stored (lower-case) token against n bytes compared without regard to case.
