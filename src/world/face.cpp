@@ -20,6 +20,17 @@ void SelectClientUnit(uint32_t unit) {
     if (glx::ClientActiveTexture) glx::ClientActiveTexture(GL_TEXTURE0 + unit);
 }
 
+// The texture-coordinate array of one unit: two floats a vertex.
+void CoordArray(bool on, uint32_t unit, const float* coords) {
+    SelectClientUnit(unit);
+    if (on) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, kStride, coords);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+}
+
 }  // namespace
 
 void Face::Reset() {
@@ -67,24 +78,10 @@ void Face::NormalArray(bool on) {
 }
 
 void Face::LightmapCoordArray(bool on, uint32_t unit) {
-    SelectClientUnit(unit);
-    if (on) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, kStride, vertices ? vertices->lightmapCoord : nullptr);
-    } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
+    CoordArray(on, unit, vertices ? vertices->lightmapCoord : nullptr);
 }
 
-void Face::TexCoordArray(bool on, uint32_t unit) {
-    SelectClientUnit(unit);
-    if (on) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, kStride, vertices ? vertices->texCoord : nullptr);
-    } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-}
+void Face::TexCoordArray(bool on, uint32_t unit) { CoordArray(on, unit, vertices ? vertices->texCoord : nullptr); }
 
 void Face::ColorArray(bool on) {
     if (on) {
