@@ -101,6 +101,15 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
         const bool texMatrix = stage.tcMod.kinds != 0;
         const bool baseCoords = stage.tcGen != Stage::kTcGenLightmap && stage.tcGen != Stage::kTcGenEnvironment &&
                                 stage.tcGen != Stage::kTcGenVector;
+        // The pass's texture coordinates: the light map's, the face's own, or generated ones.
+        auto coords = [&](bool on) {
+            if (stage.tcGen == Stage::kTcGenLightmap)
+                LightmapCoordArray(on, 0);
+            else if (baseCoords)
+                TexCoordArray(on, 0);
+            else
+                TexCoordGen(stage.tcGen, stage, on);
+        };
 
         if (blend) {
             if (!(stage.flags & Stage::kDepthWrite)) glDepthMask(GL_FALSE);
@@ -109,12 +118,7 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
         }
 
         if (image) {
-            if (stage.tcGen == Stage::kTcGenLightmap)
-                LightmapCoordArray(true, 0);
-            else if (baseCoords)
-                TexCoordArray(true, 0);
-            else
-                TexCoordGen(stage.tcGen, stage, true);
+            coords(true);
 
             if (texMatrix) {
                 const Mat4 m = TexModMatrix(stage.tcMod, clock);
@@ -156,12 +160,7 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
             glDisable(GL_BLEND);
         }
         if (image) {
-            if (stage.tcGen == Stage::kTcGenLightmap)
-                LightmapCoordArray(false, 0);
-            else if (baseCoords)
-                TexCoordArray(false, 0);
-            else
-                TexCoordGen(stage.tcGen, stage, false);
+            coords(false);
 
             if (texMatrix) {
                 glMatrixMode(GL_TEXTURE);
