@@ -16,6 +16,16 @@ namespace {
 
 bool IsPowerOfTwo(int32_t n) { return n >= 0 && (n & (n - 1)) == 0; }
 
+// Uploads one texture bound on its own, leaving it unbound and disabled.
+bool ApplyBound(Texture& texture) {
+    texture.Enable();
+    texture.Bind();
+    const bool ok = texture.Apply();
+    texture.Unbind();
+    texture.Disable();
+    return ok;
+}
+
 }  // namespace
 
 TexAnim::~TexAnim() { TexAnim::Release(); }
@@ -104,22 +114,10 @@ bool TexAnim::Apply() {
     try {
         if (!IsValid()) throw ErrMsg("invalid texture");
         if (frames_) {
-            for (int32_t i = 0; i < frameCount; ++i) {
-                Tex2D& frame = frames_[i];
-                frame.Enable();
-                frame.Bind();
-                const bool ok = frame.Apply();
-                frame.Unbind();
-                frame.Disable();
-                if (!ok) throw ErrMsg("Cannot apply a 2d texture");
-            }
+            for (int32_t i = 0; i < frameCount; ++i)
+                if (!ApplyBound(frames_[i])) throw ErrMsg("Cannot apply a 2d texture");
         } else {
-            volume_->Enable();
-            volume_->Bind();
-            const bool ok = volume_->Apply();
-            volume_->Unbind();
-            volume_->Disable();
-            if (!ok) throw ErrMsg("Cannot apply 3d texture");
+            if (!ApplyBound(*volume_)) throw ErrMsg("Cannot apply 3d texture");
         }
         return true;
     } catch (const ErrMsg& e) {
