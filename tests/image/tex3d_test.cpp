@@ -12,18 +12,10 @@ constexpr int32_t kStride = 64;
 
 class Tex3DTest : public MultiTexTest {
 protected:
+    // Writes slice i as "slice<i>.tga" and loads them all.
     bool LoadSlices(Tex3D& vol, const std::vector<Picture>& slices) {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < slices.size(); ++i) {
-            names.push_back("slice" + std::to_string(i) + ".tga");
-            Put(names.back(), slices[i]);
-        }
-        std::vector<char> buf = NameSlots(names, kStride);
-        return vol.Load(buf.data(), static_cast<int32_t>(names.size()), kStride);
-    }
-    static std::string Slice(const Tex3D& vol, uint32_t i) {
-        const size_t bytes = size_t{vol.width} * vol.height * vol.GetComponents();
-        return std::string(reinterpret_cast<const char*>(vol.pixels) + i * bytes, bytes);
+        std::vector<char> buf = NameSlots(PutNumbered("slice", slices), kStride);
+        return vol.Load(buf.data(), static_cast<int32_t>(slices.size()), kStride);
     }
 };
 
@@ -37,7 +29,7 @@ TEST_F(Tex3DTest, SlicesInFileOrderUploadedOnTheDriver) {
     EXPECT_EQ(vol.height, 32u);
     EXPECT_EQ(vol.depth, 4u);
     EXPECT_EQ(vol.GetTarget(), 0x806Fu);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Slice(vol, i), slices[i].block) << "slice " << i;
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Slot(vol, i), slices[i].block) << "slice " << i;
 
     vol.Enable();
     vol.Bind();
@@ -91,7 +83,7 @@ TEST_F(Tex3DTest, SizesWithAndWithoutNpot) {
         EXPECT_EQ(vol.depth, c.sizes.size());
         EXPECT_TRUE(vol.IsValid());
         for (uint32_t i = 0; i < vol.depth; ++i)
-            EXPECT_EQ(Slice(vol, i), std::string(size_t{c.w} * c.h * 3, static_cast<char>(30 * i + 7))) << i;
+            EXPECT_EQ(Slot(vol, i), std::string(size_t{c.w} * c.h * 3, static_cast<char>(30 * i + 7))) << i;
         vol.Enable();
         vol.Bind();
         EXPECT_TRUE(vol.Apply());
@@ -119,16 +111,7 @@ TEST_F(Tex3DTest, LoadFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> names;
-        for (int i = 0; i < 4; ++i) {
-            names.push_back("slice" + std::to_string(i) + ".tga");
-            std::filesystem::remove(names.back());
-            if (i != c.bad)
-                Put(names.back(), Picture::Pattern(8, 8, 3, i));
-            else if (!c.content.empty())
-                dir.Write(names.back(), c.content);
-        }
-        std::vector<char> buf = NameSlots(names, kStride);
+        std::vector<char> buf = NameSlots(PutWithOneBad("slice", 4, c.bad, c.content), kStride);
         LogCapture cap;
         Tex3D vol;
         EXPECT_FALSE(vol.Load(buf.data(), 4, c.stride));
@@ -178,8 +161,8 @@ TEST_F(Tex3DTest, ArchiveOfFourSlices) {
     EXPECT_EQ(vol.width, 64u);
     EXPECT_EQ(vol.height, 64u);
     EXPECT_EQ(vol.depth, 4u);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Slice(vol, i), slices[i].block) << "slice " << i;
-    EXPECT_TRUE(ExtractRootEmpty());
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Slot(vol, i), slices[i].block) << "slice " << i;
+    EXPECT_TRUE(RootIsEmpty());
     vol.Enable();
     vol.Bind();
     EXPECT_TRUE(vol.Apply());
@@ -218,7 +201,7 @@ TEST_F(Tex3DTest, ArchiveFailures) {
         Tex3D vol;
         EXPECT_FALSE(vol.Load(c.name));
         for (const std::string& e : c.entries) EXPECT_TRUE(cap.HasEntry(e)) << e << "\n" << cap.Text();
-        EXPECT_TRUE(ExtractRootEmpty());
+        EXPECT_TRUE(RootIsEmpty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/s.tga"));
 }

@@ -32,12 +32,10 @@ protected:
     // Writes n frames "frame<i>.tga" (frame i is solid grey level 50 i + 5)
     // and returns the name slots.
     std::vector<char> Frames(int n, uint16_t w = 8, uint16_t h = 8) {
-        std::vector<std::string> names;
-        for (int i = 0; i < n; ++i) {
-            names.push_back("frame" + std::to_string(i) + ".tga");
-            Put(names.back(), Picture::Solid(w, h, 3, std::string(3, static_cast<char>(50 * i + 5))));
-        }
-        return NameSlots(names, kStride);
+        std::vector<Picture> frames;
+        for (int i = 0; i < n; ++i)
+            frames.push_back(Picture::Solid(w, h, 3, std::string(3, static_cast<char>(50 * i + 5))));
+        return NameSlots(PutNumbered("frame", frames), kStride);
     }
     static GLint Bound2D() {
         GLint n = 0;
@@ -274,7 +272,7 @@ TEST_F(TexAnimTest, ArchiveOfFourFramesAndOfThree) {
     EXPECT_EQ(anim.frameCount, 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(anim.Volume()->pixels[i * 8 * 8 * 3], static_cast<uint8_t>(60 * i + 1)) << "frame " << i;
-    EXPECT_TRUE(ExtractRootEmpty());
+    EXPECT_TRUE(RootIsEmpty());
     anim.Enable();
     anim.Bind();
     EXPECT_TRUE(anim.Apply());
@@ -284,7 +282,7 @@ TEST_F(TexAnimTest, ArchiveOfFourFramesAndOfThree) {
     ASSERT_TRUE(arr.Load("three.zip"));
     ASSERT_NE(arr.Frames(), nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(arr.Frames()[i].pixels[0], static_cast<uint8_t>(60 * i + 1)) << i;
-    EXPECT_TRUE(ExtractRootEmpty());
+    EXPECT_TRUE(RootIsEmpty());
 
     LogCapture cap;
     TexAnim none;

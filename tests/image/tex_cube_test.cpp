@@ -18,20 +18,11 @@ class TexCubeTest : public MultiTexTest {
 protected:
     // Writes face i as "face<i>.tga" and loads the six.
     bool LoadFaces(TexCube& cube, const std::vector<Picture>& faces) {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < faces.size(); ++i) {
-            names.push_back("face" + std::to_string(i) + ".tga");
-            Put(names.back(), faces[i]);
-        }
-        return LoadNames(cube, names);
+        return LoadNames(cube, PutNumbered("face", faces));
     }
     static bool LoadNames(TexCube& cube, const std::vector<std::string>& names, const uint32_t* targets = kFaceTargets) {
         std::vector<char> buf = NameSlots(names, TexCube::kNameSize);
         return cube.Load(reinterpret_cast<const char(*)[TexCube::kNameSize]>(buf.data()), targets);
-    }
-    static std::string Face(const TexCube& cube, int i) {
-        const size_t bytes = size_t{cube.width} * cube.height * cube.GetComponents();
-        return std::string(reinterpret_cast<const char*>(cube.pixels) + i * bytes, bytes);
     }
 };
 
@@ -79,7 +70,7 @@ TEST_F(TexCubeTest, SixFacesInFileOrderUploadedToTheirTargets) {
     EXPECT_EQ(cube.height, 32u);
     EXPECT_EQ(cube.format, static_cast<uint32_t>(GL_RGB));
     EXPECT_EQ(cube.GetTarget(), 0x8513u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(Face(cube, i), faces[i].block) << "face " << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Slot(cube, i), faces[i].block) << "face " << i;
 
     cube.Enable();
     cube.Bind();
@@ -122,7 +113,7 @@ TEST_F(TexCubeTest, CommonSizeAndRescaleIntoSlot) {
         EXPECT_EQ(cube.width, c.side);
         EXPECT_EQ(cube.height, c.side);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_EQ(Face(cube, i), std::string(size_t{c.side} * c.side * 3, static_cast<char>(40 * i + 10)))
+            EXPECT_EQ(Slot(cube, i), std::string(size_t{c.side} * c.side * 3, static_cast<char>(40 * i + 10)))
                 << "face " << i;
         }
         EXPECT_TRUE(cube.IsValid());
@@ -137,10 +128,10 @@ TEST_F(TexCubeTest, SmallerPatternFaceIsScaledNotCopied) {
     TexCube cube;
     ASSERT_TRUE(LoadFaces(cube, faces));
     EXPECT_EQ(cube.width, 16u);
-    EXPECT_EQ(Face(cube, 2), faces[2].block);
-    EXPECT_EQ(Face(cube, 4), faces[4].block);
+    EXPECT_EQ(Slot(cube, 2), faces[2].block);
+    EXPECT_EQ(Slot(cube, 4), faces[4].block);
     // Each 2 x 2 block of the scaled face is close to its source pixel.
-    const std::string f3 = Face(cube, 3);
+    const std::string f3 = Slot(cube, 3);
     int far = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -170,15 +161,7 @@ TEST_F(TexCubeTest, LoadFailuresLeaveTheCubeEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> names;
-        for (int i = 0; i < 6; ++i) {
-            names.push_back("face" + std::to_string(i) + ".tga");
-            std::filesystem::remove(names.back());
-            if (i != c.bad)
-                Put(names.back(), Picture::Pattern(8, 8, 3, i));
-            else if (!c.content.empty())
-                dir.Write(names.back(), c.content);
-        }
+        const std::vector<std::string> names = PutWithOneBad("face", 6, c.bad, c.content);
         LogCapture cap;
         TexCube cube;
         EXPECT_FALSE(LoadNames(cube, names));
@@ -216,8 +199,8 @@ TEST_F(TexCubeTest, ArchiveOfSixFaces) {
     dir.Write("sky.zip", ziptest::Build(items, "six faces"));
     TexCube cube;
     ASSERT_TRUE(cube.Load("sky.zip"));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(Face(cube, i), faces[i].block) << "face " << i;
-    EXPECT_TRUE(ExtractRootEmpty());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Slot(cube, i), faces[i].block) << "face " << i;
+    EXPECT_TRUE(RootIsEmpty());
     cube.Enable();
     cube.Bind();
     EXPECT_TRUE(cube.Apply());
@@ -261,7 +244,7 @@ TEST_F(TexCubeTest, ArchiveFailures) {
         EXPECT_FALSE(cube.Load(c.name));
         EXPECT_TRUE(cap.HasEntry(c.entry)) << cap.Text();
         EXPECT_EQ(cube.pixels, nullptr);
-        EXPECT_TRUE(ExtractRootEmpty());
+        EXPECT_TRUE(RootIsEmpty());
     }
     LogCapture cap;
     TexCube cube;

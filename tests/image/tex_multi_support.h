@@ -1,7 +1,7 @@
 // Shared pieces of the cube-map, volume and animated texture tests: images
 // with a known pattern (as the pixel block the loader must produce, and as
-// the TGA file that holds it), extension flags restored after a test, and a
-// read-back of what the driver holds.
+// the TGA file that holds it), numbered image files, extension flags restored
+// after a test, and a read-back of what the driver holds.
 #pragma once
 
 #include <GL/gl.h>
@@ -16,9 +16,9 @@
 
 #include "app/log.h"
 #include "gfx/gl_extensions.h"
-#include "image/zip_file.h"
+#include "image/extract_root.h"
+#include "image/tex2d.h"
 #include "support/gl_context.h"
-#include "support/temp_dir.h"
 #include "support/tga_bytes.h"
 
 namespace multitex {
@@ -88,7 +88,7 @@ inline std::string ReadBack(GLenum target, GLenum format, size_t bytes) {
 
 // A fixture with a GL context, a fresh working directory, an extraction root
 // inside it, and uncompressed uploads so that read-backs are exact.
-class MultiTexTest : public ::testing::Test {
+class MultiTexTest : public ziptest::ExtractRootTest {
 protected:
     void SetUp() override {
         Log();
@@ -98,22 +98,45 @@ protected:
         }
         GlExtensions::Get().gl_arb_texture_compression = false;
         GlExtensions::Get().gl_ext_texture_compression_s3tc = false;
-        extractRoot = dir.Path() + "/extract";
-        std::filesystem::create_directory(extractRoot);
-        IZipFile::SetTempRoot(extractRoot);
+        ExtractRootTest::SetUp();
     }
     void TearDown() override {
-        IZipFile::SetTempRoot("");
+        ExtractRootTest::TearDown();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         flags.reset();
     }
     void SetNpot(bool on) { GlExtensions::Get().gl_arb_texture_non_power_of_two = on; }
     void Put(const std::string& name, const Picture& p) { dir.Write(name, p.File()); }
-    bool ExtractRootEmpty() const { return std::filesystem::is_empty(extractRoot); }
+    // Writes picture i as "<stem><i>.tga"; returns the names.
+    std::vector<std::string> PutNumbered(const std::string& stem, const std::vector<Picture>& pictures) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            names.push_back(stem + std::to_string(i) + ".tga");
+            Put(names.back(), pictures[i]);
+        }
+        return names;
+    }
+    // Writes count 8 x 8 RGB patterns as "<stem><i>.tga", except that file
+    // `bad` holds `content` instead, or is missing when content is empty.
+    std::vector<std::string> PutWithOneBad(const std::string& stem, int count, int bad, const std::string& content) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(stem + std::to_string(i) + ".tga");
+            std::filesystem::remove(names.back());
+            if (i != bad)
+                Put(names.back(), Picture::Pattern(8, 8, 3, i));
+            else if (!content.empty())
+                dir.Write(names.back(), content);
+        }
+        return names;
+    }
+    // Slot i of a block of equal images (a cube face, a volume slice).
+    static std::string Slot(const Tex2D& t, size_t i) {
+        const size_t bytes = size_t{t.width} * t.height * t.GetComponents();
+        return std::string(reinterpret_cast<const char*>(t.pixels) + i * bytes, bytes);
+    }
 
     std::unique_ptr<FlagGuard> flags;
-    TempDir dir;
-    std::string extractRoot;
 };
 
 // A buffer of names in slots of `stride` characters.

@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "app/log.h"
+#include "image/extract_root.h"
 #include "image/zip_file.h"
 #include "image/zip_writer.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ziptest;
@@ -29,15 +29,8 @@ std::string Bytes(size_t n, unsigned seed) {
     return s;
 }
 
-class ZipFileTest : public ::testing::Test {
+class ZipFileTest : public ExtractRootTest {
 protected:
-    void SetUp() override {
-        root = dir.Path() + "/extract";
-        fs::create_directory(root);
-        IZipFile::SetTempRoot(root);
-    }
-    void TearDown() override { IZipFile::SetTempRoot(""); }
-
     void Write(const std::string& name, const std::vector<Item>& items, const std::string& comment = "") {
         dir.Write(name, Build(items, comment));
     }
@@ -51,10 +44,6 @@ protected:
         char buf[4096];
         return zip.UncompressFile(name.c_str(), buf, sizeof buf) ? std::string(buf) : std::string();
     }
-    bool RootIsEmpty() { return fs::is_empty(root); }
-
-    TempDir dir;
-    std::string root;
 };
 
 // Which central directory records are listed: files yes, directories and

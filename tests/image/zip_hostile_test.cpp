@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "app/log.h"
+#include "image/extract_root.h"
 #include "image/zip_file.h"
 #include "image/zip_writer.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ziptest;
@@ -28,18 +28,13 @@ std::vector<std::string> Tree(const std::string& root) {
     return out;
 }
 
-class ZipHostileTest : public ::testing::Test {
+class ZipHostileTest : public ExtractRootTest {
 protected:
     void SetUp() override {
-        root = dir.Path() + "/extract";
-        fs::create_directory(root);
-        IZipFile::SetTempRoot(root);
+        ExtractRootTest::SetUp();
         base = Build({DosFile("a.tga", std::string(100, 'a')), UnixFile("b.tga", std::string(50, 'b'))}, "", &lay);
     }
-    void TearDown() override { IZipFile::SetTempRoot(""); }
 
-    TempDir dir;
-    std::string root;
     std::string base;
     Layout lay;
 };
@@ -196,7 +191,7 @@ TEST_F(ZipHostileTest, OddButSafeNamesStayInside) {
         EXPECT_EQ(p.string().rfind(fs::canonical(zip.TempDirectory()).string() + "/", 0), 0u) << p;
     }
     EXPECT_TRUE(zip.RemoveAllTempFile());
-    EXPECT_TRUE(fs::is_empty(root));
+    EXPECT_TRUE(RootIsEmpty());
 }
 
 // A local header that names another method than its directory record: the
@@ -215,7 +210,7 @@ TEST_F(ZipHostileTest, LocalMethodContradictingTheDirectory) {
               "\n[IZipFile::UncompressFile] cannot uncompress file \"a.tga\" from \"m.zip\"");
     EXPECT_TRUE(zip.UncompressFile("b.tga", buf, sizeof buf));
     EXPECT_TRUE(zip.RemoveAllTempFile());
-    EXPECT_TRUE(fs::is_empty(root));
+    EXPECT_TRUE(RootIsEmpty());
 }
 
 // The archive shrinks between listing and extraction: the copy fails and
@@ -231,7 +226,7 @@ TEST_F(ZipHostileTest, ArchiveCutAfterOpening) {
     EXPECT_TRUE(cap.HasEntry("[IZipFile::UnstoreFile] Error while reading zipfile \"c.zip\"")) << cap.Text();
     EXPECT_TRUE(cap.HasEntry("[IZipFile::UncompressFile] cannot uncompress file \"a.tga\" from \"c.zip\""));
     zip.Close();
-    EXPECT_TRUE(fs::is_empty(root));
+    EXPECT_TRUE(RootIsEmpty());
 }
 
 // A temporary root that cannot be used.
