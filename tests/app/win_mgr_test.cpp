@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,17 @@ struct FailureCase {
     std::vector<std::string> entries;  // in order, the log of the failed start
     bool messageBox;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    // The platform call that each step makes fail, in the order of hl::Step.
+    static const char* const kCalls[] = {"CreateMainWindow", "ChoosePixelFormat", "DescribePixelFormat",
+                                         "SetPixelFormat",   "CreateContext",     "MakeCurrent",
+                                         "InputSystemCreate"};
+    const auto call = static_cast<size_t>(c.step);
+    *os << (call < std::size(kCalls) ? kCalls[call] : "a platform call") << " fails: " << c.entries.size()
+        << (c.entries.size() == 1 ? " log entry, " : " log entries, ")
+        << (c.messageBox ? "a message box" : "no message box");
+}
 
 class FailedStart : public Shell, public ::testing::WithParamInterface<FailureCase> {};
 

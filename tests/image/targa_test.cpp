@@ -24,6 +24,18 @@ struct LoadCase {
     std::string log;        // expected log text of the load
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.what << " (";
+    if (c.file.empty())
+        *os << "no file";
+    else
+        *os << "a " << c.file.size() << "-byte file";
+    if (c.pixels.empty())
+        *os << ", fails)";
+    else
+        *os << ", " << c.width << " x " << c.height << " in format 0x" << std::hex << c.format << std::dec << ")";
+}
+
 TgaHeader H(uint8_t type, uint16_t w, uint16_t h, uint8_t depth, uint8_t descriptor = 0) {
     TgaHeader t;
     t.type = type;

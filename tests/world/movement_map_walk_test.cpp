@@ -85,6 +85,10 @@ struct WalkCase {
     uint32_t seed;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << (c.defaultMap ? "the default map" : "the obstacle course") << ", seed " << c.seed;
+}
+
 class LongWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@
 namespace movetest {
 
 constexpr float kDt16 = 0.016f;
+
+// "(x, y, z)", for the printed parameters of the movement tests.
+inline std::string Text(const Vec3& v) {
+    std::ostringstream os;
+    os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
+    return os.str();
+}
 
 // A box brush given by its corners in the World's frame.
 inline mapc::BoxBrush Box(Vec3 min, Vec3 max, int contents = mapc::kContentsSolid,

@@ -28,6 +28,11 @@ struct TraceCase {
     Vec3 normal;     // expected
 };
 
+void PrintTo(const TraceCase& c, std::ostream* os) {
+    *os << movetest::Text(c.start) << " to " << movetest::Text(c.end) << " from fraction " << c.initialFraction
+        << ": expects fraction " << c.fraction << ", normal " << movetest::Text(c.normal);
+}
+
 class CubeTrace : public ::testing::TestWithParam<TraceCase> {};
 
 TEST_P(CubeTrace, StopsTheBoxAtTheFirstSideItEnters) {
@@ -73,6 +78,10 @@ struct NearestCase {
     float fraction;
 };
 
+void PrintTo(const NearestCase& c, std::ostream* os) {
+    *os << "near brush contents 0x" << std::hex << c.nearContents << std::dec << ": expects fraction " << c.fraction;
+}
+
 class NearestSolid : public ::testing::TestWithParam<NearestCase> {};
 
 // Two brushes on the way: whatever order the tree tests them in, the nearest
@@ -104,6 +113,12 @@ struct DamageCase {
     std::function<void(World&)> damage;
     Expect expect;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << (c.expect == Expect::kHits     ? "the trace hits"
+            : c.expect == Expect::kMisses ? "the trace misses"
+                                          : "hit or miss");
+}
 
 class DamagedRecords : public ::testing::TestWithParam<DamageCase> {};
 

@@ -23,6 +23,10 @@ struct RestCase {
     float startHeight;  // of the eye above the floor
 };
 
+void PrintTo(const RestCase& c, std::ostream* os) {
+    *os << c.ms << " ms frames, the eye starting " << c.startHeight << " above the floor";
+}
+
 class RestOnFloor : public ::testing::TestWithParam<RestCase> {};
 
 // Without motion a frame makes no contact, so the camera is in the air on
@@ -73,6 +77,10 @@ struct SlideCase {
     Vec3 wallMin, wallMax;
     Vec3 motion;           // this frame's motion, into the wall at an angle
 };
+
+void PrintTo(const SlideCase& c, std::ostream* os) {
+    *os << "wall normal " << movetest::Text(c.wallNormal) << ", motion " << movetest::Text(c.motion);
+}
 
 class WallSlide : public ::testing::TestWithParam<SlideCase> {};
 
@@ -147,6 +155,19 @@ struct StepCase {
     std::optional<float> rise;  // the height stepped up, or none: blocked
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << "a step " << c.height << " high: ";
+    if (c.rise)
+        *os << "rises " << *c.rise;
+    else
+        *os << "blocked";
+}
+
+// "no ceiling" or "a ceiling N above the box".
+std::string CeilingText(const std::optional<float>& gap) {
+    return gap ? "a ceiling " + testing::PrintToString(*gap) + " above the box" : "no ceiling";
+}
+
 class Steps : public ::testing::TestWithParam<StepCase> {};
 
 // Heights 5, 8, 11, ... 20 are tried in order; the first one whose raised
@@ -189,6 +210,10 @@ struct CeilingStepCase {
     bool climbs;
 };
 
+void PrintTo(const CeilingStepCase& c, std::ostream* os) {
+    *os << CeilingText(c.ceilingGap) << (c.climbs ? ": climbs" : ": blocked");
+}
+
 class StepUnderCeiling : public ::testing::TestWithParam<CeilingStepCase> {};
 
 // A 10-unit step needs the 11-unit height. The ceiling covers only the
@@ -228,6 +253,8 @@ struct JumpCase {
     const char* name;
     std::optional<float> ceilingGap;  // above the resting box top
 };
+
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << CeilingText(c.ceilingGap); }
 
 class Jump : public ::testing::TestWithParam<JumpCase> {};
 
@@ -301,6 +328,10 @@ struct ContentsCase {
     bool blocks;
 };
 
+void PrintTo(const ContentsCase& c, std::ostream* os) {
+    *os << "wall contents 0x" << std::hex << c.contents << std::dec << (c.blocks ? ": blocks" : ": passed through");
+}
+
 class WallContents : public ::testing::TestWithParam<ContentsCase> {};
 
 TEST_P(WallContents, OnlySolidContentBlocks) {
@@ -327,6 +358,8 @@ struct StillCase {
     const char* name;
     bool resting;  // just landed on the floor; otherwise falling in the air
 };
+
+void PrintTo(const StillCase& c, std::ostream* os) { *os << (c.resting ? "resting on the floor" : "falling"); }
 
 class ZeroFrameTime : public ::testing::TestWithParam<StillCase> {};
 
@@ -361,6 +394,8 @@ struct NoTreeCase {
     const char* name;
     bool failedLoad;
 };
+
+void PrintTo(const NoTreeCase& c, std::ostream* os) { *os << (c.failedLoad ? "after a failed load" : "no map loaded"); }
 
 class NoTree : public ::testing::TestWithParam<NoTreeCase> {};
 
