@@ -135,10 +135,12 @@ figures = sys.argv[5].split()
 if figures:
     fps, faces, triangles, patches = figures
     block = "FPS : %s\nFaces : %s\nTriangles : %s\nPatchs : %s" % (fps, faces, triangles, patches)
-    shortest = longest = block
-else:
-    shortest = "FPS : 0\nFaces : 0\nTriangles : 0\nPatchs : 0"
-    longest = "FPS : 99999\nFaces : 99999\nTriangles : 999999\nPatchs : 9999"
+# The figures read from the stopped viewer belong to the frame it was
+# building; the window may still show the frame before, whose counts can
+# have one digit more or less. Each line may end anywhere between the
+# shortest and the longest figures.
+shortest = "FPS : 0\nFaces : 0\nTriangles : 0\nPatchs : 0"
+longest = "FPS : 99999\nFaces : 99999\nTriangles : 999999\nPatchs : 9999"
 lines = over.lines(font, shortest, 10, 400, 0.8)
 ends = [b[2] for b in over.lines(font, longest, 10, 400, 0.8)]
 texel_x, texel_y = over.sx * 0.8, over.sy * 0.8
