@@ -32,7 +32,9 @@ echo "\$wid" >"$meta/wid"
 xdotool getwindowpid "\$wid" >"$meta/pid" 2>/dev/null || true
 "$GRAB" "$meta/loading.ppm" "\$wid"
 EOF
-  (cd "$tree" && exec gdb -batch -nx -ex 'set startup-with-shell off' -ex 'set pagination off' \
+  # The leak checker cannot run in a traced process: off for this run only.
+  (cd "$tree" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+     exec gdb -batch -nx -ex 'set startup-with-shell off' -ex 'set pagination off' \
      -ex 'break World::Load' -ex 'run' -ex "shell bash $meta/at_load.sh" -ex 'delete' -ex 'continue' \
      --args "$VIEWER" "${map_words[@]}") >"$meta/viewer.out" 2>&1 &
   gdb_pid=$!
