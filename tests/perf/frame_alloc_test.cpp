@@ -4,7 +4,10 @@
 // walk with its frustum and face sets, the shader stages, the overlay
 // drawing and the buffer swap. The whole viewer runs on the headless
 // back-end over the default map, walking and turning, and every C++
-// allocation of this test program is counted between two buffer swaps.
+// allocation of this test program is counted between two buffer swaps,
+// except those the OpenGL driver makes for itself: it compiles a shader when
+// a new combination of states first comes into view, which the walk may
+// bring about in any frame.
 //
 // This program counts allocations with the replaced global operator new; it is a test
 // executable of its own so that no other test runs with them.
@@ -53,6 +56,9 @@ struct Recorder {
     float startYaw = 0;
 
     void OnSwap() {
+        // The counted frames start after this swap; in them, what the driver
+        // allocates for itself is left out.
+        if (atSwap.size() + 1 == static_cast<size_t>(kWarmUp)) IgnoreDriverAllocations(true);
         atSwap.push_back(AllocationCount());
         const int next = static_cast<int>(atSwap.size()) - kWarmUp;  // counted index of the next frame
         if (next == 0) {
@@ -84,6 +90,7 @@ TEST(FrameAllocations, MainLoopOfTheDefaultMap) {
     plat::headless::SetFrameStepMs(16);
     plat::headless::SetSwapHook([r = &recorder] { r->OnSwap(); });
     const int code = AppMain("");
+    IgnoreDriverAllocations(false);
     plat::headless::SetSwapHook(nullptr);
     std::filesystem::current_path(previous);
 

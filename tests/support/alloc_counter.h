@@ -10,3 +10,11 @@
 #pragma once
 
 long AllocationCount();
+
+// With true, an allocation made while the OpenGL driver is on the stack is
+// no longer counted, until the call with false. Mesa's software rasteriser
+// compiles a shader with LLVM, a C++ library that allocates through this
+// operator new, the first time a combination of states is drawn, which may
+// be in any frame. Each allocation then costs a walk of the stack, so a test
+// turns this on only for the frames it counts.
+void IgnoreDriverAllocations(bool on);
