@@ -100,30 +100,30 @@ uint64_t WithMipmaps(uint64_t width, uint64_t height, uint64_t components) {
 
 }  // namespace
 
-MapSpec DefaultMap() { return {"default", FromEnv("ORV_BENCH_DEFAULT_TREE", ORV_BENCH_DEFAULT_TREE), "map/T8dm6.bsp"}; }
-MapSpec BigMap() { return {"big", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/big.bsp"}; }
+BenchMap DefaultMap() { return {"default", FromEnv("ORV_BENCH_DEFAULT_TREE", ORV_BENCH_DEFAULT_TREE), "map/T8dm6.bsp"}; }
+BenchMap BigMap() { return {"big", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/big.bsp"}; }
 
-bool Enter(benchmark::State& state, const MapSpec& spec) {
+bool Enter(benchmark::State& state, const BenchMap& subject) {
     if (!EnsureGlContext()) {
         state.SkipWithError("no headless OpenGL context");
         return false;
     }
     std::error_code ec;
-    fs::current_path(spec.tree, ec);
-    if (ec || !fs::exists(spec.map)) {
-        state.SkipWithError((spec.tree + "/" + spec.map + " is missing (build the bench_data target)").c_str());
+    fs::current_path(subject.tree, ec);
+    if (ec || !fs::exists(subject.map)) {
+        state.SkipWithError((subject.tree + "/" + subject.map + " is missing (build the bench_data target)").c_str());
         return false;
     }
     return true;
 }
 
-World* LoadedWorld(benchmark::State& state, const MapSpec& spec) {
-    const std::string key = spec.tree + "/" + spec.map;
+World* LoadedWorld(benchmark::State& state, const BenchMap& subject) {
+    const std::string key = subject.tree + "/" + subject.map;
     if (g_world && g_worldKey == key) return g_world.get();
     DropWorld();
     g_world = std::make_unique<World>();
     NoteLoad();
-    if (!g_world->Load(spec.map.c_str())) {
+    if (!g_world->Load(subject.map.c_str())) {
         DropWorld();
         state.SkipWithError(("cannot load " + key + " (see log.txt)").c_str());
         return nullptr;

@@ -17,23 +17,23 @@
 
 namespace bench {
 
-struct MapSpec {
+struct BenchMap {
     const char* label;  // "default" or "big"
     std::string tree;   // the run-time tree the map is loaded from
     std::string map;    // the map path inside the tree
 };
 
-MapSpec DefaultMap();
-MapSpec BigMap();
+BenchMap DefaultMap();
+BenchMap BigMap();
 
 // Makes the headless context current and enters the map's tree. False, with
 // the benchmark skipped and the reason given, when either fails or the map
 // is not there (the large map is written by the bench_data target).
-bool Enter(benchmark::State& state, const MapSpec& spec);
+bool Enter(benchmark::State& state, const BenchMap& subject);
 
 // The World of the map, loaded on first use and kept for later benchmarks
 // (one map at a time). Null after SkipWithError when the load fails.
-World* LoadedWorld(benchmark::State& state, const MapSpec& spec);
+World* LoadedWorld(benchmark::State& state, const BenchMap& subject);
 // Drops the kept World (before measuring a load from nothing).
 void DropWorld();
 // Loads of a map by the benchmarks of this process (the peak memory of a

@@ -24,7 +24,7 @@
 
 namespace {
 
-using bench::MapSpec;
+using bench::BenchMap;
 
 struct Stop {
     Vec3 eye;  // World frame (y up)
@@ -33,9 +33,9 @@ struct Stop {
 
 // The large map: bigmap's path through every room. The default map: a turn
 // on the spot at every spawn point, at eye height.
-std::vector<Stop> PathOf(const MapSpec& spec, const World& world) {
+std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
     std::vector<Stop> path;
-    if (std::string(spec.label) == "big") {
+    if (std::string(subject.label) == "big") {
         for (const bigmap::CameraStop& s : bigmap::CameraPath(2))
             path.push_back({Vec3(s.position.x, s.position.z, -s.position.y), s.yaw});
         return path;
@@ -71,11 +71,11 @@ private:
     std::vector<Material*> materials_;
 };
 
-void Frames(benchmark::State& state, const MapSpec& spec, bool drawing) {
-    if (!bench::Enter(state, spec)) return;
-    World* world = bench::LoadedWorld(state, spec);
+void Frames(benchmark::State& state, const BenchMap& subject, bool drawing) {
+    if (!bench::Enter(state, subject)) return;
+    World* world = bench::LoadedWorld(state, subject);
     if (!world) return;
-    const std::vector<Stop> path = PathOf(spec, *world);
+    const std::vector<Stop> path = PathOf(subject, *world);
     if (path.empty()) {
         state.SkipWithError("no camera path");
         return;
@@ -121,8 +121,8 @@ void Frames(benchmark::State& state, const MapSpec& spec, bool drawing) {
     state.counters["frames"] = static_cast<double>(path.size());
 }
 
-void WholeFrame(benchmark::State& state, const MapSpec& spec) { Frames(state, spec, true); }
-void WalkAndCulling(benchmark::State& state, const MapSpec& spec) { Frames(state, spec, false); }
+void WholeFrame(benchmark::State& state, const BenchMap& subject) { Frames(state, subject, true); }
+void WalkAndCulling(benchmark::State& state, const BenchMap& subject) { Frames(state, subject, false); }
 
 BENCHMARK_CAPTURE(WholeFrame, default, bench::DefaultMap())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WalkAndCulling, default, bench::DefaultMap())->Unit(benchmark::kMicrosecond);

@@ -21,7 +21,7 @@
 
 namespace {
 
-using bench::MapSpec;
+using bench::BenchMap;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -32,8 +32,8 @@ benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark:
 // the map file, plus the pixels of its textures and light maps with their
 // mipmap chains, plus 64 MiB. Measured in a process that has loaded no map
 // before. With compressed false, the driver's texture compression is off.
-void LoadMemory(benchmark::State& state, const MapSpec& spec, bool compressed) {
-    if (!bench::Enter(state, spec)) return;
+void LoadMemory(benchmark::State& state, const BenchMap& subject, bool compressed) {
+    if (!bench::Enter(state, subject)) return;
     bench::CompressionOff off(!compressed);
     if (bench::LoadsSoFar() > 0) {
         state.SkipWithError("another map was loaded first: run it alone (--benchmark_filter=LoadMemory)");
@@ -46,7 +46,7 @@ void LoadMemory(benchmark::State& state, const MapSpec& spec, bool compressed) {
             state.SkipWithError("cannot reset the peak resident size");
             return;
         }
-        const bool loaded = world.Load(spec.map.c_str());
+        const bool loaded = world.Load(subject.map.c_str());
         const uint64_t peak = bench::PeakResidentBytes();
         world.Clear();
         if (!loaded) {
@@ -60,22 +60,22 @@ void LoadMemory(benchmark::State& state, const MapSpec& spec, bool compressed) {
     // The budget's figures, after the load so that their reading does not
     // leave freed memory for the load to reuse.
     uint64_t textures = 0;
-    for (const std::string& image : bench::NamedImages(spec.map)) textures += bench::DecodedWithMipmaps(image);
-    const uint64_t lightmaps = static_cast<uint64_t>(bench::LightmapCount(spec.map)) * bench::LightmapWithMipmaps();
-    const uint64_t mapBytes = bench::FileSize(spec.map);
+    for (const std::string& image : bench::NamedImages(subject.map)) textures += bench::DecodedWithMipmaps(image);
+    const uint64_t lightmaps = static_cast<uint64_t>(bench::LightmapCount(subject.map)) * bench::LightmapWithMipmaps();
+    const uint64_t mapBytes = bench::FileSize(subject.map);
     state.counters["map_MiB"] = mapBytes / bench::kMiB;
     state.counters["textures_MiB"] = textures / bench::kMiB;
     state.counters["lightmaps_MiB"] = lightmaps / bench::kMiB;
     state.counters["budget_MiB"] = (mapBytes + textures + lightmaps) / bench::kMiB + 64;
 }
 
-void Load(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
+void Load(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
     bench::DropWorld();
     World world;
     bench::NoteLoad();
     for (auto _ : state) {
-        if (!world.Load(spec.map.c_str())) {
+        if (!world.Load(subject.map.c_str())) {
             state.SkipWithError("the map did not load (see log.txt)");
             return;
         }
@@ -92,8 +92,8 @@ int32_t CountOf(const bsp::LumpEntry& lump, uint32_t recordSize) {
 // World::Load with a clock around each step, in the load's order. With
 // compressed false, the driver's texture compression is off for the run (as
 // on a driver without the compression extensions), to show what it costs.
-void LoadSteps(benchmark::State& state, const MapSpec& spec, bool compressed) {
-    if (!bench::Enter(state, spec)) return;
+void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed) {
+    if (!bench::Enter(state, subject)) return;
     bench::DropWorld();
     bench::CompressionOff off(!compressed);
     World world;
@@ -110,7 +110,7 @@ void LoadSteps(benchmark::State& state, const MapSpec& spec, bool compressed) {
             t = now;
         };
         try {
-            std::ifstream file(spec.map, std::ios::in | std::ios::binary);
+            std::ifstream file(subject.map, std::ios::in | std::ios::binary);
             file.seekg(0, std::ios::end);
             world.fileSize = static_cast<int64_t>(file.tellg());
             file.seekg(0, std::ios::beg);
@@ -168,18 +168,18 @@ void LoadSteps(benchmark::State& state, const MapSpec& spec, bool compressed) {
 
 // Two parts of the face step on their own, on the kept World: the patch
 // tessellation, and the compilation of the faces' display lists.
-void Tessellation(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
-    World* world = bench::LoadedWorld(state, spec);
+void Tessellation(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
+    World* world = bench::LoadedWorld(state, subject);
     if (!world) return;
     for (auto _ : state) world->ComputePatchs();
     state.counters["patches"] = world->patchCount;
     state.counters["vertices"] = world->patchVertexCount;
 }
 
-void DisplayLists(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
-    World* world = bench::LoadedWorld(state, spec);
+void DisplayLists(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
+    World* world = bench::LoadedWorld(state, subject);
     if (!world) return;
     for (auto _ : state) {
         state.PauseTiming();
@@ -197,8 +197,8 @@ void DisplayLists(benchmark::State& state, const MapSpec& spec) {
 // the images and pages go up as the load sends them: with the compressed
 // internal formats the driver offers and the brightness scale of the pixel
 // transfer, which is the driver's share of a load.
-void ReadAndMipmap(benchmark::State& state, const MapSpec& spec, bool asUploaded) {
-    if (!bench::Enter(state, spec)) return;
+void ReadAndMipmap(benchmark::State& state, const BenchMap& subject, bool asUploaded) {
+    if (!bench::Enter(state, subject)) return;
     bench::DropWorld();
     const GlExtensions& ext = GlExtensions::Get();
     auto internalFormat = [&](uint32_t format) -> GLint {
@@ -214,14 +214,14 @@ void ReadAndMipmap(benchmark::State& state, const MapSpec& spec, bool asUploaded
         glPixelTransferf(GL_GREEN_SCALE, s);
         glPixelTransferf(GL_BLUE_SCALE, s);
     };
-    const std::vector<std::string> images = bench::NamedImages(spec.map);
+    const std::vector<std::string> images = bench::NamedImages(subject.map);
     double readMs = 0, imagesMs = 0, lightmapsMs = 0;
     std::vector<char> bytes;
     std::vector<GLuint> names;
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
         {
-            std::ifstream in(spec.map, std::ios::binary);
+            std::ifstream in(subject.map, std::ios::binary);
             in.seekg(0, std::ios::end);
             bytes.resize(static_cast<size_t>(in.tellg()));
             in.seekg(0, std::ios::beg);

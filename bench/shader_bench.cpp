@@ -14,7 +14,7 @@
 
 namespace {
 
-using bench::MapSpec;
+using bench::BenchMap;
 
 // A name no script holds: the per-file search reads every line for it.
 constexpr const char* kAbsent = "textures/bench/absent_from_every_script";
@@ -28,8 +28,8 @@ void ScriptBytes(benchmark::State& state, const std::vector<std::string>& paths)
 }
 
 // Every script file read once, whole, into memory.
-void ScriptsRead(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
+void ScriptsRead(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
     const std::vector<std::string> paths = bench::ScriptPaths();
     std::vector<char> buffer(1 << 16);
     for (auto _ : state) {
@@ -45,8 +45,8 @@ void ScriptsRead(benchmark::State& state, const MapSpec& spec) {
 }
 
 // Every script file searched once by World::Grep, for a name none holds.
-void ScriptsGrepPass(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
+void ScriptsGrepPass(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
     const std::vector<std::string> paths = bench::ScriptPaths();
     for (auto _ : state)
         for (const std::string& p : paths) benchmark::DoNotOptimize(World::Grep(p.c_str(), kAbsent));
@@ -54,9 +54,9 @@ void ScriptsGrepPass(benchmark::State& state, const MapSpec& spec) {
 }
 
 // The look-ups of one load, in lump order, through one index.
-void LookupsIndexed(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
-    const std::vector<std::string> names = bench::ShaderNames(spec.map);
+void LookupsIndexed(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
+    const std::vector<std::string> names = bench::ShaderNames(subject.map);
     size_t found = 0;
     for (auto _ : state) {
         ScriptIndex index;
@@ -71,9 +71,9 @@ void LookupsIndexed(benchmark::State& state, const MapSpec& spec) {
 
 // The same look-ups, each listing the folder and reading file after file
 // until one holds the name.
-void LookupsPerFile(benchmark::State& state, const MapSpec& spec) {
-    if (!bench::Enter(state, spec)) return;
-    const std::vector<std::string> names = bench::ShaderNames(spec.map);
+void LookupsPerFile(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
+    const std::vector<std::string> names = bench::ShaderNames(subject.map);
     size_t found = 0;
     for (auto _ : state) {
         found = 0;
@@ -93,11 +93,11 @@ void LookupsPerFile(benchmark::State& state, const MapSpec& spec) {
 
 // The parser opened at every definition the look-ups found: seeking to the
 // line the index knows, or reading every line before it again.
-void ParserOpen(benchmark::State& state, const MapSpec& spec, bool seek) {
-    if (!bench::Enter(state, spec)) return;
+void ParserOpen(benchmark::State& state, const BenchMap& subject, bool seek) {
+    if (!bench::Enter(state, subject)) return;
     std::vector<ScriptIndex::Hit> hits;
     ScriptIndex index;
-    for (const std::string& n : bench::ShaderNames(spec.map))
+    for (const std::string& n : bench::ShaderNames(subject.map))
         if (const ScriptIndex::Hit hit = index.Find(n.c_str())) hits.push_back(hit);
     for (auto _ : state)
         for (const ScriptIndex::Hit& hit : hits) {
