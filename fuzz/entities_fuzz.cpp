@@ -57,11 +57,7 @@ void AskEveryKey(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        fuzz::EnterWorkDir();
-        return true;
-    }();
-    (void)ready;
+    fuzz::EnterWorkDir();  // made and entered once; later calls return at once
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     World world;

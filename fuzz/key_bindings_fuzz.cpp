@@ -20,11 +20,7 @@ bool IsActionOrNone(uint32_t value) { return value == 0 || (std::has_single_bit(
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        fuzz::EnterWorkDir();
-        return true;
-    }();
-    (void)ready;
+    fuzz::EnterWorkDir();  // made and entered once; later calls return at once
 
     fuzz::WriteFile(kPath, data, size);
     Input input;

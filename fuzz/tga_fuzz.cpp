@@ -20,11 +20,7 @@ constexpr const char* kPath = "fuzz.tga";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        fuzz::EnterWorkDir();
-        return true;
-    }();
-    (void)ready;
+    fuzz::EnterWorkDir();  // made and entered once; later calls return at once
 
     fuzz::WriteFile(kPath, data, size);
     uint32_t width = 0, height = 0, format = 0, bytes = 0;
