@@ -19,6 +19,7 @@
 
 #include "app/err_msg.h"
 #include "app/log.h"
+#include "image/quoted.h"
 
 namespace {
 
@@ -61,8 +62,6 @@ long long BytesLeft(std::FILE* f) {
     if (end < 0 || std::fseek(f, here, SEEK_SET) != 0) return -1;
     return static_cast<long long>(end) - here;
 }
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 constexpr uint32_t kMaxPacketPixels = 128;
 constexpr uint32_t kMaxBytesPerPixel = 4;

@@ -11,10 +11,7 @@
 #include "app/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
-
-namespace {
-std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
-}  // namespace
+#include "image/quoted.h"
 
 Tex1D::~Tex1D() { Tex1D::Release(); }
 

@@ -10,10 +10,7 @@
 #include "gfx/gl_extensions.h"
 #include "gfx/ogl_mgr.h"
 #include "image/image_slots.h"
-
-namespace {
-std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
-}  // namespace
+#include "image/quoted.h"
 
 Tex3D::~Tex3D() { Tex3D::Release(); }
 

@@ -13,6 +13,7 @@
 #include "image/tex_anim.h"
 #include "image/tex_cube.h"
 #include "image/zip_file.h"
+#include "image/quoted.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ constexpr ArchiveTexts kVolumeTexts = {"Tex3D::Load", "cannot open texture 3D fi
 constexpr ArchiveTexts kAnimTexts = {"TexAnim::Load", "cannot open texture 3D file ", " does not contain any files"};
 constexpr ArchiveTexts kCubeTexts = {"TexCube::Load", "cannot open texture TexCube file ",
                                      " is not containing any files"};
-
-std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
 
 // Opens the archive, extracts every entry into its slot of names and runs
 // load(names, count). maxCount 0 means no limit; a cube needs exactly six.

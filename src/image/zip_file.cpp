@@ -13,6 +13,7 @@
 
 #include "app/err_msg.h"
 #include "app/log.h"
+#include "image/quoted.h"
 
 namespace {
 
@@ -103,8 +104,6 @@ bool IsSafeEntryName(const std::string& name) {
     }
     return true;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
