@@ -16,7 +16,7 @@
 
 #include "bench_support.h"
 #include "bigmap/big_map.h"
-#include "gfx/ogl_mgr.h"
+#include "engine/ogl_mgr.h"
 #include "platform/headless.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
@@ -96,7 +96,7 @@ void Frames(benchmark::State& state, const BenchMap& subject, bool drawing) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadMatrixf(camera.GetViewMatrix(view).Data());
-        world->Render(16, camera.position);
+        world->Render(16, camera.position, 0);
         glPopMatrix();
         TextMgr::Get().Render(16);
         if (drawing) glFinish();

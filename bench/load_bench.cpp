@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "bench_support.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "bench_support.h"
 #include "platform/platform.h"
 #include "shader/script_index.h"
@@ -101,7 +101,7 @@ void ParserOpen(benchmark::State& state, const BenchMap& subject, bool seek) {
         if (const ScriptIndex::Hit hit = index.Find(n.c_str())) hits.push_back(hit);
     for (auto _ : state)
         for (const ScriptIndex::Hit& hit : hits) {
-            World::Shader::FileParser parser;
+            Shader::FileParser parser;
             benchmark::DoNotOptimize(parser.Open(hit.path, hit.line, seek ? hit.offset : -1));
             benchmark::DoNotOptimize(parser.ReadLine());
         }

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "fuzz_support.h"
 #include "view/camera.h"
 #include "world/entities.h"

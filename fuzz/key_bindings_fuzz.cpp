@@ -6,7 +6,7 @@
 #include <bit>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "fuzz_support.h"
 #include "view/input.h"
 

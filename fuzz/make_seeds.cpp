@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "image/zip_writer.h"
 #include "mapc/compiler.h"
 #include "mapc/description.h"

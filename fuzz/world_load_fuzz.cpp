@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "fuzz_support.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
@@ -61,7 +61,7 @@ void RunFrames(World& world) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(view.Data());
-        world.Render(16, camera.position);
+        world.Render(16, camera.position, 0);
         TextMgr::Get().Render(16);
     }
     glLoadIdentity();

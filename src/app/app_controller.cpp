@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/random.h"
-#include "app/win_mgr.h"
-#include "gfx/ogl_mgr.h"
+#include "core/log.h"
+#include "core/random.h"
+#include "engine/win_mgr.h"
+#include "engine/ogl_mgr.h"
 #include "platform/platform.h"
 #include "text/text_mgr.h"
 #include "view/input.h"
@@ -43,7 +43,7 @@ bool AppInit(const char* cmdLine) {
 }
 
 void AppFrame(uint32_t ms) {
-    g_camera.Update(ms);
+    g_camera.Update(ms, Input::Get(), WinMgr::Get().width, WinMgr::Get().height);
 
     TextItem* item = TextMgr::Get().NewItem();
     item->SetPosition(10.0f, 10.0f);
@@ -72,7 +72,7 @@ void AppFrame(uint32_t ms) {
             g_world.MoveCamera(g_camera, ms);
             Mat4 view;
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
-            g_world.Render(ms, g_camera.position);
+            g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
             glPopMatrix();
             break;
         }

@@ -4,24 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "image/targa.h"
-
-namespace {
-
-bool EqualsNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
-
-}  // namespace
 
 ImageFileType Image::GetFileType(const char* name) {
     if (!name) return ImageFileType::Unknown;
@@ -31,7 +19,7 @@ ImageFileType Image::GetFileType(const char* name) {
     }
     const char* dot = std::strrchr(name, '.');
     if (!dot) return ImageFileType::Unknown;
-    if (EqualsNoCase(dot, ".tga") || EqualsNoCase(dot, ".font")) return ImageFileType::Targa;
+    if (EqualNoCase(dot, ".tga") || EqualNoCase(dot, ".font")) return ImageFileType::Targa;
     return ImageFileType::Unknown;
 }
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
-#include "image/quoted.h"
+#include "core/err_msg.h"
+#include "core/log.h"
+#include "core/text.h"
 
 namespace {
 

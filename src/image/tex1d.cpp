@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
-#include "image/quoted.h"
+#include "core/text.h"
 
 Tex1D::~Tex1D() { Tex1D::Release(); }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
-#include "gfx/ogl_mgr.h"
+#include "gfx/gl_error.h"
 #include "image/image_slots.h"
-#include "image/quoted.h"
+#include "core/text.h"
 
 Tex3D::~Tex3D() { Tex3D::Release(); }
 

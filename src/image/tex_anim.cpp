@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
-#include "app/win_mgr.h"
+#include "core/err_msg.h"
+#include "core/log.h"
+#include "core/frame_clock.h"
 #include "gfx/gl_extensions.h"
 
 namespace {
@@ -93,7 +93,7 @@ bool TexAnim::Load(const char* names, int32_t count, int32_t stride) {
 void TexAnim::Bind() {
     Texture* inner = Inner();
     if (!inner) return;
-    if (autoAdvance) time += WinMgr::Get().frameTime;  // duration of the last frame
+    if (autoAdvance) time += FrameClock::Current().frameTime;  // duration of the last frame
     inner->Enable();
     // Formed in single precision, like the rate itself.
     const float frames = static_cast<float>(time) * rate;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/image_slots.h"
 

@@ -7,13 +7,13 @@
 #include <new>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "image/tex3d.h"
 #include "image/tex_anim.h"
 #include "image/tex_cube.h"
 #include "image/zip_file.h"
-#include "image/quoted.h"
+#include "core/text.h"
 
 namespace {
 

@@ -2,18 +2,16 @@
 // entries into a private temporary directory.
 #include "image/zip_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
-#include "app/err_msg.h"
-#include "app/log.h"
-#include "image/quoted.h"
+#include "core/err_msg.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -44,13 +42,19 @@ uint32_t U32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// long is 64 bits on the platforms we build for, so the standard calls reach
+// every offset of an archive.
+static_assert(sizeof(long) >= sizeof(int64_t));
+
+bool SeekTo(std::FILE* f, int64_t offset) { return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0; }
+
 int64_t FileSize(std::FILE* f) {
-    if (fseeko(f, 0, SEEK_END) != 0) return -1;
-    return ftello(f);
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    return std::ftell(f);
 }
 
 bool ReadAt(std::FILE* f, int64_t offset, void* out, size_t count) {
-    if (offset < 0 || fseeko(f, offset, SEEK_SET) != 0) return false;
+    if (offset < 0 || !SeekTo(f, offset)) return false;
     return std::fread(out, 1, count, f) == count;
 }
 
@@ -128,9 +132,9 @@ void IZipFile::Close() {
 
 void IZipFile::RemoveMadeDirectories() {
     // rmdir only removes empty directories: files still on disk keep theirs.
-    for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) ::rmdir(it->c_str());
+    for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) plat::RemoveDirectory(it->c_str());
     madeDirs_.clear();
-    if (!tempDir_.empty() && ::rmdir(tempDir_.c_str()) == 0) tempDir_.clear();
+    if (!tempDir_.empty() && plat::RemoveDirectory(tempDir_.c_str())) tempDir_.clear();
 }
 
 bool IZipFile::Open(const char* path) {
@@ -264,7 +268,7 @@ bool IZipFile::UncompressFile(const char* name, char* buffer, int32_t size) {
                            "file " + Quoted(entry->name) + " refused : its name leaves the extraction directory");
         if (tempDir_.empty()) {
             std::string pattern = GetTempRoot() + "/orv-zip-XXXXXX";
-            if (!::mkdtemp(pattern.data()))
+            if (!plat::MakeUniqueDirectory(pattern))
                 return LogFail("IZipFile::UncompressFile",
                                "cannot create a temporary directory under " + Quoted(GetTempRoot()));
             tempDir_ = pattern;
@@ -297,14 +301,14 @@ bool IZipFile::UnstoreFile(Entry& entry) {
         for (size_t slash = entry.name.find('/'); slash != std::string::npos;
              slash = entry.name.find('/', slash + 1)) {
             std::string dir = tempDir_ + "/" + entry.name.substr(0, slash);
-            if (::mkdir(dir.c_str(), 0700) == 0) madeDirs_.push_back(dir);
+            if (plat::MakeDirectory(dir.c_str())) madeDirs_.push_back(dir);
         }
         FilePtr in(std::fopen(archiveName_.c_str(), "rb"));
         FilePtr out(std::fopen(entry.tempName.c_str(), "wb"));
         created = out != nullptr;
         if (!in) throw ErrMsg("cannot open zipfile " + Quoted(archiveName_));
         if (!out) throw ErrMsg("cannot create destination file " + Quoted(entry.tempName));
-        if (fseeko(in.get(), entry.dataOffset, SEEK_SET) != 0)
+        if (!SeekTo(in.get(), entry.dataOffset))
             throw ErrMsg("cannot set the file pointer in " + Quoted(archiveName_));
         uint8_t buf[kCopyChunk];
         uint32_t left = entry.uncompressedSize;

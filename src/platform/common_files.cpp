@@ -1,5 +1,5 @@
 // File services shared by both back-ends (POSIX): directory listing with a
-// wildcard pattern, existence test and deletion.
+// wildcard pattern, existence test, deletion, and private directories.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,5 +66,11 @@ bool FileExists(const char* path) {
 }
 
 bool DeleteFile(const char* path) { return path && *path && unlink(path) == 0; }
+
+bool MakeUniqueDirectory(std::string& pathTemplate) { return mkdtemp(pathTemplate.data()) != nullptr; }
+
+bool MakeDirectory(const char* path) { return path && *path && mkdir(path, 0700) == 0; }
+
+bool RemoveDirectory(const char* path) { return path && *path && rmdir(path) == 0; }
 
 }  // namespace plat

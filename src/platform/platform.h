@@ -207,5 +207,13 @@ enum : uint8_t {
 std::vector<std::string> ListDirectory(const char* dir, const char* pattern);
 bool FileExists(const char* path);
 bool DeleteFile(const char* path);
+// A new directory, readable by its owner only, with a unique name made from
+// the template path ending in "XXXXXX" (the Xs are replaced in place). False
+// when it cannot be made.
+bool MakeUniqueDirectory(std::string& pathTemplate);
+// One directory level, owner-only; false when it exists or cannot be made.
+bool MakeDirectory(const char* path);
+// Removes a directory if it is empty; false otherwise.
+bool RemoveDirectory(const char* path);
 
 }  // namespace plat

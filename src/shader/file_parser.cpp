@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -27,7 +27,7 @@ void Tokenize(const char* text, const char* separators, std::deque<std::string>&
 
 }  // namespace
 
-bool World::Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
+bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
     try {
         if (file_.is_open()) file_.close();
         file_.clear();
@@ -60,7 +60,7 @@ bool World::Shader::FileParser::Open(const char* path, int line, int64_t lineOff
     }
 }
 
-const char* World::Shader::FileParser::ReadLine() {
+const char* Shader::FileParser::ReadLine() {
     tokens_.clear();
     if (!file_.is_open()) throw ErrMsg("shader file not opened to be parsed");
     if (file_.fail()) throw ErrMsg("Error while loading shading file");
@@ -80,7 +80,7 @@ const char* World::Shader::FileParser::ReadLine() {
     return first;
 }
 
-const char* World::Shader::FileParser::NextToken() {
+const char* Shader::FileParser::NextToken() {
     if (tokens_.empty()) return nullptr;
     tokens_.pop_front();
     if (tokens_.empty()) return nullptr;
@@ -89,7 +89,7 @@ const char* World::Shader::FileParser::NextToken() {
     return token;
 }
 
-bool World::Shader::FileParser::ComputeTexCubeFilenames(const char* base, char (*names)[kCubeNameSize]) {
+bool Shader::FileParser::ComputeTexCubeFilenames(const char* base, char (*names)[kCubeNameSize]) {
     static const char* const kSuffixes[6] = {"lt", "rt", "up", "dn", "ft", "bk"};
     if (!base || !names) return LogFail("World::Shader::FileParser::ComputeTexCubeFilenames", "invalid parameter");
     for (int i = 0; i < 6; ++i) {

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/platform.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The longest line World::Grep reads (its buffer less the terminator); a
 // longer line fails the read and ends the search of that file.
-constexpr size_t kLongestLine = World::Shader::FileParser::kSkipLineSize - 1;
+constexpr size_t kLongestLine = Shader::FileParser::kSkipLineSize - 1;
 // Bytes read at a time. A line that has not ended within the longest line
 // ends the file, so the buffer holds a chunk plus one unfinished line.
 constexpr size_t kChunk = 64 * 1024;

@@ -1,29 +1,17 @@
-// Text helpers shared by the shader script reader and the directive
-// handlers: case-blind comparison and the number conversion of directive
-// arguments. Locale-independent.
+// Text helpers of the shader script reader and the directive handlers: the
+// comment test and the number conversion of directive arguments
+// (locale-independent), beside the case-blind comparison of core/text.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 
+#include "core/text.h"
+
 namespace script {
 
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whole-string comparison without regard to ASCII case. Null equals nothing.
-inline bool EqualNoCase(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b)
-        if (Lower(*a) != Lower(*b)) return false;
-    return *a == *b;
-}
-
-// The len characters at text against a whole string, without regard to case.
-inline bool EqualNoCase(const char* text, size_t len, const char* b) {
-    for (size_t i = 0; i < len; ++i, ++b)
-        if (*b == '\0' || Lower(text[i]) != Lower(*b)) return false;
-    return *b == '\0';
-}
+using ::EqualNoCase;
+using ::Lower;
 
 inline bool StartsWithComment(const char* token) { return token[0] == '/' && token[1] == '/'; }
 

@@ -1,6 +1,6 @@
-// Shaders: a parsed shader definition (World::Shader) and its drawing passes
+// Shaders: a parsed shader definition (Shader) and its drawing passes
 // (Stage), the line reader and tokenizer of the scripts/*.shader files
-// (World::Shader::FileParser), and the directive handlers that fill the two
+// (Shader::FileParser), and the directive handlers that fill the two
 // records.
 //
 // A definition in a script looks like
@@ -34,8 +34,8 @@
 
 #include <GL/gl.h>
 
-#include "view/math.h"
-#include "world/world.h"
+#include "core/math.h"
+
 
 class Texture;
 class TexCube;
@@ -80,7 +80,7 @@ struct TexMod {
     float rotation = 0; // radians per second
 };
 
-// The stage renderer's functions of time (render_shader.cpp); time is the
+// The stage renderer's functions of time (stage_time.cpp); time is the
 // World's animation clock in milliseconds.
 //
 // The wave's value, clamped to [0, 1]. Noise draws the next value of the
@@ -125,7 +125,7 @@ public:
     uint8_t flags = 0;
 };
 
-class World::Shader {
+class Shader {
 public:
     class FileParser;
 
@@ -172,7 +172,7 @@ public:
 
 // Reads a script line by line and splits each line into tokens. One instance
 // per parse; destroying it closes the file.
-class World::Shader::FileParser {
+class Shader::FileParser {
 public:
     // Longest line handed to the tokenizer, and longest line skipped by Open
     // (and searched by World::Grep); a longer line fails the read.

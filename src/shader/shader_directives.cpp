@@ -8,7 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "image/tex_cube.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
@@ -17,7 +17,7 @@ namespace {
 
 using script::EqualNoCase;
 
-void RequireShader(const World::Shader* shader) {
+void RequireShader(const Shader* shader) {
     if (!shader) throw ErrMsg("pShader is NULL");
 }
 
@@ -30,9 +30,9 @@ void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
         GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
     };
     // 24 KiB of names: on the heap, the parser runs deep enough already.
-    auto names = std::unique_ptr<char[][World::Shader::FileParser::kCubeNameSize]>(
-        new (std::nothrow) char[6][World::Shader::FileParser::kCubeNameSize]);
-    if (!names || !World::Shader::FileParser::ComputeTexCubeFilenames(base, names.get()))
+    auto names = std::unique_ptr<char[][Shader::FileParser::kCubeNameSize]>(
+        new (std::nothrow) char[6][Shader::FileParser::kCubeNameSize]);
+    if (!names || !Shader::FileParser::ComputeTexCubeFilenames(base, names.get()))
         throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
 
     box = new (std::nothrow) TexCube;
@@ -50,7 +50,7 @@ void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
 
 }  // namespace
 
-void World::Shader::ParseSurfaceParm(FileParser& parser, Shader* shader) {
+void Shader::ParseSurfaceParm(FileParser& parser, Shader* shader) {
     RequireShader(shader);
     const char* arg = parser.NextToken();
     if (!arg) throw ErrMsg("too few parameters for function surfaceParm");
@@ -64,7 +64,7 @@ void World::Shader::ParseSurfaceParm(FileParser& parser, Shader* shader) {
         throw ErrMsg(std::string("invalid or not implemented surfaceParm : ") + arg);
 }
 
-void World::Shader::ParseCull(FileParser& parser, Shader* shader) {
+void Shader::ParseCull(FileParser& parser, Shader* shader) {
     RequireShader(shader);
     const char* arg = parser.NextToken();
     if (!arg) throw ErrMsg("too few parameters for function cull");
@@ -79,14 +79,14 @@ void World::Shader::ParseCull(FileParser& parser, Shader* shader) {
     if (parser.NextToken()) throw ErrMsg("too many parameters for function cull mode");
 }
 
-void World::Shader::ParseDeformVertexes(FileParser& parser, Shader* shader) {
+void Shader::ParseDeformVertexes(FileParser& parser, Shader* shader) {
     RequireShader(shader);
     const char* arg = parser.NextToken();
     if (!arg) throw ErrMsg("too few parameters for function deformVertexes");
     throw ErrMsg(std::string("invalid or not implemented deformVertexes parameter : ") + arg);
 }
 
-void World::Shader::ParseSkyParms(FileParser& parser, Shader* shader) {
+void Shader::ParseSkyParms(FileParser& parser, Shader* shader) {
     RequireShader(shader);
     if (shader->farBox || shader->nearBox) throw ErrMsg("this shader is already initialized");
 

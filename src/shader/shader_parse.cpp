@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "image/tex_cube.h"
 #include "image/texture.h"
 #include "shader/script_text.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using FileParser = World::Shader::FileParser;
+using FileParser = Shader::FileParser;
 
 // The first token of the next line that has one. At the end of the file the
 // reader throws, which ends the loop.
@@ -29,34 +29,34 @@ const char* NextLineToken(FileParser& parser) {
 
 struct ShaderKeyword {
     const char* keyword;
-    void (*handler)(FileParser&, World::Shader*);
+    void (*handler)(FileParser&, Shader*);
 };
 const ShaderKeyword kShaderKeywords[] = {
-    {"cull", World::Shader::ParseCull},
-    {"deformVertexes", World::Shader::ParseDeformVertexes},
-    {"skyParms", World::Shader::ParseSkyParms},
-    {"surfaceParm", World::Shader::ParseSurfaceParm},
+    {"cull", Shader::ParseCull},
+    {"deformVertexes", Shader::ParseDeformVertexes},
+    {"skyParms", Shader::ParseSkyParms},
+    {"surfaceParm", Shader::ParseSurfaceParm},
 };
 
-void ParseRgbGen(FileParser& parser, Stage* stage) { World::Shader::ParseColorGen(parser, stage, false); }
-void ParseAlphaGen(FileParser& parser, Stage* stage) { World::Shader::ParseColorGen(parser, stage, true); }
+void ParseRgbGen(FileParser& parser, Stage* stage) { Shader::ParseColorGen(parser, stage, false); }
+void ParseAlphaGen(FileParser& parser, Stage* stage) { Shader::ParseColorGen(parser, stage, true); }
 
 struct StageKeyword {
     const char* keyword;
     void (*handler)(FileParser&, Stage*);
 };
 const StageKeyword kStageKeywords[] = {
-    {"blendfunc", World::Shader::ParseBlendFunc},
-    {"depthWrite", World::Shader::ParseDepthWrite},
-    {"map", World::Shader::ParseMap},
-    {"tcGen", World::Shader::ParseTcGen},
-    {"tcMod", World::Shader::ParseTcMod},
+    {"blendfunc", Shader::ParseBlendFunc},
+    {"depthWrite", Shader::ParseDepthWrite},
+    {"map", Shader::ParseMap},
+    {"tcGen", Shader::ParseTcGen},
+    {"tcMod", Shader::ParseTcMod},
     {"rgbGen", ParseRgbGen},
     {"alphaGen", ParseAlphaGen},
-    {"animMap", World::Shader::ParseAnimMap},
+    {"animMap", Shader::ParseAnimMap},
 };
 
-void DispatchShaderKeyword(FileParser& parser, World::Shader* shader, const char* keyword) {
+void DispatchShaderKeyword(FileParser& parser, Shader* shader, const char* keyword) {
     for (const ShaderKeyword& k : kShaderKeywords)
         if (script::EqualNoCase(keyword, k.keyword)) return k.handler(parser, shader);
     throw ErrMsg(std::string("unknown SHADER token : ") + keyword);
@@ -78,7 +78,7 @@ Stage::~Stage() {
     flags = 0;
 }
 
-World::Shader::~Shader() {
+Shader::~Shader() {
     delete farBox;
     farBox = nullptr;
     delete nearBox;
@@ -86,7 +86,7 @@ World::Shader::~Shader() {
     stages.clear();
 }
 
-bool World::Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
+bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
     FileParser parser;
     if (!parser.Open(path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");

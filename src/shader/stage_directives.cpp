@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "image/tex_anim.h"
 #include "image/tex2d.h"
 #include "shader/script_text.h"
@@ -59,7 +59,7 @@ bool BlendFactor(const char* text, GLenum& factor) {
 
 }  // namespace
 
-void World::Shader::ParseBlendFunc(FileParser& parser, Stage* stage) {
+void Shader::ParseBlendFunc(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     const char* first = parser.NextToken();
     if (!first) throw ErrMsg("too few parameters for function blendfunc");
@@ -91,13 +91,13 @@ void World::Shader::ParseBlendFunc(FileParser& parser, Stage* stage) {
     stage->flags |= Stage::kBlend;
 }
 
-void World::Shader::ParseDepthWrite(FileParser& parser, Stage* stage) {
+void Shader::ParseDepthWrite(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     if (parser.NextToken()) throw ErrMsg("too many parameters for function DepthWrite");
     stage->flags |= Stage::kDepthWrite;
 }
 
-void World::Shader::ParseMap(FileParser& parser, Stage* stage) {
+void Shader::ParseMap(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     RequireNoMap(stage);
     const char* path = parser.NextToken();
@@ -116,7 +116,7 @@ void World::Shader::ParseMap(FileParser& parser, Stage* stage) {
     stage->map = texture.release();
 }
 
-void World::Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
+void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     RequireNoMap(stage);
 
@@ -151,7 +151,7 @@ void World::Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
     stage->map = texture.release();
 }
 
-void World::Shader::ParseTcGen(FileParser& parser, Stage* stage) {
+void Shader::ParseTcGen(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     const char* arg = parser.NextToken();
     if (!arg) throw ErrMsg("too few parameters for function tcGen");
@@ -170,7 +170,7 @@ void World::Shader::ParseTcGen(FileParser& parser, Stage* stage) {
     }
 }
 
-void World::Shader::ParseTcMod(FileParser& parser, Stage* stage) {
+void Shader::ParseTcMod(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     const char* kind = parser.NextToken();
     if (!kind) throw ErrMsg("too few parameters for function tcMod");
@@ -206,7 +206,7 @@ void World::Shader::ParseTcMod(FileParser& parser, Stage* stage) {
     }
 }
 
-void World::Shader::ParseColorGen(FileParser& parser, Stage* stage, bool alpha) {
+void Shader::ParseColorGen(FileParser& parser, Stage* stage, bool alpha) {
     RequireStage(stage);
     const char* arg = parser.NextToken();
     if (!arg) throw ErrMsg("too few parameters for function [Channel]Gen");

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "view/math.h"
+#include "core/math.h"
 
 // Fixed-capacity text: Append never allocates and truncates at kCapacity.
 class TextBuffer {

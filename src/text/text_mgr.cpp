@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/win_mgr.h"
 #include "view/input.h"
 
 namespace {
@@ -80,11 +79,6 @@ void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int client
         d = d + s;
     motion = d;
     position = position + step * d;
-}
-
-void Camera::Update(uint32_t ms) {
-    const WinMgr& win = WinMgr::Get();
-    Update(ms, Input::Get(), win.width, win.height);
 }
 
 Mat4& Camera::GetViewMatrix(Mat4& m) const {

@@ -10,16 +10,14 @@
 
 #include <cstdint>
 
-#include "view/math.h"
+#include "core/math.h"
 
 class Input;
 
 class Camera {
 public:
-    // Turns and moves the camera from this frame's input (Input::Get()) and
-    // the client size of the window; ms is the frame time in milliseconds.
-    void Update(uint32_t ms);
-    // The same with the input and the client size given. A client width or
+    // Turns and moves the camera from this frame's input and the client size
+    // of the window; ms is the frame time in milliseconds. A client width or
     // height of 0 or less (no size known yet) turns nothing about that axis.
     void Update(uint32_t ms, const Input& input, int clientWidth, int clientHeight);
     // Recomputes back, up, right (and, when walking, the horizontal axes)

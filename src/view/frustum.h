@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "view/math.h"
+#include "core/math.h"
 
 class Frustum {
 public:

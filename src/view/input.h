@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "view/math.h"
+#include "core/math.h"
 
 // Action bits of the action word; the binding file names them.
 enum InputAction : uint32_t {

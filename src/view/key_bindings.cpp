@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "view/input.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "view/math.h"
+#include "core/math.h"
 
 namespace bezier {
 

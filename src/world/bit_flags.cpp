@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/log.h"
+#include "core/log.h"
 
 bool BitFlagMgr::Create(int32_t n) {
     if (n < 0) return LogFail("BitFlagMgr::Create", "invalid number of flags");

@@ -15,11 +15,11 @@
 #include <numbers>
 #include <string>
 
-#include <strings.h>
 
-#include "app/err_msg.h"
-#include "app/log.h"
-#include "app/random.h"
+#include "core/err_msg.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/random.h"
 #include "view/camera.h"
 #include "world/world.h"
 
@@ -100,7 +100,7 @@ EntityKey::EntityKey(const char* keyName, void* dest) : destination(dest) {
 
 bool World::Entity::Lookup(const char* key, ENTITY_TYPE& type, int& values) {
     for (const KeyInfo& k : kKeyTable) {
-        if (strcasecmp(k.name, key) == 0) {
+        if (EqualNoCase(k.name, key)) {
             type = k.type;
             values = k.values;
             return true;
@@ -132,7 +132,7 @@ bool World::Entity::GetData(std::istream& in, int32_t lines, EntityKey* keys, in
         if (!key) continue;
         EntityKey* request = nullptr;
         for (int32_t k = 0; k < count && !request; ++k)
-            if (strcasecmp(keys[k].name, key) == 0) request = &keys[k];
+            if (EqualNoCase(keys[k].name, key)) request = &keys[k];
         ENTITY_TYPE type;
         int values = 0;
         if (!request || request->found || !Lookup(key, type, values)) continue;
@@ -233,9 +233,9 @@ void World::ProcessEntity(std::istream& file, std::streampos start, int32_t line
     file.clear();
     file.seekg(start);
 
-    if (strcasecmp(classname, "worldspawn") == 0) {
+    if (EqualNoCase(classname, "worldspawn")) {
         Entity::LoadWorldSpawn(file, lines, worldspawn);
-    } else if (strcasecmp(classname, "info_player_deathmatch") == 0 || strcasecmp(classname, "info_player_start") == 0) {
+    } else if (EqualNoCase(classname, "info_player_deathmatch") || EqualNoCase(classname, "info_player_start")) {
         SpawnPoint point;
         if (Entity::LoadSpawnPoint(file, lines, point))
             spawnPoints.push_back(point);

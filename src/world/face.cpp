@@ -9,7 +9,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
-#include "shader/material.h"
+#include "world/material.h"
 
 namespace {
 

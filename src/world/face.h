@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "view/math.h"
+#include "core/math.h"
 #include "world/world.h"
 
 class Face {

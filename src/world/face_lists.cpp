@@ -6,7 +6,7 @@
 
 #include <GL/gl.h>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "world/face.h"
 #include "world/world.h"
 

@@ -10,9 +10,9 @@
 #include <new>
 #include <string>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "image/tex2d.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "world/face.h"
 #include "world/read_lump.h"
 #include "world/world.h"

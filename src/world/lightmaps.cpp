@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "image/rgb_scale.h"
 #include "image/tex2d.h"
 #include "world/read_lump.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "shader/material.h"
+#include "world/material.h"
 #include "view/camera.h"
 #include "world/trace.h"
 #include "world/world.h"

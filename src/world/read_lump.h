@@ -16,7 +16,7 @@
 #include <string>
 #include <type_traits>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 
 static_assert(std::endian::native == std::endian::little, "map records are read in their little-endian file layout");
 

@@ -20,10 +20,9 @@
 
 #include <GL/gl.h>
 
-#include "app/log.h"
-#include "app/win_mgr.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "shader/shader.h"
 #include "text/text_mgr.h"
 #include "view/frustum.h"
@@ -55,7 +54,7 @@ const World::Shader* ShaderOf(const Face& face) { return face.material ? face.ma
 
 }  // namespace
 
-void World::Render(uint32_t frameTime, Vec3 eye) {
+void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     animationClock += frameTime;  // wraps at 2^32 ms
     if (faceCount < 1) return;
 
@@ -97,7 +96,7 @@ void World::Render(uint32_t frameTime, Vec3 eye) {
     text.SetPosition(10.0f, 400.0f);
     text.scale = Vec2(0.8f, 0.8f);
     text.SetColor(Vec4(0.0f, 1.0f, 0.0f, 1.0f));
-    text << "FPS : " << WholeFps(WinMgr::Get().fpsCounter.fps) << "\nFaces : " << statFaces
+    text << "FPS : " << WholeFps(fps) << "\nFaces : " << statFaces
          << "\nTriangles : " << statTriangles << "\nPatchs : " << statPatches;
 }
 

@@ -5,7 +5,7 @@
 // with it.
 #pragma once
 
-#include "view/math.h"
+#include "core/math.h"
 
 struct TraceResult {
     float fraction = 1.0f;  // 0 to 1 after a hit; left as set by the caller when nothing is hit

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "world/read_lump.h"
 #include "world/world.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "world/read_lump.h"
 #include "world/world.h"
 

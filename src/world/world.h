@@ -4,8 +4,8 @@
 // per-frame state of rendering and movement.
 //
 // The operations are implemented across src/world (loading, tree, patches,
-// entities, rendering, movement) and src/shader (materials and the shader
-// script search); each file is named after the step it implements.
+// entities, materials, the shader script search, rendering, movement); each
+// file is named after the step it implements.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "world/bit_flags.h"
 #include "world/bsp_format.h"
-#include "view/math.h"
+#include "core/math.h"
 
 #include <GL/gl.h>
 
@@ -52,9 +52,11 @@ struct WorldSpawn {
     Vec3 color{0, 0, 0};
 };
 
+class Shader;  // shader/shader.h
+
 class World {
 public:
-    class Shader;  // a parsed shader definition (src/shader/shader.h)
+    using Shader = ::Shader;  // a parsed shader definition
     class Entity;  // the entity-lump scanner (src/world/entities.h)
 
     World();
@@ -71,10 +73,10 @@ public:
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
     // One entity of the lump, from its opening line, lines long (entities.cpp).
     void ProcessEntity(std::istream& file, std::streampos start, int32_t lines);
-    void LoadTextures(std::ifstream& file, int32_t offset);                 // shader/materials.cpp
-    bool LoadTextureImage(Material& material, const char* name);            // shader/materials.cpp
-    void LoadShader(Material& material, const char* name);                  // shader/shader_search.cpp
-    static int Grep(const char* path, const char* name);                    // shader/shader_search.cpp
+    void LoadTextures(std::ifstream& file, int32_t offset);                 // materials.cpp
+    bool LoadTextureImage(Material& material, const char* name);            // materials.cpp
+    void LoadShader(Material& material, const char* name);                  // shader_search.cpp
+    static int Grep(const char* path, const char* name);                    // shader_search.cpp
     void LoadLightmaps(std::ifstream& file, int32_t offset);                // lightmaps.cpp
     void LoadVerts(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
     void LoadMeshVertIdx(std::ifstream& file, int32_t offset);              // geometry_load.cpp
@@ -100,7 +102,8 @@ public:
     void PlaceCamera(Camera& camera);                       // entities.cpp
 
     // ---- per frame
-    void Render(uint32_t frameTime, Vec3 eye);        // render.cpp
+    // fps: the frame rate the statistics show, measured by the caller.
+    void Render(uint32_t frameTime, Vec3 eye, float fps);  // render.cpp
     // Index of the leaf holding the point; -1 when the tree cannot tell (no
     // nodes, or a reference outside the arrays).
     int FindLeaf(const Vec3& position) const;         // render.cpp

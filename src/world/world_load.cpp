@@ -7,12 +7,12 @@
 #include <string>
 
 #include <GL/gl.h>
-#include <strings.h>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "image/tex2d.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "shader/script_index.h"
 #include "world/entities.h"
 #include "world/face.h"
@@ -44,7 +44,7 @@ bool World::Load(const char* path) {
 
         bsp::Header header;
         if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) throw ErrMsg("failed to load header");
-        if (strncasecmp(header.magic, "IBSP", 4) != 0) throw ErrMsg("Invalid IBSP");
+        if (!EqualPrefixNoCase(header.magic, "IBSP", 4)) throw ErrMsg("Invalid IBSP");
         if (header.version != bsp::kVersion) throw ErrMsg("Invalid file version (MUST BE 46)");
         if (!LoadScene(file, header)) throw ErrMsg("failed to load scene");
     } catch (const ErrMsg& e) {

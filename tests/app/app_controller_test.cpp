@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/win_mgr.h"
-#include "gfx/ogl_mgr.h"
+#include "core/log.h"
+#include "engine/win_mgr.h"
+#include "engine/ogl_mgr.h"
 #include "platform/headless.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "image/image.h"
 #include "image/targa.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/win_mgr.h"
+#include "core/frame_clock.h"
 #include "image/tex_anim.h"
 #include "image/zip_writer.h"
 #include "tex_multi_support.h"
@@ -19,11 +19,11 @@ class TexAnimTest : public MultiTexTest {
 protected:
     void SetUp() override {
         MultiTexTest::SetUp();
-        savedFrameTime = WinMgr::Get().frameTime;
-        WinMgr::Get().frameTime = 0;
+        savedFrameTime = FrameClock::Current().frameTime;
+        FrameClock::Current().frameTime = 0;
     }
     void TearDown() override {
-        WinMgr::Get().frameTime = savedFrameTime;
+        FrameClock::Current().frameTime = savedFrameTime;
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -125,13 +125,13 @@ TEST_F(TexAnimTest, FrameArrayBindsTheFrameOfTheClock) {
         ASSERT_NE(anim.Frames(), nullptr);
         anim.SetRate(c.frequency);
         anim.time = c.clock;
-        WinMgr::Get().frameTime = c.frameTime;
+        FrameClock::Current().frameTime = c.frameTime;
         anim.Bind();
         EXPECT_EQ(anim.time, c.clock + c.frameTime);
         EXPECT_EQ(Bound2D(), static_cast<GLint>(anim.Frames()[c.frame].name));
         anim.UnbindFrames();
         EXPECT_EQ(Bound2D(), 0);
-        WinMgr::Get().frameTime = 0;
+        FrameClock::Current().frameTime = 0;
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(TexAnimTest, VolumeMovesTheRCoordinate) {
     anim.SetRate(10.0f);
     for (const Case& c : cases) {
         anim.time = c.clock;
-        WinMgr::Get().frameTime = c.frameTime;
+        FrameClock::Current().frameTime = c.frameTime;
         anim.Bind();
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
@@ -241,9 +241,9 @@ TEST_F(TexAnimTest, FailuresLeaveTheAnimationEmpty) {
         EXPECT_EQ(anim.GetTarget(), 0u);
         EXPECT_EQ(anim.GetPixels(), nullptr);
         // Bind on an empty animation does nothing, not even the clock.
-        WinMgr::Get().frameTime = 16;
+        FrameClock::Current().frameTime = 16;
         anim.Bind();
-        WinMgr::Get().frameTime = 0;
+        FrameClock::Current().frameTime = 0;
         EXPECT_EQ(anim.time, 77u);
         EXPECT_FLOAT_EQ(anim.rate, 0.01f);
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/extract_root.h"
 #include "image/tex2d.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/tex1d.h"
 #include "image/tex2d.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "image/extract_root.h"
 #include "image/zip_file.h"
 #include "image/zip_writer.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "image/extract_root.h"
 #include "image/zip_file.h"
 #include "image/zip_writer.h"

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Check = std::function<void(const World::Shader&)>;
+using Check = std::function<void(const Shader&)>;
 
 struct DirectiveCase {
     const char* lines;  // the directive lines, separated by '\n'
@@ -35,7 +35,7 @@ void RunCases(const DirectiveCase* cases, size_t count, bool inStage) {
         if (inStage) text += "}\n";
         text += "}\n";
         f.Script("dir.shader", text);
-        const World::Shader* shader = f.Load("test/dir");
+        const Shader* shader = f.Load("test/dir");
         ASSERT_NE(shader, nullptr) << c.lines << "\n" << f.log;
         EXPECT_EQ(f.log, c.log) << c.lines;
         if (inStage) {
@@ -48,10 +48,10 @@ void RunCases(const DirectiveCase* cases, size_t count, bool inStage) {
     }
 }
 
-const Stage& First(const World::Shader& s) { return *s.stages[0]; }
+const Stage& First(const Shader& s) { return *s.stages[0]; }
 
 TEST(ShaderDirectives, StoreAndWarn) {
-    using S = World::Shader;
+    using S = Shader;
     const DirectiveCase cases[] = {
         {"surfaceParm nodraw\nsurfaceParm trans", "",
          [](const S& s) { EXPECT_EQ(s.surfaceFlags, S::kNoDraw | S::kTrans); }},
@@ -99,7 +99,7 @@ TEST(ShaderDirectives, StoreAndWarn) {
 }
 
 TEST(StageDirectives, BlendAndDepth) {
-    using S = World::Shader;
+    using S = Shader;
     auto blend = [](GLenum src, GLenum dst) {
         return [=](const S& s) {
             EXPECT_EQ(First(s).blendSrc, src);
@@ -135,7 +135,7 @@ TEST(StageDirectives, BlendAndDepth) {
 }
 
 TEST(StageDirectives, MapsWithoutFiles) {
-    using S = World::Shader;
+    using S = Shader;
     auto flagsAre = [](uint8_t flags) {
         return [=](const S& s) {
             EXPECT_EQ(First(s).flags, flags);
@@ -157,7 +157,7 @@ TEST(StageDirectives, MapsWithoutFiles) {
 }
 
 TEST(StageDirectives, TexCoords) {
-    using S = World::Shader;
+    using S = Shader;
     auto tcGenIs = [](int32_t gen) {
         return [=](const S& s) {
             EXPECT_EQ(First(s).tcGen, gen);
@@ -209,7 +209,7 @@ TEST(StageDirectives, TexCoords) {
 }
 
 TEST(StageDirectives, ColorAndAlphaGenerators) {
-    using S = World::Shader;
+    using S = Shader;
     auto gen = [](bool alpha, int32_t kind, uint8_t flags) {
         return [=](const S& s) {
             const ColorGen& g = alpha ? First(s).alphaGen : First(s).rgbGen;

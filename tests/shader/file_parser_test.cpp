@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "shader/shader.h"
+#include "world/world.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using FileParser = World::Shader::FileParser;
+using FileParser = Shader::FileParser;
 
 // ReadLine once, then NextToken until it gives nothing; "-" stands for null.
 std::vector<std::string> ReadTokens(FileParser& parser) {

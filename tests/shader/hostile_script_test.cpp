@@ -57,12 +57,12 @@ TEST(HostileScripts, EndInALogEntryAndADefinedResult) {
     for (const HostileCase& c : cases) {
         ScriptFixture f;
         f.Script("h.shader", c.script);
-        const World::Shader* shader = f.Load(c.name.c_str());
+        const Shader* shader = f.Load(c.name.c_str());
         EXPECT_EQ(shader != nullptr, c.bound) << c.label;
         EXPECT_EQ(f.log, c.log) << c.label;
         if (shader) {
-            EXPECT_LT(std::strlen(shader->name), World::Shader::kNameSize) << c.label;
-            EXPECT_EQ(std::string(shader->name), c.name.substr(0, World::Shader::kNameSize - 1)) << c.label;
+            EXPECT_LT(std::strlen(shader->name), Shader::kNameSize) << c.label;
+            EXPECT_EQ(std::string(shader->name), c.name.substr(0, Shader::kNameSize - 1)) << c.label;
         }
     }
 }

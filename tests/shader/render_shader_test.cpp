@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "app/random.h"
-#include "app/win_mgr.h"
+#include "core/random.h"
+#include "engine/win_mgr.h"
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
 #include "script_fixture.h"

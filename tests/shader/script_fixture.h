@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/log.h"
-#include "shader/material.h"
+#include "core/log.h"
+#include "world/material.h"
 #include "shader/shader.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
@@ -16,7 +16,7 @@ public:
     void Script(const std::string& file, const std::string& text) const { dir.Write("scripts/" + file, text); }
 
     // Looks name up into a fresh Material; the shader, or null when unbound.
-    World::Shader* Load(const char* name) {
+    Shader* Load(const char* name) {
         material.Release();
         LogCapture cap;
         world.LoadShader(material, name);

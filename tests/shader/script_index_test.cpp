@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/platform.h"
 #include "shader/script_index.h"
 #include "shader/shader.h"
@@ -48,7 +48,7 @@ Result PlainSearch(const std::vector<std::string>& listing, const char* name) {
 }
 
 // The tokens of the next line the parser reads, and its line number.
-std::pair<std::vector<std::string>, int> NextLine(World::Shader::FileParser& parser) {
+std::pair<std::vector<std::string>, int> NextLine(Shader::FileParser& parser) {
     std::vector<std::string> tokens;
     for (const char* t = parser.ReadLine(); t; t = parser.NextToken()) tokens.emplace_back(t);
     return {tokens, parser.Line()};
@@ -226,7 +226,7 @@ TEST(ScriptIndex, SameAnswersAsTheSearchOfEachFile) {
             // The parser opened at the line's offset reads what it reads
             // after skipping the lines before it.
             if (!got.path.empty()) {
-                World::Shader::FileParser seek, skip;
+                Shader::FileParser seek, skip;
                 ASSERT_TRUE(seek.Open(got.path.c_str(), got.line, got.offset)) << where;
                 ASSERT_TRUE(skip.Open(got.path.c_str(), got.line)) << where;
                 EXPECT_EQ(NextLine(seek), NextLine(skip)) << where;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Check = std::function<void(const World::Shader&)>;
+using Check = std::function<void(const Shader&)>;
 
 std::string Fatal(int line, const std::string& message, const char* name, const char* file) {
     return "\n[World::Shader::Parse] error at line " + std::to_string(line) + " : " + message +
@@ -35,7 +35,7 @@ struct DefinitionCase {
 };
 
 TEST(ShaderParse, Definitions) {
-    using S = World::Shader;
+    using S = Shader;
     const DefinitionCase cases[] = {
         {"two stages with their directives",
          Lines({"// a comment before the definition", "textures/base/pulse", "{", "\tsurfaceParm trans",
@@ -134,7 +134,7 @@ TEST(ShaderParse, Definitions) {
     for (const DefinitionCase& c : cases) {
         ScriptFixture f;
         f.Script("t.shader", c.script);
-        const World::Shader* shader = f.Load(c.name);
+        const Shader* shader = f.Load(c.name);
         EXPECT_EQ(shader != nullptr, c.bound) << c.label;
         EXPECT_EQ(f.material.type, c.bound ? Material::kShader : Material::kUnbound) << c.label;
         EXPECT_EQ(f.log, c.log) << c.label;
@@ -148,7 +148,7 @@ TEST(ShaderParse, Definitions) {
 TEST(ShaderParse, StagesKeepTheirDefaults) {
     ScriptFixture f;
     f.Script("d.shader", Lines({"d", "{", "\t{", "\t}", "}"}));
-    const World::Shader* shader = f.Load("d");
+    const Shader* shader = f.Load("d");
     ASSERT_NE(shader, nullptr);
     ASSERT_EQ(shader->stages.size(), 1u);
     const Stage& s = *shader->stages[0];
@@ -171,7 +171,7 @@ TEST(ShaderParse, StagesKeepTheirDefaults) {
 
 TEST(ShaderParse, MissingScriptIsReported) {
     TempDir dir;
-    World::Shader shader;
+    Shader shader;
     LogCapture cap;
     EXPECT_FALSE(shader.Parse("scripts/gone.shader", "x", 1));
     EXPECT_EQ(cap.Text(),
@@ -207,7 +207,7 @@ TEST(ShaderSearch, FirstFileOfTheListingWins) {
         const std::vector<std::string> order = plat::ListDirectory("scripts", "*.shader");
         ASSERT_EQ(order.size(), 2u);
         if (firstBroken) f.Script(order[0], "dup {\n}\n");
-        const World::Shader* shader = f.Load("dup");
+        const Shader* shader = f.Load("dup");
         if (firstBroken) {
             // The other file is not tried.
             EXPECT_EQ(shader, nullptr);
@@ -224,9 +224,9 @@ TEST(ShaderSearch, SearchGoesOnPastFilesWithoutTheName) {
     ScriptFixture f;
     for (const char* file : {"a.shader", "b.shader", "c.shader", "d.shader"}) f.Script(file, "filler\n{\n}\n");
     f.Script("c.shader", "filler\n{\n}\nfound\n{\n\tsurfaceParm sky\n}\n");
-    const World::Shader* shader = f.Load("found");
+    const Shader* shader = f.Load("found");
     ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->surfaceFlags, World::Shader::kSky);
+    EXPECT_EQ(shader->surfaceFlags, Shader::kSky);
     EXPECT_EQ(f.log, "");
 }
 
@@ -244,7 +244,7 @@ TEST(ShaderSearch, PathsBeyondTheBufferAreSkipped) {
         ScriptFixture f;
         f.Script(tooLong, "edge\n{\n\tcull front\n}\n");
         f.Script("short.shader", "edge\n{\n\tcull back\n}\n");
-        const World::Shader* shader = f.Load("edge");
+        const Shader* shader = f.Load("edge");
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(shader->cullMode, GLenum(GL_BACK));
         const std::string skipped =
@@ -260,8 +260,8 @@ TEST(ShaderSearch, EachLookupBuildsItsOwnShader) {
     f.Script("s.shader", "same\n{\n\t{\n\t\tmap $lightmap\n\t}\n}\n");
     Material other;
     f.world.LoadShader(other, "same");
-    const World::Shader* first = other.GetShader();
-    const World::Shader* second = f.Load("same");
+    const Shader* first = other.GetShader();
+    const Shader* second = f.Load("same");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);

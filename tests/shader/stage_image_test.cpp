@@ -38,7 +38,7 @@ struct ImageCase {
     std::vector<std::string> images;  // files written before the look-up
     std::string shaderLines;          // lines of the definition after its "{"
     std::vector<std::string> warnings;  // entries the log must hold
-    std::function<void(const World::Shader&)> check;
+    std::function<void(const Shader&)> check;
 };
 
 class StageImages : public ::testing::Test {
@@ -71,7 +71,7 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
 
     const ImageCase cases[] = {
         {"map with an image file", {"textures/wall.tga"}, "{\nmap textures/wall.tga\n}", {},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              ASSERT_NE(s.stages[0]->map, nullptr);
              EXPECT_EQ(s.stages[0]->map->GetKind(), 0u);
              EXPECT_EQ(s.stages[0]->map->GetTarget(), uint32_t(GL_TEXTURE_2D));
@@ -79,23 +79,23 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              EXPECT_EQ(s.stages[0]->flags, 0);
          }},
         {"map with a path of 200 characters", {longMap}, "{\nmap " + longMap + "\n}", {},
-         [](const World::Shader& s) { EXPECT_NE(s.stages[0]->map, nullptr); }},
+         [](const Shader& s) { EXPECT_NE(s.stages[0]->map, nullptr); }},
         {"map with a missing file keeps no texture", {}, "{\nmap textures/none.tga\n}",
          {Warning(4, "failed to read a map")},
-         [](const World::Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
+         [](const Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
         {"map then animMap keeps the first", {"a.tga", "b.tga"}, "{\nmap a.tga\nanimMap 2 a.tga b.tga\n}",
          {Warning(5, "This stage has already a map")},
-         [](const World::Shader& s) { EXPECT_EQ(s.stages[0]->map->GetKind(), 0u); }},
+         [](const Shader& s) { EXPECT_EQ(s.stages[0]->map->GetKind(), 0u); }},
         {"animMap then map keeps the first", {"a.tga", "b.tga"}, "{\nanimMap 2 a.tga b.tga\nmap a.tga\n}",
          {Warning(5, "This stage has already a map")},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 2);
              EXPECT_FLOAT_EQ(anim->rate, 0.002f);
          }},
         {"animMap takes the first 16 of 20 paths", sixteenFiles, "{\nanimMap 10" + twenty + "\n}", {},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 16);
@@ -103,38 +103,38 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
          }},
         {"animMap with paths longer than 63 characters", longFrames,
          "{\nanimMap 1 " + longFrames[0] + " " + longFrames[1] + " " + longFrames[2] + "\n}", {},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 3);
          }},
         {"animMap with 20 long paths", sixteenLong, "{\nanimMap 1" + twentyLong + "\n}", {},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 16);
          }},
         {"animMap with a negative frequency", {"a.tga", "b.tga"}, "{\nanimMap -5 a.tga b.tga\n}", {},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->rate, 0.0f);
          }},
         {"animMap with a missing frame keeps no texture", {"a.tga"}, "{\nanimMap 2 a.tga gone.tga\n}",
          {Warning(4, "failed to read a map")},
-         [](const World::Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
+         [](const Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
 
         // Face names carry no extension, so a named box never loads; it stays
         // attached, and a second skyParms line is refused.
         {"far box by name", {}, "skyParms env/space 64 -\nskyParms - 32 -",
          {Warning(3, "cannot load a FarBox cubemap"), Warning(4, "this shader is already initialized")},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              EXPECT_NE(s.farBox, nullptr);
              EXPECT_EQ(s.nearBox, nullptr);
              EXPECT_EQ(s.cloudHeight, 0.0f);
          }},
         {"near box by name", {}, "skyParms - 64 env/space", {Warning(3, "cannot load a NearBox cubemap")},
-         [](const World::Shader& s) {
+         [](const Shader& s) {
              EXPECT_EQ(s.farBox, nullptr);
              EXPECT_NE(s.nearBox, nullptr);
              EXPECT_EQ(s.cloudHeight, 64.0f);
@@ -144,7 +144,7 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
         ScriptFixture f;
         for (const std::string& image : c.images) f.dir.Write(image, Image2x2());
         f.Script("i.shader", "img\n{\n" + c.shaderLines + "\n}\n");
-        const World::Shader* shader = f.Load("img");
+        const Shader* shader = f.Load("img");
         ASSERT_NE(shader, nullptr) << c.label << f.log;
         for (const std::string& w : c.warnings) EXPECT_NE(f.log.find(w), std::string::npos) << c.label << f.log;
         // Nothing else comes from the parser.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "support/gl_context.h"
 #include "text/text_mgr.h"
 

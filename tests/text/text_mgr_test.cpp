@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "support/alloc_counter.h"
 #include "support/gl_context.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "map_checks.h"
 #include "mapc/description.h"
 #include "mapc/generate.h"

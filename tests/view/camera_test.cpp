@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "app/win_mgr.h"
 #include "view/input.h"
 
 namespace {
@@ -149,22 +148,16 @@ TEST(CameraUpdate, LongGroundTimeDoesNotWrapTheJumpTimer) {
 // The frame's update reads this frame's input and the window's client size.
 TEST(CameraUpdate, ReadsTheInputAndTheWindowSize) {
     Input& in = Input::Get();
-    WinMgr& win = WinMgr::Get();
     const uint32_t actions = in.actions;
     const Vec3 motion = in.mouseMotion;
-    const int32_t w = win.width, h = win.height;
     in.actions = kActionForward;
     in.mouseMotion.Set(40, 0, 0);
-    win.width = 400;
-    win.height = 300;
     Camera cam;
-    cam.Update(10);
+    cam.Update(10, in, 400, 300);
     EXPECT_NEAR(cam.yaw, 40.0f / 400 * 10 * kPiF, 1e-5f);
     EXPECT_NEAR(cam.position.z, -3 * std::cos(cam.yaw), 1e-4f);  // free flight by default
     in.actions = actions;
     in.mouseMotion = motion;
-    win.width = w;
-    win.height = h;
 }
 
 TEST(CameraVectors, AxesFromAngles) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/headless.h"
 #include "support/temp_dir.h"
 #include "view/input.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "view/input.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log.h"
+#include "core/log.h"
 
 TEST(BitFlagMgr, SizesFromFlagCount) {
     struct Case { int32_t n; int32_t bytes; } cases[] = {{0, 1}, {8, 1}, {9, 2}, {130, 17}};

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
-#include "app/log.h"
-#include "app/random.h"
+#include "core/err_msg.h"
+#include "core/log.h"
+#include "core/random.h"
 #include "view/camera.h"
 #include "world/entities.h"
 #include "world/world.h"

@@ -11,7 +11,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
 #include "world/face.h"
@@ -147,7 +147,7 @@ TEST(Face, ListableUnlessAShaderIsBound) {
     Material unbound, texture, shaderless, shader;
     texture.type = Material::kTexture;
     shaderless.type = Material::kShader;
-    shader.SetShader(new World::Shader);
+    shader.SetShader(new Shader);
     struct Case {
         const char* what;
         Vertex* vertices;

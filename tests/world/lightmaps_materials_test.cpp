@@ -10,7 +10,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
 #include "world/world.h"
@@ -177,7 +177,7 @@ TEST(MaterialRecord, ReleaseDeletesTheObjectAndUnbinds) {
     EXPECT_EQ(m.type, Material::kTexture);
     EXPECT_NE(m.GetTexture(), nullptr);
     EXPECT_EQ(m.GetShader(), nullptr);
-    m.SetShader(new World::Shader);  // the texture goes first
+    m.SetShader(new Shader);  // the texture goes first
     EXPECT_EQ(m.type, Material::kShader);
     EXPECT_EQ(m.GetTexture(), nullptr);
     m.Release();

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "mapc/compiler.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "render_scene.h"
-#include "shader/material.h"
+#include "world/material.h"
 #include "world/face.h"
 
 namespace rendertest {
@@ -223,7 +223,7 @@ TEST_F(RenderTest, StatisticsTextCountsTheFrame) {
     FinishRecordMap(f, {0, 1, 2, 3}, {});
     ASSERT_TRUE(LoadRecords(f));
 
-    WinMgr::Get().fpsCounter.fps = 57.9f;
+    fps = 57.9f;
     Look({0, 0, 0});
     const uint32_t before = TextMgr::Get().ItemCount();
     Frame(16);
@@ -255,8 +255,8 @@ TEST_F(RenderTest, NoFacesDrawsNothingAddsNoTextButTheClockRuns) {
         const uint32_t items = TextMgr::Get().ItemCount();
         glClearColor(0.2f, 0.4f, 0.6f, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        world.Render(16, Vec3(0, 0, 0));
-        world.Render(250, Vec3(0, 0, 0));
+        world.Render(16, Vec3(0, 0, 0), 0);
+        world.Render(250, Vec3(0, 0, 0), 0);
         EXPECT_EQ(world.animationClock, 266u);
         EXPECT_EQ(TextMgr::Get().ItemCount(), items);
         ExpectNear(Pixel(), {51, 102, 153}, 1, "untouched");

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
-#include "app/win_mgr.h"
+#include "core/err_msg.h"
+#include "engine/win_mgr.h"
 #include "gfx/gl_extensions.h"
-#include "gfx/ogl_mgr.h"
+#include "engine/ogl_mgr.h"
 #include "mapc/bsp_writer.h"
 #include "mapc/compiler.h"
 #include "platform/headless.h"
@@ -190,7 +190,6 @@ protected:
         savedUnits_ = ext.maxTextureUnits;
         ext.gl_arb_texture_compression = false;
         ext.gl_ext_texture_compression_s3tc = false;
-        WinMgr::Get().fpsCounter.fps = 0;
         width_ = plat::headless::ClientWidth();
         height_ = plat::headless::ClientHeight();
         DropText();
@@ -243,7 +242,7 @@ protected:
         Mat4 view;
         camera.GetViewMatrix(view);
         glLoadMatrixf(view.Data());
-        world.Render(ms, camera.position);
+        world.Render(ms, camera.position, fps);
         glPopMatrix();
     }
 
@@ -287,6 +286,7 @@ protected:
     TempDir dir;
     World world;
     Camera camera;
+    float fps = 0;  // the frame rate the statistics text shows
     int width_ = 0, height_ = 0;
     bool savedArb_ = false, savedS3tc_ = false;
     int savedUnits_ = 0;

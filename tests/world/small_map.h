@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "mapc/bsp_writer.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"

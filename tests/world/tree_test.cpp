@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 
 #include "small_map.h"
 #include "world/world.h"

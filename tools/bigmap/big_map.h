@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "mapc/generate.h"
-#include "view/math.h"
+#include "core/math.h"
 
 namespace bigmap {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "bigmap/big_map.h"
 #include "mapc/compiler.h"
 

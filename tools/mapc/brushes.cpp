@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "mapc/compile_parts.h"
 
 namespace mapc {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "mapc/compile_parts.h"
 
 namespace mapc {

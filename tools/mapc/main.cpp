@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "mapc/compiler.h"
 #include "mapc/description.h"
 #include "mapc/generate.h"

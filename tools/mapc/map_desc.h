@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "view/math.h"
+#include "core/math.h"
 
 namespace mapc {
 

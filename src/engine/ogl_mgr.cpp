@@ -1,10 +1,10 @@
 // OglMgr: pixel format, rendering context, projection and presentation.
-#include "gfx/ogl_mgr.h"
+#include "engine/ogl_mgr.h"
 
 #include <GL/glu.h>
 
-#include "app/err_msg.h"
-#include "app/log.h"
+#include "core/err_msg.h"
+#include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "text/text_mgr.h"
 
@@ -109,10 +109,4 @@ void OglMgr::Release() {
         plat::DeleteContext();
         context = false;
     }
-}
-
-std::ostream& WriteGlError(std::ostream& os, GLenum code) {
-    const GLubyte* text = gluErrorString(code);
-    os << (text ? reinterpret_cast<const char*>(text) : "unknown error") << " (ErrNo " << code << ")";
-    return os;
 }

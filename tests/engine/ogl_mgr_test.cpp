@@ -1,5 +1,6 @@
 // The OpenGL device: projection on resize, presentation, release, error text.
-#include "gfx/ogl_mgr.h"
+#include "engine/ogl_mgr.h"
+#include "gfx/gl_error.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/headless.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"

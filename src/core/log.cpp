@@ -1,6 +1,6 @@
 // The log stream: a stream buffer that writes to log.txt (when it could be
 // opened) and to the active LogCapture of the tests.
-#include "app/log.h"
+#include "core/log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,8 +115,10 @@ std::ostream& LogSeparator(std::ostream& os) { return os << kLogSeparator; }
 LocalClock CurrentLocalClock() {
     if (g_clock) return g_clock();
     std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    // The log is written from one thread at a time, so the shared result of
+    // the standard call is safe here.
+    const std::tm* local = std::localtime(&now);
+    std::tm tm = local ? *local : std::tm{};
     return LocalClock{tm.tm_mon, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min};
 }
 

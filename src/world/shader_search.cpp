@@ -14,8 +14,8 @@
 #include <new>
 #include <string>
 
-#include "app/log.h"
-#include "shader/material.h"
+#include "core/log.h"
+#include "world/material.h"
 #include "shader/script_index.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"

@@ -1,6 +1,6 @@
 // The engine shell on the headless back-end: frame timer, frame-rate
 // counter, window messages, whole runs of the main loop and its log lines.
-#include "app/win_mgr.h"
+#include "engine/win_mgr.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "gfx/ogl_mgr.h"
+#include "core/log.h"
+#include "engine/ogl_mgr.h"
 #include "platform/headless.h"
 #include "support/temp_dir.h"
 #include "view/input.h"

@@ -3,7 +3,7 @@
 // that name found in the scripts, otherwise to nothing. While the entries
 // load, every upload (images, shader stages, sky boxes) is brightened by the
 // World's texture brightness scale through OpenGL's pixel transfer.
-#include "shader/material.h"
+#include "world/material.h"
 
 #include <cstring>
 #include <memory>
@@ -12,7 +12,7 @@
 
 #include <GL/gl.h>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "image/rgb_scale.h"
 #include "image/tex2d.h"
 #include "platform/platform.h"

@@ -1,10 +1,11 @@
 // WinMgr: window, engine creation and destruction, main loop, frame timer.
-#include "app/win_mgr.h"
+#include "engine/win_mgr.h"
 
 #include <cstring>
 
-#include "app/log.h"
-#include "gfx/ogl_mgr.h"
+#include "core/frame_clock.h"
+#include "core/log.h"
+#include "engine/ogl_mgr.h"
 #include "view/input.h"
 
 double Timer::reciprocal = 0.0;
@@ -94,6 +95,7 @@ void WinMgr::MainLoop() {
         }
         Input::Get().Update();
         frameTime = timer.GetMs();
+        FrameClock::Current().frameTime = frameTime;
         fpsCounter.Add(frameTime);
         OglMgr::Get().Frame(frameTime);
         plat::SwapBuffers();

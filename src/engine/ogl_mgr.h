@@ -12,7 +12,6 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <ostream>
 
 #include "platform/platform.h"
 
@@ -64,7 +63,3 @@ private:
     OglMgr(const OglMgr&) = delete;
     OglMgr& operator=(const OglMgr&) = delete;
 };
-
-// Writes the GLU text of an OpenGL error code, then " (ErrNo " + the code in
-// decimal + ")".
-std::ostream& WriteGlError(std::ostream& os, GLenum code);
