@@ -51,8 +51,8 @@ public:
     // The face with its light map on unit 0 and its plain texture (type 2
     // material) on the next unit, modulated (face.cpp). Display lists hold it.
     void DrawDefault(const Vec3& arg);
-    // One pass per stage of the material's shader (the stage renderer, in
-    // src/shader); nothing unless the material is of type 1 with a shader.
+    // One pass per stage of the material's shader (the stage renderer,
+    // render_shader.cpp); nothing unless the material is of type 1 with a shader.
     void RenderShader(uint32_t clock, const Vec3& arg);
 
     // ---- members, in declaration order (light-map values as in the file)
