@@ -113,10 +113,10 @@ bool Archive::ReadDirectory(uint64_t fileSize) {
     const uint16_t total = U16(e + 10);
     const uint32_t dirSize = U32(e + 12);
     const uint32_t dirOffset = U32(e + 16);
-    const bool locator = endPos >= kZip64LocatorSize &&
-                         (end >= kZip64LocatorSize ? U32(&tail[end - kZip64LocatorSize]) == kZip64LocatorSig
-                                                   : false);
-    if (locator || total == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF)
+    const bool locator = end >= kZip64LocatorSize && U32(&tail[end - kZip64LocatorSize]) == kZip64LocatorSig;
+    // A count of 0xFFFF is no sign of ZIP64 by itself: it is also the most
+    // entries a plain end record counts.
+    if (locator || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF)
         return fail("ZIP64 archives are not handled");
     if (U16(e + 4) != 0 || U16(e + 6) != 0 || U16(e + 8) != total)
         return fail("archives on several disks are not handled");
