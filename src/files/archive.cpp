@@ -193,6 +193,7 @@ bool Archive::ReadDirectory(uint64_t fileSize) {
 
     std::vector<Entry> kept;
     kept.reserve(entries_.size());
+    index_.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& entry = entries_[i];
         if (overlaps[i]) {

@@ -4,7 +4,6 @@
 // refused with their log entry while the other entries still read.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -317,7 +316,7 @@ TEST_F(ArchiveTest, AnEntryOfAnotherArchiveIsRefused) {
 }
 
 // The most entries a ZIP end record can count; every name is found through
-// the index. The times are printed, not judged.
+// the index (its speed: ArchiveFind in bench/files_bench.cpp).
 TEST_F(ArchiveTest, SixtyFiveThousandEntriesAreFoundByName) {
     std::vector<Item> items;
     items.reserve(65535);
@@ -326,23 +325,15 @@ TEST_F(ArchiveTest, SixtyFiveThousandEntriesAreFoundByName) {
         std::snprintf(name, sizeof name, "textures/d%03d/F%05d.tga", i % 512, i);
         items.push_back(DosFile(name, std::to_string(i)));
     }
-    dir.Write("t.zip", Build(items));
-    using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
-    ASSERT_TRUE(archive.Open(path));
-    const auto t1 = Clock::now();
+    ASSERT_TRUE(OpenBytes(Build(items)));
     size_t found = 0;
     for (int i = 0; i < 65535; ++i) {
         std::snprintf(name, sizeof name, "TEXTURES\\D%03d\\f%05d.TGA", i % 512, i);
         const Archive::Entry* e = archive.Find(name);
         found += e && e->uncompressedSize == std::to_string(i).size() && e == &archive.Entries()[i];
     }
-    const auto t2 = Clock::now();
     EXPECT_EQ(found, 65535u);
     EXPECT_EQ(ExtractText("textures/d096/f60000.tga"), "60000");
-    const auto us = [](auto d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
-    std::printf("[ figures  ] 65535 entries: Open %lld us, 65535 look-ups %lld us\n",
-                static_cast<long long>(us(t1 - t0)), static_cast<long long>(us(t2 - t1)));
 }
 
 }  // namespace
