@@ -24,7 +24,8 @@
 // Names are looked up through a hash map of their normalised form
 // (file_name.h); of two entries with the same normalised name the first in
 // the central directory is found. Extract only reads the file (pread), so
-// several threads may extract from one archive at once.
+// several threads may extract from one archive at once (the log, which a
+// failure writes to, is not made for several threads).
 #pragma once
 
 #include <cstdint>
