@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/err_msg.h"
+#include "files/deflate_bytes.h"
+#include "image/jpeg_writer.h"
+#include "image/png_writer.h"
 #include "image/zip_writer.h"
 #include "mapc/compiler.h"
 #include "mapc/description.h"
@@ -348,6 +351,81 @@ void MakeArchives() {
         Build({UnixDir("sub/"), extra, text, deflated, DosFile("plain.tga", SmallImage(1, 1, 3))}));
 }
 
+// ----------------------------------------------------- file system archives
+
+ziptest::Item Deflated(std::string name, std::string data) {
+    ziptest::Item it = ziptest::DosFile(std::move(name), std::move(data));
+    it.method = 8;
+    it.payload = ziptest::RawDeflate(it.data);
+    return it;
+}
+
+void MakeFileSystemArchives() {
+    using namespace ziptest;
+    std::string script = "textures/a\n{\n\t{\n\t\tmap textures/a.tga\n\t}\n}\n";
+    Put("files", "game_data.zip",
+        Build({UnixDir("scripts/"), Deflated("scripts/a.shader", script), Deflated("Textures\\A.TGA", SmallImage(4, 4, 3)),
+               DosFile("maps/m.bsp", "IBSP"), Deflated("env/sky.txt", std::string(3000, 's'))},
+              "data"));
+    // Two entries with one name in two cases, and an empty deflated entry.
+    Put("files", "doubles.zip", Build({Deflated("a.txt", "one"), DosFile("A.TXT", "two"), Deflated("empty", "")}));
+    // A small bomb: 64 KiB of zeros declared as 1 KiB.
+    Layout lay;
+    std::string bomb = Build({Deflated("bomb.bin", std::string(65536, '\0')), DosFile("after.txt", "after")}, "", &lay);
+    Set32(bomb, lay.central[0] + 24, 1024);
+    Put("files", "bomb.zip", bomb);
+    // Two central records sharing one local header.
+    std::string shared = Build({Deflated("x.bin", std::string(4096, 'x')), Deflated("y.bin", std::string(4096, 'x'))}, "", &lay);
+    Set32(shared, lay.central[1] + 42, lay.local[0]);
+    Put("files", "shared.zip", shared);
+}
+
+// ----------------------------------------------------- images in memory
+
+void MakeDecodeImages() {
+    using pngtest::PngSpec;
+    PngSpec palette;
+    palette.width = 3;
+    palette.height = 2;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.bitDepth = 4;
+    palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    palette.paletteAlpha = {128, 0};
+    palette.rows = Bytes({0x01, 0x20, 0x21, 0x00});
+    Put("image_decode", "palette4_trns.png", pngtest::WritePng(palette));
+    PngSpec grey16;
+    grey16.width = 2;
+    grey16.height = 2;
+    grey16.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    grey16.bitDepth = 16;
+    grey16.rows = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    Put("image_decode", "grey_alpha16.png", pngtest::WritePng(grey16));
+    PngSpec adam7;
+    adam7.width = 9;
+    adam7.height = 7;
+    adam7.colorType = PNG_COLOR_TYPE_RGB;
+    adam7.interlace = true;
+    adam7.rows = Pixels(9 * 7, 3);
+    Put("image_decode", "rgb_interlaced.png", pngtest::WritePng(adam7));
+    PngSpec keyed;
+    keyed.width = 4;
+    keyed.height = 1;
+    keyed.colorType = PNG_COLOR_TYPE_GRAY;
+    keyed.bitDepth = 2;
+    keyed.keyed = true;
+    keyed.key.gray = 2;
+    keyed.rows = Bytes({0x1B});
+    Put("image_decode", "grey2_key.png", pngtest::WritePng(keyed));
+    Put("image_decode", "grey.jpg", jpegtest::WriteJpeg(16, 8, 1, Pixels(16 * 8, 1), 80));
+    Put("image_decode", "colour.jpg", jpegtest::WriteJpeg(17, 9, 3, Pixels(17 * 9, 3), 80));
+    Put("image_decode", "progressive.jpg", jpegtest::WriteJpeg(16, 16, 3, Pixels(16 * 16, 3), 60, true));
+    TgaHeader rle;
+    rle.type = 10;
+    rle.width = 3;
+    rle.height = 2;
+    Put("image_decode", "rle24.tga", Tga(rle, Bytes({0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9})));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -364,5 +442,7 @@ int main(int argc, char** argv) {
     MakeEntities();
     MakeBindings(data);
     MakeArchives();
+    MakeFileSystemArchives();
+    MakeDecodeImages();
     return 0;
 }

@@ -29,7 +29,7 @@ RUNS="${ORV_FUZZ_RUNS:-1000000}"
 FORK="${ORV_FUZZ_FORK:-1}"
 OUT="$(realpath -m "${ORV_FUZZ_OUT:-$BUILD/fuzz-runs}")"
 TARGETS=("$@")
-if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(world_load tga font shader entities key_bindings zip); fi
+if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(world_load tga font shader entities key_bindings zip files image_decode); fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

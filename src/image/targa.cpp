@@ -20,6 +20,7 @@
 #include "core/err_msg.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ struct Header {
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-bool ReadHeader(std::FILE* f, Header& h) {
-    uint8_t b[Targa::kHeaderSize];
-    if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
+void ParseHeader(const uint8_t* b, Header& h) {
     h.idLength = b[0];
     h.colorMapType = b[1];
     h.imageType = b[2];
@@ -51,6 +50,12 @@ bool ReadHeader(std::FILE* f, Header& h) {
     h.height = U16(b + 14);
     h.depth = b[16];
     h.descriptor = b[17];
+}
+
+bool ReadHeader(std::FILE* f, Header& h) {
+    uint8_t b[Targa::kHeaderSize];
+    if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
+    ParseHeader(b, h);
     return true;
 }
 
@@ -66,6 +71,36 @@ long long BytesLeft(std::FILE* f) {
 constexpr uint32_t kMaxPacketPixels = 128;
 constexpr uint32_t kMaxBytesPerPixel = 4;
 
+// The header rules both readers share; throws the message of the first one
+// broken, naming the file as given.
+void CheckHeader(const Header& h, const std::string& name, uint32_t& width, uint32_t& height, uint32_t& format,
+                 uint32_t& size) {
+    if (h.idLength != 0 || h.colorMapType != 0 || h.colorMapFirst != 0 || h.colorMapLength != 0)
+        throw ErrMsg("Unhandled image file format : " + name);
+    if (h.xOrigin != 0 || h.yOrigin != 0) throw ErrMsg("Invalid image offset(s) in image file : " + name);
+    width = h.width;
+    height = h.height;
+    switch (h.depth) {
+        case 8: format = GL_LUMINANCE; break;
+        case 16: format = GL_LUMINANCE_ALPHA; break;
+        case 24: format = GL_RGB; break;
+        case 32: format = GL_RGBA; break;
+        default:
+            throw ErrMsg("Unhandled color format for " + name + " (ONLY 8, 24 or 32 Bits TRUE COLOR are supported)");
+    }
+    // A block larger than 32 bits can count is refused like an empty one.
+    uint64_t bytes = uint64_t{h.depth / 8u} * h.width * h.height;
+    size = bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
+    if (size == 0) throw ErrMsg("Invalid computed image size for file " + name);
+}
+
+// Bytes a run-length stream of that many pixels needs at least (full
+// packets of 128 pixels, each a header byte and one pixel).
+uint64_t LeastRleBytes(uint32_t width, uint32_t height, uint32_t bpp) {
+    uint64_t total = uint64_t{width} * height;
+    return (total + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bpp);
+}
+
 }  // namespace
 
 bool Targa::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size) {
@@ -75,25 +110,7 @@ bool Targa::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32
         if (!f) throw ErrMsg(std::string("Failed to open image file : ") + name);
         Header h;
         if (!ReadHeader(f.get(), h)) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
-        if (h.idLength != 0 || h.colorMapType != 0 || h.colorMapFirst != 0 || h.colorMapLength != 0)
-            throw ErrMsg(std::string("Unhandled image file format : ") + name);
-        if (h.xOrigin != 0 || h.yOrigin != 0)
-            throw ErrMsg(std::string("Invalid image offset(s) in image file : ") + name);
-        width = h.width;
-        height = h.height;
-        switch (h.depth) {
-            case 8: format = GL_LUMINANCE; break;
-            case 16: format = GL_LUMINANCE_ALPHA; break;
-            case 24: format = GL_RGB; break;
-            case 32: format = GL_RGBA; break;
-            default:
-                throw ErrMsg(std::string("Unhandled color format for ") + name +
-                             " (ONLY 8, 24 or 32 Bits TRUE COLOR are supported)");
-        }
-        // A block larger than 32 bits can count is refused like an empty one.
-        uint64_t bytes = uint64_t{h.depth / 8u} * h.width * h.height;
-        size = bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
-        if (size == 0) throw ErrMsg(std::string("Invalid computed image size for file ") + name);
+        CheckHeader(h, name, width, height, format, size);
         return true;
     } catch (const ErrMsg& e) {
         return LogFail("Targa::LoadInfo", e.Message());
@@ -127,9 +144,7 @@ uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32
         if (raw && left >= 0 && static_cast<unsigned long long>(left) < size)
             throw ErrMsg("Failed to load raw data");
         if (rle && left >= 0) {
-            uint64_t total = uint64_t{width} * height;
-            uint64_t leastBytes = (total + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bpp);
-            if (static_cast<unsigned long long>(left) < leastBytes) {
+            if (static_cast<unsigned long long>(left) < LeastRleBytes(width, height, bpp)) {
                 // Walk the packets without storing them: this throws the
                 // message that tells where the stream ends.
                 LoadRLE(f.get(), width, height, bpp, nullptr);
@@ -155,6 +170,54 @@ uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32
             std::free(pixels);
             pixels = nullptr;
         }
+        return 0;
+    }
+}
+
+uint32_t Targa::LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width,
+                           uint32_t& height, uint32_t& format, uint8_t*& pixels) {
+    const std::string shown = name ? name : "";
+    std::FILE* stream = nullptr;
+    try {
+        if (pixels) throw ErrMsg("pixels MUST be NULL to read " + Quoted(shown));
+        if (!data || length < kHeaderSize) throw ErrMsg("Failed to read header from image file : " + shown);
+        Header h;
+        ParseHeader(data, h);
+        uint32_t size = 0;
+        CheckHeader(h, shown, width, height, format, size);
+        const uint32_t bpp = h.depth / 8u;
+        const bool raw = h.imageType == 2 || h.imageType == 3;
+        const bool rle = h.imageType == 10 || h.imageType == 11;
+        if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
+
+        // The same refusal of a short buffer as the file reader's, before
+        // anything is allocated; the stream over the buffer then lets both
+        // share the decoding steps.
+        const size_t left = length - kHeaderSize;
+        if (raw && left < size) throw ErrMsg("Failed to load raw data");
+        stream = plat::OpenMemoryStream(data + kHeaderSize, left);
+        if (!stream && left > 0) throw ErrMsg("Not Enough Memory");
+        if (rle && left < LeastRleBytes(width, height, bpp)) {
+            LoadRLE(stream, width, height, bpp, nullptr);
+            throw ErrMsg("RLE Load : Failed to load a token");
+        }
+        pixels = static_cast<uint8_t*>(std::malloc(size));
+        if (!pixels) throw ErrMsg("Not Enough Memory");
+        if (raw)
+            std::memcpy(pixels, data + kHeaderSize, size);
+        else
+            LoadRLE(stream, width, height, bpp, pixels);
+        if (stream) std::fclose(stream);
+        stream = nullptr;
+
+        if (h.imageType == 2 || h.imageType == 10) SwapRedBlue(width, height, bpp, pixels);
+        if (h.descriptor & 0x20) FlipVertical(width, height, bpp, pixels);
+        return size;
+    } catch (const ErrMsg& e) {
+        if (stream) std::fclose(stream);
+        LogFail("Targa::LoadMemory", e.Message());
+        std::free(pixels);
+        pixels = nullptr;
         return 0;
     }
 }

@@ -3,11 +3,13 @@
 // per pixel, without image ID, colour map or origin offset. The result is a
 // pixel block as described in image.h: bottom row first, R before B.
 //
-// Every failure is logged under "[Targa::LoadInfo] " or "[Targa::Load] " and
-// turned into false or 0; nothing throws to the caller. A file never makes
-// the reader allocate more than its own size can supply.
+// Every failure is logged under "[Targa::LoadInfo] ", "[Targa::Load] " or
+// "[Targa::LoadMemory] " and turned into false or 0; nothing throws to the
+// caller. A file never makes the reader allocate more than its own size can
+// supply.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,6 +24,13 @@ public:
                          uint32_t& format, uint32_t& size);
     static uint32_t Load(const char* name, uint32_t& width, uint32_t& height,
                          uint32_t& format, uint8_t*& pixels, bool alloc);
+
+    // The same reader on a file held in memory (an archive entry): always
+    // allocates the block (pixels must be null on entry; after a failure it
+    // is null, and a block passed in is freed, as Load does). name only appears in the log entries, which are those of
+    // LoadInfo and Load under "[Targa::LoadMemory] ".
+    static uint32_t LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width,
+                               uint32_t& height, uint32_t& format, uint8_t*& pixels);
 
     // The decoding steps, exposed for the texture loaders' tests. The two
     // readers throw ErrMsg on a short stream. LoadRLE never writes past

@@ -1,10 +1,14 @@
 // File services shared by both back-ends (POSIX): directory listing with a
 // wildcard pattern, existence test, deletion, and private directories.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,5 +76,72 @@ bool MakeUniqueDirectory(std::string& pathTemplate) { return mkdtemp(pathTemplat
 bool MakeDirectory(const char* path) { return path && *path && mkdir(path, 0700) == 0; }
 
 bool RemoveDirectory(const char* path) { return path && *path && rmdir(path) == 0; }
+
+PathKind GetPathKind(const char* path, uint64_t* size) {
+    struct stat st {};
+    if (!path || !*path || stat(path, &st) != 0) return PathKind::kMissing;
+    if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
+    if (!S_ISREG(st.st_mode)) return PathKind::kOther;
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return PathKind::kFile;
+}
+
+int OpenForReading(const char* path, uint64_t& size) {
+    if (!path || !*path) return -1;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+bool ReadAt(int handle, uint64_t offset, void* out, size_t count) {
+    auto* dst = static_cast<uint8_t*>(out);
+    while (count > 0) {
+        const ssize_t got = pread(handle, dst, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        dst += got;
+        offset += static_cast<uint64_t>(got);
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void CloseFile(int handle) {
+    if (handle >= 0) close(handle);
+}
+
+bool ListFolder(const char* dir, std::vector<FolderEntry>& entries, FolderIdentity* identity) {
+    entries.clear();
+    DIR* d = dir && *dir ? opendir(dir) : nullptr;
+    if (!d) return false;
+    struct stat self {};
+    if (identity && fstat(dirfd(d), &self) == 0)
+        *identity = {static_cast<uint64_t>(self.st_dev), static_cast<uint64_t>(self.st_ino)};
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool directory = e->d_type == DT_DIR;
+        bool file = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
+            directory = S_ISDIR(st.st_mode);
+            file = S_ISREG(st.st_mode);
+        }
+        if (directory || file) entries.push_back({name, directory});
+    }
+    closedir(d);
+    return true;
+}
+
+std::FILE* OpenMemoryStream(const void* data, size_t size) {
+    return size > 0 ? fmemopen(const_cast<void*>(data), size, "rb") : nullptr;
+}
 
 }  // namespace plat

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -215,5 +216,35 @@ bool MakeUniqueDirectory(std::string& pathTemplate);
 bool MakeDirectory(const char* path);
 // Removes a directory if it is empty; false otherwise.
 bool RemoveDirectory(const char* path);
+
+// What a path names, links followed; size is set for a regular file.
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
+PathKind GetPathKind(const char* path, uint64_t* size = nullptr);
+
+// A regular file opened for reading at offsets: -1 when the path is not a
+// regular file or cannot be opened, else a handle, with the size set. Reads
+// at offsets do not move a shared position, so several threads may read
+// one handle at once.
+int OpenForReading(const char* path, uint64_t& size);
+// Exactly count bytes at offset; false on an error or the end of the file.
+bool ReadAt(int handle, uint64_t offset, void* out, size_t count);
+void CloseFile(int handle);
+
+// The entries of a directory (not "." and ".."), links counted as what they
+// point to; entries that are neither files nor directories are left out.
+// identity receives what is the same for two paths of one directory (so that
+// a walk can tell a loop of links). False when it cannot be read.
+struct FolderEntry {
+    std::string name;
+    bool directory = false;
+};
+struct FolderIdentity {
+    uint64_t device = 0, inode = 0;
+};
+bool ListFolder(const char* dir, std::vector<FolderEntry>& entries, FolderIdentity* identity = nullptr);
+
+// A read-only C stream over size bytes at data, which must outlive it; null
+// when it cannot be made. Close it with std::fclose.
+std::FILE* OpenMemoryStream(const void* data, size_t size);
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // A small ZIP writer for the archive tests: stored entries, entries labelled
-// with another method, MS-DOS-made and Unix-made attributes, directory
+// with another method, entries with data given as written (deflated ones), MS-DOS-made and Unix-made attributes, directory
 // entries and an archive comment. It records where each record starts so
 // that tests can damage or cut an archive at an exact place.
 #pragma once
@@ -28,6 +28,10 @@ struct Item {
     uint16_t internal = 0;  // bit 0: text file
     std::string extra;      // local and central extra field
     std::string comment;    // central file comment
+    // When set, the bytes written as the entry's data (a real deflate
+    // stream, say) in place of data or its stored-block stream; the sizes
+    // and CRC-32 still describe data.
+    std::string payload;
 };
 
 inline Item DosFile(std::string name, std::string data) {
@@ -106,7 +110,7 @@ inline std::string Build(const std::vector<Item>& items, const std::string& comm
     std::string out;
     std::vector<std::string> payloads;
     for (const Item& it : items) {
-        std::string payload = it.method == 8 ? DeflateStored(it.data) : it.data;
+        std::string payload = !it.payload.empty() ? it.payload : it.method == 8 ? DeflateStored(it.data) : it.data;
         lay.local.push_back(static_cast<uint32_t>(out.size()));
         Put32(out, 0x04034B50);
         Put16(out, 20);

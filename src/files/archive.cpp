@@ -1,0 +1,301 @@
+// The ZIP archive reader: end record search, central directory walk with
+// its range and overlap checks, and extraction into memory with zlib.
+#include "files/archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+#include "core/log.h"
+#include "files/file_name.h"
+#include "platform/platform.h"
+#include "core/text.h"
+
+namespace {
+
+constexpr uint32_t kLocalSig = 0x04034B50;
+constexpr uint32_t kCentralSig = 0x02014B50;
+constexpr uint32_t kEndSig = 0x06054B50;
+constexpr uint32_t kZip64LocatorSig = 0x07064B50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr uint32_t kDosDirectory = 0x10;
+constexpr uint32_t kEncrypted = 1;
+constexpr size_t kReadChunk = 64 * 1024;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The byte range an entry claims from its central record: its local header
+// with the central name, and its data. The local extra field may be longer
+// than the central one, so Extract checks the real end against the limit.
+struct Claim {
+    uint64_t start, end;
+    uint32_t index;
+};
+
+struct InflateEnd {
+    z_stream* zs;
+    ~InflateEnd() { inflateEnd(zs); }
+};
+
+}  // namespace
+
+Archive::~Archive() { Close(); }
+
+void Archive::Close() {
+    plat::CloseFile(fd_);
+    fd_ = -1;
+    path_.clear();
+    entries_.clear();
+    index_.clear();
+}
+
+bool Archive::ReadAt(uint64_t offset, void* out, size_t count) const {
+    return plat::ReadAt(fd_, offset, out, count);
+}
+
+bool Archive::Open(const std::string& path) {
+    Close();
+    uint64_t size = 0;
+    fd_ = plat::OpenForReading(path.c_str(), size);
+    if (fd_ < 0) {
+        Close();
+        return LogFail("Archive::Open", "cannot open " + Quoted(path));
+    }
+    path_ = path;
+    if (!ReadDirectory(size)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool Archive::ReadDirectory(uint64_t fileSize) {
+    const auto fail = [this](const std::string& why) {
+        return LogFail("Archive::Open", "archive " + Quoted(path_) + " : " + why);
+    };
+
+    // The end record: the last signature whose comment fits in the file.
+    const size_t span = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndSearchSpan));
+    if (span < kEndSize) return fail("no end of central directory record");
+    std::vector<uint8_t> tail(span);
+    const uint64_t tailStart = fileSize - span;
+    if (!ReadAt(tailStart, tail.data(), span)) return fail("cannot read its end");
+    size_t end = span;  // not found
+    for (size_t p = span - kEndSize + 1; p-- > 0;) {
+        if (U32(&tail[p]) == kEndSig && p + kEndSize + U16(&tail[p + 20]) <= span) {
+            end = p;
+            break;
+        }
+    }
+    if (end == span) return fail("no end of central directory record");
+    const uint8_t* e = &tail[end];
+    const uint64_t endPos = tailStart + end;
+    const uint16_t total = U16(e + 10);
+    const uint32_t dirSize = U32(e + 12);
+    const uint32_t dirOffset = U32(e + 16);
+    const bool locator = end >= kZip64LocatorSize && U32(&tail[end - kZip64LocatorSize]) == kZip64LocatorSig;
+    // A count of 0xFFFF is no sign of ZIP64 by itself: it is also the most
+    // entries a plain end record counts.
+    if (locator || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF)
+        return fail("ZIP64 archives are not handled");
+    if (U16(e + 4) != 0 || U16(e + 6) != 0 || U16(e + 8) != total)
+        return fail("archives on several disks are not handled");
+    if (uint64_t{dirOffset} + dirSize > endPos) return fail("the central directory lies outside the archive");
+    if (uint64_t{total} * kCentralSize > dirSize)
+        return fail("the central directory is too short for its " + std::to_string(total) + " records");
+
+    std::vector<uint8_t> dir(dirSize);
+    if (dirSize > 0 && !ReadAt(dirOffset, dir.data(), dirSize)) return fail("cannot read the central directory");
+
+    const auto skip = [this](const std::string& name, const std::string& why) {
+        LogFail("Archive::Open", "entry " + Quoted(name) + " of " + Quoted(path_) + " skipped : " + why);
+    };
+    std::vector<Claim> claims;
+    claims.reserve(total);
+    size_t pos = 0;
+    for (uint32_t k = 0; k < total; ++k) {
+        if (pos + kCentralSize > dirSize || U32(&dir[pos]) != kCentralSig)
+            return fail("central directory record " + std::to_string(k) + " is missing or damaged");
+        const uint8_t* h = &dir[pos];
+        const size_t nameLen = U16(h + 28);
+        const size_t recordEnd = pos + kCentralSize + nameLen + U16(h + 30) + U16(h + 32);
+        if (recordEnd > dirSize)
+            return fail("central directory record " + std::to_string(k) + " runs out of the directory");
+        Entry entry;
+        entry.name.assign(reinterpret_cast<const char*>(h + kCentralSize), nameLen);
+        pos = recordEnd;
+
+        entry.flags = U16(h + 8);
+        entry.method = U16(h + 10);
+        entry.crc = U32(h + 16);
+        entry.compressedSize = U32(h + 20);
+        entry.uncompressedSize = U32(h + 24);
+        entry.localHeaderOffset = U32(h + 42);
+        const char last = entry.name.empty() ? '\0' : entry.name.back();
+        if (last == '/' || last == '\\' ||
+            ((U32(h + 38) & kDosDirectory) && entry.compressedSize == 0 && entry.uncompressedSize == 0))
+            continue;  // a folder: names its files' place, holds nothing
+        if (entry.compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF ||
+            entry.localHeaderOffset == 0xFFFFFFFF) {
+            skip(entry.name, "ZIP64 sizes are not handled");
+            continue;
+        }
+        if (const char* problem = file_name::Problem(entry.name)) {
+            skip(entry.name, std::string("its name is refused : ") + problem);
+            continue;
+        }
+        const uint64_t claimEnd = uint64_t{entry.localHeaderOffset} + kLocalSize + nameLen + entry.compressedSize;
+        if (claimEnd > dirOffset) {
+            skip(entry.name, "its data reach past the central directory");
+            continue;
+        }
+        entry.normalized = file_name::Normalize(entry.name);
+        claims.push_back({entry.localHeaderOffset, claimEnd, static_cast<uint32_t>(entries_.size())});
+        entries_.push_back(std::move(entry));
+    }
+
+    // Overlapping claims: both sides go, so no data byte serves two entries.
+    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
+    std::vector<bool> overlaps(entries_.size(), false);
+    for (size_t i = 1, reach = 0; i < claims.size(); ++i) {
+        if (claims[i].start < claims[reach].end) {
+            overlaps[claims[i].index] = overlaps[claims[reach].index] = true;
+        }
+        if (claims[i].end > claims[reach].end) reach = i;
+    }
+    // Each kept entry's data must end where the next kept one starts.
+    uint64_t next = dirOffset;
+    for (size_t i = claims.size(); i-- > 0;) {
+        if (overlaps[claims[i].index]) continue;
+        entries_[claims[i].index].limit = static_cast<uint32_t>(next);
+        next = claims[i].start;
+    }
+
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size());
+    index_.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
+        if (overlaps[i]) {
+            skip(entry.name, "its data overlap another entry's");
+            continue;
+        }
+        if (!index_.emplace(entry.normalized, static_cast<uint32_t>(kept.size())).second) {
+            skip(entry.name, "an earlier entry has the same name");
+            continue;
+        }
+        kept.push_back(std::move(entry));
+    }
+    entries_ = std::move(kept);
+    return true;
+}
+
+const Archive::Entry* Archive::Find(std::string_view name) const {
+    const auto it = index_.find(file_name::Normalize(name));
+    return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+bool Archive::Fail(const Entry& entry, const std::string& why) const {
+    return LogFail("Archive::Extract", "entry " + Quoted(entry.name) + " of " + Quoted(path_) + " : " + why);
+}
+
+bool Archive::Extract(const Entry& entry, std::vector<uint8_t>& out) const {
+    out.clear();
+    const std::less<const Entry*> before;
+    if (fd_ < 0 || before(&entry, entries_.data()) || !before(&entry, entries_.data() + entries_.size()))
+        return LogFail("Archive::Extract", "entry " + Quoted(entry.name) + " is no entry of an open archive");
+
+    uint8_t h[kLocalSize];
+    if (!ReadAt(entry.localHeaderOffset, h, sizeof h) || U32(h) != kLocalSig)
+        return Fail(entry, "no local header at offset " + std::to_string(entry.localHeaderOffset));
+    const size_t nameLen = U16(h + 26);
+    const uint64_t dataOffset = uint64_t{entry.localHeaderOffset} + kLocalSize + nameLen + U16(h + 28);
+    std::string name(nameLen, '\0');
+    if (nameLen != entry.name.size() || !ReadAt(entry.localHeaderOffset + kLocalSize, name.data(), nameLen) ||
+        name != entry.name)
+        return Fail(entry, "its local header names another file");
+    if (dataOffset + entry.compressedSize > entry.limit) return Fail(entry, "its data run into the next entry");
+    if (entry.flags & kEncrypted) return Fail(entry, "encrypted entries are not handled");
+
+    if (entry.method == 0) {
+        if (entry.compressedSize != entry.uncompressedSize)
+            return Fail(entry, "stored with two different sizes");
+        out.resize(entry.uncompressedSize);
+        if (!ReadAt(dataOffset, out.data(), out.size())) {
+            out.clear();
+            return Fail(entry, "cannot read its data");
+        }
+    } else if (entry.method == 8) {
+        if (!Inflate(entry, dataOffset, out)) {
+            out.clear();
+            return false;
+        }
+    } else {
+        return Fail(entry, "compression method " + std::to_string(entry.method) + " is not handled");
+    }
+    const uLong crc = crc32_z(crc32(0L, Z_NULL, 0), out.data(), out.size());
+    if (crc != entry.crc) {
+        out.clear();
+        return Fail(entry, "CRC-32 mismatch");
+    }
+    return true;
+}
+
+bool Archive::Inflate(const Entry& entry, uint64_t dataOffset, std::vector<uint8_t>& out) const {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(entry, "zlib cannot start inflating");
+    InflateEnd guard{&zs};
+
+    // One byte beyond the declared size shows a stream that goes on. The
+    // block grows from a guess, so a false size costs what the data really
+    // inflate to, not what they claim.
+    const uint64_t most = uint64_t{entry.uncompressedSize} + 1;
+    uint64_t capacity = std::min<uint64_t>(most, uint64_t{entry.compressedSize} * 8 + kReadChunk);
+    out.resize(capacity);
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(capacity);
+
+    std::vector<uint8_t> in(std::min<size_t>(entry.compressedSize, kReadChunk));
+    uint64_t inOffset = dataOffset;
+    uint64_t inLeft = entry.compressedSize;
+    for (;;) {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(inLeft, in.size()));
+            if (!ReadAt(inOffset, in.data(), chunk)) return Fail(entry, "cannot read its data");
+            inOffset += chunk;
+            inLeft -= chunk;
+            zs.next_in = in.data();
+            zs.avail_in = static_cast<uInt>(chunk);
+        }
+        if (zs.avail_out == 0) {
+            if (zs.total_out >= most)
+                return Fail(entry, "inflates past its declared size of " + std::to_string(entry.uncompressedSize) +
+                                       " bytes");
+            capacity = std::min(most, capacity * 2);
+            out.resize(capacity);
+            zs.next_out = out.data() + zs.total_out;
+            zs.avail_out = static_cast<uInt>(capacity - zs.total_out);
+        }
+        const int ret = inflate(&zs, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) break;
+        if (ret == Z_OK) continue;
+        if (ret == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0)
+            return Fail(entry, "its data end inside the deflate stream");
+        if (ret == Z_BUF_ERROR && (zs.avail_out == 0 || (zs.avail_in == 0 && inLeft > 0))) continue;
+        return Fail(entry, std::string("its data are no deflate stream (") + (zs.msg ? zs.msg : "zlib error") + ")");
+    }
+    if (zs.total_out != entry.uncompressedSize)
+        return Fail(entry, "inflates to " + std::to_string(zs.total_out) + " bytes instead of the declared " +
+                               std::to_string(entry.uncompressedSize));
+    out.resize(zs.total_out);
+    return true;
+}

@@ -1,0 +1,84 @@
+// FileSystem: the one place every reader gets the bytes of a game file
+// from. It holds a search path of mounts, each a loose folder on disk or a
+// ZIP archive; a name is looked for in each mount in turn and the first that
+// has it gives its bytes.
+//
+// AddFolder(dir) mounts the folder's loose files first, then every regular
+// file of the folder itself (not of its sub-folders) that starts with the
+// ZIP local header signature "PK\3\4", whatever its extension, in
+// descending byte order of their names: an archive sorting later overrides
+// one sorting earlier, and loose files override every archive of their
+// folder. Place::Front puts the folder's mounts before those added so far
+// (a game folder in front of the viewer's own data), Place::Back after them.
+//
+// Names are compared in their normalised form (file_name.h: no case, '/'
+// as separator). A name file_name::Problem refuses is logged and never
+// looked up. A name that is found nowhere is a quiet false, so a caller
+// that tries several extensions in turn logs nothing; a name that is found
+// but cannot be read (a broken archive entry, a loose file that cannot be
+// opened) is logged and false, and the mounts behind it are not tried: the
+// file that should win cannot be had, and an older copy would hide that.
+//
+// Not thread-safe: look-ups fill the loose folders' directory caches.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Archive;
+class LooseFolder;
+
+class FileSystem {
+public:
+    enum class Place { Front, Back };
+    enum class ReadStatus { Read, Missing, Refused, Failed };
+
+    struct Listed {
+        std::string name;    // as the mount has it ('/' separated, real case)
+        std::string source;  // the loose folder or the archive path
+        uint64_t size = 0;   // bytes (uncompressed)
+        bool inArchive = false;
+    };
+
+    FileSystem();
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    // Mounts a folder and its archives (see above). False (logged) when the
+    // folder cannot be listed; an archive that cannot be opened is logged by
+    // Archive::Open and left out, the others still mounted.
+    bool AddFolder(const std::string& dir, Place place = Place::Back);
+    void Clear();
+
+    // The bytes of a file, in out (replaced; empty on failure). status, when
+    // given, tells Missing (quiet) from Refused and Failed (logged).
+    bool Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status = nullptr);
+    // Whether a mount has the name (a refused name is logged).
+    bool Exists(std::string_view name);
+    // The path on disk of the name when the mount that has it first is a
+    // loose folder; false (quiet) when it is missing or in an archive.
+    bool LoosePath(std::string_view name, std::string& path);
+
+    // Every file below a folder prefix ("scripts/", "maps"; "" for all) with
+    // an extension (".shader"; "" for any), both compared without case, in
+    // search-path order and by name within each mount; of several files with
+    // one normalised name only the first in search order is listed.
+    std::vector<Listed> List(std::string_view folder, std::string_view extension);
+
+    // The mounts in search order: loose folders and archive paths.
+    std::vector<std::string> SearchPath() const;
+
+    // Reads a whole file given by its path on disk (a map named on the
+    // command line); false (logged) when it cannot be read.
+    static bool ReadDiskFile(const std::string& path, std::vector<uint8_t>& out);
+
+private:
+    struct Mount;
+    bool Refused(const char* operation, std::string_view name);
+
+    std::vector<std::unique_ptr<Mount>> mounts_;
+};

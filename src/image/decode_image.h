@@ -1,0 +1,16 @@
+// One entry point for an image file held in memory (an archive entry, a
+// file read through the file system): the bytes themselves say which reader
+// decodes them, since game data often name a ".tga" that exists as ".jpg"
+// and the other way round. PNG and JPEG have signatures; anything else is
+// given to the TGA reader, which has none.
+//
+// Same contract as the readers: pixels null on entry, a std::malloc block
+// in image.h's layout after success, the byte size returned, 0 and a log
+// entry of the chosen reader on failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+uint32_t DecodeImage(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                     uint32_t& format, uint8_t*& pixels);

@@ -1,0 +1,123 @@
+// JPEG decoding from memory with libjpeg-turbo: an error manager that jumps
+// back instead of exiting, and scanlines stored bottom row first.
+#include "image/jpeg_image.h"
+
+#include <GL/gl.h>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "core/log.h"
+#include "core/text.h"
+
+namespace {
+
+// libjpeg-turbo's work memory (row buffers, and the coefficients of a whole
+// progressive picture) stays below this.
+constexpr long kMaxWorkMemory = 256L * 1024 * 1024;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;  // first: libjpeg sees a pointer to it
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Level -1 is a warning about damaged data; higher levels are trace output.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) OnError(cinfo);
+}
+
+// Everything of the decoder that the long jump may skip lives here, with no
+// destructor to miss: the caller frees it afterwards.
+struct Decoding {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    uint8_t* pixels;
+    uint32_t bytes;
+    bool created;
+    const char* refusal;  // a limit of ours, not a libjpeg error
+};
+
+// Fills d.pixels; false with d.err.message or d.refusal set.
+bool Run(Decoding& d, const uint8_t* data, size_t length, uint32_t& width, uint32_t& height, uint32_t& format) {
+    d.cinfo.err = jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = OnError;
+    d.err.pub.emit_message = OnMessage;
+    if (setjmp(d.err.jump)) return false;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    d.cinfo.mem->max_memory_to_use = kMaxWorkMemory;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&d.cinfo, TRUE);
+    if (d.cinfo.image_width > JpegImage::kMaxSide || d.cinfo.image_height > JpegImage::kMaxSide ||
+        uint64_t{d.cinfo.image_width} * d.cinfo.image_height > JpegImage::kMaxPixels) {
+        d.refusal = "picture too large";
+        return false;
+    }
+    d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&d.cinfo);
+    const uint32_t w = d.cinfo.output_width, h = d.cinfo.output_height;
+    const uint32_t components = static_cast<uint32_t>(d.cinfo.output_components);
+    if (w == 0 || h == 0 || (components != 1 && components != 3)) {
+        d.refusal = "unexpected output shape";
+        return false;
+    }
+    const size_t row = size_t{w} * components;
+    d.pixels = static_cast<uint8_t*>(std::malloc(row * h));
+    if (!d.pixels) {
+        d.refusal = "Not Enough Memory";
+        return false;
+    }
+    while (d.cinfo.output_scanline < h) {
+        JSAMPROW target = d.pixels + row * (h - 1 - d.cinfo.output_scanline);
+        jpeg_read_scanlines(&d.cinfo, &target, 1);
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    width = w;
+    height = h;
+    format = components == 1 ? GL_LUMINANCE : GL_RGB;
+    d.bytes = static_cast<uint32_t>(row * h);
+    return true;
+}
+
+}  // namespace
+
+bool JpegImage::HasSignature(const uint8_t* data, size_t length) {
+    return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+uint32_t JpegImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,
+                           uint32_t& height, uint32_t& format, uint8_t*& pixels) {
+    const std::string shown = Quoted(name ? name : "");
+    if (pixels) {
+        LogFail("JpegImage::Decode", "pixels MUST be NULL to read " + shown);
+        return 0;
+    }
+    if (!data || length == 0) {
+        LogFail("JpegImage::Decode", "image " + shown + " : empty");
+        return 0;
+    }
+    Decoding d;
+    std::memset(&d, 0, sizeof d);
+    const bool ok = Run(d, data, length, width, height, format);
+    if (d.created) jpeg_destroy_decompress(&d.cinfo);
+    if (!ok) {
+        std::free(d.pixels);
+        LogFail("JpegImage::Decode", "image " + shown + " : " + (d.refusal ? d.refusal : d.err.message));
+        return 0;
+    }
+    pixels = d.pixels;
+    return d.bytes;
+}

@@ -1,0 +1,32 @@
+// JPEG reader (libjpeg-turbo) for files held in memory, such as archive
+// entries. Grey-scale pictures give GL_LUMINANCE, colour ones GL_RGB; the
+// result is a pixel block as described in image.h (bottom row first, no
+// padding, from std::malloc, owned by the caller).
+//
+// Every failure is logged under "[JpegImage::Decode] " and gives 0 with a
+// null block. libjpeg's errors come back through a long jump from its error
+// manager; its warnings (data cut short, bytes out of place, which it would
+// patch up with grey blocks) are refused as errors. Pictures larger than
+// kMaxSide on a side or kMaxPixels in all are refused before anything is
+// allocated for their pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class JpegImage {
+public:
+    JpegImage() = delete;
+
+    static constexpr uint32_t kMaxSide = 8192;
+    static constexpr uint32_t kMaxPixels = 4096 * 4096;
+
+    // Whether the bytes start like a JPEG stream (start-of-image marker).
+    static bool HasSignature(const uint8_t* data, size_t length);
+
+    // Decodes data; pixels must be null on entry and holds the new block
+    // after success. name only appears in log entries. Returns the byte size
+    // of the block, 0 on failure.
+    static uint32_t Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,
+                           uint32_t& height, uint32_t& format, uint8_t*& pixels);
+};
