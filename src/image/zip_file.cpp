@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/err_msg.h"
+#include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -30,11 +31,6 @@ constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixRegular = 0100000;
 
 std::string g_tempRoot;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {

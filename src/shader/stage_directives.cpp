@@ -20,7 +20,6 @@ namespace {
 
 using script::EqualNoCase;
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxAnimFrames = 16;
 constexpr size_t kAnimNameSize = 64;  // slot size of the frame names; longer names widen every slot
 

@@ -178,7 +178,6 @@ TEST(StageDirectives, TexCoords) {
             EXPECT_FLOAT_EQ(m.rotation, rotation);
         };
     };
-    const float kPi = 3.14159265358979f;
     const DirectiveCase cases[] = {
         {"tcGen base", "", tcGenIs(Stage::kTcGenBase)},
         {"tcGen LIGHTMAP", "", tcGenIs(Stage::kTcGenLightmap)},

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WallWalk, KeepsSlidingAlongTheWall) {
     Scene s;
     ASSERT_TRUE(s.Build({Floor(), Box({-1024, 0, -264}, {1024, 300, -232})}, {0, 46, 0}));
-    s.Place({0, 46, -150}, 3.1415927f / 4);  // forward is (0.71, 0, -0.71)
+    s.Place({0, 46, -150}, kPi / 4);  // forward is (0.71, 0, -0.71)
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 150; ++i) {
         s.Frame(16, kActionForward);
