@@ -43,7 +43,7 @@ void Face::Reset() {
 bool Face::IsListable() const {
     if (!vertices) return false;
     if (!material) return true;
-    if (material->type == Material::kShader) return material->object == nullptr;
+    if (material->Type() == Material::kShader) return material->GetShader() == nullptr;
     return true;
 }
 

@@ -136,7 +136,7 @@ TEST(ShaderParse, Definitions) {
         f.Script("t.shader", c.script);
         const Shader* shader = f.Load(c.name);
         EXPECT_EQ(shader != nullptr, c.bound) << c.label;
-        EXPECT_EQ(f.material.type, c.bound ? Material::kShader : Material::kUnbound) << c.label;
+        EXPECT_EQ(f.material.Type(), c.bound ? Material::kShader : Material::kUnbound) << c.label;
         EXPECT_EQ(f.log, c.log) << c.label;
         if (shader && c.check) {
             SCOPED_TRACE(c.label);
@@ -193,7 +193,7 @@ TEST(ShaderSearch, NothingToSearch) {
         ScriptFixture f;
         c.setup(f);
         EXPECT_EQ(f.Load("wanted"), nullptr) << c.label;
-        EXPECT_EQ(f.material.type, Material::kUnbound) << c.label;
+        EXPECT_EQ(f.material.Type(), Material::kUnbound) << c.label;
         EXPECT_EQ(f.log, "") << c.label;
     }
 }
