@@ -104,7 +104,7 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
 
             if (stage.map) {
                 // An animated texture picks its frame from its own clock when bound.
-                if (stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map)->time = clock;
+                if (stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map.get())->time = clock;
                 stage.map->SetUnit(0);
                 stage.map->Enable();
                 stage.map->Bind();
