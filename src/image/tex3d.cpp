@@ -58,8 +58,8 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
         }
 
         const uint64_t sliceBytes = uint64_t{width} * GetComponents() * height;
-        image_slots::AllocateSlotBlocks(sliceBytes, depth, "Failed to allocate memory for the entire 3D texture", pixels,
-                                        temp);
+        image_slots::AllocateSlotBlocks(sliceBytes, depth, "Failed to allocate memory for the entire 3D texture",
+                                        pixels, temp);
 
         for (uint32_t i = 0; i < depth; ++i) {
             const uint32_t w = sizes[i * 2], h = sizes[i * 2 + 1];

@@ -63,7 +63,8 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
             width = height = image_slots::RoundToPowerOfTwo(width);
 
         const uint64_t faceBytes = uint64_t{height} * GetComponents() * width;
-        image_slots::AllocateSlotBlocks(faceBytes, kFaces, "Failed to allocate memory for all 6 textures", pixels, temp);
+        image_slots::AllocateSlotBlocks(faceBytes, kFaces, "Failed to allocate memory for all 6 textures", pixels,
+                                        temp);
 
         for (int i = 0; i < kFaces; ++i) {
             const uint32_t w = sizes[i][0], h = sizes[i][1];
