@@ -72,9 +72,9 @@ TEST(ShaderParse, Definitions) {
              EXPECT_EQ(s.cullMode, GLenum(GL_BACK));
          }},
         {"unknown keyword before the first stage warns, between stages it is ignored",
-         Lines({"editor", "{", "\tqer_editorimage textures/e.tga", "\t{", "\t\tmap $lightmap", "\t}",
-                "\tqer_trans 0.5", "\t{", "\t\tmap $whiteimage", "\t}", "\tq3map_sun 1 1 1", "}"}),
-         "editor", true, "\n- WARNING - error at line 3 : unknown SHADER token : qer_editorimage",
+         Lines({"editor", "{", "\teditor_hint textures/e.tga", "\t{", "\t\tmap $lightmap", "\t}",
+                "\teditor_opacity 0.5", "\t{", "\t\tmap $whiteimage", "\t}", "\tcompiler_sun 1 1 1", "}"}),
+         "editor", true, "\n- WARNING - error at line 3 : unknown SHADER token : editor_hint",
          [](const S& s) { EXPECT_EQ(s.stages.size(), 2u); }},
         {"a nested \"{\" opens another stage; the next \"}\" ends the body",
          Lines({"nest", "{", "\t{", "\t\tmap $lightmap", "\t\t{", "\t\t\tmap $whiteimage", "\t\t}", "\t}", "other",
