@@ -18,16 +18,12 @@
 #include <string>
 
 #include "core/err_msg.h"
+#include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct Header {
     uint8_t idLength, colorMapType, imageType;
@@ -106,7 +102,7 @@ uint64_t LeastRleBytes(uint32_t width, uint32_t height, uint32_t bpp) {
 bool Targa::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size) {
     try {
         if (!name) throw ErrMsg("fname is null !");
-        File f(std::fopen(name, "rb"));
+        FilePtr f(std::fopen(name, "rb"));
         if (!f) throw ErrMsg(std::string("Failed to open image file : ") + name);
         Header h;
         if (!ReadHeader(f.get(), h)) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
@@ -126,7 +122,7 @@ uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32
         uint32_t size = 0;
         if (!LoadInfo(name, width, height, format, size)) throw ErrMsg("cannot retrieve file info");
 
-        File f(std::fopen(name, "rb"));
+        FilePtr f(std::fopen(name, "rb"));
         if (!f) throw ErrMsg("Failed to open image file : " + shown);
         Header h;
         // The file is read twice; one that changed in between is treated as unreadable.

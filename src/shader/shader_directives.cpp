@@ -2,6 +2,7 @@
 // Each handler is entered with its keyword at the front of the parser's
 // token queue, takes its arguments with NextToken and throws ErrMsg on a bad
 // line; what it stored before the error stays.
+#include <memory>
 #include <new>
 #include <string>
 
@@ -24,7 +25,7 @@ void RequireShader(const Shader* shader) {
 // Builds, loads and uploads one sky box from its base name. The box is
 // attached to the shader as soon as it exists, so a box that fails to load
 // stays with the shader and goes with it.
-void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
+void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* which) {
     static const GLenum kTargets[6] = {
         GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
         GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
@@ -35,7 +36,7 @@ void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
     if (!names || !Shader::FileParser::ComputeTexCubeFilenames(base, names.get()))
         throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
 
-    box = new (std::nothrow) TexCube;
+    box.reset(new (std::nothrow) TexCube);
     if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");
     if (!box->Load(names.get(), kTargets)) throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
     // The upload goes to the texture bound to the cube-map target: bind the

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "core/err_msg.h"
 #include "image/tex_anim.h"
@@ -20,7 +21,6 @@ namespace {
 
 using script::EqualNoCase;
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxAnimFrames = 16;
 constexpr size_t kAnimNameSize = 64;  // slot size of the frame names; longer names widen every slot
 
@@ -113,7 +113,7 @@ void Shader::ParseMap(FileParser& parser, Stage* stage) {
     auto texture = std::unique_ptr<Tex2D>(new (std::nothrow) Tex2D);
     if (!texture) throw ErrMsg("Not enough memory to allocate a map");
     if (!texture->Create(path, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR)) throw ErrMsg("failed to read a map");
-    stage->map = texture.release();
+    stage->map = std::move(texture);
 }
 
 void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
@@ -148,7 +148,7 @@ void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
                          GL_LINEAR))
         throw ErrMsg("failed to read a map");
     texture->SetRate(frequency);
-    stage->map = texture.release();
+    stage->map = std::move(texture);
 }
 
 void Shader::ParseTcGen(FileParser& parser, Stage* stage) {

@@ -91,7 +91,7 @@ TEST(ShaderDirectives, StoreAndWarn) {
         {"skyParms - 16 -\nskyParms - 32 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 32.0f); }},
 
         // Editor-only and stage keywords are unknown at shader level.
-        {"qer_editorimage textures/x.tga", Warning(3, "unknown SHADER token : qer_editorimage"), nullptr},
+        {"editor_hint textures/x.tga", Warning(3, "unknown SHADER token : editor_hint"), nullptr},
         {"blendfunc add\ncull front", Warning(3, "unknown SHADER token : blendfunc"),
          [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
     };
@@ -178,7 +178,6 @@ TEST(StageDirectives, TexCoords) {
             EXPECT_FLOAT_EQ(m.rotation, rotation);
         };
     };
-    const float kPi = 3.14159265358979f;
     const DirectiveCase cases[] = {
         {"tcGen base", "", tcGenIs(Stage::kTcGenBase)},
         {"tcGen LIGHTMAP", "", tcGenIs(Stage::kTcGenLightmap)},

@@ -195,7 +195,7 @@ TEST(Grep, FirstLineWithTheNameAsAWholeToken) {
         int line;
     } cases[] = {
         {"header", "a\n{\n}\ntextures/b\n{\n}\n", "textures/b", 4},
-        {"argument on an earlier line", "x\n{\n qer_editorimage textures/b\n}\ntextures/b\n", "textures/b", 3},
+        {"argument on an earlier line", "x\n{\n editor_hint textures/b\n}\ntextures/b\n", "textures/b", 3},
         {"inside a comment", "// textures/b\ntextures/b\n", "textures/b", 1},
         {"case ignored", "Textures/B\n", "textures/b", 1},
         {"part of a token is no match", "textures/bb\ntextures/b.tga\n", "textures/b", 0},

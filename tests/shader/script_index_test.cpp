@@ -100,9 +100,9 @@ std::vector<Case> Cases() {
     const std::string longName(5000, 'n');
     std::vector<Case> cases = {
         {"the name as an argument on an earlier line than its definition",
-         {{"a.shader", "x\n{\n\tqer_editorimage textures/b\n}\ntextures/b\n{\n}\n"}},
+         {{"a.shader", "x\n{\n\teditor_hint textures/b\n}\ntextures/b\n{\n}\n"}},
          {"a.shader"},
-         {{"textures/b", "a.shader", 3}, {"x", "a.shader", 1}, {"qer_editorimage", "a.shader", 3}}},
+         {{"textures/b", "a.shader", 3}, {"x", "a.shader", 1}, {"editor_hint", "a.shader", 3}}},
         {"letters compared without regard to case, only A to Z",
          {{"a.shader", "Textures/Wall\n{\n}\nNAME@[\n\xc3\x84rger\n"}},
          {"a.shader"},
