@@ -3,7 +3,7 @@
 # project needs (when missing) and builds into build/ (and build/data).
 # Settings (environment): BUILD_DIR (default build), CMAKE_EXTRA (more
 # arguments to cmake), ORV_WERROR (ON: warnings are errors; default OFF,
-# test.sh turns it on).
+# CI turns it on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
