@@ -1,5 +1,6 @@
 // Textures, planes, brush sides, and the visible faces of box brushes: each
-// side becomes the rectangles of it that no opaque neighbour covers.
+// side becomes the rectangles of it that no opaque neighbour covers (or,
+// where a convex brush covers part of it, the polygons that are left).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,8 @@ void ValidateDescription(const MapDesc& d) {
             if (idx < 0 || static_cast<size_t>(idx) >= m.vertices.size())
                 throw ErrMsg(where + ": index " + std::to_string(idx) + " out of range");
     }
+    for (size_t i = 0; i < d.convexBrushes.size(); ++i)
+        CheckTextureName(d.convexBrushes[i].texture, Where("convex brush", i, d.convexBrushes[i].line));
     for (size_t i = 0; i < d.billboards.size(); ++i)
         CheckTextureName(d.billboards[i].texture, Where("billboard", i, d.billboards[i].line));
     for (const PointLight& l : d.lights)
@@ -146,6 +149,15 @@ void BuildBrushes(CompileState& st) {
             st.brushSides.push_back({st.planes.Find(n, b.max[a]), tex});
         }
         st.brushRecords.push_back({first, 6, tex});
+    }
+    const auto& convex = st.desc->convexBrushes;
+    for (size_t i = 0; i < convex.size(); ++i) {
+        const ConvexBrush& b = convex[i];
+        st.convex.push_back(PrepareConvex(b, Where("convex brush", i, b.line)));
+        const int tex = st.textures.Find(b.texture, b.surfaceFlags, b.contents);
+        const int first = static_cast<int>(st.brushSides.size());
+        for (const Plane& p : st.convex.back().planes) st.brushSides.push_back({st.planes.Find(p.normal, p.dist), tex});
+        st.brushRecords.push_back({first, static_cast<int>(st.convex.back().planes.size()), tex});
     }
 }
 
@@ -255,6 +267,31 @@ void BuildBrushFaces(CompileState& st) {
                     Range(o, v, cut.v0, cut.v1);
                     Subtract(frags, cut);
                 }
+                // Convex brushes cut polygons out of what is left.
+                std::vector<Polygon> pieces;
+                if (!st.convex.empty() && !frags.empty()) {
+                    for (const Rect& r : frags) {
+                        Polygon piece;
+                        for (const auto& cr : {std::array<float, 2>{r.u0, r.v0}, std::array<float, 2>{r.u0, r.v1},
+                                               std::array<float, 2>{r.u1, r.v1}, std::array<float, 2>{r.u1, r.v0}}) {
+                            Vec3 p = u * cr[0] + v * cr[1];
+                            p[axis] = c;
+                            piece.push_back(DVec3(p));
+                        }
+                        pieces.push_back(std::move(piece));
+                    }
+                    if (CoverByConvex(st, b, {n, sign > 0 ? c : -c}, pieces)) {
+                        bool any = false;
+                        for (const Polygon& piece : pieces) {
+                            const Polygon q = Simplified(piece);
+                            if (!Substantial(q)) continue;
+                            st.faces.push_back(PolygonFace(q, {n, sign > 0 ? c : -c}, tex, b.surfaceFlags, size));
+                            any = true;
+                        }
+                        if (!any) ++st.hiddenSides;
+                        continue;
+                    }
+                }
                 if (frags.empty()) {
                     ++st.hiddenSides;
                     continue;
@@ -289,6 +326,7 @@ void BuildBrushFaces(CompileState& st) {
             }
         }
     }
+    BuildConvexFaces(st);
 }
 
 }  // namespace mapc

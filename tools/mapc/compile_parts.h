@@ -1,5 +1,6 @@
 // The compiler's internal pieces and the state they pass along. One stage per
-// file: brushes.cpp (textures, planes, brush sides, visible brush faces),
+// file: brushes.cpp (textures, planes, brush sides, visible box faces),
+// convex_brushes.cpp (brushes of any planes and their visible faces),
 // curved.cpp (patches, meshes, billboards), bsp_tree.cpp (tree, leafs, leaf
 // portals, line-of-sight test), visibility.cpp (clusters and their rows),
 // lightmaps.cpp (light-map pages and lighting), entities.cpp (entity text).
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "mapc/map_desc.h"
+#include "mapc/polygons.h"
 #include "world/bsp_format.h"
 
 namespace mapc {
@@ -59,6 +61,17 @@ private:
     std::vector<bsp::PlaneRecord> records_;
 };
 
+// A convex brush ready for the stages: unit planes, the face of each plane
+// (clockwise seen from outside), its corners and bounds.
+struct ConvexSolid {
+    const ConvexBrush* desc = nullptr;
+    std::vector<Plane> planes;
+    std::vector<Polygon> faces;
+    std::vector<DVec3> corners;
+    Box bounds = Box::Empty();
+    bool opaque = true;
+};
+
 // A face before it is written: its vertices (file layout), mesh indices and
 // what the later stages need to place it in leafs and to light it.
 struct DrawFace {
@@ -74,10 +87,14 @@ struct DrawFace {
     // Polygons: the plane (axis, +1/-1 normal, coordinate) and the two
     // in-plane directions u, v (u x v = normal) with the face's extent along
     // each, measured from origin.
+    // For faces on other planes axis is -1 and u, v follow FaceAxes.
     int axis = -1;
     int sign = 1;
     Vec3 origin, u, v;
     float extentU = 0, extentV = 0;
+    // Polygons that are not a whole rectangle of u and v: the convex pieces
+    // they cover, which light-map samples are kept inside.
+    std::vector<Polygon> pieces;
 
     // Light map (filled by the light-map stage; -1: none).
     int lightmap = -1;
@@ -88,10 +105,12 @@ struct DrawFace {
     int leafRefs = 0;
 };
 
-// The axis-aligned tree: node planes are box faces (brush sides, or the
-// faces of cluster boxes, so that no leaf straddles two clusters).
+// The tree: node planes are box faces (brush sides, or the faces of cluster
+// boxes, so that no leaf straddles two clusters) and, inside the bounds of a
+// convex brush, the planes of its sides.
 struct TreeNode {
-    int axis = 0;
+    int axis = 0;  // -1: the plane of a convex brush side, `normal`
+    Vec3 normal;
     float dist = 0;
     int plane = 0;
     int children[2] = {0, 0};  // front (coordinate above dist), back; <0: leaf -(c+1)
@@ -107,19 +126,24 @@ struct TreeLeaf {
     int cluster = -1;
 };
 
-// Opening between two leafs: a rectangle on an axis plane.
+// Opening between two leafs: a polygon on a node plane. On an axis plane
+// rect is its bounds (zero thickness along axis) and `rectangle` tells
+// whether it fills them.
 struct LeafPortal {
     int leaf[2];
     int axis;
     float dist;
-    Box rect;  // zero thickness along axis
+    Box rect;
+    Polygon polygon;
+    bool rectangle = true;
 };
 
 class Tree {
 public:
-    // Builds over the brushes and the cluster boxes inside the world box.
-    void Build(const std::vector<BoxBrush>& brushes, const std::vector<Box>& splitBoxes,
-               const Box& world, PlaneTable& planes);
+    // Builds over the brushes (box brushes, then convex ones: leafs list
+    // them by these numbers) and the cluster boxes inside the world box.
+    void Build(const std::vector<BoxBrush>& brushes, const std::vector<ConvexSolid>& convex,
+               const std::vector<Box>& splitBoxes, const Box& world, PlaneTable& planes);
 
     int FindLeaf(const Vec3& p) const;
     // True when the segment from a to b crosses no opaque leaf.
@@ -134,13 +158,23 @@ public:
 
 private:
     int BuildNode(const Box& region, std::vector<int>& items, int depth);
+    int BuildConvexNode(const Box& box, std::vector<Plane>& cuts, const std::vector<int>& boxes,
+                        const std::vector<int>& convex);
+    int AddLeaf(TreeLeaf leaf);
     bool ClearNode(int ref, const Vec3& a, const Vec3& b) const;
     void PlaceFaceNode(int ref, int f, const DrawFace& face);
-    void CollectTouching(int ref, int axis, float dist, bool wantMax, std::vector<int>& out) const;
+    void PlacePieces(int ref, int f, const DrawFace& face, std::vector<Polygon>& pieces);
+    void ListFace(int leafIndex, int f, const DrawFace& face);
+    void PortalsNode(int ref, std::vector<Plane>& region, std::vector<LeafPortal>& out) const;
+    void Distribute(int ref, const Polygon& poly, std::vector<std::pair<int, Polygon>>& out) const;
+    Plane NodePlane(const TreeNode& n) const;
 
     const std::vector<BoxBrush>* brushes_ = nullptr;
-    std::vector<Box> items_;        // brushes first, then split boxes
+    const std::vector<ConvexSolid>* convex_ = nullptr;
+    std::vector<Box> items_;        // box brushes, convex brushes' bounds, then split boxes
     size_t brushCount_ = 0;
+    size_t convexCount_ = 0;
+    Box world_;
     PlaneTable* planes_ = nullptr;
 };
 
@@ -152,6 +186,7 @@ struct CompileState {
     PlaneTable planes;
     std::vector<bsp::Brush> brushRecords;
     std::vector<bsp::BrushSide> brushSides;
+    std::vector<ConvexSolid> convex;  // the world's convex brushes
     std::vector<DrawFace> faces;
     Tree tree;
     int hiddenSides = 0;
@@ -167,6 +202,17 @@ struct CompileState {
 };
 
 bool Opaque(const BoxBrush& b);
+bool Opaque(const ConvexBrush& b);
+// A convex brush's planes made unit vectors, its faces and corners; throws
+// ErrMsg naming `where` when the planes do not close a convex space or one
+// of them does not bound it.
+ConvexSolid PrepareConvex(const ConvexBrush& b, const std::string& where);
+// A polygon face (type 1) from a convex polygon clockwise seen from its front.
+DrawFace PolygonFace(const Polygon& poly, const Plane& plane, int texture, int surfaceFlags, const Vec2& textureSize);
+// The visible parts of the faces of convex brushes, and the parts of box
+// sides they cover (called by BuildBrushFaces for each box side).
+void BuildConvexFaces(CompileState& st);
+bool CoverByConvex(const CompileState& st, const BoxBrush& side, const Plane& plane, std::vector<Polygon>& pieces);
 Vec2 TextureSize(const MapDesc& desc, const std::string& name);
 bsp::Vertex MakeVertex(const Vec3& p, float s, float t, const Vec3& n);
 

@@ -35,6 +35,19 @@
 //   visibility computed|declared   computed (default): lines of sight decide;
 //                                  declared: only "sees" lines (and each
 //                                  cluster itself)
+//   convex TEXTURE [WORD...]       a convex brush of any planes: "plane NX NY
+//     plane NX NY NZ D             NZ D" lines (the brush lies where
+//   end                            NX x + NY y + NZ z <= D), at least four
+//   ramp X0 Y0 Z0 X1 Y1 Z1 DIR ANGLE TEXTURE [WORD...]
+//                                  a slope of ANGLE degrees rising toward DIR
+//                                  (+x, -x, +y, -y) from Z0 at the box's other
+//                                  side, flat at Z1 where it reaches it
+//   wedge X0 Y0 Z0 X1 Y1 Z1 x|y TEXTURE [WORD...]
+//                                  two slanted walls from the box's long
+//                                  bottom edges to a ridge along x or y at Z1
+//   cylinder X Y Z0 Z1 RADIUS SIDES TEXTURE [WORD...]
+//                                  an upright prism of SIDES (3..64) flat
+//                                  sides, corners on a circle of RADIUS
 #include "mapc/description.h"
 
 #include <cerrno>
@@ -43,6 +56,8 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "mapc/convex_shapes.h"
 
 namespace mapc {
 
@@ -130,6 +145,9 @@ struct Parser {
     };
     std::vector<Open> blocks;  // innermost last
     std::vector<int> seesLines;
+    // Where brush statements put their brushes (the world's, or a model's).
+    std::vector<BoxBrush>* boxes = &d.brushes;
+    std::vector<ConvexBrush>* convex = &d.convexBrushes;
 
     void OpenBlock(BlockReader reader) { blocks.push_back({reader, lineNo}); }
     void CloseBlock(const Tokens& t) {
@@ -280,7 +298,80 @@ void BrushStatement(Parser& p, const Tokens& t) {
     for (int a = 0; a < 3; ++a)
         if (!(b.max[a] > b.min[a])) throw Failure{"brush min must be below max on every axis"};
     BrushWords(t, 8, b.contents, b.surfaceFlags);
-    p.d.brushes.push_back(b);
+    p.boxes->push_back(b);
+}
+
+void ConvexLine(Parser& p, const Tokens& t) {
+    ConvexBrush& b = p.convex->back();
+    if (t[0] == "end") {
+        Need(t, 1, 1, "end");
+        if (b.planes.size() < 4)
+            throw Failure{"convex brush needs at least 4 planes, it has " + std::to_string(b.planes.size())};
+        return p.CloseBlock(t);
+    }
+    if (t[0] != "plane") throw Failure{"unknown convex statement \"" + t[0] + "\""};
+    Need(t, 5, 5, "plane NX NY NZ D");
+    BrushPlane plane{Vec(t, 1), Number(t[4])};
+    if (plane.normal.Length() < 1e-6f) throw Failure{"plane normal is zero"};
+    b.planes.push_back(plane);
+}
+
+void ConvexStatement(Parser& p, const Tokens& t) {
+    if (t.size() < 2) throw Failure{"usage: convex TEXTURE [WORD...]"};
+    ConvexBrush b;
+    b.texture = t[1];
+    b.line = p.lineNo;
+    BrushWords(t, 2, b.contents, b.surfaceFlags);
+    p.convex->push_back(b);
+    p.OpenBlock(ConvexLine);
+}
+
+// The box of a shape statement, t[at..at+5], min below max on every axis.
+void ShapeBox(const Tokens& t, size_t at, const char* shape, Vec3& lo, Vec3& hi) {
+    lo = Vec(t, at);
+    hi = Vec(t, at + 3);
+    for (int a = 0; a < 3; ++a)
+        if (!(hi[a] > lo[a])) throw Failure{std::string(shape) + " min must be below max on every axis"};
+}
+
+void AddShape(Parser& p, ConvexBrush b, const Tokens& t, size_t texture) {
+    b.texture = t[texture];
+    b.line = p.lineNo;
+    BrushWords(t, texture + 1, b.contents, b.surfaceFlags);
+    p.convex->push_back(b);
+}
+
+void RampStatement(Parser& p, const Tokens& t) {
+    if (t.size() < 10) throw Failure{"usage: ramp X0 Y0 Z0 X1 Y1 Z1 +x|-x|+y|-y ANGLE TEXTURE [WORD...]"};
+    Vec3 lo, hi;
+    ShapeBox(t, 1, "ramp", lo, hi);
+    const std::string& dir = t[7];
+    if (dir.size() != 2 || (dir[0] != '+' && dir[0] != '-') || (dir[1] != 'x' && dir[1] != 'y'))
+        throw Failure{"ramp direction must be +x, -x, +y or -y"};
+    const float angle = Number(t[8]);
+    if (!(angle > 0 && angle < 90)) throw Failure{"ramp angle must be above 0 and below 90 degrees"};
+    ConvexBrush b;
+    std::string why;
+    if (!MakeRamp(lo, hi, dir[1] == 'x' ? 0 : 1, dir[0] == '+' ? 1 : -1, angle, b, why)) throw Failure{why};
+    AddShape(p, b, t, 9);
+}
+
+void WedgeStatement(Parser& p, const Tokens& t) {
+    if (t.size() < 9) throw Failure{"usage: wedge X0 Y0 Z0 X1 Y1 Z1 x|y TEXTURE [WORD...]"};
+    Vec3 lo, hi;
+    ShapeBox(t, 1, "wedge", lo, hi);
+    if (t[7] != "x" && t[7] != "y") throw Failure{"wedge ridge axis must be x or y"};
+    AddShape(p, MakeWedge(lo, hi, t[7] == "x" ? 0 : 1), t, 8);
+}
+
+void CylinderStatement(Parser& p, const Tokens& t) {
+    if (t.size() < 8) throw Failure{"usage: cylinder X Y Z0 Z1 RADIUS SIDES TEXTURE [WORD...]"};
+    const float x = Number(t[1]), y = Number(t[2]), z0 = Number(t[3]), z1 = Number(t[4]), r = Number(t[5]);
+    const int sides = Integer(t[6]);
+    if (!(z1 > z0)) throw Failure{"cylinder Z0 must be below Z1"};
+    if (!(r > 0)) throw Failure{"cylinder radius must be above 0"};
+    if (sides < 3 || sides > 64) throw Failure{"cylinder sides must be from 3 to 64"};
+    AddShape(p, MakeCylinder(x, y, z0, z1, r, sides), t, 7);
 }
 
 void LightStatement(Parser& p, const Tokens& t) {
@@ -385,7 +476,8 @@ const StatementEntry kStatements[] = {
     {"brush", BrushStatement},         {"light", LightStatement},         {"entity", EntityStatement},
     {"patch", PatchStatement},         {"mesh", MeshStatement},           {"billboard", BillboardStatement},
     {"cluster", ClusterStatement},     {"sees", SeesStatement},           {"visibility", VisibilityStatement},
-    {"end", StrayEnd},
+    {"convex", ConvexStatement},       {"ramp", RampStatement},           {"wedge", WedgeStatement},
+    {"cylinder", CylinderStatement},   {"end", StrayEnd},
 };
 
 // --- The steps of a parse ---------------------------------------------------

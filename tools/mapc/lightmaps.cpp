@@ -96,6 +96,90 @@ void SetColor(bsp::Vertex& v, const Vec3& c) {
 
 Vec3 Pos(const bsp::Vertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
 
+// --- Where the luxels of a polygon are sampled ------------------------------
+
+struct P2 {
+    double x, y;
+};
+
+double Cross2(const P2& o, const P2& a, const P2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The part of a convex outline at least r inside every edge.
+std::vector<P2> Inset(const std::vector<P2>& poly, double r) {
+    double area = 0;
+    for (size_t i = 0; i < poly.size(); ++i) area += Cross2({0, 0}, poly[i], poly[(i + 1) % poly.size()]);
+    const double turn = area > 0 ? 1 : -1;
+    std::vector<P2> cur = poly;
+    for (size_t k = 0; k < poly.size() && !cur.empty(); ++k) {
+        const P2 a = poly[k], b = poly[(k + 1) % poly.size()];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        if (len < 1e-9) continue;
+        // Positive inside, by r less than the edge's own line.
+        auto in = [&](const P2& q) { return turn * Cross2(a, b, q) / len - r; };
+        std::vector<P2> next;
+        for (size_t i = 0; i < cur.size(); ++i) {
+            const P2 p = cur[i], q = cur[(i + 1) % cur.size()];
+            const double dp = in(p), dq = in(q);
+            if (dp >= 0) next.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) {
+                const double t = dp / (dp - dq);
+                next.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+            }
+        }
+        cur.swap(next);
+    }
+    return cur;
+}
+
+// Sample areas of a face that is not a whole rectangle: its pieces in
+// (u, v) from its origin, each drawn in by up to a unit so that samples stay
+// off the walls around it.
+struct SampleArea {
+    std::vector<std::vector<P2>> pieces;
+
+    explicit SampleArea(const DrawFace& f) {
+        for (const Polygon& piece : f.pieces) {
+            std::vector<P2> flat;
+            for (const DVec3& q : piece) {
+                const DVec3 rel = q - DVec3(f.origin);
+                flat.push_back({Dot(rel, DVec3(f.u)), Dot(rel, DVec3(f.v))});
+            }
+            std::vector<P2> in;
+            for (double r : {1.0, 0.25, 0.0}) {
+                in = Inset(flat, r);
+                if (in.size() >= 3) break;
+            }
+            if (in.empty()) in = flat;
+            pieces.push_back(std::move(in));
+        }
+    }
+
+    // p itself when it lies in a piece, else the nearest point of one.
+    P2 Nearest(const P2& p) const {
+        P2 best = p;
+        double bestD = 1e300;
+        for (const auto& poly : pieces) {
+            bool inside = poly.size() >= 3;
+            double turn = 0;
+            for (size_t i = 0; i < poly.size(); ++i) turn += Cross2({0, 0}, poly[i], poly[(i + 1) % poly.size()]);
+            for (size_t i = 0; i < poly.size(); ++i) {
+                const P2 a = poly[i], b = poly[(i + 1) % poly.size()];
+                if ((turn > 0 ? 1 : -1) * Cross2(a, b, p) < 0) inside = false;
+                const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+                const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+                const P2 q{a.x + dx * t, a.y + dy * t};
+                const double d = std::hypot(q.x - p.x, q.y - p.y);
+                if (d < bestD) {
+                    bestD = d;
+                    best = q;
+                }
+            }
+            if (inside) return p;
+        }
+        return best;
+    }
+};
+
 // --- Steps of the light-map stage --------------------------------------------
 
 // Every face that gets a light map: its size in luxels. Returns those faces.
@@ -183,18 +267,29 @@ void LightVertexColors(const FaceLight& fl) {
     }
 }
 
-// A polygon: luxels on a grid over its rectangle, samples kept a unit
-// inside its edges; light-map coordinates from the same grid.
+// A polygon: luxels on a grid over its rectangle of u and v, samples kept a
+// unit inside its edges (inside its pieces when it is not that whole
+// rectangle); light-map coordinates from the same grid.
 void LightPolygon(const FaceLight& fl, std::vector<uint8_t>& pg) {
     DrawFace& f = fl.f;
     const float su = f.extentU / static_cast<float>(f.lmW - 1), sv = f.extentV / static_cast<float>(f.lmH - 1);
-    const float iu = std::min(1.0f, f.extentU * 0.5f), iv = std::min(1.0f, f.extentV * 0.5f);
-    for (int j = 0; j < f.lmH; ++j)
-        for (int i = 0; i < f.lmW; ++i) {
-            const float uu = std::clamp(i * su, iu, f.extentU - iu);
-            const float vv = std::clamp(j * sv, iv, f.extentV - iv);
-            fl.Put(pg, i, j, fl.lighter.At(f.origin + f.u * uu + f.v * vv + f.normal, f.normal, fl.near));
-        }
+    if (f.pieces.empty()) {
+        const float iu = std::min(1.0f, f.extentU * 0.5f), iv = std::min(1.0f, f.extentV * 0.5f);
+        for (int j = 0; j < f.lmH; ++j)
+            for (int i = 0; i < f.lmW; ++i) {
+                const float uu = std::clamp(i * su, iu, f.extentU - iu);
+                const float vv = std::clamp(j * sv, iv, f.extentV - iv);
+                fl.Put(pg, i, j, fl.lighter.At(f.origin + f.u * uu + f.v * vv + f.normal, f.normal, fl.near));
+            }
+    } else {
+        const SampleArea area(f);
+        for (int j = 0; j < f.lmH; ++j)
+            for (int i = 0; i < f.lmW; ++i) {
+                const P2 q = area.Nearest({static_cast<double>(i * su), static_cast<double>(j * sv)});
+                const Vec3 at = f.origin + f.u * static_cast<float>(q.x) + f.v * static_cast<float>(q.y);
+                fl.Put(pg, i, j, fl.lighter.At(at + f.normal, f.normal, fl.near));
+            }
+    }
     for (bsp::Vertex& v : f.vertices) {
         const Vec3 rel = Pos(v) - f.origin;
         v.lightmapCoord[0] = (static_cast<float>(f.lmX) + 0.5f + Dot(rel, f.u) / su) / kPage;

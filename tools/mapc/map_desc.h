@@ -31,6 +31,25 @@ struct BoxBrush {
     int line = 0;  // description line, for messages (0: made by a program)
 };
 
+// One bounding plane of a convex brush: the brush lies where
+// Dot(normal, p) <= distance, so the normal points out of it (any length;
+// the compiler makes it a unit vector).
+struct BrushPlane {
+    Vec3 normal;
+    float distance = 0;
+};
+
+// A convex brush: the space behind all of its planes (at least four, each
+// one bounding it with a face). Ramps, wedges and cylinders are made by
+// convex_shapes.h.
+struct ConvexBrush {
+    std::vector<BrushPlane> planes;
+    std::string texture;
+    int contents = kContentsSolid;
+    int surfaceFlags = 0;
+    int line = 0;
+};
+
 struct PointLight {
     Vec3 position;
     float intensity = 300;  // reach in units (linear falloff to zero there)
@@ -95,6 +114,8 @@ struct ClusterDesc {
 
 struct MapDesc {
     std::vector<BoxBrush> brushes;
+    // Brushes of any planes; in the brush lump after the box brushes.
+    std::vector<ConvexBrush> convexBrushes;
     std::vector<PointLight> lights;
     // Entities in order. A "worldspawn" entity is written first whether it is
     // listed first or not (one is added when there is none).
