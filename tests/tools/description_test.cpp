@@ -189,6 +189,13 @@ TEST(Description, MistakesAreReportedWithTheirLine) {
         {"cylinder 0 0 0 64 -1 8 t\n", "line 1: cylinder radius must be above 0"},
         {"cylinder 0 0 0 64 32 2 t\n", "line 1: cylinder sides must be from 3 to 64"},
         {"cylinder 0 0 0 64 32 eight t\n", "line 1: \"eight\" is not an integer"},
+        {"model\n", "line 1: usage: model NAME"},
+        {"model door\n  light 0 0 0 10\n", "line 2: unknown model statement \"light\""},
+        {"model door\n  model inner\n", "line 2: unknown model statement \"model\""},
+        {"model door\n\nend\n", "line 3: model \"door\" has no brushes"},
+        {"model a\n brush 0 0 0 1 1 1 t\nend\nmodel a\n", "line 4: model \"a\" is described twice"},
+        {"model a\n brush 0 0 0 1 1 1 t\n", "line 1: block is not closed by \"end\""},
+        {"model a\n convex t\n  plane 0 0 1 1\nend\n", "line 4: convex brush needs at least 4 planes, it has 1"},
     };
     for (const auto& c : cases) {
         mapc::MapDesc d;
@@ -196,6 +203,41 @@ TEST(Description, MistakesAreReportedWithTheirLine) {
         EXPECT_FALSE(mapc::ParseDescription(c.text, &d, &error)) << c.text;
         EXPECT_EQ(c.error, error) << c.text;
     }
+}
+
+TEST(Description, ModelBlocksHoldTheirBrushes) {
+    const char* text = R"(brush 0 0 0 64 64 8 textures/t/floor
+model door
+  brush 10 0 0 20 40 60 textures/t/door
+  wedge 0 0 60 30 40 70 y textures/t/door
+  convex textures/t/door
+    plane 0 0 -1 0
+    plane 0 0 1 4
+    plane 1 0 0 4
+    plane -1 0 0 0
+    plane 0 1 0 4
+    plane 0 -1 0 0
+  end
+end
+brush 0 0 60 64 64 64 textures/t/ceil
+entity func_door
+  model door
+end
+)";
+    mapc::MapDesc d;
+    std::string error;
+    ASSERT_TRUE(mapc::ParseDescription(text, &d, &error)) << error;
+    EXPECT_EQ(2u, d.brushes.size());
+    EXPECT_TRUE(d.convexBrushes.empty());
+    ASSERT_EQ(1u, d.models.size());
+    const mapc::BrushModel& m = d.models[0];
+    EXPECT_EQ("door", m.name);
+    EXPECT_EQ(2, m.line);
+    ASSERT_EQ(1u, m.brushes.size());
+    EXPECT_EQ(3, m.brushes[0].line);
+    ASSERT_EQ(2u, m.convexBrushes.size());
+    EXPECT_EQ(6u, m.convexBrushes[1].planes.size());
+    EXPECT_EQ("door", *d.entities.back().Find("model"));
 }
 
 TEST(Description, FileErrorsNameTheFile) {

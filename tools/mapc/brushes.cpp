@@ -80,18 +80,45 @@ void CheckTextureName(const std::string& name, const std::string& where) {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-}  // namespace
-
-void ValidateDescription(const MapDesc& d) {
-    if (d.brushes.empty()) throw ErrMsg("a map needs at least one brush");
-    for (size_t i = 0; i < d.brushes.size(); ++i) {
-        const BoxBrush& b = d.brushes[i];
-        const std::string where = Where("brush", i, b.line);
+void CheckBrushes(const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex, const std::string& owner) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const BoxBrush& b = boxes[i];
+        const std::string where = owner + Where("brush", i, b.line);
         CheckTextureName(b.texture, where);
         if (!Finite(b.min) || !Finite(b.max)) throw ErrMsg(where + ": coordinate is not a number");
         for (int a = 0; a < 3; ++a)
             if (!(b.max[a] - b.min[a] >= 0.01f))
                 throw ErrMsg(where + ": min must be below max on every axis");
+    }
+    for (size_t i = 0; i < convex.size(); ++i)
+        CheckTextureName(convex[i].texture, owner + Where("convex brush", i, convex[i].line));
+}
+
+}  // namespace
+
+void ValidateDescription(const MapDesc& d) {
+    if (d.brushes.empty()) throw ErrMsg("a map needs at least one brush");
+    CheckBrushes(d.brushes, d.convexBrushes, "");
+    for (size_t i = 0; i < d.models.size(); ++i) {
+        const BrushModel& m = d.models[i];
+        const std::string where = ModelName(m);
+        if (m.name.empty() || m.name.find_first_of(" \t\"\r\n") != std::string::npos)
+            throw ErrMsg("model " + std::to_string(i) + ": a name without blanks or quotes is needed");
+        for (size_t j = 0; j < i; ++j)
+            if (d.models[j].name == m.name) throw ErrMsg(where + ": the name is given twice");
+        if (m.brushes.empty() && m.convexBrushes.empty()) throw ErrMsg(where + ": has no brushes");
+        CheckBrushes(m.brushes, m.convexBrushes, where + " ");
+        int placed = 0;
+        for (const Entity& e : d.entities) {
+            const std::string* v = e.Find("model");
+            if (!v || *v != m.name) continue;
+            const std::string* c = e.Find("classname");
+            if (c && *c == "worldspawn") throw ErrMsg(where + ": the worldspawn cannot place a model");
+            ++placed;
+            Vec3 o;
+            if (e.Find("origin") && !ModelOrigin(e, o)) throw ErrMsg(where + ": its entity's origin is not three numbers");
+        }
+        if (placed != 1) throw ErrMsg(where + ": placed by " + std::to_string(placed) + " entities, one is needed");
     }
     for (size_t i = 0; i < d.patches.size(); ++i) {
         const PatchFace& p = d.patches[i];
@@ -113,8 +140,6 @@ void ValidateDescription(const MapDesc& d) {
             if (idx < 0 || static_cast<size_t>(idx) >= m.vertices.size())
                 throw ErrMsg(where + ": index " + std::to_string(idx) + " out of range");
     }
-    for (size_t i = 0; i < d.convexBrushes.size(); ++i)
-        CheckTextureName(d.convexBrushes[i].texture, Where("convex brush", i, d.convexBrushes[i].line));
     for (size_t i = 0; i < d.billboards.size(); ++i)
         CheckTextureName(d.billboards[i].texture, Where("billboard", i, d.billboards[i].line));
     for (const PointLight& l : d.lights)
@@ -137,28 +162,37 @@ void ValidateDescription(const MapDesc& d) {
     if (!(d.luxelSize >= 1)) throw ErrMsg("luxel size must be at least 1");
 }
 
-void BuildBrushes(CompileState& st) {
-    for (const BoxBrush& b : st.desc->brushes) {
+void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex,
+                const Vec3& origin, const std::string& owner, BrushSet& set) {
+    set.boxes = &boxes;
+    set.firstRecord = static_cast<int>(st.brushRecords.size());
+    for (const BoxBrush& b : boxes) {
         const int tex = st.textures.Find(b.texture, b.surfaceFlags, b.contents);
         const int first = static_cast<int>(st.brushSides.size());
         for (int a = 0; a < 3; ++a) {
             Vec3 n;
             n[a] = -1;
-            st.brushSides.push_back({st.planes.Find(n, -b.min[a]), tex});
+            st.brushSides.push_back({st.planes.Find(n, -(b.min[a] - origin[a])), tex});
             n[a] = 1;
-            st.brushSides.push_back({st.planes.Find(n, b.max[a]), tex});
+            st.brushSides.push_back({st.planes.Find(n, b.max[a] - origin[a]), tex});
         }
         st.brushRecords.push_back({first, 6, tex});
     }
-    const auto& convex = st.desc->convexBrushes;
     for (size_t i = 0; i < convex.size(); ++i) {
         const ConvexBrush& b = convex[i];
-        st.convex.push_back(PrepareConvex(b, Where("convex brush", i, b.line)));
+        set.convex.push_back(PrepareConvex(b, owner + Where("convex brush", i, b.line)));
         const int tex = st.textures.Find(b.texture, b.surfaceFlags, b.contents);
         const int first = static_cast<int>(st.brushSides.size());
-        for (const Plane& p : st.convex.back().planes) st.brushSides.push_back({st.planes.Find(p.normal, p.dist), tex});
-        st.brushRecords.push_back({first, static_cast<int>(st.convex.back().planes.size()), tex});
+        for (const Plane& p : set.convex.back().planes) {
+            const float d = static_cast<float>(p.dist - Dot(DVec3(p.normal), DVec3(origin)));
+            st.brushSides.push_back({st.planes.Find(p.normal, d), tex});
+        }
+        st.brushRecords.push_back({first, static_cast<int>(set.convex.back().planes.size()), tex});
     }
+}
+
+void BuildBrushes(CompileState& st) {
+    AddBrushes(st, st.desc->brushes, st.desc->convexBrushes, Vec3(), "", st.world);
 }
 
 namespace {
@@ -212,8 +246,10 @@ void Subtract(std::vector<Rect>& frags, const Rect& cut) {
 
 }  // namespace
 
-void BuildBrushFaces(CompileState& st) {
-    const auto& brushes = st.desc->brushes;
+void BuildBrushFaces(CompileState& st) { AddBrushFaces(st, st.world); }
+
+void AddBrushFaces(CompileState& st, const BrushSet& set) {
+    const auto& brushes = *set.boxes;
     std::vector<Box> boxes;
     boxes.reserve(brushes.size());
     for (const BoxBrush& b : brushes) boxes.push_back({b.min, b.max});
@@ -230,7 +266,7 @@ void BuildBrushFaces(CompileState& st) {
         const BoxBrush& b = brushes[bi];
         if (b.surfaceFlags & kSurfNoFaces) continue;
         const Box& box = boxes[bi];
-        const int tex = st.brushSides[st.brushRecords[bi].brushSide].texture;
+        const int tex = st.brushSides[st.brushRecords[set.firstRecord + bi].brushSide].texture;
         const Vec2 size = TextureSize(*st.desc, b.texture);
         for (int axis = 0; axis < 3; ++axis) {
             for (int sign = -1; sign <= 1; sign += 2) {
@@ -269,7 +305,7 @@ void BuildBrushFaces(CompileState& st) {
                 }
                 // Convex brushes cut polygons out of what is left.
                 std::vector<Polygon> pieces;
-                if (!st.convex.empty() && !frags.empty()) {
+                if (!set.convex.empty() && !frags.empty()) {
                     for (const Rect& r : frags) {
                         Polygon piece;
                         for (const auto& cr : {std::array<float, 2>{r.u0, r.v0}, std::array<float, 2>{r.u0, r.v1},
@@ -280,7 +316,7 @@ void BuildBrushFaces(CompileState& st) {
                         }
                         pieces.push_back(std::move(piece));
                     }
-                    if (CoverByConvex(st, b, {n, sign > 0 ? c : -c}, pieces)) {
+                    if (CoverByConvex(set, b, {n, sign > 0 ? c : -c}, pieces)) {
                         bool any = false;
                         for (const Polygon& piece : pieces) {
                             const Polygon q = Simplified(piece);
@@ -326,7 +362,7 @@ void BuildBrushFaces(CompileState& st) {
             }
         }
     }
-    BuildConvexFaces(st);
+    AddConvexFaces(st, set);
 }
 
 }  // namespace mapc

@@ -507,7 +507,7 @@ void BuildTree(CompileState& st) {
         world.Add(f.bounds.min);
         world.Add(f.bounds.max);
     }
-    for (const ConvexSolid& c : st.convex) {
+    for (const ConvexSolid& c : st.world.convex) {
         world.Add(c.bounds.min);
         world.Add(c.bounds.max);
     }
@@ -518,7 +518,7 @@ void BuildTree(CompileState& st) {
         world.min[a] = std::floor(world.min[a]) - 64;
         world.max[a] = std::ceil(world.max[a]) + 64;
     }
-    st.tree.Build(d.brushes, st.convex, splitBoxes, world, st.planes);
+    st.tree.Build(d.brushes, st.world.convex, splitBoxes, world, st.planes);
 
     // Flood from the player starts through open leafs. When the flood never
     // reaches the edge of the world box the map is sealed, and every open

@@ -72,6 +72,13 @@ struct ConvexSolid {
     bool opaque = true;
 };
 
+// The brushes of the world or of one brush model, ready for the stages.
+struct BrushSet {
+    const std::vector<BoxBrush>* boxes = nullptr;
+    std::vector<ConvexSolid> convex;
+    int firstRecord = 0;  // brush record of the first box brush; the convex ones follow
+};
+
 // A face before it is written: its vertices (file layout), mesh indices and
 // what the later stages need to place it in leafs and to light it.
 struct DrawFace {
@@ -103,6 +110,7 @@ struct DrawFace {
 
     // Placement (filled by the tree stage).
     int leafRefs = 0;
+    int model = 0;  // the brush model it belongs to (0: the world)
 };
 
 // The tree: node planes are box faces (brush sides, or the faces of cluster
@@ -178,6 +186,15 @@ private:
     PlaneTable* planes_ = nullptr;
 };
 
+// A brush model being compiled: its faces and brush records, and where its
+// geometry is stored from.
+struct ModelBuild {
+    int firstFace = 0, faceCount = 0;
+    int firstBrush = 0, brushCount = 0;
+    Vec3 origin;
+    Box bounds = Box::Empty();  // relative to origin
+};
+
 // Shared state of one compile.
 struct CompileState {
     const MapDesc* desc = nullptr;
@@ -186,9 +203,11 @@ struct CompileState {
     PlaneTable planes;
     std::vector<bsp::Brush> brushRecords;
     std::vector<bsp::BrushSide> brushSides;
-    std::vector<ConvexSolid> convex;  // the world's convex brushes
+    BrushSet world;
     std::vector<DrawFace> faces;
     Tree tree;
+    int worldFaces = 0;              // faces of the world come first
+    std::vector<ModelBuild> models;  // brush models 1, 2, ...
     int hiddenSides = 0;
     int removedOutside = 0;
     bool leaked = false;
@@ -202,6 +221,11 @@ struct CompileState {
 };
 
 bool Opaque(const BoxBrush& b);
+// "model \"NAME\" (line N)", for messages.
+std::string ModelName(const BrushModel& m);
+// The "origin" of an entity as three numbers; false when it has none or it
+// does not read.
+bool ModelOrigin(const Entity& e, Vec3& out);
 bool Opaque(const ConvexBrush& b);
 // A convex brush's planes made unit vectors, its faces and corners; throws
 // ErrMsg naming `where` when the planes do not close a convex space or one
@@ -209,10 +233,16 @@ bool Opaque(const ConvexBrush& b);
 ConvexSolid PrepareConvex(const ConvexBrush& b, const std::string& where);
 // A polygon face (type 1) from a convex polygon clockwise seen from its front.
 DrawFace PolygonFace(const Polygon& poly, const Plane& plane, int texture, int surfaceFlags, const Vec2& textureSize);
-// The visible parts of the faces of convex brushes, and the parts of box
-// sides they cover (called by BuildBrushFaces for each box side).
-void BuildConvexFaces(CompileState& st);
-bool CoverByConvex(const CompileState& st, const BoxBrush& side, const Plane& plane, std::vector<Polygon>& pieces);
+// Brush records (and sides) of a set of brushes, their planes relative to
+// `origin`; `owner` starts the messages about them ("" for the world).
+void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex,
+                const Vec3& origin, const std::string& owner, BrushSet& set);
+// The visible faces of a set's brushes (their neighbours are the set's).
+void AddBrushFaces(CompileState& st, const BrushSet& set);
+// The visible parts of the faces of a set's convex brushes, and the parts of
+// box sides they cover (asked by AddBrushFaces for each box side).
+void AddConvexFaces(CompileState& st, const BrushSet& set);
+bool CoverByConvex(const BrushSet& set, const BoxBrush& side, const Plane& plane, std::vector<Polygon>& pieces);
 Vec2 TextureSize(const MapDesc& desc, const std::string& name);
 bsp::Vertex MakeVertex(const Vec3& p, float s, float t, const Vec3& n);
 
@@ -222,6 +252,11 @@ void BuildBrushFaces(CompileState& st);
 void BuildCurvedFaces(CompileState& st);
 void BuildTree(CompileState& st);
 void PlaceFaces(CompileState& st);
+// Brush models after the world: their brush records, and faces (lit at
+// their place in the map, so made before the light maps); then, after the
+// light maps, their faces moved to be relative to their origins.
+void BuildModels(CompileState& st);
+void MoveModelsToOrigins(CompileState& st);
 void BuildVisibility(CompileState& st);
 void BuildLightmaps(CompileState& st);
 std::string BuildEntityText(const MapDesc& desc);

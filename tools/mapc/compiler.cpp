@@ -12,8 +12,8 @@ namespace mapc {
 
 namespace {
 
-// The models lump is not read by the viewer; the map still carries the one
-// world model (bounds, faces, brushes), 40 bytes.
+// The models lump: the world (model 0: bounds, faces, brushes), then the
+// brush models; 40 bytes each.
 struct ModelRecord {
     float mins[3], maxs[3];
     int32_t face, faceCount, brush, brushCount;
@@ -43,8 +43,10 @@ BspFile Compile(const MapDesc& desc, const CompileOptions& options, CompileStats
     BuildTree(st);
     PlaceFaces(st);
     if (st.faces.empty()) throw ErrMsg("the map has no visible faces");
+    BuildModels(st);
     BuildVisibility(st);
     BuildLightmaps(st);
+    MoveModelsToOrigins(st);
 
     BspFile file;
     file.SetEntities(BuildEntityText(desc));
@@ -107,6 +109,7 @@ BspFile Compile(const MapDesc& desc, const CompileOptions& options, CompileStats
         r.patchSize[1] = f.type == 2 ? f.patchHeight : 0;
         file.AddFace(r);
         ++counts[f.type];
+        if (f.model != 0) continue;
         all.Add(f.bounds.min);
         all.Add(f.bounds.max);
     }
@@ -119,14 +122,27 @@ BspFile Compile(const MapDesc& desc, const CompileOptions& options, CompileStats
         model.maxs[a] = all.max[a];
     }
     model.face = 0;
-    model.faceCount = static_cast<int32_t>(st.faces.size());
+    model.faceCount = static_cast<int32_t>(st.models.empty() ? st.faces.size() : st.worldFaces);
     model.brush = 0;
-    model.brushCount = static_cast<int32_t>(st.brushRecords.size());
+    model.brushCount = static_cast<int32_t>(st.models.empty() ? st.brushRecords.size() : st.models[0].firstBrush);
     file.Append(bsp::kModels, model);
+    for (const ModelBuild& mb : st.models) {
+        ModelRecord r{};
+        for (int a = 0; a < 3; ++a) {
+            r.mins[a] = mb.bounds.min[a];
+            r.maxs[a] = mb.bounds.max[a];
+        }
+        r.face = mb.firstFace;
+        r.faceCount = mb.faceCount;
+        r.brush = mb.firstBrush;
+        r.brushCount = mb.brushCount;
+        file.Append(bsp::kModels, r);
+    }
 
     if (stats) {
         CompileStats& s = *stats;
         s.brushes = static_cast<int>(st.brushRecords.size());
+        s.models = static_cast<int>(st.models.size());
         s.planes = static_cast<int>(st.planes.Records().size());
         s.nodes = static_cast<int>(st.tree.nodes.size());
         s.leafs = static_cast<int>(st.tree.leafs.size());

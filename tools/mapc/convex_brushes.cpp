@@ -147,10 +147,10 @@ bool CutByBrush(std::vector<Polygon>& pieces, const Plane& plane, const std::vec
 
 }  // namespace
 
-bool CoverByConvex(const CompileState& st, const BoxBrush& side, const Plane& plane, std::vector<Polygon>& pieces) {
+bool CoverByConvex(const BrushSet& set, const BoxBrush& side, const Plane& plane, std::vector<Polygon>& pieces) {
     const Box reach = PiecesBounds(pieces);
     bool changed = false;
-    for (const ConvexSolid& c : st.convex) {
+    for (const ConvexSolid& c : set.convex) {
         if (pieces.empty()) break;
         if (!c.bounds.Overlaps(reach, 0)) continue;
         const bool neighbour = c.opaque || c.desc->texture == side.texture;
@@ -159,13 +159,13 @@ bool CoverByConvex(const CompileState& st, const BoxBrush& side, const Plane& pl
     return changed;
 }
 
-void BuildConvexFaces(CompileState& st) {
-    const auto& boxes = st.desc->brushes;
-    for (size_t ci = 0; ci < st.convex.size(); ++ci) {
-        const ConvexSolid& c = st.convex[ci];
+void AddConvexFaces(CompileState& st, const BrushSet& set) {
+    const auto& boxes = *set.boxes;
+    for (size_t ci = 0; ci < set.convex.size(); ++ci) {
+        const ConvexSolid& c = set.convex[ci];
         const ConvexBrush& b = *c.desc;
         if (b.surfaceFlags & kSurfNoFaces) continue;
-        const size_t record = boxes.size() + ci;
+        const size_t record = static_cast<size_t>(set.firstRecord) + boxes.size() + ci;
         const int tex = st.brushSides[st.brushRecords[record].brushSide].texture;
         const Vec2 size = TextureSize(*st.desc, b.texture);
         for (size_t k = 0; k < c.planes.size(); ++k) {
@@ -178,8 +178,8 @@ void BuildConvexFaces(CompileState& st) {
                 CutByBrush(pieces, plane, BoxPlanes(o), BoxCorners(o), Opaque(o) || o.texture == b.texture,
                            (o.surfaceFlags & kSurfNoFaces) == 0);
             }
-            for (size_t cj = 0; cj < st.convex.size() && !pieces.empty(); ++cj) {
-                const ConvexSolid& o = st.convex[cj];
+            for (size_t cj = 0; cj < set.convex.size() && !pieces.empty(); ++cj) {
+                const ConvexSolid& o = set.convex[cj];
                 if (cj == ci || !o.bounds.Overlaps(reach, 0)) continue;
                 CutByBrush(pieces, plane, o.planes, o.corners, o.opaque || o.desc->texture == b.texture,
                            cj < ci && (o.desc->surfaceFlags & kSurfNoFaces) == 0);

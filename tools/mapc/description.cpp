@@ -48,6 +48,9 @@
 //   cylinder X Y Z0 Z1 RADIUS SIDES TEXTURE [WORD...]
 //                                  an upright prism of SIDES (3..64) flat
 //                                  sides, corners on a circle of RADIUS
+//   model NAME                     a brush model: brush, convex, ramp, wedge
+//     brush ...                    and cylinder statements, then "end"; an
+//   end                            entity places it with the key "model NAME"
 #include "mapc/description.h"
 
 #include <cerrno>
@@ -463,6 +466,19 @@ void VisibilityStatement(Parser& p, const Tokens& t) {
     else throw Failure{"usage: visibility computed|declared"};
 }
 
+// Brush statements inside a model block put their brushes in the model.
+void ModelLine(Parser& p, const Tokens& t);
+
+void ModelStatement(Parser& p, const Tokens& t) {
+    Need(t, 2, 2, "model NAME");
+    for (const BrushModel& m : p.d.models)
+        if (m.name == t[1]) throw Failure{"model \"" + t[1] + "\" is described twice"};
+    p.d.models.push_back({t[1], {}, {}, p.lineNo});
+    p.boxes = &p.d.models.back().brushes;
+    p.convex = &p.d.models.back().convexBrushes;
+    p.OpenBlock(ModelLine);
+}
+
 void StrayEnd(Parser&, const Tokens&) { throw Failure{"\"end\" without an open entity, patch or mesh"}; }
 
 struct StatementEntry {
@@ -477,8 +493,27 @@ const StatementEntry kStatements[] = {
     {"patch", PatchStatement},         {"mesh", MeshStatement},           {"billboard", BillboardStatement},
     {"cluster", ClusterStatement},     {"sees", SeesStatement},           {"visibility", VisibilityStatement},
     {"convex", ConvexStatement},       {"ramp", RampStatement},           {"wedge", WedgeStatement},
-    {"cylinder", CylinderStatement},   {"end", StrayEnd},
+    {"cylinder", CylinderStatement},   {"model", ModelStatement},         {"end", StrayEnd},
 };
+
+const StatementEntry kModelStatements[] = {
+    {"brush", BrushStatement}, {"convex", ConvexStatement},     {"ramp", RampStatement},
+    {"wedge", WedgeStatement}, {"cylinder", CylinderStatement},
+};
+
+void ModelLine(Parser& p, const Tokens& t) {
+    if (t[0] == "end") {
+        const BrushModel& m = p.d.models.back();
+        if (m.brushes.empty() && m.convexBrushes.empty()) throw Failure{"model \"" + m.name + "\" has no brushes"};
+        p.CloseBlock(t);
+        p.boxes = &p.d.brushes;
+        p.convex = &p.d.convexBrushes;
+        return;
+    }
+    for (const StatementEntry& s : kModelStatements)
+        if (t[0] == s.keyword) return s.run(p, t);
+    throw Failure{"unknown model statement \"" + t[0] + "\""};
+}
 
 // --- The steps of a parse ---------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The entity text: the worldspawn entity first, then the described entities
 // in order, then one "light" entity per point light. One "key" "value" pair
-// per line, braces on lines of their own.
+// per line, braces on lines of their own. An entity that names a brush model
+// in its "model" key gets "*N" there.
 #include <cstdio>
 #include <strings.h>
 
@@ -16,12 +17,20 @@ std::string Number(float v) {
     return buf;
 }
 
-void Write(std::string& out, const Entity& e, const char* classname) {
+// The value written for a key: a brush model's name becomes "*N".
+std::string Value(const MapDesc& desc, const std::string& key, const std::string& value) {
+    if (key == "model")
+        for (size_t i = 0; i < desc.models.size(); ++i)
+            if (desc.models[i].name == value) return "*" + std::to_string(i + 1);
+    return value;
+}
+
+void Write(std::string& out, const MapDesc& desc, const Entity& e, const char* classname) {
     out += "{\n";
     if (classname) out += std::string("\"classname\" \"") + classname + "\"\n";
     for (const auto& [k, v] : e.keys) {
         if (classname && k == "classname") continue;
-        out += "\"" + k + "\" \"" + v + "\"\n";
+        out += "\"" + k + "\" \"" + Value(desc, k, v) + "\"\n";
     }
     out += "}\n";
 }
@@ -41,16 +50,16 @@ std::string BuildEntityText(const MapDesc& desc) {
             world = &e;
             break;
         }
-    Write(out, world ? *world : Entity{}, "worldspawn");
+    Write(out, desc, world ? *world : Entity{}, "worldspawn");
     for (const Entity& e : desc.entities)
-        if (&e != world) Write(out, e, nullptr);
+        if (&e != world) Write(out, desc, e, nullptr);
     for (const PointLight& l : desc.lights) {
         Entity e;
         e.keys = {{"classname", "light"},
                   {"origin", Number(l.position.x) + " " + Number(l.position.y) + " " + Number(l.position.z)},
                   {"light", Number(l.intensity)},
                   {"_color", Number(l.color.x) + " " + Number(l.color.y) + " " + Number(l.color.z)}};
-        Write(out, e, nullptr);
+        Write(out, desc, e, nullptr);
     }
     return out;
 }

@@ -50,6 +50,19 @@ struct ConvexBrush {
     int line = 0;
 };
 
+// A brush model: brushes drawn and collided with apart from the world (a
+// door, a platform), in the face and brush lumps after the world's and in
+// no leaf. An entity places it by naming it in its "model" key; the
+// compiler writes "*N" there (N from 1, in the order of the models). The
+// brushes are given where the model stands in the map; when its entity has
+// an "origin", the model's geometry is stored relative to that point.
+struct BrushModel {
+    std::string name;
+    std::vector<BoxBrush> brushes;
+    std::vector<ConvexBrush> convexBrushes;
+    int line = 0;
+};
+
 struct PointLight {
     Vec3 position;
     float intensity = 300;  // reach in units (linear falloff to zero there)
@@ -116,6 +129,7 @@ struct MapDesc {
     std::vector<BoxBrush> brushes;
     // Brushes of any planes; in the brush lump after the box brushes.
     std::vector<ConvexBrush> convexBrushes;
+    std::vector<BrushModel> models;
     std::vector<PointLight> lights;
     // Entities in order. A "worldspawn" entity is written first whether it is
     // listed first or not (one is added when there is none).
