@@ -190,6 +190,15 @@ TEST(Description, MistakesAreReportedWithTheirLine) {
         {"cylinder 0 0 0 64 32 2 t\n", "line 1: cylinder sides must be from 3 to 64"},
         {"cylinder 0 0 0 64 32 eight t\n", "line 1: \"eight\" is not an integer"},
         {"model\n", "line 1: usage: model NAME"},
+        {"style fancy\n", "line 1: usage: style plain|merged"},
+        {"style\n", "line 1: usage: style plain|merged"},
+        {"nodes sideways\n", "line 1: usage: nodes parentfirst|childfirst|shuffled [SEED]"},
+        {"nodes childfirst 3\n", "line 1: only a shuffled order takes a seed"},
+        {"nodes shuffled -1\n", "line 1: the seed must not be negative"},
+        {"nodes shuffled x\n", "line 1: \"x\" is not an integer"},
+        {"sharedleafs maybe\n", "line 1: usage: sharedleafs on|off"},
+        {"entitytext\n", "line 1: usage: entitytext lf|crlf|spaces|tabs..."},
+        {"entitytext crlf cr\n", "line 1: unknown entity text word \"cr\""},
         {"model door\n  light 0 0 0 10\n", "line 2: unknown model statement \"light\""},
         {"model door\n  model inner\n", "line 2: unknown model statement \"model\""},
         {"model door\n\nend\n", "line 3: model \"door\" has no brushes"},
@@ -238,6 +247,26 @@ end
     ASSERT_EQ(2u, m.convexBrushes.size());
     EXPECT_EQ(6u, m.convexBrushes[1].planes.size());
     EXPECT_EQ("door", *d.entities.back().Find("model"));
+}
+
+TEST(Description, StyleStatementsSetTheFileStyle) {
+    mapc::MapDesc d;
+    std::string error;
+    ASSERT_TRUE(mapc::ParseDescription("style merged\nnodes shuffled 42\nsharedleafs on\nentitytext crlf tabs\n"
+                                       "brush 0 0 0 8 8 8 t nonsolid notexture\nwedge 0 0 8 8 8 16 x t notexture\n",
+                                       &d, &error))
+        << error;
+    EXPECT_TRUE(d.style.merged);
+    EXPECT_EQ(mapc::FileStyle::NodeOrder::kShuffled, d.style.nodeOrder);
+    EXPECT_EQ(42u, d.style.seed);
+    EXPECT_TRUE(d.style.sharedLeafs && d.style.crlf && d.style.tabs);
+    EXPECT_TRUE(d.brushes[0].noTexture);
+    EXPECT_TRUE(d.convexBrushes[0].noTexture);
+    // The later statement wins; the default is the plain style.
+    ASSERT_TRUE(mapc::ParseDescription("style merged\nstyle plain\nnodes childfirst\nentitytext tabs lf spaces\n", &d, &error));
+    EXPECT_FALSE(d.style.merged);
+    EXPECT_EQ(mapc::FileStyle::NodeOrder::kChildFirst, d.style.nodeOrder);
+    EXPECT_FALSE(d.style.crlf || d.style.tabs || d.style.sharedLeafs);
 }
 
 TEST(Description, FileErrorsNameTheFile) {

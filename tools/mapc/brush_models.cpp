@@ -35,6 +35,7 @@ void BuildModels(CompileState& st) {
         mb.brushCount = static_cast<int>(st.brushRecords.size()) - mb.firstBrush;
         mb.firstFace = static_cast<int>(st.faces.size());
         AddBrushFaces(st, set);
+        if (d.style.merged) MergeFaces(st, static_cast<size_t>(mb.firstFace));
         mb.faceCount = static_cast<int>(st.faces.size()) - mb.firstFace;
         for (const BoxBrush& b : m.brushes) {
             mb.bounds.Add(b.min - mb.origin);

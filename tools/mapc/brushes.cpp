@@ -176,7 +176,7 @@ void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std:
             n[a] = 1;
             st.brushSides.push_back({st.planes.Find(n, b.max[a] - origin[a]), tex});
         }
-        st.brushRecords.push_back({first, 6, tex});
+        st.brushRecords.push_back({first, 6, b.noTexture ? -1 : tex});
     }
     for (size_t i = 0; i < convex.size(); ++i) {
         const ConvexBrush& b = convex[i];
@@ -187,7 +187,7 @@ void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std:
             const float d = static_cast<float>(p.dist - Dot(DVec3(p.normal), DVec3(origin)));
             st.brushSides.push_back({st.planes.Find(p.normal, d), tex});
         }
-        st.brushRecords.push_back({first, static_cast<int>(set.convex.back().planes.size()), tex});
+        st.brushRecords.push_back({first, static_cast<int>(set.convex.back().planes.size()), b.noTexture ? -1 : tex});
     }
 }
 

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "mapc/bsp_writer.h"
 #include "mapc/map_desc.h"
 #include "mapc/polygons.h"
 #include "world/bsp_format.h"
@@ -249,6 +250,9 @@ bsp::Vertex MakeVertex(const Vec3& p, float s, float t, const Vec3& n);
 void ValidateDescription(const MapDesc& desc);
 void BuildBrushes(CompileState& st);
 void BuildBrushFaces(CompileState& st);
+// The merged style: touching coplanar polygon faces of one texture from
+// faces[from] on become one face each (FileStyle::merged).
+void MergeFaces(CompileState& st, size_t from);
 void BuildCurvedFaces(CompileState& st);
 void BuildTree(CompileState& st);
 void PlaceFaces(CompileState& st);
@@ -260,6 +264,12 @@ void MoveModelsToOrigins(CompileState& st);
 void BuildVisibility(CompileState& st);
 void BuildLightmaps(CompileState& st);
 std::string BuildEntityText(const MapDesc& desc);
+// The nodes, leafs, leaf faces and leaf brushes in the style's order and
+// sharing; returns the count of open leafs written.
+int WriteTree(BspFile& file, const CompileState& st);
+// Faces, vertices and index runs (shared in the merged style); counts faces
+// per type into counts[1..4] and returns the bounds of the world's faces.
+Box WriteFaces(BspFile& file, const CompileState& st, int counts[5]);
 
 // Biquadratic evaluation of a patch at global parameters (U, V): U runs over
 // [0, (width-1)/2] and V over [0, (height-1)/2], one unit per 3x3 piece.

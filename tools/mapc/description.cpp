@@ -51,6 +51,13 @@
 //   model NAME                     a brush model: brush, convex, ramp, wedge
 //     brush ...                    and cylinder statements, then "end"; an
 //   end                            entity places it with the key "model NAME"
+//   style plain|merged             how faces are written (FileStyle::merged)
+//   nodes parentfirst|childfirst|shuffled [SEED]
+//                                  the order of the nodes in the file
+//   sharedleafs on|off             alike solid leafs stored once
+//   entitytext lf|crlf|spaces|tabs...
+//                                  line ends and key/value separator
+// A brush word "notexture" makes the brush record name texture -1.
 #include "mapc/description.h"
 
 #include <cerrno>
@@ -182,11 +189,16 @@ int SurfaceWord(const std::string& w) {
     return -1;
 }
 
-// Brush words from t[from] on: contents and surface flags.
-void BrushWords(const Tokens& t, size_t from, int& contents, int& surfaceFlags) {
+// Brush words from t[from] on: contents, surface flags, and whether the
+// brush record names no texture.
+template <class BrushT>
+void BrushWords(const Tokens& t, size_t from, BrushT& b) {
+    int& contents = b.contents;
+    int& surfaceFlags = b.surfaceFlags;
     for (size_t i = from; i < t.size(); ++i) {
         const std::string& w = t[i];
-        if (w == "solid") contents = kContentsSolid;
+        if (w == "notexture") b.noTexture = true;
+        else if (w == "solid") contents = kContentsSolid;
         else if (w == "water") contents = kContentsWater;
         else if (w == "nonsolid") contents = 0;
         else if (w.rfind("contents=", 0) == 0) contents = Integer(w.substr(9));
@@ -300,7 +312,7 @@ void BrushStatement(Parser& p, const Tokens& t) {
     b.line = p.lineNo;
     for (int a = 0; a < 3; ++a)
         if (!(b.max[a] > b.min[a])) throw Failure{"brush min must be below max on every axis"};
-    BrushWords(t, 8, b.contents, b.surfaceFlags);
+    BrushWords(t, 8, b);
     p.boxes->push_back(b);
 }
 
@@ -324,7 +336,7 @@ void ConvexStatement(Parser& p, const Tokens& t) {
     ConvexBrush b;
     b.texture = t[1];
     b.line = p.lineNo;
-    BrushWords(t, 2, b.contents, b.surfaceFlags);
+    BrushWords(t, 2, b);
     p.convex->push_back(b);
     p.OpenBlock(ConvexLine);
 }
@@ -340,7 +352,7 @@ void ShapeBox(const Tokens& t, size_t at, const char* shape, Vec3& lo, Vec3& hi)
 void AddShape(Parser& p, ConvexBrush b, const Tokens& t, size_t texture) {
     b.texture = t[texture];
     b.line = p.lineNo;
-    BrushWords(t, texture + 1, b.contents, b.surfaceFlags);
+    BrushWords(t, texture + 1, b);
     p.convex->push_back(b);
 }
 
@@ -479,6 +491,44 @@ void ModelStatement(Parser& p, const Tokens& t) {
     p.OpenBlock(ModelLine);
 }
 
+// --- How the file is laid out ---------------------------------------------
+
+void StyleStatement(Parser& p, const Tokens& t) {
+    Need(t, 2, 2, "style plain|merged");
+    if (t[1] != "plain" && t[1] != "merged") throw Failure{"usage: style plain|merged"};
+    p.d.style.merged = t[1] == "merged";
+}
+
+void NodesStatement(Parser& p, const Tokens& t) {
+    Need(t, 2, 3, "nodes parentfirst|childfirst|shuffled [SEED]");
+    using Order = FileStyle::NodeOrder;
+    if (t[1] == "parentfirst") p.d.style.nodeOrder = Order::kParentFirst;
+    else if (t[1] == "childfirst") p.d.style.nodeOrder = Order::kChildFirst;
+    else if (t[1] == "shuffled") p.d.style.nodeOrder = Order::kShuffled;
+    else throw Failure{"usage: nodes parentfirst|childfirst|shuffled [SEED]"};
+    if (t.size() == 3) {
+        if (t[1] != "shuffled") throw Failure{"only a shuffled order takes a seed"};
+        const int seed = Integer(t[2]);
+        if (seed < 0) throw Failure{"the seed must not be negative"};
+        p.d.style.seed = static_cast<unsigned>(seed);
+    }
+}
+
+void SharedLeafsStatement(Parser& p, const Tokens& t) {
+    Need(t, 2, 2, "sharedleafs on|off");
+    if (t[1] != "on" && t[1] != "off") throw Failure{"usage: sharedleafs on|off"};
+    p.d.style.sharedLeafs = t[1] == "on";
+}
+
+void EntityTextStatement(Parser& p, const Tokens& t) {
+    if (t.size() < 2) throw Failure{"usage: entitytext lf|crlf|spaces|tabs..."};
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i] == "lf" || t[i] == "crlf") p.d.style.crlf = t[i] == "crlf";
+        else if (t[i] == "spaces" || t[i] == "tabs") p.d.style.tabs = t[i] == "tabs";
+        else throw Failure{"unknown entity text word \"" + t[i] + "\""};
+    }
+}
+
 void StrayEnd(Parser&, const Tokens&) { throw Failure{"\"end\" without an open entity, patch or mesh"}; }
 
 struct StatementEntry {
@@ -493,7 +543,9 @@ const StatementEntry kStatements[] = {
     {"patch", PatchStatement},         {"mesh", MeshStatement},           {"billboard", BillboardStatement},
     {"cluster", ClusterStatement},     {"sees", SeesStatement},           {"visibility", VisibilityStatement},
     {"convex", ConvexStatement},       {"ramp", RampStatement},           {"wedge", WedgeStatement},
-    {"cylinder", CylinderStatement},   {"model", ModelStatement},         {"end", StrayEnd},
+    {"cylinder", CylinderStatement},   {"model", ModelStatement},         {"style", StyleStatement},
+    {"nodes", NodesStatement},         {"sharedleafs", SharedLeafsStatement},
+    {"entitytext", EntityTextStatement},                                  {"end", StrayEnd},
 };
 
 const StatementEntry kModelStatements[] = {

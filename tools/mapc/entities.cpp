@@ -1,6 +1,7 @@
 // The entity text: the worldspawn entity first, then the described entities
 // in order, then one "light" entity per point light. One "key" "value" pair
-// per line, braces on lines of their own. An entity that names a brush model
+// per line, braces on lines of their own (line ends and the separator as
+// the file style says; braces inside values are written as given). An entity that names a brush model
 // in its "model" key gets "*N" there.
 #include <cstdio>
 #include <strings.h>
@@ -25,14 +26,17 @@ std::string Value(const MapDesc& desc, const std::string& key, const std::string
     return value;
 }
 
+// Line ends and the separator of key and value follow the file style.
 void Write(std::string& out, const MapDesc& desc, const Entity& e, const char* classname) {
-    out += "{\n";
-    if (classname) out += std::string("\"classname\" \"") + classname + "\"\n";
+    const char* eol = desc.style.crlf ? "\r\n" : "\n";
+    const char* sep = desc.style.tabs ? "\t" : " ";
+    out += std::string("{") + eol;
+    if (classname) out += std::string("\"classname\"") + sep + "\"" + classname + "\"" + eol;
     for (const auto& [k, v] : e.keys) {
         if (classname && k == "classname") continue;
-        out += "\"" + k + "\" \"" + Value(desc, k, v) + "\"\n";
+        out += "\"" + k + "\"" + sep + "\"" + Value(desc, k, v) + "\"" + eol;
     }
-    out += "}\n";
+    out += std::string("}") + eol;
 }
 
 bool IsWorldspawn(const Entity& e) {

@@ -28,6 +28,7 @@ struct BoxBrush {
     std::string texture;
     int contents = kContentsSolid;
     int surfaceFlags = 0;
+    bool noTexture = false;  // its brush record names texture -1 (its sides keep theirs)
     int line = 0;  // description line, for messages (0: made by a program)
 };
 
@@ -47,6 +48,7 @@ struct ConvexBrush {
     std::string texture;
     int contents = kContentsSolid;
     int surfaceFlags = 0;
+    bool noTexture = false;  // its brush record names texture -1 (its sides keep theirs)
     int line = 0;
 };
 
@@ -125,6 +127,29 @@ struct ClusterDesc {
     std::vector<std::pair<Vec3, Vec3>> boxes;
 };
 
+// How the map file is laid out. The default is the compiler's plain style;
+// the others write what maps from other tools hold, for testing readers.
+struct FileStyle {
+    // Coplanar brush faces of one texture that touch are merged into one
+    // polygon whose corners are in no particular order (not a fan) and whose
+    // triangles are in its index run; equal index runs (every quad's
+    // 0 1 2 0 2 3) and equal vertex runs are stored once and shared;
+    // billboards have no vertex, and their first vertex field means nothing.
+    bool merged = false;
+    enum class NodeOrder { kParentFirst, kChildFirst, kShuffled };
+    // Parent-first: every node before its children. Child-first: the root
+    // stays node 0, every other node comes after its children. Shuffled: the
+    // root stays node 0, the others in an order drawn from seed.
+    NodeOrder nodeOrder = NodeOrder::kParentFirst;
+    unsigned seed = 1;
+    // Solid leafs alike in all they hold (the same brushes, no faces, no
+    // cluster) are stored once and hang from every node that had one.
+    bool sharedLeafs = false;
+    // Entity text: lines end in CR LF; a tab (not a blank) between key and value.
+    bool crlf = false;
+    bool tabs = false;
+};
+
 struct MapDesc {
     std::vector<BoxBrush> brushes;
     // Brushes of any planes; in the brush lump after the box brushes.
@@ -154,6 +179,8 @@ struct MapDesc {
     float ambient = 0.1f;   // light every luxel gets, 0..1 (1 = full)
     float luxelSize = 16;   // world units per light-map texel
     bool shadows = true;
+
+    FileStyle style;
 };
 
 }  // namespace mapc
