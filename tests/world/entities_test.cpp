@@ -93,6 +93,66 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
     }
 }
 
+// Text as other tools write it: CR LF line ends, a tab between key and
+// value, braces inside quoted values. Each entity reads as its author meant.
+TEST(EntityScan, TextOfOtherTools) {
+    struct Case {
+        const char* what;
+        std::string lump;
+        std::vector<Spawn> spawns;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CR LF line ends",
+         "{\r\n\"classname\" \"worldspawn\"\r\n\"message\" \"Arena\"\r\n}\r\n"
+         "{\r\n\"classname\" \"info_player_start\"\r\n\"origin\" \"1 2 3\"\r\n\"angle\" \"90\"\r\n}\r\n",
+         {{{1, 3, -2}, 270}}, "Arena"},
+        {"tabs between keys and values",
+         "{\n\"classname\"\t\"info_player_deathmatch\"\n\"origin\"\t\"4 5 6\"\n}\n"
+         "{\n\t\"classname\"\t\"worldspawn\"\n\t\"message\"\t\"Tabbed\"\n}\n",
+         {{{4, 6, -5}, 180}}, "Tabbed"},
+        {"braces inside quoted values",
+         "{\n\"classname\" \"worldspawn\"\n\"message\" \"{ welcome }} {\"\n}\n"
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"7 8 9\"\n}\n",
+         {{{7, 9, -8}, 180}}, "{ welcome }} {"},
+        {"key and value on lines of their own are one pair",
+         "{\n\"classname\"\n\"info_player_start\"\n\"origin\" \"1 1 1\"\n}\n", {{{1, 1, -1}, 180}}, ""},
+    };
+    for (const Case& c : cases) {
+        World world;
+        EXPECT_EQ(Scan(world, c.lump), "") << c.what;
+        ASSERT_EQ(world.spawnPoints.size(), c.spawns.size()) << c.what;
+        for (size_t i = 0; i < c.spawns.size(); ++i) {
+            EXPECT_EQ(world.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what;
+            EXPECT_EQ(world.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what;
+            EXPECT_EQ(world.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what;
+            EXPECT_EQ(world.spawnPoints[i].angle, c.spawns[i].angle) << c.what;
+        }
+        EXPECT_STREQ(world.worldspawn.message, c.message) << c.what;
+    }
+}
+
+// Entities of any class that name a brush model ("*n") are kept with their
+// origin for the model loader; other model names and the world's own model
+// are not.
+TEST(EntityScan, BrushModelPlacements) {
+    World world;
+    EXPECT_EQ(Scan(world,
+                   "{\n\"classname\" \"worldspawn\"\n\"model\" \"*0\"\n}\n"
+                   "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n"
+                   "{\r\n\"classname\"\t\"func_plat\"\r\n\"origin\"\t\"8 16 32\"\r\n\"model\"\t\"*12\"\r\n}\r\n"
+                   "{\n\"classname\" \"misc_model\"\n\"model\" \"models/box.md3\"\n}\n"
+                   "{\n\"classname\" \"func_wall\"\n\"model\" \"*0\"\n}\n"),
+              "");
+    ASSERT_EQ(world.modelPlacements.size(), 2u);
+    EXPECT_EQ(world.modelPlacements[0].model, 1);
+    EXPECT_EQ(world.modelPlacements[0].origin.x, 0);
+    EXPECT_EQ(world.modelPlacements[1].model, 12);
+    EXPECT_EQ(world.modelPlacements[1].origin.x, 8);
+    EXPECT_EQ(world.modelPlacements[1].origin.y, 32);
+    EXPECT_EQ(world.modelPlacements[1].origin.z, -16);
+}
+
 TEST(EntityScan, BrokenLumps) {
     struct Case {
         const char* what;
