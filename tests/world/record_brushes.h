@@ -33,14 +33,12 @@ inline Brush BoxSides(const Vec3& min, const Vec3& max) {
 }
 
 // A ramp rising along +x at the given angle (degrees) from x = x0 at floor
-// height 0, between z = -halfWidth and +halfWidth, up to the height top, with
-// a vertical back side: the floor below it closes it.
-inline Brush Ramp(float degrees, float x0, float top, float halfWidth) {
+// height 0 up to a plateau at the height top that runs on to x = x1,
+// between z = -halfWidth and +halfWidth.
+inline Brush Ramp(float degrees, float x0, float top, float x1, float halfWidth) {
     const float a = degrees * 3.14159265f / 180.0f;
     const Vec3 n(-std::sin(a), std::cos(a), 0);  // up the slope, facing -x
-    // The slope passes through (x0, 0).
-    const float run = top / std::tan(a);
-    return {{n, Dot(n, Vec3(x0, 0, 0))}, {{0, -1, 0}, 0.0f}, {{1, 0, 0}, x0 + run + 64},
+    return {{n, Dot(n, Vec3(x0, 0, 0))}, {{0, -1, 0}, 0.0f}, {{1, 0, 0}, x1},
             {{0, 1, 0}, top}, {{0, 0, 1}, halfWidth}, {{0, 0, -1}, halfWidth}};
 }
 
