@@ -212,7 +212,9 @@ bool World::Entity::LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPo
     EntityKey keys[] = {{"spawnflags", &out.spawnflags}, {"angle", &out.angle}, {"origin", origin}};
     if (!GetData(pairs, keys, 3)) return false;
     out.origin = Vec3(origin[0], origin[2], -origin[1]);
-    out.angle += 180;
+    // The file's angle turns counter-clockwise seen from above, from the
+    // file's +x axis; the camera's yaw turns the other way, from its +y.
+    out.angle = 90 - out.angle;
     return true;
 }
 

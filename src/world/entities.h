@@ -45,8 +45,9 @@ public:
     static bool GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count);
 
     // The entity's "spawnflags", "angle" and "origin"; the origin converted
-    // to the y-up frame and 180 added to the angle. False when no key could
-    // be read.
+    // to the y-up frame, the angle (degrees counter-clockwise seen from
+    // above, 0 looking along the file's +x) turned into the camera's yaw in
+    // degrees, 90 - angle. False when no key could be read.
     static bool LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPoint& out);
     // "music", "ambient", "message" and "_color", after resetting all four.
     static bool LoadWorldSpawn(const std::vector<EntityPair>& pairs, WorldSpawn& out);

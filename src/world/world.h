@@ -43,7 +43,7 @@ using TexInfo = bsp::TexInfo;
 
 struct SpawnPoint {
     Vec3 origin;        // converted to the World's axes
-    float angle = 0;    // degrees, 180 added
+    float angle = 0;    // the camera's yaw in degrees: 90 - the entity's angle
     int32_t spawnflags = 0;
 };
 
