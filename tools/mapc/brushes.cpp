@@ -1,5 +1,6 @@
 // Textures, planes, brush sides, and the visible faces of box brushes: each
-// side becomes the rectangles of it that no opaque neighbour covers.
+// side becomes the rectangles of it that no opaque neighbour covers (or,
+// where a convex brush covers part of it, the polygons that are left).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -79,18 +80,45 @@ void CheckTextureName(const std::string& name, const std::string& where) {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-}  // namespace
-
-void ValidateDescription(const MapDesc& d) {
-    if (d.brushes.empty()) throw ErrMsg("a map needs at least one brush");
-    for (size_t i = 0; i < d.brushes.size(); ++i) {
-        const BoxBrush& b = d.brushes[i];
-        const std::string where = Where("brush", i, b.line);
+void CheckBrushes(const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex, const std::string& owner) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const BoxBrush& b = boxes[i];
+        const std::string where = owner + Where("brush", i, b.line);
         CheckTextureName(b.texture, where);
         if (!Finite(b.min) || !Finite(b.max)) throw ErrMsg(where + ": coordinate is not a number");
         for (int a = 0; a < 3; ++a)
             if (!(b.max[a] - b.min[a] >= 0.01f))
                 throw ErrMsg(where + ": min must be below max on every axis");
+    }
+    for (size_t i = 0; i < convex.size(); ++i)
+        CheckTextureName(convex[i].texture, owner + Where("convex brush", i, convex[i].line));
+}
+
+}  // namespace
+
+void ValidateDescription(const MapDesc& d) {
+    if (d.brushes.empty()) throw ErrMsg("a map needs at least one brush");
+    CheckBrushes(d.brushes, d.convexBrushes, "");
+    for (size_t i = 0; i < d.models.size(); ++i) {
+        const BrushModel& m = d.models[i];
+        const std::string where = ModelName(m);
+        if (m.name.empty() || m.name.find_first_of(" \t\"\r\n") != std::string::npos)
+            throw ErrMsg("model " + std::to_string(i) + ": a name without blanks or quotes is needed");
+        for (size_t j = 0; j < i; ++j)
+            if (d.models[j].name == m.name) throw ErrMsg(where + ": the name is given twice");
+        if (m.brushes.empty() && m.convexBrushes.empty()) throw ErrMsg(where + ": has no brushes");
+        CheckBrushes(m.brushes, m.convexBrushes, where + " ");
+        int placed = 0;
+        for (const Entity& e : d.entities) {
+            const std::string* v = e.Find("model");
+            if (!v || *v != m.name) continue;
+            const std::string* c = e.Find("classname");
+            if (c && *c == "worldspawn") throw ErrMsg(where + ": the worldspawn cannot place a model");
+            ++placed;
+            Vec3 o;
+            if (e.Find("origin") && !ModelOrigin(e, o)) throw ErrMsg(where + ": its entity's origin is not three numbers");
+        }
+        if (placed != 1) throw ErrMsg(where + ": placed by " + std::to_string(placed) + " entities, one is needed");
     }
     for (size_t i = 0; i < d.patches.size(); ++i) {
         const PatchFace& p = d.patches[i];
@@ -134,19 +162,37 @@ void ValidateDescription(const MapDesc& d) {
     if (!(d.luxelSize >= 1)) throw ErrMsg("luxel size must be at least 1");
 }
 
-void BuildBrushes(CompileState& st) {
-    for (const BoxBrush& b : st.desc->brushes) {
+void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex,
+                const Vec3& origin, const std::string& owner, BrushSet& set) {
+    set.boxes = &boxes;
+    set.firstRecord = static_cast<int>(st.brushRecords.size());
+    for (const BoxBrush& b : boxes) {
         const int tex = st.textures.Find(b.texture, b.surfaceFlags, b.contents);
         const int first = static_cast<int>(st.brushSides.size());
         for (int a = 0; a < 3; ++a) {
             Vec3 n;
             n[a] = -1;
-            st.brushSides.push_back({st.planes.Find(n, -b.min[a]), tex});
+            st.brushSides.push_back({st.planes.Find(n, -(b.min[a] - origin[a])), tex});
             n[a] = 1;
-            st.brushSides.push_back({st.planes.Find(n, b.max[a]), tex});
+            st.brushSides.push_back({st.planes.Find(n, b.max[a] - origin[a]), tex});
         }
-        st.brushRecords.push_back({first, 6, tex});
+        st.brushRecords.push_back({first, 6, b.noTexture ? -1 : tex});
     }
+    for (size_t i = 0; i < convex.size(); ++i) {
+        const ConvexBrush& b = convex[i];
+        set.convex.push_back(PrepareConvex(b, owner + Where("convex brush", i, b.line)));
+        const int tex = st.textures.Find(b.texture, b.surfaceFlags, b.contents);
+        const int first = static_cast<int>(st.brushSides.size());
+        for (const Plane& p : set.convex.back().planes) {
+            const float d = static_cast<float>(p.dist - Dot(DVec3(p.normal), DVec3(origin)));
+            st.brushSides.push_back({st.planes.Find(p.normal, d), tex});
+        }
+        st.brushRecords.push_back({first, static_cast<int>(set.convex.back().planes.size()), b.noTexture ? -1 : tex});
+    }
+}
+
+void BuildBrushes(CompileState& st) {
+    AddBrushes(st, st.desc->brushes, st.desc->convexBrushes, Vec3(), "", st.world);
 }
 
 namespace {
@@ -200,8 +246,10 @@ void Subtract(std::vector<Rect>& frags, const Rect& cut) {
 
 }  // namespace
 
-void BuildBrushFaces(CompileState& st) {
-    const auto& brushes = st.desc->brushes;
+void BuildBrushFaces(CompileState& st) { AddBrushFaces(st, st.world); }
+
+void AddBrushFaces(CompileState& st, const BrushSet& set) {
+    const auto& brushes = *set.boxes;
     std::vector<Box> boxes;
     boxes.reserve(brushes.size());
     for (const BoxBrush& b : brushes) boxes.push_back({b.min, b.max});
@@ -218,7 +266,7 @@ void BuildBrushFaces(CompileState& st) {
         const BoxBrush& b = brushes[bi];
         if (b.surfaceFlags & kSurfNoFaces) continue;
         const Box& box = boxes[bi];
-        const int tex = st.brushSides[st.brushRecords[bi].brushSide].texture;
+        const int tex = st.brushSides[st.brushRecords[set.firstRecord + bi].brushSide].texture;
         const Vec2 size = TextureSize(*st.desc, b.texture);
         for (int axis = 0; axis < 3; ++axis) {
             for (int sign = -1; sign <= 1; sign += 2) {
@@ -255,6 +303,31 @@ void BuildBrushFaces(CompileState& st) {
                     Range(o, v, cut.v0, cut.v1);
                     Subtract(frags, cut);
                 }
+                // Convex brushes cut polygons out of what is left.
+                std::vector<Polygon> pieces;
+                if (!set.convex.empty() && !frags.empty()) {
+                    for (const Rect& r : frags) {
+                        Polygon piece;
+                        for (const auto& cr : {std::array<float, 2>{r.u0, r.v0}, std::array<float, 2>{r.u0, r.v1},
+                                               std::array<float, 2>{r.u1, r.v1}, std::array<float, 2>{r.u1, r.v0}}) {
+                            Vec3 p = u * cr[0] + v * cr[1];
+                            p[axis] = c;
+                            piece.push_back(DVec3(p));
+                        }
+                        pieces.push_back(std::move(piece));
+                    }
+                    if (CoverByConvex(set, b, {n, sign > 0 ? c : -c}, pieces)) {
+                        bool any = false;
+                        for (const Polygon& piece : pieces) {
+                            const Polygon q = Simplified(piece);
+                            if (!Substantial(q)) continue;
+                            st.faces.push_back(PolygonFace(q, {n, sign > 0 ? c : -c}, tex, b.surfaceFlags, size));
+                            any = true;
+                        }
+                        if (!any) ++st.hiddenSides;
+                        continue;
+                    }
+                }
                 if (frags.empty()) {
                     ++st.hiddenSides;
                     continue;
@@ -289,6 +362,7 @@ void BuildBrushFaces(CompileState& st) {
             }
         }
     }
+    AddConvexFaces(st, set);
 }
 
 }  // namespace mapc

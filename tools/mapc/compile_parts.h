@@ -1,5 +1,6 @@
 // The compiler's internal pieces and the state they pass along. One stage per
-// file: brushes.cpp (textures, planes, brush sides, visible brush faces),
+// file: brushes.cpp (textures, planes, brush sides, visible box faces),
+// convex_brushes.cpp (brushes of any planes and their visible faces),
 // curved.cpp (patches, meshes, billboards), bsp_tree.cpp (tree, leafs, leaf
 // portals, line-of-sight test), visibility.cpp (clusters and their rows),
 // lightmaps.cpp (light-map pages and lighting), entities.cpp (entity text).
@@ -12,7 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "mapc/bsp_writer.h"
 #include "mapc/map_desc.h"
+#include "mapc/polygons.h"
 #include "world/bsp_format.h"
 
 namespace mapc {
@@ -59,6 +62,24 @@ private:
     std::vector<bsp::PlaneRecord> records_;
 };
 
+// A convex brush ready for the stages: unit planes, the face of each plane
+// (clockwise seen from outside), its corners and bounds.
+struct ConvexSolid {
+    const ConvexBrush* desc = nullptr;
+    std::vector<Plane> planes;
+    std::vector<Polygon> faces;
+    std::vector<DVec3> corners;
+    Box bounds = Box::Empty();
+    bool opaque = true;
+};
+
+// The brushes of the world or of one brush model, ready for the stages.
+struct BrushSet {
+    const std::vector<BoxBrush>* boxes = nullptr;
+    std::vector<ConvexSolid> convex;
+    int firstRecord = 0;  // brush record of the first box brush; the convex ones follow
+};
+
 // A face before it is written: its vertices (file layout), mesh indices and
 // what the later stages need to place it in leafs and to light it.
 struct DrawFace {
@@ -74,10 +95,14 @@ struct DrawFace {
     // Polygons: the plane (axis, +1/-1 normal, coordinate) and the two
     // in-plane directions u, v (u x v = normal) with the face's extent along
     // each, measured from origin.
+    // For faces on other planes axis is -1 and u, v follow FaceAxes.
     int axis = -1;
     int sign = 1;
     Vec3 origin, u, v;
     float extentU = 0, extentV = 0;
+    // Polygons that are not a whole rectangle of u and v: the convex pieces
+    // they cover, which light-map samples are kept inside.
+    std::vector<Polygon> pieces;
 
     // Light map (filled by the light-map stage; -1: none).
     int lightmap = -1;
@@ -86,12 +111,15 @@ struct DrawFace {
 
     // Placement (filled by the tree stage).
     int leafRefs = 0;
+    int model = 0;  // the brush model it belongs to (0: the world)
 };
 
-// The axis-aligned tree: node planes are box faces (brush sides, or the
-// faces of cluster boxes, so that no leaf straddles two clusters).
+// The tree: node planes are box faces (brush sides, or the faces of cluster
+// boxes, so that no leaf straddles two clusters) and, inside the bounds of a
+// convex brush, the planes of its sides.
 struct TreeNode {
-    int axis = 0;
+    int axis = 0;  // -1: the plane of a convex brush side, `normal`
+    Vec3 normal;
     float dist = 0;
     int plane = 0;
     int children[2] = {0, 0};  // front (coordinate above dist), back; <0: leaf -(c+1)
@@ -107,19 +135,24 @@ struct TreeLeaf {
     int cluster = -1;
 };
 
-// Opening between two leafs: a rectangle on an axis plane.
+// Opening between two leafs: a polygon on a node plane. On an axis plane
+// rect is its bounds (zero thickness along axis) and `rectangle` tells
+// whether it fills them.
 struct LeafPortal {
     int leaf[2];
     int axis;
     float dist;
-    Box rect;  // zero thickness along axis
+    Box rect;
+    Polygon polygon;
+    bool rectangle = true;
 };
 
 class Tree {
 public:
-    // Builds over the brushes and the cluster boxes inside the world box.
-    void Build(const std::vector<BoxBrush>& brushes, const std::vector<Box>& splitBoxes,
-               const Box& world, PlaneTable& planes);
+    // Builds over the brushes (box brushes, then convex ones: leafs list
+    // them by these numbers) and the cluster boxes inside the world box.
+    void Build(const std::vector<BoxBrush>& brushes, const std::vector<ConvexSolid>& convex,
+               const std::vector<Box>& splitBoxes, const Box& world, PlaneTable& planes);
 
     int FindLeaf(const Vec3& p) const;
     // True when the segment from a to b crosses no opaque leaf.
@@ -134,14 +167,33 @@ public:
 
 private:
     int BuildNode(const Box& region, std::vector<int>& items, int depth);
+    int BuildConvexNode(const Box& box, std::vector<Plane>& cuts, const std::vector<int>& boxes,
+                        const std::vector<int>& convex);
+    int AddLeaf(TreeLeaf leaf);
     bool ClearNode(int ref, const Vec3& a, const Vec3& b) const;
     void PlaceFaceNode(int ref, int f, const DrawFace& face);
-    void CollectTouching(int ref, int axis, float dist, bool wantMax, std::vector<int>& out) const;
+    void PlacePieces(int ref, int f, const DrawFace& face, std::vector<Polygon>& pieces);
+    void ListFace(int leafIndex, int f, const DrawFace& face);
+    void PortalsNode(int ref, std::vector<Plane>& region, std::vector<LeafPortal>& out) const;
+    void Distribute(int ref, const Polygon& poly, std::vector<std::pair<int, Polygon>>& out) const;
+    Plane NodePlane(const TreeNode& n) const;
 
     const std::vector<BoxBrush>* brushes_ = nullptr;
-    std::vector<Box> items_;        // brushes first, then split boxes
+    const std::vector<ConvexSolid>* convex_ = nullptr;
+    std::vector<Box> items_;        // box brushes, convex brushes' bounds, then split boxes
     size_t brushCount_ = 0;
+    size_t convexCount_ = 0;
+    Box world_;
     PlaneTable* planes_ = nullptr;
+};
+
+// A brush model being compiled: its faces and brush records, and where its
+// geometry is stored from.
+struct ModelBuild {
+    int firstFace = 0, faceCount = 0;
+    int firstBrush = 0, brushCount = 0;
+    Vec3 origin;
+    Box bounds = Box::Empty();  // relative to origin
 };
 
 // Shared state of one compile.
@@ -152,8 +204,11 @@ struct CompileState {
     PlaneTable planes;
     std::vector<bsp::Brush> brushRecords;
     std::vector<bsp::BrushSide> brushSides;
+    BrushSet world;
     std::vector<DrawFace> faces;
     Tree tree;
+    int worldFaces = 0;              // faces of the world come first
+    std::vector<ModelBuild> models;  // brush models 1, 2, ...
     int hiddenSides = 0;
     int removedOutside = 0;
     bool leaked = false;
@@ -167,18 +222,54 @@ struct CompileState {
 };
 
 bool Opaque(const BoxBrush& b);
+// "model \"NAME\" (line N)", for messages.
+std::string ModelName(const BrushModel& m);
+// The "origin" of an entity as three numbers; false when it has none or it
+// does not read.
+bool ModelOrigin(const Entity& e, Vec3& out);
+bool Opaque(const ConvexBrush& b);
+// A convex brush's planes made unit vectors, its faces and corners; throws
+// ErrMsg naming `where` when the planes do not close a convex space or one
+// of them does not bound it.
+ConvexSolid PrepareConvex(const ConvexBrush& b, const std::string& where);
+// A polygon face (type 1) from a convex polygon clockwise seen from its front.
+DrawFace PolygonFace(const Polygon& poly, const Plane& plane, int texture, int surfaceFlags, const Vec2& textureSize);
+// Brush records (and sides) of a set of brushes, their planes relative to
+// `origin`; `owner` starts the messages about them ("" for the world).
+void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex,
+                const Vec3& origin, const std::string& owner, BrushSet& set);
+// The visible faces of a set's brushes (their neighbours are the set's).
+void AddBrushFaces(CompileState& st, const BrushSet& set);
+// The visible parts of the faces of a set's convex brushes, and the parts of
+// box sides they cover (asked by AddBrushFaces for each box side).
+void AddConvexFaces(CompileState& st, const BrushSet& set);
+bool CoverByConvex(const BrushSet& set, const BoxBrush& side, const Plane& plane, std::vector<Polygon>& pieces);
 Vec2 TextureSize(const MapDesc& desc, const std::string& name);
 bsp::Vertex MakeVertex(const Vec3& p, float s, float t, const Vec3& n);
 
 void ValidateDescription(const MapDesc& desc);
 void BuildBrushes(CompileState& st);
 void BuildBrushFaces(CompileState& st);
+// The merged style: touching coplanar polygon faces of one texture from
+// faces[from] on become one face each (FileStyle::merged).
+void MergeFaces(CompileState& st, size_t from);
 void BuildCurvedFaces(CompileState& st);
 void BuildTree(CompileState& st);
 void PlaceFaces(CompileState& st);
+// Brush models after the world: their brush records, and faces (lit at
+// their place in the map, so made before the light maps); then, after the
+// light maps, their faces moved to be relative to their origins.
+void BuildModels(CompileState& st);
+void MoveModelsToOrigins(CompileState& st);
 void BuildVisibility(CompileState& st);
 void BuildLightmaps(CompileState& st);
 std::string BuildEntityText(const MapDesc& desc);
+// The nodes, leafs, leaf faces and leaf brushes in the style's order and
+// sharing; returns the count of open leafs written.
+int WriteTree(BspFile& file, const CompileState& st);
+// Faces, vertices and index runs (shared in the merged style); counts faces
+// per type into counts[1..4] and returns the bounds of the world's faces.
+Box WriteFaces(BspFile& file, const CompileState& st, int counts[5]);
 
 // Biquadratic evaluation of a patch at global parameters (U, V): U runs over
 // [0, (width-1)/2] and V over [0, (height-1)/2], one unit per 3x3 piece.

@@ -26,6 +26,7 @@ struct CompileOptions {
 // What a compile produced, for the command's summary and for tests.
 struct CompileStats {
     int brushes = 0;
+    int models = 0;          // brush models besides the world
     int planes = 0;
     int nodes = 0;
     int leafs = 0;

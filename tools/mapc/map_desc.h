@@ -28,7 +28,41 @@ struct BoxBrush {
     std::string texture;
     int contents = kContentsSolid;
     int surfaceFlags = 0;
+    bool noTexture = false;  // its brush record names texture -1 (its sides keep theirs)
     int line = 0;  // description line, for messages (0: made by a program)
+};
+
+// One bounding plane of a convex brush: the brush lies where
+// Dot(normal, p) <= distance, so the normal points out of it (any length;
+// the compiler makes it a unit vector).
+struct BrushPlane {
+    Vec3 normal;
+    float distance = 0;
+};
+
+// A convex brush: the space behind all of its planes (at least four, each
+// one bounding it with a face). Ramps, wedges and cylinders are made by
+// convex_shapes.h.
+struct ConvexBrush {
+    std::vector<BrushPlane> planes;
+    std::string texture;
+    int contents = kContentsSolid;
+    int surfaceFlags = 0;
+    bool noTexture = false;  // its brush record names texture -1 (its sides keep theirs)
+    int line = 0;
+};
+
+// A brush model: brushes drawn and collided with apart from the world (a
+// door, a platform), in the face and brush lumps after the world's and in
+// no leaf. An entity places it by naming it in its "model" key; the
+// compiler writes "*N" there (N from 1, in the order of the models). The
+// brushes are given where the model stands in the map; when its entity has
+// an "origin", the model's geometry is stored relative to that point.
+struct BrushModel {
+    std::string name;
+    std::vector<BoxBrush> brushes;
+    std::vector<ConvexBrush> convexBrushes;
+    int line = 0;
 };
 
 struct PointLight {
@@ -93,8 +127,34 @@ struct ClusterDesc {
     std::vector<std::pair<Vec3, Vec3>> boxes;
 };
 
+// How the map file is laid out. The default is the compiler's plain style;
+// the others write what maps from other tools hold, for testing readers.
+struct FileStyle {
+    // Coplanar brush faces of one texture that touch are merged into one
+    // polygon whose corners are in no particular order (not a fan) and whose
+    // triangles are in its index run; equal index runs (every quad's
+    // 0 1 2 0 2 3) and equal vertex runs are stored once and shared;
+    // billboards have no vertex, and their first vertex field means nothing.
+    bool merged = false;
+    enum class NodeOrder { kParentFirst, kChildFirst, kShuffled };
+    // Parent-first: every node before its children. Child-first: the root
+    // stays node 0, every other node comes after its children. Shuffled: the
+    // root stays node 0, the others in an order drawn from seed.
+    NodeOrder nodeOrder = NodeOrder::kParentFirst;
+    unsigned seed = 1;
+    // Solid leafs alike in all they hold (the same brushes, no faces, no
+    // cluster) are stored once and hang from every node that had one.
+    bool sharedLeafs = false;
+    // Entity text: lines end in CR LF; a tab (not a blank) between key and value.
+    bool crlf = false;
+    bool tabs = false;
+};
+
 struct MapDesc {
     std::vector<BoxBrush> brushes;
+    // Brushes of any planes; in the brush lump after the box brushes.
+    std::vector<ConvexBrush> convexBrushes;
+    std::vector<BrushModel> models;
     std::vector<PointLight> lights;
     // Entities in order. A "worldspawn" entity is written first whether it is
     // listed first or not (one is added when there is none).
@@ -119,6 +179,8 @@ struct MapDesc {
     float ambient = 0.1f;   // light every luxel gets, 0..1 (1 = full)
     float luxelSize = 16;   // world units per light-map texel
     bool shadows = true;
+
+    FileStyle style;
 };
 
 }  // namespace mapc

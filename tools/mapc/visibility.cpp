@@ -24,8 +24,20 @@ float BoxDistance(const Box& b, const Vec3& p) {
     return d2;
 }
 
-// Points spread over an opening, kept a little inside its edges.
+// Points spread over an opening, kept a little inside its edges: a grid on
+// a rectangle; on other polygons the centre and each corner drawn in
+// toward it.
 void SamplePortal(const LeafPortal& p, std::vector<Vec3>& out) {
+    if (!p.rectangle) {
+        const DVec3 c = Centroid(p.polygon);
+        out.push_back(c.ToFloat());
+        for (const DVec3& q : p.polygon) {
+            const DVec3 d = c - q;
+            const double len = std::sqrt(Dot(d, d));
+            out.push_back((q + d * (len > 0 ? std::min(0.25, 2.0 / len) : 0.0)).ToFloat());
+        }
+        return;
+    }
     const int a1 = (p.axis + 1) % 3, a2 = (p.axis + 2) % 3;
     const float e1 = p.rect.max[a1] - p.rect.min[a1], e2 = p.rect.max[a2] - p.rect.min[a2];
     const int n1 = 1 + std::min(4, static_cast<int>(e1 / 32)), n2 = 1 + std::min(4, static_cast<int>(e2 / 32));
