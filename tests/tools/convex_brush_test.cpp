@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "map_checks.h"
 #include "mapc/compiler.h"
 #include "mapc/convex_shapes.h"

@@ -3,7 +3,7 @@
 // places it (the viewer draws it moved by that origin).
 #include <sstream>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "mapc/compile_parts.h"
 
 namespace mapc {

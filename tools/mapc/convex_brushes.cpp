@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/err_msg.h"
+#include "core/err_msg.h"
 #include "mapc/compile_parts.h"
 
 namespace mapc {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "view/math.h"
+#include "core/math.h"
 
 namespace mapc {
 
