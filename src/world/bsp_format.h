@@ -76,6 +76,18 @@ struct Leaf {
 };
 static_assert(sizeof(Leaf) == 48);
 
+// Models lump entry: model 0 is the world, the others are brush models that
+// entities place by name ("*1", "*2", ...).
+struct Model {
+    float mins[3];
+    float maxs[3];
+    int32_t face;
+    int32_t faceCount;
+    int32_t brush;
+    int32_t brushCount;
+};
+static_assert(sizeof(Model) == 40);
+
 struct Brush {
     int32_t brushSide;
     int32_t brushSideCount;

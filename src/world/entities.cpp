@@ -1,10 +1,10 @@
-// Entities: the lump is scanned line by line for brace-delimited entities;
-// the worldspawn entity's values and every player start's origin and angle
-// are kept, the camera is placed at a random player start.
+// Entities: the lump is read line by line into entities of quoted key/value
+// pairs (world/entity_text.h); the worldspawn entity's values, every player
+// start's origin and angle and every brush model placement are kept, and
+// the camera is placed at a random player start.
 //
-// An entity's keys are looked for only between its opening and its closing
-// line, so stray lines before an entity never make the scan run on into the
-// next one.
+// An entity's keys are looked for only among its own pairs, so stray lines
+// before an entity never make the scan run on into the next one.
 #include "world/entities.h"
 
 #include <cfloat>
@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
+#include <vector>
 
 #include "core/err_msg.h"
+#include "world/entity_text.h"
 #include "core/log.h"
 #include "core/math.h"
 #include "core/text.h"
@@ -109,8 +110,33 @@ bool World::Entity::Lookup(const char* key, ENTITY_TYPE& type, int& values) {
     return false;
 }
 
-bool World::Entity::GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count) {
-    if (count < 1 || !keys || lines < 1) {
+namespace {
+
+// Stores one value into the request by the key's type. False when a numeric
+// value holds more numbers than the key takes (those that fit stay written).
+bool StoreValue(EntityKey& request, ENTITY_TYPE type, int values, const std::string& value) {
+    if (type == ENTITY_TYPE::kString) {
+        // An empty value leaves a single space, as it always has.
+        std::snprintf(static_cast<char*>(request.destination), EntityKey::kTextSize, "%s",
+                      value.empty() ? " " : value.c_str());
+        return true;
+    }
+    std::string numbers = value;
+    char* cursor = numbers.data();
+    int stored = 0;
+    while (const char* token = NextToken(cursor, " \t\r\n")) {
+        if (stored >= values) return false;
+        if (type == ENTITY_TYPE::kFloat)
+            static_cast<float*>(request.destination)[stored] = ToFloat(token);
+        else
+            static_cast<int32_t*>(request.destination)[stored] = ToInt(token);
+        ++stored;
+    }
+    return true;
+}
+
+bool CheckRequests(EntityKey* keys, int32_t count) {
+    if (count < 1 || !keys) {
         LogEntry("[World::Entity::GetData] invalid parameters");
         return false;
     }
@@ -120,127 +146,143 @@ bool World::Entity::GetData(std::istream& in, int32_t lines, EntityKey* keys, in
             return false;
         }
     }
+    return true;
+}
+
+// The requests answered from the pairs in order; the first occurrence of a
+// key wins. False at once for a value with too many numbers.
+bool Answer(const std::vector<EntityPair>& pairs, EntityKey* keys, int32_t count) {
     for (int32_t k = 0; k < count; ++k) keys[k].found = false;
     int32_t found = 0;
-
-    char line[kKeyLineSize + 1];
-    for (int32_t n = 0; n < lines; ++n) {
-        in.getline(line, sizeof line);
-        if (in.fail()) break;
-        char* cursor = line;
-        const char* key = NextToken(cursor, "\" ");
-        if (!key) continue;
+    for (const EntityPair& pair : pairs) {
         EntityKey* request = nullptr;
         for (int32_t k = 0; k < count && !request; ++k)
-            if (EqualNoCase(keys[k].name, key)) request = &keys[k];
+            if (EqualNoCase(keys[k].name, pair.key.c_str())) request = &keys[k];
         ENTITY_TYPE type;
         int values = 0;
-        if (!request || request->found || !Lookup(key, type, values)) continue;
-
-        if (type == ENTITY_TYPE::kString) {
-            // Each piece between quotes replaces the previous one: the value
-            // inside the last pair of quotes remains (a single space for "").
-            char* text = static_cast<char*>(request->destination);
-            while (const char* piece = NextToken(cursor, "\""))
-                std::snprintf(text, EntityKey::kTextSize, "%s", piece);
-        } else {
-            int stored = 0;
-            while (const char* token = NextToken(cursor, "\" ")) {
-                if (stored >= values) return false;
-                if (type == ENTITY_TYPE::kFloat)
-                    static_cast<float*>(request->destination)[stored] = ToFloat(token);
-                else
-                    static_cast<int32_t*>(request->destination)[stored] = ToInt(token);
-                ++stored;
-            }
-        }
+        if (!request || request->found || !World::Entity::Lookup(pair.key.c_str(), type, values)) continue;
+        if (!StoreValue(*request, type, values, pair.value)) return false;
         request->found = true;
         ++found;
     }
     return found > 0;
 }
 
-bool World::Entity::LoadSpawnPoint(std::istream& in, int32_t lines, SpawnPoint& out) {
+// "*n": the number of a brush model, or -1.
+int32_t ModelNumber(const char* text) {
+    if (text[0] != '*' || !IsDigit(text[1])) return -1;
+    int64_t n = 0;
+    for (const char* p = text + 1; *p; ++p) {
+        if (!IsDigit(*p)) return -1;
+        n = n * 10 + (*p - '0');
+        if (n > INT32_MAX) return -1;
+    }
+    return static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+bool World::Entity::GetData(const std::vector<EntityPair>& pairs, EntityKey* keys, int32_t count) {
+    return CheckRequests(keys, count) && Answer(pairs, keys, count);
+}
+
+bool World::Entity::GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count) {
+    if (lines < 1) {
+        LogEntry("[World::Entity::GetData] invalid parameters");
+        return false;
+    }
+    if (!CheckRequests(keys, count)) return false;
+    // One pair a line: its first two quoted tokens.
+    std::vector<EntityPair> pairs;
+    char line[kKeyLineSize + 1];
+    for (int32_t n = 0; n < lines; ++n) {
+        in.getline(line, sizeof line);
+        if (in.fail()) break;
+        const std::vector<std::string> tokens = QuotedTokens(line, std::strlen(line));
+        if (!tokens.empty()) pairs.push_back({tokens[0], tokens.size() > 1 ? tokens[1] : std::string()});
+    }
+    return Answer(pairs, keys, count);
+}
+
+bool World::Entity::LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPoint& out) {
     out.origin = Vec3(0, 0, 0);
     out.angle = 0;
     out.spawnflags = 0;
     float origin[3] = {0, 0, 0};
     EntityKey keys[] = {{"spawnflags", &out.spawnflags}, {"angle", &out.angle}, {"origin", origin}};
-    if (!GetData(in, lines, keys, 3)) return false;
+    if (!GetData(pairs, keys, 3)) return false;
     out.origin = Vec3(origin[0], origin[2], -origin[1]);
-    out.angle += 180;
+    // The file's angle turns counter-clockwise seen from above, from the
+    // file's +x axis; the camera's yaw turns the other way, from its +y.
+    out.angle = 90 - out.angle;
     return true;
 }
 
-bool World::Entity::LoadWorldSpawn(std::istream& in, int32_t lines, WorldSpawn& out) {
+bool World::Entity::LoadWorldSpawn(const std::vector<EntityPair>& pairs, WorldSpawn& out) {
     out.music[0] = '\0';
     out.message[0] = '\0';
     out.ambient = 0;
     out.color = Vec3(0, 0, 0);
     float color[3] = {0, 0, 0};
     EntityKey keys[] = {{"music", out.music}, {"ambient", &out.ambient}, {"message", out.message}, {"_color", color}};
-    const bool ok = GetData(in, lines, keys, 4);
+    const bool ok = GetData(pairs, keys, 4);
     out.color = Vec3(color[0], color[1], color[2]);
     return ok;
+}
+
+bool World::Entity::LoadModelPlacement(const std::vector<EntityPair>& pairs, ModelPlacement& out) {
+    char model[EntityKey::kTextSize] = {};
+    float origin[3] = {0, 0, 0};
+    EntityKey keys[] = {{"model", model}, {"origin", origin}};
+    GetData(pairs, keys, 2);
+    if (!keys[0].found) return false;
+    out.model = ModelNumber(model);
+    out.origin = Vec3(origin[0], origin[2], -origin[1]);
+    return out.model >= 0;
 }
 
 void World::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
     file.clear();
     file.seekg(offset, std::ios::beg);
-    int32_t depth = 0;
-    int32_t lines = 0;  // lines of the current entity, its opening line included
     int64_t consumed = 0;
-    std::streampos entityStart = 0;
     char line[Entity::kLineSize + 1];
+    EntityTextReader reader;
+    std::vector<EntityRecord> closed;
 
     while (consumed < static_cast<int64_t>(length) - 1) {
-        const std::streampos lineStart = file.tellg();
         file.getline(line, sizeof line);
         if (file.fail()) {
             LogEntry("[World::LoadEntities] " + std::to_string(consumed) + " characters read");
             throw ErrMsg("[World::LoadEntities] error while loading entities");
         }
-        consumed += file.gcount();
-        ++lines;
-        if (std::strchr(line, '{')) {
-            ++depth;
-            if (depth == 1) {
-                entityStart = lineStart;
-                lines = 1;
-            }
-        }
-        if (std::strchr(line, '}')) {
-            --depth;
-            if (depth == 0) {
-                const std::streampos entityEnd = file.tellg();
-                if (lines > 1) {
-                    ProcessEntity(file, entityStart, lines);
-                    file.clear();
-                    file.seekg(entityEnd);
-                }
-                lines = 0;
-            }
-        }
+        const std::streamsize taken = file.gcount();
+        consumed += taken;
+        // The characters of the line, its line feed (when one ended it) left out.
+        const size_t n = static_cast<size_t>(taken) - (file.eof() ? 0 : 1);
+        reader.Feed(line, n, closed);
+        for (const EntityRecord& entity : closed)
+            if (!entity.oneLine) ProcessEntity(entity);  // an entity on one line never was
+        closed.clear();
     }
 }
 
-void World::ProcessEntity(std::istream& file, std::streampos start, int32_t lines) {
+void World::ProcessEntity(const EntityRecord& entity) {
     char classname[EntityKey::kTextSize] = {};
     EntityKey key("classname", classname);
-    file.clear();
-    file.seekg(start);
-    Entity::GetData(file, lines, &key, 1);
-    file.clear();
-    file.seekg(start);
+    Entity::GetData(entity.pairs, &key, 1);
 
     if (EqualNoCase(classname, "worldspawn")) {
-        Entity::LoadWorldSpawn(file, lines, worldspawn);
+        Entity::LoadWorldSpawn(entity.pairs, worldspawn);
     } else if (EqualNoCase(classname, "info_player_deathmatch") || EqualNoCase(classname, "info_player_start")) {
         SpawnPoint point;
-        if (Entity::LoadSpawnPoint(file, lines, point))
+        if (Entity::LoadSpawnPoint(entity.pairs, point))
             spawnPoints.push_back(point);
         else
             LogEntry("[World::LoadEntities] error while loading an info_player_deathmatch");
+    } else {
+        ModelPlacement placement;
+        if (Entity::LoadModelPlacement(entity.pairs, placement) && placement.model > 0)
+            modelPlacements.push_back(placement);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <istream>
+#include <vector>
 
+#include "world/entity_text.h"
 #include "world/world.h"
 
 enum class ENTITY_TYPE { kFloat, kInt, kString };
@@ -33,18 +35,26 @@ public:
     static constexpr int kLineSize = 510;
     static constexpr int kKeyLineSize = 511;
 
-    // Reads up to lines lines from the stream's position and answers the
-    // requests whose key appears. True when at least one was answered. False
-    // (after logging) for bad parameters, and at once when a numeric key has
-    // more numbers than it takes; values written until then stay.
+    // Answers the requests whose key appears among an entity's pairs. True
+    // when at least one was answered. False (after logging) for bad
+    // parameters, and at once when a numeric key has more numbers than it
+    // takes; values written until then stay.
+    static bool GetData(const std::vector<EntityPair>& pairs, EntityKey* keys, int32_t count);
+    // The same over up to lines lines from the stream's position, each line
+    // one pair (its first two quoted tokens).
     static bool GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count);
 
     // The entity's "spawnflags", "angle" and "origin"; the origin converted
-    // to the y-up frame and 180 added to the angle. False when no key could
-    // be read.
-    static bool LoadSpawnPoint(std::istream& in, int32_t lines, SpawnPoint& out);
+    // to the y-up frame, the angle (degrees counter-clockwise seen from
+    // above, 0 looking along the file's +x) turned into the camera's yaw in
+    // degrees, 90 - angle. False when no key could be read.
+    static bool LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPoint& out);
     // "music", "ambient", "message" and "_color", after resetting all four.
-    static bool LoadWorldSpawn(std::istream& in, int32_t lines, WorldSpawn& out);
+    static bool LoadWorldSpawn(const std::vector<EntityPair>& pairs, WorldSpawn& out);
+    // "model" and "origin" of an entity that places a brush model: true when
+    // its model is "*n" (n in out.model), the origin converted to the y-up
+    // frame (0 when absent).
+    static bool LoadModelPlacement(const std::vector<EntityPair>& pairs, ModelPlacement& out);
 
     // The key table: type and number of values; false for an unknown key.
     static bool Lookup(const char* key, ENTITY_TYPE& type, int& values);

@@ -1,5 +1,6 @@
-// The face classes: geometry drawing and the client arrays over the 44-byte
-// map vertex. Tessellation of patches lives in patches.cpp, drawing by
+// The face classes: geometry drawing (index runs, fans, tessellated patches,
+// billboards turned to the eye) and the client arrays over the 44-byte map
+// vertex. Tessellation of patches lives in patches.cpp, drawing by
 // material in face_render.cpp.
 #include "world/face.h"
 
@@ -29,6 +30,15 @@ void CoordArray(bool on, uint32_t unit, const float* coords) {
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
+}
+
+// One triangle per three indices, each counting from the vertex array set
+// by VertexArray.
+void DrawTriangles(const int32_t* indices, int32_t n) {
+    if (!indices || n <= 0) return;
+    glBegin(GL_TRIANGLES);
+    for (int32_t k = 0; k < n; ++k) glArrayElement(indices[k]);
+    glEnd();
 }
 
 }  // namespace
@@ -84,10 +94,19 @@ void Face::ColorArray(bool on) {
     }
 }
 
+void Polygon::Reset() {
+    Face::Reset();
+    indices = nullptr;
+    indexCount = 0;
+}
+
 void Polygon::Draw(const Vec3&) {
     VertexArray(true);
     NormalArray(true);
-    if (count > 0) glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+    if (indices)
+        DrawTriangles(indices, indexCount);
+    else if (count > 0)
+        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
     NormalArray(false);
     VertexArray(false);
 }
@@ -115,11 +134,58 @@ void Mesh::Reset() {
 void Mesh::Draw(const Vec3&) {
     VertexArray(true);
     NormalArray(true);
-    if (indices && count > 0) {
-        glBegin(GL_TRIANGLES);
-        for (int32_t k = 0; k < count; ++k) glArrayElement(indices[k]);
-        glEnd();
+    if (indices) DrawTriangles(indices, count);
+    NormalArray(false);
+    VertexArray(false);
+}
+
+void Billboard::Place(const Vec3& at) {
+    origin = at;
+    // Texture coordinates run over the whole image; the colour is white, so
+    // that stages taking vertex colours draw the image as it is.
+    const float st[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int k = 0; k < 4; ++k) {
+        Vertex& v = corners[k];
+        v = Vertex{};
+        v.texCoord[0] = st[k][0];
+        v.texCoord[1] = st[k][1];
+        for (uint8_t& c : v.color) c = 255;
     }
+    vertices = corners;
+    count = 4;
+    Turn(origin + Vec3(0, 0, 1));
+}
+
+void Billboard::Turn(const Vec3& eye) {
+    // The square's plane faces the eye; its sides follow the world's up
+    // direction unless the eye stands straight above or below.
+    Vec3 toEye = eye - origin;
+    const float distance = toEye.Length();
+    toEye = distance > 0 ? toEye * (1.0f / distance) : Vec3(0, 0, 1);
+    Vec3 right = Cross(Vec3(0, 1, 0), toEye);
+    const float rightLength = right.Length();
+    right = rightLength > 1e-4f ? right * (1.0f / rightLength) : Vec3(1, 0, 0);
+    const Vec3 up = Cross(toEye, right);
+    const float h = World::kBillboardHalfSize;
+    // Left-bottom, left-top, right-top, right-bottom: clockwise as the eye
+    // sees it, the winding of a front face while the World is drawn.
+    const Vec3 at[4] = {origin - right * h - up * h, origin - right * h + up * h, origin + right * h + up * h,
+                        origin + right * h - up * h};
+    for (int k = 0; k < 4; ++k) {
+        corners[k].position[0] = at[k].x;
+        corners[k].position[1] = at[k].y;
+        corners[k].position[2] = at[k].z;
+        corners[k].normal[0] = toEye.x;
+        corners[k].normal[1] = toEye.y;
+        corners[k].normal[2] = toEye.z;
+    }
+}
+
+void Billboard::Draw(const Vec3& arg) {
+    Turn(arg);
+    VertexArray(true);
+    NormalArray(true);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     NormalArray(false);
     VertexArray(false);
 }

@@ -1,7 +1,8 @@
 // Face: one object per record of the map's face lump, behind one virtual
-// interface. Polygon (a convex fan), Patch (a curved surface, drawn as the
+// interface. Polygon (the triangles of its index run, or a fan over its
+// vertices when it has none), Patch (a curved surface, drawn as the
 // triangles tessellated at load time), Mesh (indexed triangles) and Billboard
-// (loaded, never drawn).
+// (a square turned towards the eye every time it is drawn).
 //
 // A face does not own its geometry: it points into the World's vertex, patch
 // vertex and mesh index arrays, whose ranges World::LoadFaces has checked, so
@@ -51,8 +52,8 @@ public:
     // The face with its light map on unit 0 and its plain texture (type 2
     // material) on the next unit, modulated (face.cpp). Display lists hold it.
     void DrawDefault(const Vec3& arg);
-    // One pass per stage of the material's shader (the stage renderer,
-    // render_shader.cpp); nothing unless the material is of type 1 with a shader.
+    // One pass per stage of the material's shader (the stage renderer, in
+    // src/shader); nothing unless the material is of type 1 with a shader.
     void RenderShader(uint32_t clock, const Vec3& arg);
 
     // ---- members, in declaration order (light-map values as in the file)
@@ -70,9 +71,21 @@ public:
 
 class Polygon : public Face {
 public:
-    void Draw(const Vec3& arg) override;  // triangle fan over the vertices
-    int32_t TriangleCount() const override { return count > 0 ? count - 2 : 0; }
+    void Reset() override;
+    // The triangles of the index run; a fan over the vertices without one.
+    void Draw(const Vec3& arg) override;
+    int32_t TriangleCount() const override {
+        if (indices) return indexCount / 3;
+        return count > 0 ? count - 2 : 0;
+    }
     int32_t GetType() const override { return kPolygon; }
+
+    // The face's index run, each index counting from the first vertex; none
+    // for a polygon drawn as a fan. Other compilers merge coplanar faces into
+    // one polygon whose vertices are in no fan order and give its triangles
+    // here.
+    const int32_t* indices = nullptr;
+    int32_t indexCount = 0;
 };
 
 class Patch : public Face {
@@ -110,10 +123,23 @@ public:
     const int32_t* indices = nullptr;  // count indices, each counting from the first vertex
 };
 
+// A billboard (a flare) stands at one point and is drawn as a square of
+// World::kBillboardHalfSize around it that faces the eye: its four vertices
+// are its own and are turned every time it is drawn, so it never lives in
+// a display list.
 class Billboard : public Face {
 public:
-    void Draw(const Vec3&) override {}
+    // The point it stands at (World's axes); its vertices become the square.
+    void Place(const Vec3& at);
+    // Turns the square towards the eye and draws it; arg is the eye, as
+    // World::Render passes it to every face.
+    void Draw(const Vec3& arg) override;
+    // The square around the origin facing the eye.
+    void Turn(const Vec3& eye);
     int32_t TriangleCount() const override { return 2; }
     int32_t GetType() const override { return kBillboard; }
     bool IsListable() const override { return false; }
+
+    Vec3 origin{0, 0, 0};
+    Vertex corners[4] = {};
 };

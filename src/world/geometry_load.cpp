@@ -2,9 +2,11 @@
 // indices, and the face records, each of which becomes one face object that
 // points into the World's arrays.
 //
-// Every range a face record names (its vertices, a patch's control points, a
-// mesh's indices and the vertices those indices reach) is checked here, so
-// that drawing can trust the face objects and never read outside an array.
+// Every range a face record names (its vertices, a patch's control points, an
+// index run and the vertices its indices reach) is checked here, so that
+// drawing can trust the face objects and never read outside an array. Faces
+// may share vertex ranges and index runs, as other compilers' maps do; what
+// they draw together is held to a budget proportional to the file.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -45,6 +47,158 @@ std::unique_ptr<T[]> AllocateFaces(int32_t n, const char* failure) {
     }
 }
 
+// First pass: the faces of each type.
+void CountFaceTypes(World& w, const bsp::FaceRecord* records) {
+    w.meshCount = w.polygonCount = w.patchCount = w.billboardCount = 0;
+    for (int32_t i = 0; i < w.faceCount; ++i) {
+        switch (records[i].type) {
+            case Face::kPolygon: ++w.polygonCount; break;
+            case Face::kPatch: ++w.patchCount; break;
+            case Face::kMesh: ++w.meshCount; break;
+            case Face::kBillboard: ++w.billboardCount; break;
+            default: throw ErrMsg("Invalid face type");
+        }
+    }
+}
+
+// The face table and one array per type that occurs.
+void AllocateFaceArrays(World& w) {
+    try {
+        w.faces.reset(new Face*[static_cast<size_t>(w.faceCount)]());
+    } catch (const std::bad_alloc&) {
+        throw ErrMsg("cannot allocate Face buffer");
+    }
+    w.meshes = AllocateFaces<Mesh>(w.meshCount, "cannot allocate Mesh buffer");
+    w.polygons = AllocateFaces<Polygon>(w.polygonCount, "cannot allocate Polygon buffer");
+    w.patches = AllocateFaces<Patch>(w.patchCount, "cannot allocate Patch buffer");
+    w.billboards = AllocateFaces<Billboard>(w.billboardCount, "cannot allocate Billboard buffer");
+}
+
+// The next free object of each type, so that the faces of one type keep
+// their lump order inside their array.
+struct FaceCursors {
+    Mesh* mesh;
+    Polygon* polygon;
+    Patch* patch;
+    Billboard* billboard;
+
+    explicit FaceCursors(World& w)
+        : mesh(w.meshes.get()), polygon(w.polygons.get()), patch(w.patches.get()), billboard(w.billboards.get()) {}
+
+    Face* Take(int32_t type) {
+        switch (type) {
+            case Face::kPolygon: return polygon++;
+            case Face::kPatch: return patch++;
+            case Face::kMesh: return mesh++;
+            case Face::kBillboard: return billboard++;
+            default: throw ErrMsg("Invalid face type");
+        }
+    }
+};
+
+// What the faces may draw together: every vertex of a fan and every entry
+// of an index run is checked here and compiled into a display list, so the
+// total is held to the file's size. Shared runs and shared vertex ranges
+// are fine as long as it holds.
+class DrawBudget {
+public:
+    explicit DrawBudget(int64_t fileSize) : left_(fileSize / World::kFileBytesPerDrawnElement) {}
+    void Spend(int32_t elements) {
+        left_ -= elements;
+        if (left_ < 0) throw ErrMsg("faces draw more vertices and indices than the file allows");
+    }
+
+private:
+    int64_t left_;
+};
+
+// Material, light map and the light-map values of the record.
+void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r) {
+    if (r.texture >= w.materialCount) throw ErrMsg("Invalid material ID");
+    face.material = r.texture < 0 ? nullptr : &w.materials[r.texture];
+    if (r.lightmap >= w.lightmapCount) throw ErrMsg("Invalid lightmap ID");
+    face.lightmap = r.lightmap < 0 ? nullptr : &w.lightmaps[r.lightmap];
+
+    face.lightmapOrigin = Vec3(r.lightmapOrigin[0], r.lightmapOrigin[1], r.lightmapOrigin[2]);
+    face.lightmapS = Vec3(r.lightmapVecs[0][0], r.lightmapVecs[0][1], r.lightmapVecs[0][2]);
+    face.lightmapT = Vec3(r.lightmapVecs[1][0], r.lightmapVecs[1][1], r.lightmapVecs[1][2]);
+    face.lightmapStart[0] = r.lightmapStart[0];
+    face.lightmapStart[1] = r.lightmapStart[1];
+    if (r.lightmapSize[0] < 0 || r.lightmapSize[1] < 0) throw ErrMsg("Invalid lightmap sizes");
+    face.lightmapSize[0] = r.lightmapSize[0];
+    face.lightmapSize[1] = r.lightmapSize[1];
+}
+
+// The record's index run, each index counting from the face's first vertex
+// and landing inside the vertex array; null for an empty run.
+const int32_t* IndexRun(const World& w, const bsp::FaceRecord& r, DrawBudget& budget) {
+    if (!RangeInside(r.meshVert, r.meshVertCount, w.meshVertIdxCount)) throw ErrMsg("Invalid mesh index range");
+    if (r.meshVertCount == 0) return nullptr;
+    budget.Spend(r.meshVertCount);
+    const int32_t* run = &w.meshVertIdx[r.meshVert];
+    for (int32_t k = 0; k < r.meshVertCount; ++k) {
+        const int64_t v = static_cast<int64_t>(r.vertex) + run[k];
+        if (v < 0 || v >= w.vertexCount) throw ErrMsg("Invalid mesh vertex index");
+    }
+    return run;
+}
+
+void SetPatchGrid(Patch& patch, const bsp::FaceRecord& r) {
+    // The tessellator fills the vertices and count (World::ComputePatchs).
+    patch.controlPoints = patch.vertices;
+    patch.controlPointCount = patch.count;
+    patch.vertices = nullptr;
+    patch.count = 0;
+    if (r.patchSize[0] < 0 || r.patchSize[1] < 0) throw ErrMsg("Invalid patch sizes");
+    patch.size[0] = r.patchSize[0];
+    patch.size[1] = r.patchSize[1];
+    if (static_cast<int64_t>(patch.size[0]) * patch.size[1] > patch.controlPointCount)
+        throw ErrMsg("Invalid patch control points");
+}
+
+// Where a billboard stands: its first vertex when it has one, else the
+// record's light-map origin, where maps whose billboards carry no vertex
+// keep it. Turned to the y-up frame like a vertex.
+Vec3 BillboardOrigin(const Face& face) {
+    if (face.vertices && face.count > 0) {
+        const float* p = face.vertices[0].position;
+        return Vec3(p[0], p[1], p[2]);
+    }
+    return Vec3(face.lightmapOrigin.x, face.lightmapOrigin.z, -face.lightmapOrigin.y);
+}
+
+// Vertices, and what each type makes of them.
+void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget& budget) {
+    const bool billboard = face.GetType() == Face::kBillboard;
+    // A billboard draws a square of its own; one without vertices may name
+    // any first vertex, since it never reads one.
+    if (!(billboard && r.vertexCount == 0)) {
+        if (!RangeInside(r.vertex, r.vertexCount, w.vertexCount)) throw ErrMsg("Invalid vertex range");
+        face.vertices = r.vertexCount > 0 ? &w.vertices[r.vertex] : nullptr;
+        face.count = r.vertexCount;
+    }
+    face.normal = Vec3(r.normal[0], r.normal[1], r.normal[2]);
+
+    switch (face.GetType()) {
+        case Face::kPolygon: {
+            Polygon& polygon = static_cast<Polygon&>(face);
+            polygon.indices = IndexRun(w, r, budget);
+            polygon.indexCount = polygon.indices ? r.meshVertCount : 0;
+            if (!polygon.indices) budget.Spend(r.vertexCount);  // drawn as a fan
+            break;
+        }
+        case Face::kPatch: SetPatchGrid(static_cast<Patch&>(face), r); break;
+        case Face::kMesh: {
+            Mesh& mesh = static_cast<Mesh&>(face);
+            mesh.indices = IndexRun(w, r, budget);
+            mesh.count = r.meshVertCount;
+            break;
+        }
+        case Face::kBillboard: static_cast<Billboard&>(face).Place(BillboardOrigin(face)); break;
+        default: break;
+    }
+}
+
 }  // namespace
 
 void World::LoadFaces(std::ifstream& file, int32_t offset) {
@@ -52,99 +206,17 @@ void World::LoadFaces(std::ifstream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, faceCount, records, "World::LoadFaces");
 
     try {
-        meshCount = polygonCount = patchCount = billboardCount = 0;
-        for (int32_t i = 0; i < faceCount; ++i) {
-            switch (records[i].type) {
-                case Face::kPolygon: ++polygonCount; break;
-                case Face::kPatch: ++patchCount; break;
-                case Face::kMesh: ++meshCount; break;
-                case Face::kBillboard: ++billboardCount; break;
-                default: throw ErrMsg("Invalid face type");
-            }
-        }
-
-        try {
-            faces.reset(new Face*[static_cast<size_t>(faceCount)]());
-        } catch (const std::bad_alloc&) {
-            throw ErrMsg("cannot allocate Face buffer");
-        }
-        meshes = AllocateFaces<Mesh>(meshCount, "cannot allocate Mesh buffer");
-        polygons = AllocateFaces<Polygon>(polygonCount, "cannot allocate Polygon buffer");
-        patches = AllocateFaces<Patch>(patchCount, "cannot allocate Patch buffer");
-        billboards = AllocateFaces<Billboard>(billboardCount, "cannot allocate Billboard buffer");
-
-        // Faces may share their geometry only up to a small factor: every
-        // vertex and index a face names is checked here and drawn into its
-        // display list, so shared ranges would cost the square of the file.
-        int64_t usedVertices = 0;
-        int64_t usedIndices = 0;
-
-        Mesh* nextMesh = meshes.get();
-        Polygon* nextPolygon = polygons.get();
-        Patch* nextPatch = patches.get();
-        Billboard* nextBillboard = billboards.get();
-
+        CountFaceTypes(*this, records.get());
+        AllocateFaceArrays(*this);
+        FaceCursors next(*this);
+        DrawBudget budget(fileSize);
         for (int32_t i = 0; i < faceCount; ++i) {
             const bsp::FaceRecord& r = records[i];
-            Face* face = nullptr;
-            switch (r.type) {
-                case Face::kPolygon: face = nextPolygon++; break;
-                case Face::kPatch: face = nextPatch++; break;
-                case Face::kMesh: face = nextMesh++; break;
-                case Face::kBillboard: face = nextBillboard++; break;
-                default: throw ErrMsg("Invalid face type");
-            }
+            Face* face = next.Take(r.type);
             faces[i] = face;
-
-            if (r.texture >= materialCount) throw ErrMsg("Invalid material ID");
-            face->material = r.texture < 0 ? nullptr : &materials[r.texture];
-            if (r.lightmap >= lightmapCount) throw ErrMsg("Invalid lightmap ID");
-            face->lightmap = r.lightmap < 0 ? nullptr : &lightmaps[r.lightmap];
-
-            face->lightmapOrigin = Vec3(r.lightmapOrigin[0], r.lightmapOrigin[1], r.lightmapOrigin[2]);
-            face->lightmapS = Vec3(r.lightmapVecs[0][0], r.lightmapVecs[0][1], r.lightmapVecs[0][2]);
-            face->lightmapT = Vec3(r.lightmapVecs[1][0], r.lightmapVecs[1][1], r.lightmapVecs[1][2]);
-            face->lightmapStart[0] = r.lightmapStart[0];
-            face->lightmapStart[1] = r.lightmapStart[1];
-            if (r.lightmapSize[0] < 0 || r.lightmapSize[1] < 0) throw ErrMsg("Invalid lightmap sizes");
-            face->lightmapSize[0] = r.lightmapSize[0];
-            face->lightmapSize[1] = r.lightmapSize[1];
-
-            if (!RangeInside(r.vertex, r.vertexCount, vertexCount)) throw ErrMsg("Invalid vertex range");
-            usedVertices += r.vertexCount;
-            if (usedVertices > kMaxReuse * vertexCount) throw ErrMsg("faces use more vertices than the map holds");
-            face->vertices = &vertices[r.vertex];
-            face->count = r.vertexCount;
-            face->normal = Vec3(r.normal[0], r.normal[1], r.normal[2]);
-
-            if (face->GetType() == Face::kPatch) {
-                Patch* patch = static_cast<Patch*>(face);
-                patch->controlPoints = face->vertices;
-                patch->controlPointCount = face->count;
-                patch->vertices = nullptr;
-                patch->count = 0;
-                if (r.patchSize[0] < 0 || r.patchSize[1] < 0) throw ErrMsg("Invalid patch sizes");
-                patch->size[0] = r.patchSize[0];
-                patch->size[1] = r.patchSize[1];
-                if (static_cast<int64_t>(patch->size[0]) * patch->size[1] > patch->controlPointCount)
-                    throw ErrMsg("Invalid patch control points");
-            } else if (face->GetType() == Face::kMesh) {
-                Mesh* mesh = static_cast<Mesh*>(face);
-                if (!RangeInside(r.meshVert, r.meshVertCount, meshVertIdxCount)) throw ErrMsg("Invalid mesh index range");
-                usedIndices += r.meshVertCount;
-                if (usedIndices > kMaxReuse * meshVertIdxCount)
-                    throw ErrMsg("meshes use more indices than the map holds");
-                mesh->count = r.meshVertCount;
-                mesh->indices = r.meshVertCount > 0 ? &meshVertIdx[r.meshVert] : nullptr;
-                // Each index counts from the face's first vertex and must land
-                // inside the vertex array.
-                for (int32_t k = 0; k < mesh->count; ++k) {
-                    const int64_t v = static_cast<int64_t>(r.vertex) + mesh->indices[k];
-                    if (v < 0 || v >= vertexCount) throw ErrMsg("Invalid mesh vertex index");
-                }
-            }
+            SetFaceSurface(*this, *face, r);
+            SetFaceGeometry(*this, *face, r, budget);
         }
-
         records.reset();
         ComputePatchs();
         ComputeFacesList();

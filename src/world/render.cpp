@@ -12,10 +12,14 @@
 // The loader has already checked every node, plane, leaf and leaf-face range
 // (World::CheckReferences) and every face's vertex and index ranges
 // (World::LoadFaces). The walk still compares each reference with its array
-// and only ever descends to a higher node index, so that even a World filled
-// by other means cannot make it read outside an array or loop. Leaf-face
-// values are the one thing the loader leaves to the walk: a bad one is logged
-// and skipped each time it is met.
+// and meets each node and leaf at most once (world/tree_walk.h), so that
+// neither the order of the nodes, nor nodes and leafs with several parents,
+// nor a World changed by other means can make it read outside an array, loop
+// or walk a leaf twice. Leaf-face values are the one thing the loader leaves
+// to the walk: a bad one is skipped, and logged the first time it is met.
+//
+// Brush models are drawn after the walk, each moved to its entity's origin;
+// the walk leaves their faces to them.
 #include <cstdint>
 
 #include <GL/gl.h>
@@ -30,10 +34,6 @@
 #include "world/world.h"
 
 namespace {
-
-// A child reference the walk may follow from node `parent`: any leaf, or a
-// node written after its parent (the loader refuses every other tree shape).
-bool IsDescent(int32_t parent, int32_t child) { return child < 0 || child > parent; }
 
 // The leaf of a negative reference; -(ref + 1) cannot overflow for ref < 0.
 int32_t LeafOf(int32_t ref) { return -(ref + 1); }
@@ -76,6 +76,7 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
 
     glEnable(GL_CULL_FACE);
     RenderNode(0, eyeLeaf, eye, frustum);
+    RenderModels(eye, frustum);
 
     // Translucent faces, after everything opaque, in face order. Whole bytes
     // of the deferred set are skipped while they are clear.
@@ -102,14 +103,13 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
 
 int World::FindLeaf(const Vec3& position) const {
     int32_t ref = 0;
-    while (ref >= 0) {
-        if (ref >= nodeCount) return -1;
+    // A path through more nodes than there are goes round a loop.
+    for (int32_t steps = 0; ref >= 0; ++steps) {
+        if (ref >= nodeCount || steps >= nodeCount) return -1;
         const Node& node = nodes[ref];
         if (node.plane < 0 || node.plane >= planeCount) return -1;
         // A point on the plane belongs to the front side.
-        const int32_t next = planes[node.plane].PlaneValue(position) < 0 ? node.children[1] : node.children[0];
-        if (!IsDescent(ref, next)) return -1;
-        ref = next;
+        ref = planes[node.plane].PlaneValue(position) < 0 ? node.children[1] : node.children[0];
     }
     const int32_t leaf = LeafOf(ref);
     return leaf < leafCount ? leaf : -1;
@@ -117,20 +117,23 @@ int World::FindLeaf(const Vec3& position) const {
 
 void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
     // The far side of each plane first, then the near side, so faces are
-    // submitted from back to front. The near side is followed in this loop
-    // rather than by a second recursive call.
-    while (ref >= 0) {
-        if (ref >= nodeCount) return;
-        const Node& node = nodes[ref];
-        if (node.plane < 0 || node.plane >= planeCount) return;
+    // submitted from back to front: the near child goes on the stack below
+    // the far one, which is then walked to the end before the near one.
+    walk.BeginWalk();
+    walk.Push(ref);
+    while (!walk.Empty()) {
+        const int32_t r = walk.Pop();
+        if (r < 0) {
+            RenderLeaf(LeafOf(r), eyeLeaf, eye, frustum);
+            continue;
+        }
+        if (r >= nodeCount) continue;
+        const Node& node = nodes[r];
+        if (node.plane < 0 || node.plane >= planeCount) continue;
         const bool eyeInFront = planes[node.plane].PlaneValue(eye) > 0;
-        const int32_t farChild = eyeInFront ? node.children[1] : node.children[0];
-        const int32_t nearChild = eyeInFront ? node.children[0] : node.children[1];
-        if (IsDescent(ref, farChild)) RenderNode(farChild, eyeLeaf, eye, frustum);
-        if (!IsDescent(ref, nearChild)) return;
-        ref = nearChild;
+        walk.Push(eyeInFront ? node.children[0] : node.children[1]);  // near
+        walk.Push(eyeInFront ? node.children[1] : node.children[0]);  // far
     }
-    RenderLeaf(LeafOf(ref), eyeLeaf, eye, frustum);
 }
 
 void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
@@ -146,31 +149,60 @@ void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, cons
         return;
 
     for (int32_t k = 0; k < leaf.leafFaceCount; ++k) {
-        const int32_t i = leafFaces[leaf.leafFace + k];
+        const int32_t entry = leaf.leafFace + k;
+        const int32_t i = leafFaces[entry];
         if (i < 0 || i >= faceCount || !faces[i]) {
-            LogEntry("[World::RenderLeaf] idx is invalid");
+            // Once per entry, not every frame: the log of a bad map would
+            // otherwise grow for as long as it is viewed.
+            if (entry < 8 * loggedLeafFaces.Size() && loggedLeafFaces.Insert(entry))
+                LogEntry("[World::RenderLeaf] idx is invalid");
             continue;
         }
         if (drawnSet.IsSet(i)) continue;
+        if (modelFaces.Size() > 0 && modelFaces.IsSet(i)) continue;  // drawn where its model stands
+        DrawFace(i, eye, true);
+    }
+}
 
-        Face& face = *faces[i];
-        if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
-        AddTo(statTriangles, face.TriangleCount());
+void World::DrawFace(int32_t i, const Vec3& eye, bool deferTranslucent) {
+    Face& face = *faces[i];
+    if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
+    AddTo(statTriangles, face.TriangleCount());
 
-        if (face.IsListable()) {
-            if (displayListBase != 0) glCallList(displayListBase + static_cast<GLuint>(i));
-            drawnSet.Insert(i);
+    if (face.IsListable()) {
+        if (displayListBase != 0) glCallList(displayListBase + static_cast<GLuint>(i));
+        drawnSet.Insert(i);
+    } else {
+        const World::Shader* shader = ShaderOf(face);
+        if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
+            drawnSet.Insert(i);  // counted, never drawn
+        } else if (deferTranslucent && shader && (shader->surfaceFlags & World::Shader::kTrans)) {
+            deferredSet.Insert(i);  // drawn once, in the second pass
         } else {
-            const World::Shader* shader = ShaderOf(face);
-            if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
-                drawnSet.Insert(i);  // counted, never drawn
-            } else if (shader && (shader->surfaceFlags & World::Shader::kTrans)) {
-                deferredSet.Insert(i);  // drawn once, in the second pass
-            } else {
-                face.Render(animationClock, eye);
-                drawnSet.Insert(i);
+            face.Render(animationClock, eye);
+            drawnSet.Insert(i);
+        }
+    }
+    AddTo(statFaces, 1);
+}
+
+void World::RenderModels(const Vec3& eye, const Frustum& frustum) {
+    for (const BrushModel& model : brushModels) {
+        if (!frustum.IsBoxVisible(model.mins, model.maxs)) continue;
+        glPushMatrix();
+        glTranslatef(model.origin.x, model.origin.y, model.origin.z);
+        // Faces turned to the eye (billboards) see it from the model's frame.
+        const Vec3 modelEye = eye - model.origin;
+        // The model's translucent faces follow its opaque ones here, while
+        // its offset is in place, instead of waiting for the second pass.
+        for (bool translucent : {false, true}) {
+            for (int32_t i = model.firstFace; i < model.firstFace + model.faceCount; ++i) {
+                if (!faces[i] || drawnSet.IsSet(i)) continue;
+                const World::Shader* shader = faces[i]->IsListable() ? nullptr : ShaderOf(*faces[i]);
+                const bool isTranslucent = shader && (shader->surfaceFlags & World::Shader::kTrans);
+                if (isTranslucent == translucent) DrawFace(i, modelEye, false);
             }
         }
-        AddTo(statFaces, 1);
+        glPopMatrix();
     }
 }

@@ -3,17 +3,17 @@
 // only to list its names in the log.
 //
 // CheckReferences runs once all of these lumps are in: every index a tree or
-// brush record holds is compared with the size of the array it names, and the
-// nodes must form a tree (each child after its parent, no node or leaf
-// reached twice, depth bounded), so that the render walk and the box trace can
-// follow the records without bounds checks, without looping and without deep
-// recursion, and the leafs' face lists are not shared beyond World::kMaxReuse.
-// Leaf face values are the exception: the walk checks each one when it meets
-// it, and logs the bad ones.
+// brush record holds is compared with the size of the array it names, and
+// the leaf-face entries the leafs list together are held to a budget of the
+// file's size. Nothing is asked of the nodes' order or of how many parents a
+// node or leaf has: the walk and the trace meet each record at most once
+// (world/tree_walk.h), so any graph the records form costs them no more than
+// a tree of the same size. Leaf face values are left to the walk, which
+// checks each one when it meets it and logs the bad ones once.
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "core/err_msg.h"
 #include "core/index_range.h"
@@ -85,40 +85,26 @@ std::string At(const char* what, int32_t i) { return std::string(" in ") + what 
 
 void World::CheckReferences() {
     try {
-        // Nodes: written parent first, so a child node always comes after its
-        // parent; that, and a single parent per node, make the records a tree
-        // whose walk ends. The depth bound keeps the recursion of the walk and
-        // of the trace shallow.
-        std::vector<int32_t> depth(static_cast<size_t>(nodeCount), 0);
-        std::vector<bool> reached(static_cast<size_t>(nodeCount), false);
-        // A leaf too has one parent: the walk draws a leaf each time it meets it.
-        std::vector<bool> leafReached(static_cast<size_t>(leafCount), false);
         for (int32_t i = 0; i < nodeCount; ++i) {
             const Node& node = nodes[i];
             if (node.plane < 0 || node.plane >= planeCount) throw ErrMsg("Invalid plane index" + At("node", i));
             for (int32_t child : node.children) {
                 if (child < 0) {
-                    const int64_t leaf = -(static_cast<int64_t>(child) + 1);
-                    if (leaf >= leafCount || leafReached[leaf]) throw ErrMsg("Invalid leaf child" + At("node", i));
-                    leafReached[leaf] = true;
-                    continue;
+                    if (-(static_cast<int64_t>(child) + 1) >= leafCount) throw ErrMsg("Invalid leaf child" + At("node", i));
+                } else if (child >= nodeCount) {
+                    throw ErrMsg("Invalid node child" + At("node", i));
                 }
-                if (child <= i || child >= nodeCount || reached[child]) throw ErrMsg("Invalid node child" + At("node", i));
-                reached[child] = true;
-                depth[child] = depth[i] + 1;
-                if (depth[child] > kMaxTreeDepth) throw ErrMsg("Tree too deep" + At("node", child));
             }
         }
-        // Every frame walks the leaf faces of the leafs in view: leafs may
-        // share their lists only up to a small factor.
-        int64_t listedFaces = 0;
+        // A frame may walk every leaf's face list: together they are held to
+        // the file's size, however the leafs share them.
+        int64_t listed = fileSize / kFileBytesPerListedFace;
         for (int32_t i = 0; i < leafCount; ++i) {
             const Leaf& leaf = leafs[i];
             if (!RangeInside(leaf.leafFace, leaf.leafFaceCount, leafFaceCount))
                 throw ErrMsg("Invalid leaf face range" + At("leaf", i));
-            listedFaces += leaf.leafFaceCount;
-            if (listedFaces > kMaxReuse * leafFaceCount)
-                throw ErrMsg("leafs list more faces than the map holds" + At("leaf", i));
+            listed -= leaf.leafFaceCount;
+            if (listed < 0) throw ErrMsg("leafs list more faces than the file allows" + At("leaf", i));
             if (!RangeInside(leaf.leafBrush, leaf.leafBrushCount, leafBrushCount))
                 throw ErrMsg("Invalid leaf brush range" + At("leaf", i));
         }
@@ -128,11 +114,21 @@ void World::CheckReferences() {
             const Brush& brush = brushes[i];
             if (!RangeInside(brush.brushSide, brush.brushSideCount, brushSideCount))
                 throw ErrMsg("Invalid brush side range" + At("brush", i));
-            if (brush.texture < 0 || brush.texture >= materialCount) throw ErrMsg("Invalid material ID" + At("brush", i));
+            // A brush without texture (negative) is never solid: the trace
+            // passes it by.
+            if (brush.texture >= materialCount) throw ErrMsg("Invalid material ID" + At("brush", i));
         }
         for (int32_t i = 0; i < brushSideCount; ++i)
             if (brushSides[i].plane < 0 || brushSides[i].plane >= planeCount)
                 throw ErrMsg("Invalid plane index" + At("brush side", i));
+
+        try {
+            walk.Reset(nodeCount, leafCount, brushCount);
+        } catch (const std::bad_alloc&) {
+            throw ErrMsg("Memory allocation failed");
+        }
+        if (!loggedLeafFaces.Create(leafFaceCount)) throw ErrMsg("Memory allocation failed");
+        loggedLeafFaces.Zero();
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::CheckReferences] " + e.Message());
     }

@@ -15,6 +15,7 @@
 
 #include "world/bit_flags.h"
 #include "world/bsp_format.h"
+#include "world/tree_walk.h"
 #include "core/math.h"
 
 #include <GL/gl.h>
@@ -29,6 +30,7 @@ class Billboard;
 class Tex2D;
 struct Material;
 struct TraceResult;  // world/trace.h
+struct EntityRecord; // world/entity_text.h
 class ScriptIndex;   // shader/script_index.h
 
 using Vertex = bsp::Vertex;
@@ -41,8 +43,28 @@ using TexInfo = bsp::TexInfo;
 
 struct SpawnPoint {
     Vec3 origin;        // converted to the World's axes
-    float angle = 0;    // degrees, 180 added
+    float angle = 0;    // the camera's yaw in degrees: 90 - the entity's angle
     int32_t spawnflags = 0;
+};
+
+// An entity that places a brush model ("model" "*n"): the model's number
+// and the entity's origin, converted to the World's axes.
+struct ModelPlacement {
+    int32_t model = 0;
+    Vec3 origin{0, 0, 0};
+};
+
+// A brush model the World draws and collides with: a range of faces and a
+// range of brushes, both inside their arrays, moved by the placing entity's
+// origin; mins and maxs bound its faces where it stands (World's axes).
+struct BrushModel {
+    int32_t firstFace = 0;
+    int32_t faceCount = 0;
+    int32_t firstBrush = 0;
+    int32_t brushCount = 0;
+    Vec3 origin{0, 0, 0};
+    Vec3 mins{0, 0, 0};
+    Vec3 maxs{0, 0, 0};
 };
 
 struct WorldSpawn {
@@ -71,8 +93,8 @@ public:
 
     // ---- lump steps; each throws ErrMsg prefixed with its name
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
-    // One entity of the lump, from its opening line, lines long (entities.cpp).
-    void ProcessEntity(std::istream& file, std::streampos start, int32_t lines);
+    // One entity of the lump: keeps what the World needs of it (entities.cpp).
+    void ProcessEntity(const EntityRecord& entity);
     void LoadTextures(std::ifstream& file, int32_t offset);                 // materials.cpp
     bool LoadTextureImage(Material& material, const char* name);            // materials.cpp
     void LoadShader(Material& material, const char* name);                  // shader_search.cpp
@@ -91,9 +113,15 @@ public:
     void LoadBrushSides(std::ifstream& file, int32_t offset);
     void LoadLeafBrushes(std::ifstream& file, int32_t offset);
     void LoadHShaders(std::ifstream& file, int32_t offset);
+    // The brush models the entities place (models.cpp): each placement whose
+    // model record exists and names faces and brushes inside their arrays
+    // becomes a BrushModel; the others are logged and left out. Run after
+    // CheckReferences.
+    void LoadModels(std::ifstream& file, const bsp::LumpEntry& lump);
     void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
     // Checks that the tree and brush records only refer to records that
-    // exist and that the nodes form a tree (tree_load.cpp); run after the
+    // exist, and that the leafs' face lists stay within the file's budget
+    // (tree_load.cpp); sizes the scratch state of the walks. Run after the
     // leaf brushes are read. Throws ErrMsg prefixed "[World::CheckReferences] ".
     void CheckReferences();
 
@@ -105,16 +133,30 @@ public:
     // fps: the frame rate the statistics show, measured by the caller.
     void Render(uint32_t frameTime, Vec3 eye, float fps);  // render.cpp
     // Index of the leaf holding the point; -1 when the tree cannot tell (no
-    // nodes, or a reference outside the arrays).
+    // nodes, a reference outside the arrays, or a path through more nodes
+    // than there are).
     int FindLeaf(const Vec3& position) const;         // render.cpp
     // The back-to-front walk from a node reference (a leaf below 0, encoded
-    // -(leaf + 1)), and the drawing of one leaf's faces (render.cpp).
+    // -(leaf + 1)), meeting each node and leaf once, and the drawing of one
+    // leaf's faces (render.cpp).
     void RenderNode(int32_t node, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
     void RenderLeaf(int32_t leaf, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
+    // The brush models in view, each moved to where its entity stands
+    // (render.cpp).
+    void RenderModels(const Vec3& eye, const Frustum& frustum);
+    // Counts face i and draws it (or defers it, when translucent and
+    // deferTranslucent is set), marking it handled for the frame.
+    void DrawFace(int32_t i, const Vec3& eye, bool deferTranslucent);
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
-    // Box traces of the player box from start to end (movement.cpp). A node
-    // reference below 0 is the leaf -(ref + 1). References outside the arrays
-    // are skipped.
+    // The slide loop of MoveCamera: sweeps the box from start to end,
+    // stepping up and sliding, and leaves in end where it stops.
+    void SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround);
+    // Box traces of the player box from start to end (trace.cpp). Trace
+    // goes through the world's tree and the brushes of the placed brush
+    // models; CheckNode through the tree below one node reference (a leaf
+    // below 0 is the leaf -(ref + 1)), meeting each node, leaf and brush at
+    // most once. References outside the arrays are skipped.
+    void Trace(const Vec3& start, const Vec3& end, TraceResult& result) const;
     void CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result) const;
     void CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result) const;
     void CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result) const;
@@ -122,14 +164,20 @@ public:
     // Class-wide constants of patches and movement.
     // Steps into which each parameter direction of a 3 x 3 patch piece is cut.
     static constexpr int kPatchLevel = 6;
-    // Deepest node chain accepted: the walk and the trace recurse along it.
-    static constexpr int kMaxTreeDepth = 2048;
-    // How many times over the records may, all together, use one shared
-    // array: the vertices and mesh indices drawn by the faces, the leaf faces
-    // listed by the leafs. A compiled map uses each exactly once; a file that
-    // asks for more would make loading or every frame cost the square of its
-    // size.
-    static constexpr int64_t kMaxReuse = 8;
+    // Budgets of the work a map may ask for, in bytes of its file per unit
+    // of work, so that what a load builds and what a frame walks grow with
+    // the file, never with the product of two of its counts (faces sharing
+    // one vertex range or index run, leafs sharing one face list). A map
+    // file spends far more than these on each: a vertex takes 44 bytes, a
+    // face record 104, and a run of indices, shared or not, draws a few
+    // triangles per vertex.
+    // Vertices and indices the faces draw (fans, index runs of polygons and
+    // meshes), all compiled into display lists at load.
+    static constexpr int64_t kFileBytesPerDrawnElement = 2;
+    // Leaf-face entries the leafs list together, which a frame may walk.
+    static constexpr int64_t kFileBytesPerListedFace = 1;
+    // Half the side of the square a billboard is drawn as.
+    static constexpr float kBillboardHalfSize = 16;
     // The player box, centred on the eye: 40 wide, 90 high, 40 deep.
     static constexpr Vec3 kPlayerMins{-20, -45, -20};
     static constexpr Vec3 kPlayerMaxs{20, 45, 20};
@@ -159,6 +207,8 @@ public:
     std::unique_ptr<HShader[]> hshaders;
     std::unique_ptr<int32_t[]> meshVertIdx;
     std::unique_ptr<Face*[]> faces;  // face table: one pointer per face record, lump order
+    std::vector<ModelPlacement> modelPlacements;  // from the entities, resolved by LoadModels
+    std::vector<BrushModel> brushModels;
     std::unique_ptr<Polygon[]> polygons;
     std::unique_ptr<Mesh[]> meshes;
     std::unique_ptr<Billboard[]> billboards;
@@ -194,6 +244,14 @@ public:
 
     BitFlagMgr drawnSet;
     BitFlagMgr deferredSet;
+    // Faces and brushes of the placed brush models: the world's walk and
+    // trace leave them to the models, which move them.
+    BitFlagMgr modelFaces;
+    BitFlagMgr modelBrushes;
+    // Leaf-face entries naming no face that the walk has already logged.
+    BitFlagMgr loggedLeafFaces;
+    // Scratch state of the render walk and the traces (never nested).
+    mutable TreeWalk walk;
 
     Vec3 gravity{0, -960, 0};
     Vec3 velocity{0, 0, 0};

@@ -107,6 +107,7 @@ bool World::LoadScene(std::ifstream& file, const bsp::Header& header) {
         LoadBrushSides(file, lumps[bsp::kBrushSides].offset);
         LoadLeafBrushes(file, lumps[bsp::kLeafBrushes].offset);
         CheckReferences();
+        LoadModels(file, lumps[bsp::kModels]);
         if (hshaderCount > 0) LoadHShaders(file, lumps[bsp::kEffects].offset);
         if (lumps[bsp::kVisData].length > 0) LoadVisData(file, lumps[bsp::kVisData].offset);
     } catch (const ErrMsg& e) {
@@ -159,5 +160,11 @@ void World::Clear() {
 
     drawnSet.Release();
     deferredSet.Release();
+    modelFaces.Release();
+    modelBrushes.Release();
+    loggedLeafFaces.Release();
+    walk.Release();
+    modelPlacements.clear();
+    brushModels.clear();
     fileSize = 0;
 }

@@ -34,7 +34,7 @@ brush 0 2048 0 2048 2064 256 textures/base/wall
 light 1024 1024 200 2000
 entity info_player_start
   origin 1024 1024 1
-  angle 90
+  angle 180
 end
 EOF
 "$MAPC" "$meta/hall.txt" "$tree/map/walk_hall.bsp" >"$meta/mapc.out" 2>&1 || { cat "$meta/mapc.out"; fail "mapc could not compile the hall"; }
@@ -144,9 +144,9 @@ def walk_check(name, a, b, held, axis):
         need(abs(p[1] - EYE) < 0.5, "%s: eye at height %.3f, not %.0f above the floor" % (name, p[1], EYE))
 
 
-# Spawn angle 90 plus 180: yaw 270 degrees, pitch 0.
-need(abs(start[3] - math.radians(270)) < 1e-3 and abs(start[4]) < 1e-6,
-     "start angles yaw %.4f pitch %.4f, expected yaw %.4f pitch 0" % (start[3], start[4], math.radians(270)))
+# Spawn angle 180 (looking west, along -x): yaw 90 - 180 = -90 degrees, pitch 0.
+need(abs(start[3] - math.radians(-90)) < 1e-3 and abs(start[4]) < 1e-6,
+     "start angles yaw %.4f pitch %.4f, expected yaw %.4f pitch 0" % (start[3], start[4], math.radians(-90)))
 # Forward is the negated horizontal back axis (-sin yaw, cos yaw) in x and z.
 yaw = start[3]
 walk_check("forward (w, 2 s)", start, walked, walk_held, (math.sin(yaw), -math.cos(yaw)))

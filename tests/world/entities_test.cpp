@@ -43,24 +43,24 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
     const Case cases[] = {
         {"origin and angle turn to the World's frame",
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 64 32\"\n\"angle\" \"90\"\n}\n",
-         {{{0, 32, -64}, 270}}, "", "", {0, 0, 0}},
+         {{{0, 32, -64}, 0}}, "", "", {0, 0, 0}},
         {"a start with four numbers is skipped, the others stay",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 2 3\"\n}\n"
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"1 2 3 4\"\n}\n"
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"5 6 7\"\n\"angle\" \"-180\"\n}\n",
-         {{{1, 3, -2}, 180}, {{5, 7, -6}, 0}}, kBadStart, "", {0, 0, 0}},
+         {{{1, 3, -2}, 90}, {{5, 7, -6}, 270}}, kBadStart, "", {0, 0, 0}},
         {"keys and class names ignore case",
          "{\n\"CLASSNAME\" \"Info_Player_Start\"\n\"ORIGIN\" \"8 0 0\"\n\"Angle\" \"45\"\n}\n",
-         {{{8, 0, 0}, 225}}, "", "", {0, 0, 0}},
+         {{{8, 0, 0}, 45}}, "", "", {0, 0, 0}},
         {"both class names, collected in lump order",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 0 0\"\n}\n"
          "{\n\"classname\" \"light\"\n\"origin\" \"99 99 99\"\n}\n"
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"2 0 0\"\n}\n"
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"3 0 0\"\n}\n",
-         {{{1, 0, 0}, 180}, {{2, 0, 0}, 180}, {{3, 0, 0}, 180}}, "", "", {0, 0, 0}},
+         {{{1, 0, 0}, 90}, {{2, 0, 0}, 90}, {{3, 0, 0}, 90}}, "", "", {0, 0, 0}},
         {"the first occurrence of a key wins",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 1 1\"\n\"origin\" \"2 2 2\"\n}\n",
-         {{{1, 1, -1}, 180}}, "", "", {0, 0, 0}},
+         {{{1, 1, -1}, 90}}, "", "", {0, 0, 0}},
         {"an entity on one line is not processed",
          "{ \"classname\" \"info_player_start\" \"origin\" \"1 1 1\" }\n", {}, "", "", {0, 0, 0}},
         {"worldspawn message with spaces and a colour",
@@ -73,7 +73,7 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 2 3\"\n}\nstray\nstray\n"
          "{\n\"classname\" \"info_player_start\"\n}\n"
          "{\n\"origin\" \"9 9 9\"\n\"classname\" \"worldspawn\"\n}\n",
-         {{{1, 3, -2}, 180}}, kBadStart, "", {0, 0, 0}},
+         {{{1, 3, -2}, 90}}, kBadStart, "", {0, 0, 0}},
     };
     for (const Case& c : cases) {
         World world;
@@ -90,6 +90,66 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
         EXPECT_EQ(world.worldspawn.color.y, c.color.y) << c.what;
         EXPECT_EQ(world.worldspawn.color.z, c.color.z) << c.what;
     }
+}
+
+// Text as other tools write it: CR LF line ends, a tab between key and
+// value, braces inside quoted values. Each entity reads as its author meant.
+TEST(EntityScan, TextOfOtherTools) {
+    struct Case {
+        const char* what;
+        std::string lump;
+        std::vector<Spawn> spawns;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CR LF line ends",
+         "{\r\n\"classname\" \"worldspawn\"\r\n\"message\" \"Arena\"\r\n}\r\n"
+         "{\r\n\"classname\" \"info_player_start\"\r\n\"origin\" \"1 2 3\"\r\n\"angle\" \"90\"\r\n}\r\n",
+         {{{1, 3, -2}, 0}}, "Arena"},
+        {"tabs between keys and values",
+         "{\n\"classname\"\t\"info_player_deathmatch\"\n\"origin\"\t\"4 5 6\"\n}\n"
+         "{\n\t\"classname\"\t\"worldspawn\"\n\t\"message\"\t\"Tabbed\"\n}\n",
+         {{{4, 6, -5}, 90}}, "Tabbed"},
+        {"braces inside quoted values",
+         "{\n\"classname\" \"worldspawn\"\n\"message\" \"{ welcome }} {\"\n}\n"
+         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"7 8 9\"\n}\n",
+         {{{7, 9, -8}, 90}}, "{ welcome }} {"},
+        {"key and value on lines of their own are one pair",
+         "{\n\"classname\"\n\"info_player_start\"\n\"origin\" \"1 1 1\"\n}\n", {{{1, 1, -1}, 90}}, ""},
+    };
+    for (const Case& c : cases) {
+        World world;
+        EXPECT_EQ(Scan(world, c.lump), "") << c.what;
+        ASSERT_EQ(world.spawnPoints.size(), c.spawns.size()) << c.what;
+        for (size_t i = 0; i < c.spawns.size(); ++i) {
+            EXPECT_EQ(world.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what;
+            EXPECT_EQ(world.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what;
+            EXPECT_EQ(world.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what;
+            EXPECT_EQ(world.spawnPoints[i].angle, c.spawns[i].angle) << c.what;
+        }
+        EXPECT_STREQ(world.worldspawn.message, c.message) << c.what;
+    }
+}
+
+// Entities of any class that name a brush model ("*n") are kept with their
+// origin for the model loader; other model names and the world's own model
+// are not.
+TEST(EntityScan, BrushModelPlacements) {
+    World world;
+    EXPECT_EQ(Scan(world,
+                   "{\n\"classname\" \"worldspawn\"\n\"model\" \"*0\"\n}\n"
+                   "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n"
+                   "{\r\n\"classname\"\t\"func_plat\"\r\n\"origin\"\t\"8 16 32\"\r\n\"model\"\t\"*12\"\r\n}\r\n"
+                   "{\n\"classname\" \"misc_model\"\n\"model\" \"models/box.md3\"\n}\n"
+                   "{\n\"classname\" \"func_wall\"\n\"model\" \"*0\"\n}\n"),
+              "");
+    ASSERT_EQ(world.modelPlacements.size(), 2u);
+    EXPECT_EQ(world.modelPlacements[0].model, 1);
+    EXPECT_EQ(world.modelPlacements[0].origin.x, 0);
+    EXPECT_EQ(world.modelPlacements[1].model, 12);
+    EXPECT_EQ(world.modelPlacements[1].origin.x, 8);
+    EXPECT_EQ(world.modelPlacements[1].origin.y, 32);
+    EXPECT_EQ(world.modelPlacements[1].origin.z, -16);
 }
 
 TEST(EntityScan, BrokenLumps) {
@@ -196,7 +256,7 @@ TEST(PlaceCamera, RandomSpawnPointWithTheEyeAboveIt) {
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 -50\"\n\"angle\" \"180\"\n}\n");
     ASSERT_EQ(world.spawnPoints.size(), 3u);
     const Vec3 eyes[] = {{0, 77, -64}, {100, 45, 0}, {0, -5, 0}};
-    const float yaws[] = {270, 180, 360};
+    const float yaws[] = {0, 90, -90};
     for (uint32_t seed : {0u, 1u, 2u, 3u, 12345u, 0xFFFFFFFFu}) {
         SeedRandom(seed);
         const int index = DrawAfterSeed(seed) % 3;
@@ -211,6 +271,39 @@ TEST(PlaceCamera, RandomSpawnPointWithTheEyeAboveIt) {
         EXPECT_EQ(camera.roll, 0);
     }
 
+    World empty;
+    Camera camera;
+    camera.SetPosition(Vec3(1, 2, 3));
+    empty.PlaceCamera(camera);
+    EXPECT_EQ(camera.position.x, 1);
+    EXPECT_EQ(camera.position.y, 2);
+    EXPECT_EQ(camera.position.z, 3);
+}
+
+// A start's angle is degrees counter-clockwise seen from above, 0 looking
+// along the file's +x axis, as the tools that write maps mean it.
+TEST(PlaceCamera, StartLooksWhereItsAngleSays) {
+    struct Case {
+        const char* angle;
+        float x, y;  // the direction of the view in the file's frame
+    } cases[] = {{"0", 1, 0}, {"90", 0, 1}, {"180", -1, 0}, {"270", 0, -1}, {"45", 0.70710678f, 0.70710678f},
+                 {"135", -0.70710678f, 0.70710678f}};
+    for (const Case& c : cases) {
+        World world;
+        Scan(world, std::string("{\n\"classname\" \"info_player_start\"\n\"angle\" \"") + c.angle + "\"\n}\n");
+        ASSERT_EQ(world.spawnPoints.size(), 1u);
+        Camera camera;
+        camera.freeFlight = false;
+        world.PlaceCamera(camera);
+        camera.UpdateVectors();
+        const Vec3 view = -camera.back;  // the World's frame: file (x, y, z) is (x, z, -y)
+        EXPECT_NEAR(view.x, c.x, 1e-5f) << c.angle;
+        EXPECT_NEAR(-view.z, c.y, 1e-5f) << c.angle;
+        EXPECT_NEAR(view.y, 0, 1e-5f) << c.angle;
+    }
+}
+
+TEST(PlaceCamera, NothingWithoutSpawnPoints) {
     World empty;
     Camera camera;
     camera.SetPosition(Vec3(1, 2, 3));

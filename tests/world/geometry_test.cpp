@@ -197,6 +197,12 @@ TEST(Face, ResetClearsWhatEachClassAdds) {
     mesh.Reset();
     EXPECT_EQ(mesh.indices, nullptr);
     EXPECT_EQ(mesh.count, 0);
+    Polygon polygon;
+    polygon.indices = idx;
+    polygon.indexCount = 3;
+    polygon.Reset();
+    EXPECT_EQ(polygon.indices, nullptr);
+    EXPECT_EQ(polygon.indexCount, 0);
 }
 
 // Drawing, seen through feedback mode: the triangles each face sends, in
@@ -222,11 +228,12 @@ protected:
         glPopMatrix();
     }
 
-    std::vector<Triangle> Feedback(Face& face) {
+    // The triangles the face sends, drawn with the eye at `eye`.
+    std::vector<Triangle> Feedback(Face& face, const Vec3& eye = Vec3(0, 0, 0)) {
         std::vector<GLfloat> buffer(1 << 16);
         glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
         glRenderMode(GL_FEEDBACK);
-        face.Draw(Vec3(0, 0, 0));
+        face.Draw(eye);
         const GLint n = glRenderMode(GL_RENDER);
         std::vector<Triangle> out;
         for (GLint i = 0; i < n;) {
@@ -291,14 +298,48 @@ TEST_F(FaceDrawing, EachClassSendsItsTriangles) {
     patch.count = 6;
     ExpectTriangles(Feedback(patch), {{1, 2, 3}, {4, 5, 6}}, v, "patch triangle list");
 
-    Billboard billboard;
-    billboard.vertices = v;
-    billboard.count = 4;
-    ExpectTriangles(Feedback(billboard), {}, v, "billboard");
+    // A polygon with an index run draws the run's triangles, not the fan.
+    const int32_t run[] = {0, 2, 4, 4, 1, 3};
+    Polygon merged;
+    merged.vertices = v + 2;
+    merged.count = 5;
+    merged.indices = run;
+    merged.indexCount = 6;
+    ExpectTriangles(Feedback(merged), {{2, 4, 6}, {6, 3, 5}}, v, "polygon with an index run");
 
     // Drawing leaves no client array enabled.
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+}
+
+// A billboard is a square of twice kBillboardHalfSize around its origin,
+// facing the eye, wound clockwise as the eye sees it (the front faces of a
+// World frame), whichever side the eye is on.
+TEST_F(FaceDrawing, BillboardIsASquareFacingTheEye) {
+    constexpr float h = World::kBillboardHalfSize;
+    glScalef(0.5f / h, 0.5f / h, 0.5f / h);  // the square spans half the view
+    struct Case {
+        const char* what;
+        Vec3 eye;
+        float rightX;  // the x direction of the square's right side in view
+    } cases[] = {{"eye on +z", {0, 0, 300}, 1}, {"eye on -z", {0, 0, -300}, -1}};
+    for (const Case& c : cases) {
+        Billboard billboard;
+        billboard.Place(Vec3(0, 0, 0));
+        const std::vector<Triangle> turned = Feedback(billboard, c.eye);
+        ASSERT_EQ(turned.size(), 2u) << c.what;
+        // Fan over left-bottom, left-top, right-top, right-bottom.
+        const Vec2 corners[4] = {{-c.rightX * 0.5f, -0.5f}, {-c.rightX * 0.5f, 0.5f}, {c.rightX * 0.5f, 0.5f},
+                                 {c.rightX * 0.5f, -0.5f}};
+        const int want[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_EQ(turned[t].size(), 3u) << c.what;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(turned[t][k].x, corners[want[t][k]].x, 1e-4) << c.what << " triangle " << t;
+                EXPECT_NEAR(turned[t][k].y, corners[want[t][k]].y, 1e-4) << c.what << " triangle " << t;
+            }
+        }
+    }
 }
 
 TEST_F(FaceDrawing, ClientArraysUseTheVertexStride) {

@@ -199,11 +199,6 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
         return Change<bsp::Brush>(bsp::kBrushes, 0, std::move(change));
     };
     auto check = [](const std::string& message) { return FailedLoad("[World::CheckReferences] " + message); };
-    // Two nodes: node 0 splits into node 1 and leaf 1; node 1 into leaf 0 and leaf 1.
-    auto twoNodes = [](mapc::BspFile& f) {
-        f.Set(bsp::kNodes, 0, NodeRec(0, 1, -2));
-        f.AddNode(NodeRec(0, -1, -2));
-    };
 
     const std::vector<Case> cases = {
         // Faces: ranges checked by World::LoadFaces.
@@ -225,21 +220,27 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
         {"mesh index before the vertices",
          [](mapc::BspFile& f) { f.Set<int32_t>(bsp::kMeshVerts, 0, -5); },
          FailedLoad("[World::LoadFaces] Invalid mesh vertex index")},
-        {"polygons sharing the vertices beyond the budget",
+        {"fans over shared vertices beyond the file's budget",
          [](mapc::BspFile& f) {
-             // Seven vertices may be drawn 56 times: the map's two faces use
-             // seven, each copy of the quad four more.
-             for (int k = 0; k < 13; ++k) f.AddFace(FaceRec(1, 0, 4));
+             // 300 faces, each a fan over the same 300 vertices: 90000
+             // vertices drawn from a file of about 95 KB.
+             const int32_t first = f.Count<bsp::Vertex>(bsp::kVertices);
+             for (int k = 0; k < 300; ++k) f.AddVertex(maptest::Vert(static_cast<float>(k), 0, 0));
+             for (int k = 0; k < 300; ++k) f.AddFace(FaceRec(1, first, 300));
          },
-         FailedLoad("[World::LoadFaces] faces use more vertices than the map holds")},
-        {"meshes sharing the indices beyond the budget",
+         FailedLoad("[World::LoadFaces] faces draw more vertices and indices than the file allows")},
+        {"meshes sharing one index run beyond the file's budget",
          [](mapc::BspFile& f) {
-             // Three indices may be used 24 times: eight more copies of the
-             // mesh bring them to 27.
-             const bsp::FaceRecord mesh = f.Get<bsp::FaceRecord>(bsp::kFaces, maptest::kMeshFace);
-             for (int k = 0; k < 8; ++k) f.AddFace(mesh);
+             // 100 meshes naming one run of 3000 indices: 300000 drawn from
+             // a file of about 72 KB.
+             const int32_t run = f.Count<int32_t>(bsp::kMeshVerts);
+             for (int k = 0; k < 3000; ++k) f.AddMeshVert(k % 3);
+             bsp::FaceRecord mesh = f.Get<bsp::FaceRecord>(bsp::kFaces, maptest::kMeshFace);
+             mesh.meshVert = run;
+             mesh.meshVertCount = 3000;
+             for (int k = 0; k < 100; ++k) f.AddFace(mesh);
          },
-         FailedLoad("[World::LoadFaces] meshes use more indices than the map holds")},
+         FailedLoad("[World::LoadFaces] faces draw more vertices and indices than the file allows")},
         {"patch claims more control points than it has",
          [](mapc::BspFile& f) { maptest::AddPatch(f, 3, 3, 0, 8); },
          FailedLoad("[World::LoadFaces] Invalid patch control points")},
@@ -254,39 +255,15 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
          check("Invalid leaf child in node 0")},
         {"child leaf at the lowest integer", node(0, [](bsp::Node& n) { n.children[1] = INT32_MIN; }),
          check("Invalid leaf child in node 0")},
-        {"node that is its own child", node(0, [](bsp::Node& n) { n.children[0] = 0; }),
-         check("Invalid node child in node 0")},
-        {"child before its parent",
-         [=](mapc::BspFile& f) {
-             twoNodes(f);
-             node(1, [](bsp::Node& n) { n.children[0] = 0; })(f);
-         },
-         check("Invalid node child in node 1")},
-        {"node reached twice",
-         [=](mapc::BspFile& f) {
-             twoNodes(f);
-             node(0, [](bsp::Node& n) { n.children[1] = 1; })(f);
-         },
-         check("Invalid node child in node 0")},
-        {"leaf reached from two nodes", twoNodes, check("Invalid leaf child in node 1")},
-        {"leafs sharing their face list beyond the budget",
+        {"leafs sharing one face list beyond the file's budget",
          [](mapc::BspFile& f) {
-             // Two leaf faces may be listed 16 times in all: leaf 0 lists
-             // both, leafs 2 to 9 list them again.
-             for (int k = 0; k < 8; ++k) f.AddLeaf(maptest::LeafRec(0, 0, 2, 0, 0));
+             // 100 leafs listing the same 1000 entries: 100000 entries from
+             // a file of about 59 KB.
+             const int32_t first = f.Count<int32_t>(bsp::kLeafFaces);
+             for (int k = 0; k < 1000; ++k) f.AddLeafFace(k % 2);
+             for (int k = 0; k < 100; ++k) f.AddLeaf(maptest::LeafRec(0, first, 1000, 0, 0));
          },
-         check("leafs list more faces than the map holds in leaf 9")},
-        {"node chain deeper than the walk allows",
-         [](mapc::BspFile& f) {
-             f.lumps[bsp::kNodes].clear();
-             // Each node of the chain has an empty leaf of its own (leaf i + 2).
-             for (int32_t i = 0; i <= World::kMaxTreeDepth; ++i) {
-                 f.AddNode(NodeRec(0, i + 1, -(i + 3)));
-                 f.AddLeaf(maptest::LeafRec(-1, 0, 0, 0, 0));
-             }
-             f.AddNode(NodeRec(0, -1, -2));
-         },
-         check("Tree too deep in node " + std::to_string(World::kMaxTreeDepth + 1))},
+         check("leafs list more faces than the file allows in leaf 60")},
         {"leaf faces run past the array", leaf(0, [](bsp::Leaf& l) { l.leafFaceCount = 3; }),
          check("Invalid leaf face range in leaf 0")},
         {"negative leaf face count", leaf(1, [](bsp::Leaf& l) { l.leafFaceCount = -1; }),
@@ -299,12 +276,84 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
          check("Invalid brush side range in brush 0")},
         {"brush texture past the materials", brush([](bsp::Brush& b) { b.texture = 1; }),
          check("Invalid material ID in brush 0")},
-        {"brush without texture", brush([](bsp::Brush& b) { b.texture = -1; }), check("Invalid material ID in brush 0")},
         {"brush side plane past the planes",
          [](mapc::BspFile& f) { f.Set(bsp::kBrushSides, 0, bsp::BrushSide{7, 0}); },
          check("Invalid plane index in brush side 0")},
     };
     RunCases(cases, false);
+}
+
+// Records other compilers write, which the walk and the trace take as they
+// come: nodes in any order, a node or leaf with several parents (even a
+// node that is its own child: a walk meets each record once), a brush
+// without texture (never solid), a billboard without vertices, faces that
+// share vertex ranges and index runs within the file's budget, a node chain
+// of any depth.
+TEST_F(LoadFailures, SharedAndUnorderedRecordsLoad) {
+    auto node = [](int32_t i, std::function<void(bsp::Node&)> change) {
+        return Change<bsp::Node>(bsp::kNodes, i, std::move(change));
+    };
+    // Two nodes: node 0 splits into node 1 and leaf 1; node 1 into leaf 0 and leaf 1.
+    auto twoNodes = [](mapc::BspFile& f) {
+        f.Set(bsp::kNodes, 0, NodeRec(0, 1, -2));
+        f.AddNode(NodeRec(0, -1, -2));
+    };
+    const std::string loaded = "\n[World::Load] map \"m.bsp\" successfully loaded";
+    const std::vector<Case> cases = {
+        {"node that is its own child", node(0, [](bsp::Node& n) { n.children[0] = 0; }), loaded},
+        {"child before its parent",
+         [=](mapc::BspFile& f) {
+             twoNodes(f);
+             node(1, [](bsp::Node& n) { n.children[0] = 0; })(f);
+         },
+         loaded},
+        {"root's child stored first",
+         [](mapc::BspFile& f) {
+             // Node 0 is the root; its child, node 2, comes after node 1,
+             // which is a child of node 2.
+             f.Set(bsp::kNodes, 0, NodeRec(0, 2, -2));
+             f.AddNode(NodeRec(0, -1, -2));
+             f.AddNode(NodeRec(0, 1, -2));
+         },
+         loaded},
+        {"node reached twice",
+         [=](mapc::BspFile& f) {
+             twoNodes(f);
+             node(0, [](bsp::Node& n) { n.children[1] = 1; })(f);
+         },
+         loaded},
+        {"leaf reached from two nodes", twoNodes, loaded},
+        {"node chain of 3000 nodes",
+         [](mapc::BspFile& f) {
+             f.lumps[bsp::kNodes].clear();
+             for (int32_t i = 0; i < 3000; ++i) {
+                 f.AddNode(NodeRec(0, i + 1, -(i + 3)));
+                 f.AddLeaf(maptest::LeafRec(-1, 0, 0, 0, 0));
+             }
+             f.AddNode(NodeRec(0, -1, -2));
+         },
+         loaded},
+        {"brush without texture", Change<bsp::Brush>(bsp::kBrushes, 0, [](bsp::Brush& b) { b.texture = -1; }), loaded},
+        {"billboard without vertices naming any first vertex",
+         [](mapc::BspFile& f) {
+             f.AddFace(FaceRec(4, 1 << 30, 0));
+             f.AddFace(FaceRec(4, -7, 0));
+         },
+         loaded},
+        {"quads sharing one vertex range and one index run",
+         [](mapc::BspFile& f) {
+             // The map's quad (vertices 0-3) drawn by 40 faces through one
+             // run 0 1 2 0 2 3 stored once.
+             const int32_t run = f.Count<int32_t>(bsp::kMeshVerts);
+             for (int32_t v : {0, 1, 2, 0, 2, 3}) f.AddMeshVert(v);
+             bsp::FaceRecord quad = FaceRec(1, 0, 4);
+             quad.meshVert = run;
+             quad.meshVertCount = 6;
+             for (int k = 0; k < 40; ++k) f.AddFace(quad);
+         },
+         loaded},
+    };
+    RunCases(cases, true);
 }
 
 // What is left to the walk: a leaf face index outside the face table (the

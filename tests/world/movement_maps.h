@@ -103,6 +103,16 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // Writes a map made record by record and loads it; the camera is put at
+    // start.
+    ::testing::AssertionResult Load(const mapc::BspFile& file, Vec3 start) {
+        if (!EnsureGlContext()) return ::testing::AssertionFailure() << "no OpenGL context";
+        if (!file.WriteFile(dir.Path() + "/m.bsp")) return ::testing::AssertionFailure() << "cannot write the map";
+        if (!world.Load("m.bsp")) return ::testing::AssertionFailure() << "World::Load failed";
+        Place(start);
+        return ::testing::AssertionSuccess();
+    }
+
     void Place(Vec3 p, float yaw = 0) {
         camera.freeFlight = false;
         camera.SetAngles(0, yaw, 0);

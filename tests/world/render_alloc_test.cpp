@@ -16,17 +16,23 @@ namespace rendertest {
 namespace {
 
 // Allocations made by `frames` frames of varied length from the camera's
-// place, the overlay drawing included; the first frame is left out.
+// place, the overlay drawing included; the first frame is left out, and so
+// is what the OpenGL driver allocates for itself (llvmpipe compiles a
+// shader through LLVM for a state it has not seen, which a billboard turned
+// to a new angle may bring in any frame).
 long FrameAllocations(int frames, const std::function<void(uint32_t)>& frame) {
     frame(16);
     TextMgr::Get().Render(16);
+    IgnoreDriverAllocations(true);
     const long before = AllocationCount();
     for (int i = 0; i < frames; ++i) {
         const uint32_t ms = 1 + static_cast<uint32_t>(i * 7 % 40);
         frame(ms);
         TextMgr::Get().Render(ms);
     }
-    return AllocationCount() - before;
+    const long made = AllocationCount() - before;
+    IgnoreDriverAllocations(false);
+    return made;
 }
 
 class RenderAllocTest : public RenderTest {

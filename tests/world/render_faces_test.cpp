@@ -97,7 +97,7 @@ TEST_F(RenderTest, FaceListedSeveralTimesIsDrawnOnce) {
         std::vector<int32_t> front, back;  // leaf face lists (face 0 is the quad)
         int faces;                         // counted
         int grey;                          // centre pixel
-        int badEntries;                    // "idx is invalid" entries per frame
+        int badEntries;                    // "idx is invalid" entries, written in the first frame only
     } cases[] = {
         {"one leaf", "test/add", {0}, {}, 1, 64, 0},
         {"two leafs", "test/add", {0}, {0}, 1, 64, 0},
@@ -114,11 +114,12 @@ TEST_F(RenderTest, FaceListedSeveralTimesIsDrawnOnce) {
         FinishRecordMap(f, c.front, c.back);
         ASSERT_TRUE(LoadRecords(f));
         Look({0, 0, 0});
-        for (int frame = 0; frame < 2; ++frame) {
+        for (int frame = 0; frame < 3; ++frame) {
             LogCapture cap;
             Frame(16);
+            // Each bad entry once, however many frames show its leaf.
             std::string expectedLog;
-            for (int k = 0; k < c.badEntries; ++k) expectedLog += "\n[World::RenderLeaf] idx is invalid";
+            for (int k = 0; k < (frame == 0 ? c.badEntries : 0); ++k) expectedLog += "\n[World::RenderLeaf] idx is invalid";
             EXPECT_EQ(cap.Text(), expectedLog);
             EXPECT_EQ(world.statFaces, c.faces);
             EXPECT_EQ(world.statTriangles, 2 * c.faces);

@@ -1,0 +1,92 @@
+// Brush models: the entities that name a model of the models lump ("model"
+// "*n") place it at their origin. Each placement whose record exists and
+// names faces and brushes inside their arrays becomes a BrushModel, which
+// the renderer draws and the trace collides with where it stands; any other
+// is logged and left out, since a map draws and walks well without it.
+//
+// Every placement costs each frame its faces and each trace its brushes, so
+// all placements together may name no more faces and brushes than the map
+// holds, however the records share their ranges.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/log.h"
+#include "world/read_lump.h"
+#include "core/index_range.h"
+#include "world/world.h"
+
+namespace {
+
+void Skip(int32_t model, const char* why) {
+    LogEntry("[World::LoadModels] model *" + std::to_string(model) + " left out: " + why);
+}
+
+// The record's bounds in the World's axes, moved by the origin; bounds that
+// are no numbers are taken as everywhere, so that the model is never culled.
+void PlaceBounds(BrushModel& m, const bsp::Model& r) {
+    constexpr float kFar = 1e30f;
+    for (int a = 0; a < 3; ++a) {
+        if (!(std::fabs(r.mins[a]) < kFar) || !(std::fabs(r.maxs[a]) < kFar)) {
+            m.mins = Vec3(-kFar, -kFar, -kFar);
+            m.maxs = Vec3(kFar, kFar, kFar);
+            return;
+        }
+    }
+    const Vec3 a(r.mins[0], r.mins[2], -r.mins[1]);
+    const Vec3 b(r.maxs[0], r.maxs[2], -r.maxs[1]);
+    m.mins = Vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)) + m.origin;
+    m.maxs = Vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)) + m.origin;
+}
+
+}  // namespace
+
+void World::LoadModels(std::ifstream& file, const bsp::LumpEntry& lump) {
+    brushModels.clear();
+    if (modelPlacements.empty()) return;
+    // The lump is read only for the models the entities place; model 0 is
+    // the world itself.
+    const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(lump.length) / sizeof(bsp::Model));
+    std::unique_ptr<bsp::Model[]> records;
+    if (count > 1 && LumpFitsInFile(fileSize, lump.offset, count, sizeof(bsp::Model))) {
+        try {
+            ReadLumpArray(file, fileSize, lump.offset, count, records, "World::LoadModels");
+        } catch (const ErrMsg&) {
+            records.reset();
+        }
+    }
+    if (!modelFaces.Create(faceCount) || !modelBrushes.Create(brushCount)) throw ErrMsg("[World::LoadModels] Memory allocation failed");
+    modelFaces.Zero();
+    modelBrushes.Zero();
+
+    int64_t facesLeft = faceCount, brushesLeft = brushCount;
+    for (const ModelPlacement& p : modelPlacements) {
+        if (!records || p.model < 1 || p.model >= count) {
+            Skip(p.model, "no such model");
+            continue;
+        }
+        const bsp::Model& r = records[p.model];
+        if (!RangeInside(r.face, r.faceCount, faceCount) || !RangeInside(r.brush, r.brushCount, brushCount)) {
+            Skip(p.model, "faces or brushes outside the map");
+            continue;
+        }
+        if (r.faceCount > facesLeft || r.brushCount > brushesLeft) {
+            Skip(p.model, "the models name more faces or brushes than the map holds");
+            continue;
+        }
+        facesLeft -= r.faceCount;
+        brushesLeft -= r.brushCount;
+        BrushModel m;
+        m.firstFace = r.face;
+        m.faceCount = r.faceCount;
+        m.firstBrush = r.brush;
+        m.brushCount = r.brushCount;
+        m.origin = p.origin;
+        PlaceBounds(m, r);
+        for (int32_t i = r.face; i < r.face + r.faceCount; ++i) modelFaces.Insert(i);
+        for (int32_t i = r.brush; i < r.brush + r.brushCount; ++i) modelBrushes.Insert(i);
+        brushModels.push_back(m);
+    }
+}
