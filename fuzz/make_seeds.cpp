@@ -383,8 +383,8 @@ void MakeFileSystemArchives() {
 // ----------------------------------------------------- images in memory
 
 void MakeDecodeImages() {
-    using pngtest::PngSpec;
-    PngSpec palette;
+    using pngtest::PngImageDesc;
+    PngImageDesc palette;
     palette.width = 3;
     palette.height = 2;
     palette.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -393,21 +393,21 @@ void MakeDecodeImages() {
     palette.paletteAlpha = {128, 0};
     palette.rows = Bytes({0x01, 0x20, 0x21, 0x00});
     Put("image_decode", "palette4_trns.png", pngtest::WritePng(palette));
-    PngSpec grey16;
+    PngImageDesc grey16;
     grey16.width = 2;
     grey16.height = 2;
     grey16.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
     grey16.bitDepth = 16;
     grey16.rows = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     Put("image_decode", "grey_alpha16.png", pngtest::WritePng(grey16));
-    PngSpec adam7;
+    PngImageDesc adam7;
     adam7.width = 9;
     adam7.height = 7;
     adam7.colorType = PNG_COLOR_TYPE_RGB;
     adam7.interlace = true;
     adam7.rows = Pixels(9 * 7, 3);
     Put("image_decode", "rgb_interlaced.png", pngtest::WritePng(adam7));
-    PngSpec keyed;
+    PngImageDesc keyed;
     keyed.width = 4;
     keyed.height = 1;
     keyed.colorType = PNG_COLOR_TYPE_GRAY;

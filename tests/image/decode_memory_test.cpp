@@ -106,7 +106,7 @@ TEST(TargaMemoryTest, RefusesWhatTheFileReaderRefuses) {
 }
 
 TEST(DecodeImageTest, TheBytesChooseTheReader) {
-    pngtest::PngSpec png;
+    pngtest::PngImageDesc png;
     png.width = 2;
     png.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
     png.rows = Bytes({1, 2, 3, 4});
