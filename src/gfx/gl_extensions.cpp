@@ -2,8 +2,10 @@
 // fetches the entry points beyond OpenGL 1.1 that the engine calls.
 //
 // Only the entry points the engine uses are fetched (glTexImage3D with the
-// 1.2 family, glActiveTexture and glClientActiveTexture with the 1.3 family);
-// the families nothing calls are left alone.
+// 1.2 family, glActiveTexture and glClientActiveTexture with the 1.3 family,
+// glMultiDrawElements with the 1.4 family, the buffer-object calls with the
+// 1.5 family or GL_ARB_vertex_buffer_object); the families nothing calls are
+// left alone.
 #include "gfx/gl_extensions.h"
 
 #include <cctype>
@@ -16,6 +18,12 @@ namespace glx {
 PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
 PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture = nullptr;
 PFNGLTEXIMAGE3DPROC TexImage3D = nullptr;
+PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+PFNGLBUFFERDATAPROC BufferData = nullptr;
+PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
+PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+PFNGLMULTIDRAWELEMENTSPROC MultiDrawElements = nullptr;
 }  // namespace glx
 
 namespace {
@@ -60,6 +68,10 @@ bool GlExtensions::IsVersionSupported(const char* required, const char* driverVe
     return have.release >= want.release;
 }
 
+bool GlExtensions::HasBufferObjects() {
+    return glx::GenBuffers && glx::BindBuffer && glx::BufferData && glx::BufferSubData && glx::DeleteBuffers;
+}
+
 bool GlExtensions::IsVersionSupported(const char* required) {
     return IsVersionSupported(required, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }
@@ -70,6 +82,12 @@ void GlExtensions::Load() {
     glx::ActiveTexture = nullptr;
     glx::ClientActiveTexture = nullptr;
     glx::TexImage3D = nullptr;
+    glx::GenBuffers = nullptr;
+    glx::BindBuffer = nullptr;
+    glx::BufferData = nullptr;
+    glx::BufferSubData = nullptr;
+    glx::DeleteBuffers = nullptr;
+    glx::MultiDrawElements = nullptr;
 
     SetFromStrings(reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                    reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), plat::GetWindowSystemExtensions());
@@ -78,6 +96,22 @@ void GlExtensions::Load() {
     if (gl_version_1_3) {
         glx::ActiveTexture = Fetch<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
         glx::ClientActiveTexture = Fetch<PFNGLCLIENTACTIVETEXTUREPROC>("glClientActiveTexture");
+    }
+    if (gl_version_1_4) glx::MultiDrawElements = Fetch<PFNGLMULTIDRAWELEMENTSPROC>("glMultiDrawElements");
+    // The ARB calls take the same arguments as the core ones.
+    const char* const* bufferCalls = nullptr;
+    static const char* const kCore[] = {"glGenBuffers", "glBindBuffer", "glBufferData", "glBufferSubData",
+                                        "glDeleteBuffers"};
+    static const char* const kArb[] = {"glGenBuffersARB", "glBindBufferARB", "glBufferDataARB", "glBufferSubDataARB",
+                                       "glDeleteBuffersARB"};
+    if (gl_version_1_5) bufferCalls = kCore;
+    else if (gl_arb_vertex_buffer_object) bufferCalls = kArb;
+    if (bufferCalls) {
+        glx::GenBuffers = Fetch<PFNGLGENBUFFERSPROC>(bufferCalls[0]);
+        glx::BindBuffer = Fetch<PFNGLBINDBUFFERPROC>(bufferCalls[1]);
+        glx::BufferData = Fetch<PFNGLBUFFERDATAPROC>(bufferCalls[2]);
+        glx::BufferSubData = Fetch<PFNGLBUFFERSUBDATAPROC>(bufferCalls[3]);
+        glx::DeleteBuffers = Fetch<PFNGLDELETEBUFFERSPROC>(bufferCalls[4]);
     }
 
     maxGeneralCombiners = 0;

@@ -19,6 +19,15 @@ namespace glx {
 extern PFNGLACTIVETEXTUREPROC ActiveTexture;
 extern PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
 extern PFNGLTEXIMAGE3DPROC TexImage3D;
+// Buffer objects (OpenGL 1.5, or the same calls of GL_ARB_vertex_buffer_object
+// under their ARB names): the world's static geometry lives in them.
+extern PFNGLGENBUFFERSPROC GenBuffers;
+extern PFNGLBINDBUFFERPROC BindBuffer;
+extern PFNGLBUFFERDATAPROC BufferData;
+extern PFNGLBUFFERSUBDATAPROC BufferSubData;
+extern PFNGLDELETEBUFFERSPROC DeleteBuffers;
+// Several index ranges in one call (OpenGL 1.4); without it, one call a range.
+extern PFNGLMULTIDRAWELEMENTSPROC MultiDrawElements;
 }  // namespace glx
 
 struct GlExtensions {
@@ -84,6 +93,8 @@ struct GlExtensions {
 
     // Reads the version and extension strings and fetches the entry points.
     void Load();
+    // Whether the five buffer-object entry points were all found.
+    static bool HasBufferObjects();
     // The flag part of Load: version flags from a GL_VERSION text, extension
     // flags from the OpenGL and window-system extension strings (either may
     // be null). Limits and entry points are left as they are.
