@@ -1,6 +1,7 @@
 // The face classes: geometry drawing (index runs, fans, tessellated patches,
 // billboards turned to the eye) and the client arrays over the 44-byte map
-// vertex. Tessellation of patches lives in patches.cpp, drawing by
+// vertex, in the World's static buffers while a face draws from them, else
+// in memory. Tessellation of patches lives in patches.cpp, drawing by
 // material in face_render.cpp.
 #include "world/face.h"
 
@@ -21,12 +22,26 @@ void SelectClientUnit(uint32_t unit) {
     if (glx::ClientActiveTexture) glx::ClientActiveTexture(GL_TEXTURE0 + unit);
 }
 
+// Hands point the address of one field (at fieldOffset in the map vertex) of
+// the face's vertices for a gl*Pointer call: an offset into the vertex
+// buffer, bound around the call, while the face draws from it.
+template <typename Point>
+void PointAt(const Face& face, size_t fieldOffset, Point&& point) {
+    if (face.InBuffers()) {
+        face.buffers->BindVertices(true);
+        point(StaticGeometry::FieldOffset(fieldOffset));
+        face.buffers->BindVertices(false);
+    } else {
+        point(face.vertices ? reinterpret_cast<const char*>(face.vertices) + fieldOffset : nullptr);
+    }
+}
+
 // The texture-coordinate array of one unit: two floats a vertex.
-void CoordArray(bool on, uint32_t unit, const float* coords) {
+void CoordArray(const Face& face, bool on, uint32_t unit, size_t fieldOffset) {
     SelectClientUnit(unit);
     if (on) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, kStride, coords);
+        PointAt(face, fieldOffset, [](const void* at) { glTexCoordPointer(2, GL_FLOAT, kStride, at); });
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
@@ -48,6 +63,9 @@ void Face::Reset() {
     material = nullptr;
     vertices = nullptr;
     normal = Vec3(0, 0, 1);
+    buffers = nullptr;
+    bufferedVertices = nullptr;
+    bufferFirst = bufferCount = 0;
 }
 
 bool Face::IsListable() const {
@@ -64,7 +82,7 @@ void Face::BindLightmap(bool on, uint32_t unit) {
 void Face::VertexArray(bool on) {
     if (on) {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, kStride, vertices ? vertices->position : nullptr);
+        PointAt(*this, offsetof(Vertex, position), [](const void* at) { glVertexPointer(3, GL_FLOAT, kStride, at); });
     } else {
         glDisableClientState(GL_VERTEX_ARRAY);
     }
@@ -73,22 +91,21 @@ void Face::VertexArray(bool on) {
 void Face::NormalArray(bool on) {
     if (on) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, kStride, vertices ? vertices->normal : nullptr);
+        PointAt(*this, offsetof(Vertex, normal), [](const void* at) { glNormalPointer(GL_FLOAT, kStride, at); });
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
 }
 
-void Face::LightmapCoordArray(bool on, uint32_t unit) {
-    CoordArray(on, unit, vertices ? vertices->lightmapCoord : nullptr);
-}
+void Face::LightmapCoordArray(bool on, uint32_t unit) { CoordArray(*this, on, unit, offsetof(Vertex, lightmapCoord)); }
 
-void Face::TexCoordArray(bool on, uint32_t unit) { CoordArray(on, unit, vertices ? vertices->texCoord : nullptr); }
+void Face::TexCoordArray(bool on, uint32_t unit) { CoordArray(*this, on, unit, offsetof(Vertex, texCoord)); }
 
 void Face::ColorArray(bool on) {
     if (on) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, vertices ? vertices->color : nullptr);
+        PointAt(*this, offsetof(Vertex, color),
+                [](const void* at) { glColorPointer(4, GL_UNSIGNED_BYTE, kStride, at); });
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
     }
@@ -103,7 +120,9 @@ void Polygon::Reset() {
 void Polygon::Draw(const Vec3&) {
     VertexArray(true);
     NormalArray(true);
-    if (indices)
+    if (InBuffers())
+        buffers->DrawRange(bufferFirst, bufferCount);
+    else if (indices)
         DrawTriangles(indices, indexCount);
     else if (count > 0)
         glDrawArrays(GL_TRIANGLE_FAN, 0, count);
@@ -121,7 +140,10 @@ void Patch::Reset() {
 void Patch::Draw(const Vec3&) {
     VertexArray(true);
     NormalArray(true);
-    if (count > 0) glDrawArrays(GL_TRIANGLES, 0, count);
+    if (InBuffers())
+        buffers->DrawRange(bufferFirst, bufferCount);
+    else if (count > 0)
+        glDrawArrays(GL_TRIANGLES, 0, count);
     NormalArray(false);
     VertexArray(false);
 }
@@ -134,7 +156,10 @@ void Mesh::Reset() {
 void Mesh::Draw(const Vec3&) {
     VertexArray(true);
     NormalArray(true);
-    if (indices) DrawTriangles(indices, count);
+    if (InBuffers())
+        buffers->DrawRange(bufferFirst, bufferCount);
+    else if (indices)
+        DrawTriangles(indices, count);
     NormalArray(false);
     VertexArray(false);
 }

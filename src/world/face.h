@@ -7,12 +7,15 @@
 // A face does not own its geometry: it points into the World's vertex, patch
 // vertex and mesh index arrays, whose ranges World::LoadFaces has checked, so
 // that drawing never reads outside them. The client-array operations point
-// OpenGL at the face's vertices with the 44-byte stride of the map vertex.
+// OpenGL at the face's vertices with the 44-byte stride of the map vertex:
+// in the World's static buffers while the face draws from them (InBuffers),
+// else in memory.
 #pragma once
 
 #include <cstdint>
 
 #include "core/math.h"
+#include "world/static_geometry.h"
 #include "world/world.h"
 
 class Face {
@@ -45,6 +48,10 @@ public:
     virtual void LightmapCoordArray(bool on, uint32_t unit);
     virtual void TexCoordArray(bool on, uint32_t unit);
     virtual void ColorArray(bool on);
+    // Whether the geometry comes from the World's static buffers: they are in
+    // use for the frame, the face has a range there, and it still points at
+    // the vertices the range was made from (not at a per-frame copy).
+    bool InBuffers() const { return buffers && buffers->InUse() && vertices == bufferedVertices; }
 
     // Drawing by material (face_render.cpp): a face whose material holds a
     // shader goes to RenderShader, every other face to DrawDefault.
@@ -67,6 +74,13 @@ public:
     Vertex* vertices = nullptr;     // first vertex of the face in a World array
     int32_t count = 0;              // vertices drawn, or mesh indices for a mesh
     Vec3 normal{0, 0, 1};
+    // The face's triangles in the World's static buffers, set when they are
+    // made: bufferCount indices from bufferFirst, made from the vertices at
+    // bufferedVertices. No buffers: drawn from memory only.
+    const StaticGeometry* buffers = nullptr;
+    const Vertex* bufferedVertices = nullptr;
+    int32_t bufferFirst = 0;
+    int32_t bufferCount = 0;
 };
 
 class Polygon : public Face {

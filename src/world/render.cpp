@@ -20,6 +20,13 @@
 //
 // Brush models are drawn after the walk, each moved to its entity's origin;
 // the walk leaves their faces to them.
+//
+// With the static buffers (useStaticBuffers, and buffers made at load) the
+// walk, the culling and the counting are the same, but the walk only
+// collects the opaque faces it would have drawn; they are drawn right after
+// it, near to far and in groups (face_batches.h), and every face drawn that
+// frame (models and translucent faces too) takes its geometry from the
+// buffers where it has a range.
 #include <cstdint>
 
 #include <GL/gl.h>
@@ -31,6 +38,8 @@
 #include "text/text_mgr.h"
 #include "view/frustum.h"
 #include "world/face.h"
+#include "world/face_batches.h"
+#include "world/static_geometry.h"
 #include "world/world.h"
 
 namespace {
@@ -74,8 +83,11 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     const int eyeLeafIndex = FindLeaf(eye);
     const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &leafs[eyeLeafIndex] : nullptr;
 
+    const bool buffered = DrawsFromBuffers();
+    if (buffered) staticGeometry->Begin();
     glEnable(GL_CULL_FACE);
     RenderNode(0, eyeLeaf, eye, frustum);
+    if (buffered) faceBatches->Draw(*this, animationClock, eye);
     RenderModels(eye, frustum);
 
     // Translucent faces, after everything opaque, in face order. Whole bytes
@@ -87,8 +99,16 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
         for (int32_t bit = 0; bit < 8; ++bit) {
             const int32_t i = byte * 8 + bit;
             if (i >= faceCount) break;
-            if ((deferred[byte] & (1u << bit)) && faces[i]) faces[i]->Render(animationClock, eye);
+            if (!(deferred[byte] & (1u << bit)) || !faces[i]) continue;
+            if (buffered)
+                faceBatches->DrawLate(*this, i, animationClock, eye);
+            else
+                faces[i]->Render(animationClock, eye);
         }
+    }
+    if (buffered) {
+        faceBatches->FlushLate(*this, animationClock, eye);
+        staticGeometry->End();
     }
 
     glFrontFace(GL_CCW);
@@ -164,22 +184,33 @@ void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, cons
     }
 }
 
-void World::DrawFace(int32_t i, const Vec3& eye, bool deferTranslucent) {
+bool World::DrawsFromBuffers() const {
+    return useStaticBuffers && staticGeometry && staticGeometry->IsBuilt() && faceBatches;
+}
+
+void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     Face& face = *faces[i];
     if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
     AddTo(statTriangles, face.TriangleCount());
+    const bool collect = inWalk && staticGeometry && staticGeometry->InUse();
 
     if (face.IsListable()) {
-        if (displayListBase != 0) glCallList(displayListBase + static_cast<GLuint>(i));
+        if (collect)
+            faceBatches->Collect(i);
+        else if (displayListBase != 0)
+            glCallList(displayListBase + static_cast<GLuint>(i));
         drawnSet.Insert(i);
     } else {
         const World::Shader* shader = ShaderOf(face);
         if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
             drawnSet.Insert(i);  // counted, never drawn
-        } else if (deferTranslucent && shader && (shader->surfaceFlags & World::Shader::kTrans)) {
+        } else if (inWalk && shader && (shader->surfaceFlags & World::Shader::kTrans)) {
             deferredSet.Insert(i);  // drawn once, in the second pass
         } else {
-            face.Render(animationClock, eye);
+            if (collect)
+                faceBatches->Collect(i);
+            else
+                face.Render(animationClock, eye);
             drawnSet.Insert(i);
         }
     }

@@ -32,6 +32,8 @@ struct Material;
 struct TraceResult;  // world/trace.h
 struct EntityRecord; // world/entity_text.h
 class ScriptIndex;   // shader/script_index.h
+class StaticGeometry;  // world/static_geometry.h
+class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -119,6 +121,11 @@ public:
     // CheckReferences.
     void LoadModels(std::ifstream& file, const bsp::LumpEntry& lump);
     void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
+    // The static buffers of the faces' geometry and the groups the frames
+    // draw from them (static_geometry.cpp), made once every lump is in. A
+    // driver without buffer objects, or geometry they cannot hold, leaves
+    // none, and frames draw as without useStaticBuffers.
+    void PrepareStaticGeometry();
     // Checks that the tree and brush records only refer to records that
     // exist, and that the leafs' face lists stay within the file's budget
     // (tree_load.cpp); sizes the scratch state of the walks. Run after the
@@ -144,9 +151,13 @@ public:
     // The brush models in view, each moved to where its entity stands
     // (render.cpp).
     void RenderModels(const Vec3& eye, const Frustum& frustum);
-    // Counts face i and draws it (or defers it, when translucent and
-    // deferTranslucent is set), marking it handled for the frame.
-    void DrawFace(int32_t i, const Vec3& eye, bool deferTranslucent);
+    // Counts face i and draws it, marking it handled for the frame. A face
+    // met by the tree walk (inWalk) is deferred when translucent, and with
+    // the static buffers in use collected for the batches drawn after the
+    // walk; any other (a brush model's) is drawn at once.
+    void DrawFace(int32_t i, const Vec3& eye, bool inWalk);
+    // Whether this frame draws from the static buffers (render.cpp).
+    bool DrawsFromBuffers() const;
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
     // The slide loop of MoveCamera: sweeps the box from start to end,
     // stepping up and sliding, and leaves in end where it stops.
@@ -214,6 +225,8 @@ public:
     std::unique_ptr<Billboard[]> billboards;
     std::unique_ptr<Patch[]> patches;
     GLuint displayListBase = 0;
+    std::unique_ptr<StaticGeometry> staticGeometry;  // made by PrepareStaticGeometry, or none
+    std::unique_ptr<FaceBatches> faceBatches;
     int32_t visClusterCount = 0;
     int32_t visBytesPerCluster = 0;
     std::unique_ptr<uint8_t[]> visRows;
@@ -259,6 +272,12 @@ public:
     float lightmapBrightness = 2.0f;
     GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
     GLenum magFilter = GL_LINEAR;
+    // Frames draw the geometry from the static buffers made at load, the
+    // opaque faces near to far in groups (true), or face by face from the
+    // display lists and client arrays in the walk's order (false: the
+    // renderer as it was, the baseline of the frame benchmarks). What is
+    // drawn and counted is the same.
+    bool useStaticBuffers = true;
     uint32_t animationClock = 0;
 
     // Size in bytes of the open map file, set by Load before the lumps are
