@@ -30,7 +30,7 @@ MapDesc GenerateGridMap(const GridMapOptions& o) {
     d.luxelSize = o.luxelSize;
     d.ambient = 0.15f;
     Rng rng{o.seed * 2654435761u + 1};
-    const float t = 16, s = o.roomSize, h = o.roomHeight, door = 96, doorHeight = 128;
+    const float t = 16, s = o.roomSize, h = o.roomHeight, door = o.doorWidth, doorHeight = o.doorHeight;
     const float pitch = s + t;  // rooms share their walls
     const int texCount = o.textures > 0 ? o.textures : 1;
     int nextTex = 0;
@@ -57,7 +57,7 @@ MapDesc GenerateGridMap(const GridMapOptions& o) {
             } else {
                 box({x0 - t, y, 0}, {mid - door / 2, y + t, h}, name);
                 box({mid + door / 2, y, 0}, {x1 + t, y + t, h}, name);
-                box({mid - door / 2, y, doorHeight}, {mid + door / 2, y + t, h}, name);
+                if (doorHeight < h) box({mid - door / 2, y, doorHeight}, {mid + door / 2, y + t, h}, name);
             }
         }
     }
@@ -71,7 +71,7 @@ MapDesc GenerateGridMap(const GridMapOptions& o) {
             } else {
                 box({x, y0, 0}, {x + t, mid - door / 2, h}, name);
                 box({x, mid + door / 2, 0}, {x + t, y1, h}, name);
-                box({x, mid - door / 2, doorHeight}, {x + t, mid + door / 2, h}, name);
+                if (doorHeight < h) box({x, mid - door / 2, doorHeight}, {x + t, mid + door / 2, h}, name);
             }
         }
     }

@@ -12,6 +12,12 @@ struct GridMapOptions {
     int columns = 4, rows = 4;     // rooms across (x) and down (y)
     float roomSize = 512;          // inside width and depth of a room
     float roomHeight = 256;
+    // The doorway in the middle of every wall between two rooms. As wide as
+    // the room less a little, and as high, it leaves of each wall two
+    // pillars at the room corners: an open layout, in which a room sees far
+    // into the others.
+    float doorWidth = 96;
+    float doorHeight = 128;
     int propsPerRoom = 6;          // boxes standing in each room (crates, pillars)
     int textures = 16;             // distinct texture names, "textures/grid/tNN"
     int lightsPerRoom = 2;
