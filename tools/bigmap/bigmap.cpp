@@ -1,6 +1,8 @@
-// bigmap <out-dir>: writes the large benchmark map into a run-time tree:
+// bigmap <out-dir>: writes the large benchmark maps into a run-time tree:
 //
 //   map/big.bsp                 the compiled grid of 100 rooms (big_map.h)
+//   map/open.bsp                the open grid of 256 rooms, in the merged
+//                               style of other compilers (big_map.h)
 //   textures/bench/*.tga        the 40 plain textures and every image the
 //                               40 shaders name
 //   scripts/bench_NN.shader     40 files of some 136 KB each: thousands of
@@ -86,8 +88,7 @@ mapc::MeshFace Pyramid(Vec3 c, float half, float height, const std::string& text
 
 }  // namespace
 
-mapc::MapDesc bigmap::Describe() {
-    const mapc::GridMapOptions o = GridOptions();
+mapc::MapDesc bigmap::Describe(const mapc::GridMapOptions& o) {
     mapc::MapDesc d = mapc::GenerateGridMap(o);
     const int textures = kPlainTextures + kShaderTextures;
     // The compiler gives a texture one lump entry per content flags, and
@@ -105,7 +106,7 @@ mapc::MapDesc bigmap::Describe() {
     const float s = o.roomSize;
     for (int r = 0; r < o.rows; ++r)
         for (int c = 0; c < o.columns; ++c) {
-            const Vec3 lo = RoomCorner(c, r);
+            const Vec3 lo = RoomCorner(o, c, r);
             // Near the corners, clear of the doorway lines through the middle.
             const Vec3 corners[4] = {lo + Vec3(s * 0.2f, s * 0.2f, 0), lo + Vec3(s * 0.8f, s * 0.2f, 0),
                                      lo + Vec3(s * 0.8f, s * 0.8f, 0), lo + Vec3(s * 0.2f, s * 0.8f, 0)};
@@ -318,20 +319,33 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
-
-    mapc::CompileStats stats;
-    mapc::BspFile file;
-    try {
-        file = mapc::Compile(bigmap::Describe(), {}, &stats);
-    } catch (const ErrMsg& e) {
-        std::fprintf(stderr, "bigmap: %s\n", e.c_str());
-        return 1;
-    }
     std::error_code ec;
     fs::create_directories(out / "map", ec);
-    if (!file.WriteFile((out / bigmap::kMapPath).string())) {
-        std::fprintf(stderr, "bigmap: cannot write %s\n", (out / bigmap::kMapPath).string().c_str());
-        return 1;
+
+    mapc::MapDesc open = bigmap::Describe(bigmap::OpenGridOptions());
+    open.style.merged = true;
+    const struct {
+        const char* path;
+        mapc::MapDesc desc;
+    } maps[] = {{bigmap::kMapPath, bigmap::Describe(bigmap::GridOptions())}, {bigmap::kOpenMapPath, open}};
+    for (const auto& m : maps) {
+        mapc::CompileStats stats;
+        mapc::BspFile file;
+        try {
+            file = mapc::Compile(m.desc, {}, &stats);
+        } catch (const ErrMsg& e) {
+            std::fprintf(stderr, "bigmap: %s\n", e.c_str());
+            return 1;
+        }
+        if (!file.WriteFile((out / m.path).string())) {
+            std::fprintf(stderr, "bigmap: cannot write %s\n", (out / m.path).string().c_str());
+            return 1;
+        }
+        std::printf("bigmap: %s: %d faces (%d polygons, %d patches, %d meshes, %d billboards), %d light-map pages, "
+                    "%d clusters, %d texture entries; compiled in %.1f s\n",
+                    (out / m.path).string().c_str(), stats.polygons + stats.patches + stats.meshes + stats.billboards,
+                    stats.polygons, stats.patches, stats.meshes, stats.billboards, stats.lightmapPages, stats.clusters,
+                    file.Count<bsp::TexInfo>(bsp::kTextures), stats.seconds);
     }
 
     // Images: the plain textures, then those of the shaders.
@@ -361,11 +375,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bigmap: cannot write into %s\n", out.string().c_str());
         return 1;
     }
-    std::printf("bigmap: %s: %d faces (%d polygons, %d patches, %d meshes, %d billboards), %d light-map pages, "
-                "%d clusters, %d texture entries; %zu images (%zu bytes); %d scripts (%zu bytes); compiled in %.1f s\n",
-                (out / bigmap::kMapPath).string().c_str(), stats.polygons + stats.patches + stats.meshes + stats.billboards,
-                stats.polygons, stats.patches, stats.meshes, stats.billboards, stats.lightmapPages, stats.clusters,
-                file.Count<bsp::TexInfo>(bsp::kTextures), imageCount, imageBytes, bigmap::kScriptFiles,
-                scriptBytes, stats.seconds);
+    std::printf("bigmap: %s: %zu images (%zu bytes); %d scripts (%zu bytes)\n", out.string().c_str(), imageCount,
+                imageBytes, bigmap::kScriptFiles, scriptBytes);
     return 0;
 }
