@@ -102,6 +102,7 @@ uint64_t WithMipmaps(uint64_t width, uint64_t height, uint64_t components) {
 
 BenchMap DefaultMap() { return {"default", FromEnv("ORV_BENCH_DEFAULT_TREE", ORV_BENCH_DEFAULT_TREE), "map/T8dm6.bsp"}; }
 BenchMap BigMap() { return {"big", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/big.bsp"}; }
+BenchMap OpenMap() { return {"open", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/open.bsp"}; }
 
 bool Enter(benchmark::State& state, const BenchMap& subject) {
     if (!EnsureGlContext()) {

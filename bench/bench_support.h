@@ -1,4 +1,4 @@
-// What the benchmarks share: the two maps and their run-time trees, a World
+// What the benchmarks share: the maps and their run-time trees, a World
 // kept loaded between benchmarks, the images a map names, the sizes the
 // memory budget is made of, and the process's resident memory.
 //
@@ -18,13 +18,15 @@
 namespace bench {
 
 struct BenchMap {
-    const char* label;  // "default" or "big"
+    const char* label;  // "default", "big" or "open"
     std::string tree;   // the run-time tree the map is loaded from
     std::string map;    // the map path inside the tree
 };
 
 BenchMap DefaultMap();
 BenchMap BigMap();
+// The open grid in other compilers' style, in the large map's tree.
+BenchMap OpenMap();
 
 // Makes the headless context current and enters the map's tree. False, with
 // the benchmark skipped and the reason given, when either fails or the map

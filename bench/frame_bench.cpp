@@ -1,56 +1,79 @@
-// Frames along a fixed camera path: whole frames as the viewer draws them
-// (clear, view matrix, World::Render, overlay, and waiting for the driver to
-// finish), and the walk and culling of World::Render alone. One iteration
-// is the whole path; frame_s is the mean time of one frame, in seconds.
+// Frames along fixed camera paths. WholeFrame draws whole frames as the
+// viewer draws them (clear, view matrix, World::Render, overlay, and waiting
+// for the driver to finish) with both renderers of the World side by side,
+// stop after stop: from the static buffers made at load, the opaque faces
+// near to far in groups (useStaticBuffers, what the viewer does), and face
+// by face from the display lists and client arrays in the walk's order (the
+// baseline). The two frames of a stop run back to back, in turns first, so
+// that whatever else the machine does weighs on both alike. WalkAndCulling
+// times the walk and culling of World::Render alone. One iteration is the
+// whole path; frame_s is the mean wall time of one frame, in seconds.
 //
-// For the walk alone the loaded World is drawn with its drawing taken out:
-// no display lists and no materials, so every face is a listable face whose
-// list call is skipped. What is left is exactly the renderer's own work: the
-// frustum, the eye's leaf, the tree walk, the visibility and box tests, the
-// face sets, the statistics and the overlay text.
+// WholeFrame also checks, outside the timed frames, that both renderers
+// count the same faces, triangles and patches at every stop, and compares
+// the pixels and depths of both at a dozen stops of the path.
+//
+// For the walk alone the loaded World is drawn face by face with its
+// drawing taken out: no display lists and no materials, so every face is a
+// listable face whose list call is skipped. What is left is exactly the
+// renderer's own work: the frustum, the eye's leaf, the tree walk, the
+// visibility and box tests, the face sets, the statistics and the overlay
+// text.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "bigmap/big_map.h"
 #include "engine/ogl_mgr.h"
 #include "platform/headless.h"
+#include "support/gl_context.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "world/face.h"
+#include "world/face_batches.h"
 
 namespace {
 
 using bench::BenchMap;
+using Clock = std::chrono::steady_clock;
 
 struct Stop {
     Vec3 eye;  // World frame (y up)
     float yaw;
 };
 
-// The large map: bigmap's path through every room. The default map: a turn
-// on the spot at every spawn point, at eye height.
-std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
+std::vector<Stop> FromFile(const std::vector<bigmap::CameraStop>& stops) {
     std::vector<Stop> path;
-    if (std::string(subject.label) == "big") {
-        for (const bigmap::CameraStop& s : bigmap::CameraPath(2))
-            path.push_back({Vec3(s.position.x, s.position.z, -s.position.y), s.yaw});
-        return path;
-    }
+    for (const bigmap::CameraStop& s : stops) path.push_back({Vec3(s.position.x, s.position.z, -s.position.y), s.yaw});
+    return path;
+}
+
+// The large map: bigmap's path through every room. The open map: its path
+// along the rows. The default map: a turn on the spot at every spawn point,
+// at eye height.
+std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
+    const std::string label = subject.label;
+    if (label == "big") return FromFile(bigmap::CameraPath(bigmap::GridOptions(), 2));
+    if (label == "open") return FromFile(bigmap::OpenCameraPath());
+    std::vector<Stop> path;
     for (const SpawnPoint& p : world.spawnPoints)
         for (int k = 0; k < 16; ++k)
-            path.push_back({p.origin + Vec3(0, World::kPlayerExtents.y, 0),
-                            static_cast<float>(k) * kPi / 8.0f});
+            path.push_back({p.origin + Vec3(0, World::kPlayerExtents.y, 0), static_cast<float>(k) * kPi / 8.0f});
     return path;
 }
 
 // Takes the drawing out of a loaded World for as long as it lives.
 class NoDrawing {
 public:
-    explicit NoDrawing(World& world) : world_(world), base_(world.displayListBase) {
+    explicit NoDrawing(World& world) : world_(world), base_(world.displayListBase), buffers_(world.useStaticBuffers) {
         world.displayListBase = 0;
+        world.useStaticBuffers = false;
         for (int32_t i = 0; i < world.faceCount; ++i) {
             materials_.push_back(world.faces[i] ? world.faces[i]->material : nullptr);
             if (world.faces[i]) world.faces[i]->material = nullptr;
@@ -58,6 +81,7 @@ public:
     }
     ~NoDrawing() {
         world_.displayListBase = base_;
+        world_.useStaticBuffers = buffers_;
         for (int32_t i = 0; i < world_.faceCount; ++i)
             if (world_.faces[i]) world_.faces[i]->material = materials_[static_cast<size_t>(i)];
     }
@@ -67,10 +91,72 @@ public:
 private:
     World& world_;
     GLuint base_;
+    bool buffers_;
     std::vector<Material*> materials_;
 };
 
-void Frames(benchmark::State& state, const BenchMap& subject, bool drawing) {
+struct Counts {
+    int32_t faces = 0, triangles = 0, patches = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+// Frames of one World from a camera on the headless window.
+class Frames {
+public:
+    explicit Frames(World& world)
+        : world_(world), width_(plat::headless::ClientWidth()), height_(plat::headless::ClientHeight()) {
+        OglMgr::Get().SetPerspective(width_, height_, static_cast<float>(width_) / static_cast<float>(height_));
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+    }
+
+    // One frame from the stop with the given renderer, the animation clock
+    // advanced by ms; its wall time in seconds, glFinish included when
+    // drawing.
+    double Draw(const Stop& s, bool buffers, uint32_t ms, bool drawing = true) {
+        world_.useStaticBuffers = buffers;
+        const Clock::time_point start = Clock::now();
+        camera_.SetAngles(0, s.yaw, 0);
+        camera_.SetPosition(s.eye);
+        camera_.UpdateVectors();
+        Mat4 view;
+        if (drawing) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadMatrixf(camera_.GetViewMatrix(view).Data());
+        world_.Render(ms, camera_.position, 0);
+        glPopMatrix();
+        TextMgr::Get().Render(ms);
+        submitted_ = std::chrono::duration<double>(Clock::now() - start).count();
+        if (drawing) glFinish();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    // Of the last frame, the time until everything was handed to the driver.
+    double Submitted() const { return submitted_; }
+    Counts Last() const { return {world_.statFaces, world_.statTriangles, world_.statPatches}; }
+
+    // The frame's colours and depths.
+    struct Picture {
+        std::vector<uint8_t> rgba;
+        std::vector<uint32_t> depth;
+    };
+    Picture Grab() const {
+        Picture p;
+        p.rgba = ReadPixelsRGBA(0, 0, width_, height_);
+        p.depth.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+        glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, p.depth.data());
+        return p;
+    }
+    int Pixels() const { return width_ * height_; }
+
+private:
+    World& world_;
+    Camera camera_;
+    int width_, height_;
+    double submitted_ = 0;
+};
+
+void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     if (!bench::Enter(state, subject)) return;
     World* world = bench::LoadedWorld(state, subject);
     if (!world) return;
@@ -79,53 +165,108 @@ void Frames(benchmark::State& state, const BenchMap& subject, bool drawing) {
         state.SkipWithError("no camera path");
         return;
     }
-    const int w = plat::headless::ClientWidth(), h = plat::headless::ClientHeight();
-    OglMgr::Get().SetPerspective(w, h, static_cast<float>(w) / static_cast<float>(h));
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-
-    Camera camera;
-    double faces = 0, triangles = 0;
-    auto frame = [&](const Stop& s) {
-        camera.SetAngles(0, s.yaw, 0);
-        camera.SetPosition(s.eye);
-        camera.UpdateVectors();
-        Mat4 view;
-        if (drawing) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadMatrixf(camera.GetViewMatrix(view).Data());
-        world->Render(16, camera.position, 0);
-        glPopMatrix();
-        TextMgr::Get().Render(16);
-        if (drawing) glFinish();
-        faces += world->statFaces;
-        triangles += world->statTriangles;
-    };
-    auto run = [&] {
-        for (auto _ : state)
-            for (const Stop& s : path) frame(s);
-    };
-    if (drawing) {
-        run();
-    } else {
-        NoDrawing quiet(*world);
-        run();
+    if (!world->staticGeometry || !world->faceBatches) {
+        state.SkipWithError("no static buffers (the driver has no buffer objects?)");
+        return;
     }
-    const double frames = static_cast<double>(path.size()) * static_cast<double>(state.iterations());
-    state.counters["frame_s"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-    state.counters["faces"] = faces / frames;
-    state.counters["triangles"] = triangles / frames;
+    Frames frames(*world);
+
+    double buffered = 0, baseline = 0, submitBuffered = 0, submitBaseline = 0, faces = 0, triangles = 0, groups = 0, draws = 0, alone = 0;
+    int32_t mostFaces = 0, mostTriangles = 0, mismatches = 0;
+    bool baselineFirst = true;
+    for (auto _ : state) {
+        for (const Stop& s : path) {
+            // Both renderers from the stop, in turns first.
+            Counts counts[2];
+            for (int k = 0; k < 2; ++k) {
+                const bool buffers = (k == 0) != baselineFirst;
+                (buffers ? buffered : baseline) += frames.Draw(s, buffers, 16);
+                (buffers ? submitBuffered : submitBaseline) += frames.Submitted();
+                counts[buffers ? 1 : 0] = frames.Last();
+                if (!buffers) continue;
+                groups += world->faceBatches->LastGroupsDrawn();
+                draws += world->faceBatches->LastDrawCalls();
+                alone += world->faceBatches->LastFacesAlone();
+            }
+            baselineFirst = !baselineFirst;
+            if (!(counts[0] == counts[1])) ++mismatches;
+            faces += counts[1].faces;
+            triangles += counts[1].triangles;
+            mostFaces = std::max(mostFaces, counts[1].faces);
+            mostTriangles = std::max(mostTriangles, counts[1].triangles);
+        }
+    }
+    const double n = static_cast<double>(path.size()) * static_cast<double>(state.iterations());
+
+    // Pixels and depths of both renderers at a dozen stops, at one clock
+    // (after the timed loop).
+    int64_t differingPixels = 0, differingDepths = 0;
+    int compared = 0;
+    const size_t step = std::max<size_t>(1, path.size() / 12);
+    for (size_t i = 0; i < path.size(); i += step, ++compared) {
+        frames.Draw(path[i], false, 16);
+        const Frames::Picture before = frames.Grab();
+        frames.Draw(path[i], true, 0);
+        const Frames::Picture after = frames.Grab();
+        for (size_t p = 0; p < before.depth.size(); ++p) {
+            differingDepths += before.depth[p] != after.depth[p];
+            differingPixels += !std::equal(&before.rgba[4 * p], &before.rgba[4 * p] + 3, &after.rgba[4 * p]);
+        }
+    }
+    world->useStaticBuffers = true;
+
+    state.counters["frame_s"] = buffered / n;
+    state.counters["baseline_frame_s"] = baseline / n;
+    state.counters["submit_s"] = submitBuffered / n;
+    state.counters["baseline_submit_s"] = submitBaseline / n;
+    state.counters["ratio"] = baseline > 0 ? buffered / baseline : 0;
+    state.counters["frames"] = static_cast<double>(path.size());
+    state.counters["faces"] = faces / n;
+    state.counters["triangles"] = triangles / n;
+    state.counters["most_faces"] = mostFaces;
+    state.counters["most_triangles"] = mostTriangles;
+    state.counters["counter_mismatches"] = mismatches;
+    state.counters["groups"] = groups / n;
+    state.counters["draws_per_pass"] = draws / n;
+    state.counters["faces_alone"] = alone / n;
+    state.counters["compared_frames"] = compared;
+    // Parts per million of the compared frames' pixels.
+    state.counters["differing_pixels_ppm"] = 1e6 * static_cast<double>(differingPixels) / (compared * frames.Pixels());
+    state.counters["differing_depths"] = static_cast<double>(differingDepths);
+}
+
+void WalkAndCulling(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
+    World* world = bench::LoadedWorld(state, subject);
+    if (!world) return;
+    const std::vector<Stop> path = PathOf(subject, *world);
+    if (path.empty()) {
+        state.SkipWithError("no camera path");
+        return;
+    }
+    Frames frames(*world);
+    double seconds = 0, faces = 0, triangles = 0;
+    {
+        NoDrawing quiet(*world);
+        for (auto _ : state)
+            for (const Stop& s : path) {
+                seconds += frames.Draw(s, false, 16, false);
+                faces += world->statFaces;
+                triangles += world->statTriangles;
+            }
+    }
+    const double n = static_cast<double>(path.size()) * static_cast<double>(state.iterations());
+    state.counters["frame_s"] = seconds / n;
+    state.counters["faces"] = faces / n;
+    state.counters["triangles"] = triangles / n;
     state.counters["frames"] = static_cast<double>(path.size());
 }
 
-void WholeFrame(benchmark::State& state, const BenchMap& subject) { Frames(state, subject, true); }
-void WalkAndCulling(benchmark::State& state, const BenchMap& subject) { Frames(state, subject, false); }
-
-BENCHMARK_CAPTURE(WholeFrame, default, bench::DefaultMap())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WalkAndCulling, default, bench::DefaultMap())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WholeFrame, big, bench::BigMap())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WalkAndCulling, big, bench::BigMap())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WholeFrame, default, bench::DefaultMap())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WalkAndCulling, default, bench::DefaultMap())->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeFrame, big, bench::BigMap())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WalkAndCulling, big, bench::BigMap())->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(WholeFrame, open, bench::OpenMap())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WalkAndCulling, open, bench::OpenMap())->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
