@@ -185,7 +185,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
                 counts[buffers ? 1 : 0] = frames.Last();
                 if (!buffers) continue;
                 groups += world->faceBatches->LastGroupsDrawn();
-                draws += world->faceBatches->LastDrawCalls();
+                draws += world->staticGeometry->DrawCalls();
                 alone += world->faceBatches->LastFacesAlone();
             }
             baselineFirst = !baselineFirst;
@@ -227,7 +227,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     state.counters["most_triangles"] = mostTriangles;
     state.counters["counter_mismatches"] = mismatches;
     state.counters["groups"] = groups / n;
-    state.counters["draws_per_pass"] = draws / n;
+    state.counters["draw_calls"] = draws / n;
     state.counters["faces_alone"] = alone / n;
     state.counters["compared_frames"] = compared;
     // Parts per million of the compared frames' pixels.

@@ -1,6 +1,7 @@
 // The faces of a frame drawn near to far in groups (face_batches.h).
 #include "world/face_batches.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -25,6 +26,12 @@ bool ShaderKeepsWalkPlace(const World::Shader& shader) {
     if (shader.stages.empty()) return false;  // draws nothing anywhere
     const Stage& first = *shader.stages.front();
     return (first.flags & Stage::kBlend) && !(first.flags & Stage::kDepthWrite);
+}
+
+bool ShaderBindsLightmap(const World::Shader& shader) {
+    for (const auto& stage : shader.stages)
+        if (!stage->map && (stage->flags & Stage::kLightmap)) return true;
+    return false;
 }
 
 bool ShaderSharesPasses(const World::Shader& shader) {
@@ -78,7 +85,7 @@ void FaceBatch::Draw(const Vec3&) {
     NormalArray(true);
     // Vertex colours left on would replace the pass's one colour.
     if (arrays_[kColor].on != kOff && !arrays_[kColor].wanted) Apply(kColor, false, 0, 0);
-    owner_->DrawRanges(first_, lightmapBound_, lightmapUnit_);
+    owner_->DrawRanges(first_, ranges_, lightmapBound_, lightmapUnit_);
     NormalArray(false);
     VertexArray(false);
 }
@@ -100,8 +107,8 @@ void FaceBatches::Release() {
     batch_.buffers = nullptr;
     batch_.material = nullptr;
     batch_.lightmap = nullptr;
-    batch_.SetGroup(nullptr, -1);
-    lastGroups_ = lastDraws_ = lastAlone_ = 0;
+    batch_.SetGroup(nullptr, -1, 0);
+    lastGroups_ = lastAlone_ = 0;
 }
 
 void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
@@ -129,22 +136,24 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
             drawn = texture ? face->material : nullptr;
         } else {
             if (!shader || !ShaderSharesPasses(*shader)) continue;
-            key = GroupKey(1, face->material, face->lightmap != nullptr);
+            // Faces whose passes never bind the light map differ in nothing.
+            key = GroupKey(1, face->material, ShaderBindsLightmap(*shader) && face->lightmap);
             drawn = face->material;
         }
         const auto [group, newGroup] = groupIds.emplace(key, static_cast<int32_t>(groups_.size()));
         if (newGroup) {
             Group g;
             g.material = drawn;
-            g.lightmapped = face->lightmap != nullptr;
+            g.lightmapped = std::get<2>(key);
             g.onePass = face->IsListable() || shader->stages.size() <= 1;
             groups_.push_back(g);
         }
         const auto [entry, newEntry] =
-            lightmapIds.emplace(std::make_pair(group->second, face->lightmap), static_cast<int32_t>(lightmaps_.size()));
+            lightmapIds.emplace(std::make_pair(group->second, std::get<2>(key) ? face->lightmap : nullptr),
+                                static_cast<int32_t>(lightmaps_.size()));
         if (newEntry) {
             Lightmap l;
-            l.texture = face->lightmap;
+            l.texture = std::get<2>(key) ? face->lightmap : nullptr;
             l.group = group->second;
             lightmaps_.push_back(l);
         }
@@ -162,7 +171,7 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
 void FaceBatches::Draw(World& world, uint32_t clock, const Vec3& eye) {
     const int32_t n = collected_;
     collected_ = 0;
-    lastGroups_ = lastDraws_ = lastAlone_ = 0;
+    lastGroups_ = lastAlone_ = 0;
     // Runs of faces between those that keep their place in the walk.
     int32_t first = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -221,16 +230,26 @@ void FaceBatches::DrawRun(World& world, int32_t first, int32_t end, uint32_t clo
         if (e >= 0) ordered_[static_cast<size_t>(lightmaps_[static_cast<size_t>(e)].fill++)] = f;
     }
 
+    // The run is handed to the driver in parts of about as many faces.
+    const int32_t faces = end - first;
+    const int32_t parts = std::clamp(faces / kFacesPerPart, 1, kMaxParts);
+    int32_t drawn = 0, part = 1;
     for (int32_t s = 0; s < steps; ++s) {
         const int32_t g = sequence_[static_cast<size_t>(s)];
         if (g < 0) {
             batch_.Settle();
             world.faces[-(g + 1)]->Render(clock, eye);
             ++lastAlone_;
-            continue;
+            ++drawn;
+        } else {
+            drawn += groups_[static_cast<size_t>(g)].size;
+            DrawGroup(world, groups_[static_cast<size_t>(g)], clock, eye);
+            ++lastGroups_;
         }
-        DrawGroup(world, groups_[static_cast<size_t>(g)], clock, eye);
-        ++lastGroups_;
+        if (part < parts && drawn >= static_cast<int64_t>(faces) * part / parts) {
+            glFlush();
+            ++part;
+        }
     }
 }
 
@@ -259,7 +278,6 @@ void FaceBatches::DrawGroup(World& world, Group& group, uint32_t clock, const Ve
             end = static_cast<int64_t>(face.bufferFirst) + face.bufferCount;
         }
         l.ranges = ranges - l.firstRange;
-        if (l.ranges > 0) ++lastDraws_;
         l.size = 0;  // ready for the next run
     }
     const int32_t first = group.first;
@@ -267,24 +285,32 @@ void FaceBatches::DrawGroup(World& world, Group& group, uint32_t clock, const Ve
     if (ranges == 0) return;
     batch_.material = group.material;
     batch_.lightmap = group.lightmapped ? lightmaps_[static_cast<size_t>(first)].texture : nullptr;
-    batch_.SetGroup(this, first);
+    batch_.SetGroup(this, first, ranges);
     batch_.Render(clock, eye);
 }
 
-void FaceBatches::DrawRanges(int32_t firstLightmap, bool lightmaps, uint32_t unit) const {
+void FaceBatches::DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightmaps, uint32_t unit) const {
+    if (firstLightmap < 0) return;
+    const Lightmap& first = lightmaps_[static_cast<size_t>(firstLightmap)];
+    if (!lightmaps) {
+        // A pass without the light map draws the ranges of all in one call.
+        geometry_->DrawRanges(&counts_[static_cast<size_t>(first.firstRange)],
+                              &offsets_[static_cast<size_t>(first.firstRange)], ranges);
+        return;
+    }
     GLint active = GL_TEXTURE0;
-    if (lightmaps) glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     for (int32_t e = firstLightmap; e >= 0; e = lightmaps_[static_cast<size_t>(e)].next) {
         const Lightmap& l = lightmaps_[static_cast<size_t>(e)];
         if (l.ranges <= 0) continue;
-        if (lightmaps && l.texture) {
+        if (l.texture) {
             l.texture->SetUnit(unit);
             l.texture->Bind();
         }
         geometry_->DrawRanges(&counts_[static_cast<size_t>(l.firstRange)], &offsets_[static_cast<size_t>(l.firstRange)],
                               l.ranges);
     }
-    if (lightmaps && glx::ActiveTexture) glx::ActiveTexture(static_cast<GLenum>(active));
+    if (glx::ActiveTexture) glx::ActiveTexture(static_cast<GLenum>(active));
 }
 
 void FaceBatches::DrawLate(World& world, int32_t face, uint32_t clock, const Vec3& eye) {

@@ -6,7 +6,7 @@
 // The faces are grouped once, when the map has loaded, by what their
 // drawing sets up: faces without shader by their texture, faces of a shader
 // whose passes they can share (ShaderSharesPasses) by their material; and
-// within a group by their light map. Each group is drawn as one face (a
+// within a group by their light map, where the drawing binds it. Each group is drawn as one face (a
 // FaceBatch) through the same drawing as a single face (Face::Render), so
 // that one set-up of every pass serves all its faces; where a pass binds
 // the light map, each light map's faces are drawn with theirs, and each
@@ -33,6 +33,11 @@
 // only faces next to each other in it that share a light map and a shader
 // of one pass are drawn by one call, which draws them in that same order.
 //
+// A run of many faces is handed to the driver in a few parts (glFlush), so
+// that a driver that rasterizes on threads of its own (a software one)
+// starts on the first while the others are prepared, instead of waiting for
+// the end of the frame.
+//
 // Every list is sized when the map loads; a frame only fills them.
 #pragma once
 
@@ -54,6 +59,8 @@ class StaticGeometry;
 // that computes vertices or colours per face on the CPU must answer false
 // here.
 bool ShaderSharesPasses(const World::Shader& shader);
+// Whether a pass of the shader binds the face's light map ("map $lightmap").
+bool ShaderBindsLightmap(const World::Shader& shader);
 // Whether the faces of a shader must be drawn where the walk meets them:
 // their first pass writes no depth. (The faces of any other shader that
 // shares its passes are drawn pass by pass for several at once, which
@@ -84,10 +91,12 @@ public:
     // Turns off in OpenGL every array the batches left on.
     void Settle();
 
-    // The group drawn next: its first light map's faces, by the owner.
-    void SetGroup(const FaceBatches* owner, int32_t firstLightmap) {
+    // The group drawn next: its first light map's faces, and its index
+    // ranges, by the owner.
+    void SetGroup(const FaceBatches* owner, int32_t firstLightmap, int32_t ranges) {
         owner_ = owner;
         first_ = firstLightmap;
+        ranges_ = ranges;
     }
 
 private:
@@ -104,6 +113,7 @@ private:
 
     const FaceBatches* owner_ = nullptr;
     int32_t first_ = -1;
+    int32_t ranges_ = 0;
     bool lightmapBound_ = false;
     uint32_t lightmapUnit_ = 0;
     ArrayState arrays_[kArrays];
@@ -130,19 +140,21 @@ public:
 
     // For FaceBatch::Draw: the index ranges of a group, light map after
     // light map from the first, each light map bound on unit first when
-    // lightmaps is set.
-    void DrawRanges(int32_t firstLightmap, bool lightmaps, uint32_t unit) const;
+    // lightmaps is set; otherwise all of them in one call.
+    void DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightmaps, uint32_t unit) const;
 
     // For tests and benchmarks: groups made at load, and of the last frame
-    // the groups, the draw calls of one pass of every group, and the faces
-    // drawn alone.
+    // the groups and the faces drawn alone.
     int32_t GroupCount() const { return static_cast<int32_t>(groups_.size()); }
     int32_t LastGroupsDrawn() const { return lastGroups_; }
-    int32_t LastDrawCalls() const { return lastDraws_; }
     int32_t LastFacesAlone() const { return lastAlone_; }
 
 private:
     static constexpr int32_t kAlone = -1;  // no entry: drawn by itself
+    // The parts a run is handed to the driver in: one per kFacesPerPart
+    // faces, at most kMaxParts (each part costs the driver a little).
+    static constexpr int32_t kFacesPerPart = 256;
+    static constexpr int32_t kMaxParts = 3;
 
     struct Group {
         Material* material = nullptr;  // the drawing's material (none for faces without texture)
@@ -185,5 +197,5 @@ private:
     FaceBatch batch_;
     int32_t lateEntry_ = kAlone;  // the light-map entry of the faces DrawLate kept back
     int32_t lateCount_ = 0;       // how many, at the start of ordered_
-    int32_t lastGroups_ = 0, lastDraws_ = 0, lastAlone_ = 0;
+    int32_t lastGroups_ = 0, lastAlone_ = 0;
 };

@@ -177,6 +177,7 @@ void StaticGeometry::BindVertices(bool on) const { glx::BindBuffer(GL_ARRAY_BUFF
 
 void StaticGeometry::DrawRange(int32_t first, int32_t count) const {
     if (count <= 0) return;
+    ++drawCalls_;
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, IndexOffset(first));
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -184,6 +185,7 @@ void StaticGeometry::DrawRange(int32_t first, int32_t count) const {
 
 void StaticGeometry::DrawRanges(const GLsizei* counts, const void* const* offsets, int32_t ranges) const {
     if (ranges <= 0) return;
+    ++drawCalls_;
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     if (glx::MultiDrawElements) {
         glx::MultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, offsets, ranges);

@@ -42,7 +42,10 @@ public:
     bool IsBuilt() const { return vertexBuffer_ != 0; }
 
     // The frame's drawing from the buffers (no-ops when nothing was built).
-    void Begin() { inUse_ = IsBuilt(); }
+    void Begin() {
+        inUse_ = IsBuilt();
+        drawCalls_ = 0;
+    }
     void End() { inUse_ = false; }
     bool InUse() const { return inUse_; }
 
@@ -56,9 +59,11 @@ public:
     void DrawRange(int32_t first, int32_t count) const;
     void DrawRanges(const GLsizei* counts, const void* const* offsets, int32_t ranges) const;
 
-    // What the buffers hold, for tests and benchmarks.
+    // What the buffers hold, and the draw calls made from them since Begin,
+    // for tests and benchmarks.
     int64_t VertexCount() const { return vertexCount_; }
     int64_t IndexCount() const { return indexCount_; }
+    int32_t DrawCalls() const { return drawCalls_; }
 
     // Byte offset of an index in the index buffer, as glDrawElements takes it.
     static const void* IndexOffset(int32_t first) {
@@ -71,4 +76,5 @@ private:
     int64_t vertexCount_ = 0;
     int64_t indexCount_ = 0;
     bool inUse_ = false;
+    mutable int32_t drawCalls_ = 0;
 };
