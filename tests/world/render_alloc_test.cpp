@@ -1,6 +1,7 @@
 // Frames allocate nothing once a map is loaded: the walk, the face sets, the
 // frustum, shader stages of every kind, the translucent pass and the
-// statistics text, then the overlay drawing that ends the frame.
+// statistics text, then the overlay drawing that ends the frame; drawn from
+// the static buffers (the batches) and face by face alike.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,11 +82,15 @@ TEST_F(RenderAllocTest, FramesOfAMapWithEveryKindOfFace) {
     ASSERT_GT(world.patchCount, 0);
     ASSERT_GT(world.meshCount, 0);
 
-    for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
-        SCOPED_TRACE(yaw);
-        Look(FromFile(256, 100, 128), 0.2f, yaw);
-        EXPECT_EQ(Count(60), 0);
-        EXPECT_GT(world.statFaces, 0);
+    ASSERT_TRUE(world.DrawsFromBuffers());
+    for (bool buffers : {true, false}) {
+        world.useStaticBuffers = buffers;
+        for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
+            SCOPED_TRACE(std::string(buffers ? "from the buffers, " : "face by face, ") + std::to_string(yaw));
+            Look(FromFile(256, 100, 128), 0.2f, yaw);
+            EXPECT_EQ(Count(60), 0);
+            EXPECT_GT(world.statFaces, 0);
+        }
     }
 }
 
@@ -100,10 +105,14 @@ TEST_F(RenderAllocTest, FramesOfTheDefaultMap) {
     std::filesystem::current_path(previous);
     ASSERT_TRUE(loaded);
     ASSERT_FALSE(world.spawnPoints.empty());
-    for (const SpawnPoint& spawn : world.spawnPoints) {
-        for (float turn : {0.0f, 1.6f, 3.2f, 4.8f}) {
-            Look(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0), 0.1f, turn);
-            EXPECT_EQ(Count(20), 0) << "from " << spawn.origin.x << " " << spawn.origin.y << " " << spawn.origin.z;
+    for (bool buffers : {true, false}) {
+        world.useStaticBuffers = buffers;
+        for (const SpawnPoint& spawn : world.spawnPoints) {
+            for (float turn : {0.0f, 1.6f, 3.2f, 4.8f}) {
+                Look(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0), 0.1f, turn);
+                EXPECT_EQ(Count(20), 0) << (buffers ? "from the buffers" : "face by face") << ", from "
+                                        << spawn.origin.x << " " << spawn.origin.y << " " << spawn.origin.z;
+            }
         }
     }
 }
