@@ -27,8 +27,14 @@ unsigned WorkerPool::DefaultWorkers() {
 }
 
 WorkerPool::WorkerPool(unsigned workers) : workers_(workers ? workers : DefaultWorkers()) {
-    threads_.reserve(workers_ - 1);
-    for (unsigned i = 1; i < workers_; ++i) threads_.emplace_back([this] { ThreadMain(); });
+    try {
+        threads_.reserve(workers_ - 1);
+        for (unsigned i = 1; i < workers_; ++i) threads_.emplace_back([this] { ThreadMain(); });
+    } catch (const std::exception&) {
+        // No more threads to be had (a process limit): the pool works with
+        // those it got, down to the caller alone.
+    }
+    workers_ = static_cast<unsigned>(threads_.size()) + 1;
 }
 
 WorkerPool::~WorkerPool() {

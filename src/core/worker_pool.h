@@ -28,7 +28,8 @@
 class WorkerPool {
 public:
     // workers: the size setting; 0 takes std::thread::hardware_concurrency()
-    // (1 when that is unknown).
+    // (1 when that is unknown). When the system refuses threads, the pool
+    // keeps those it could start (Workers() tells).
     explicit WorkerPool(unsigned workers = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
