@@ -144,4 +144,21 @@ if budget is not None and peak is not None and bare is not None:
         f" {num(counter('LoadMemory/big_uncompressed', 'load_peak_MiB'))} MiB"])
 else:
     report("Peak memory of the viewer loading the map", None, None, "MiB", [])
+
+today, one, every = ms("UploadToday/big"), ms("UploadPreparedLevels/big_workers_1"), ms("UploadPreparedLevels/big_workers_all")
+print("\nTexture uploads of the load (images decoded beforehand; no target):")
+if today is None or one is None or every is None:
+    print("    not measured (benchmark filtered out or skipped)")
+else:
+    workers = counter("UploadPreparedLevels/big_workers_all", "workers")
+    print(f"    today (the driver mipmaps, brightens, compresses): {today:.1f} ms"
+          f" (images {num(counter('UploadToday/big', 'images_ms'))}, light maps {num(counter('UploadToday/big', 'lightmaps_ms'))})")
+    print(f"    prepared on 1 worker: {one:.1f} ms (preparation {num(counter('UploadPreparedLevels/big_workers_1', 'prepare_ms'))},"
+          f" upload {num(counter('UploadPreparedLevels/big_workers_1', 'upload_ms'))}), {ratio(today, one)} faster")
+    print(f"    prepared on {num(workers, 0)} workers: {every:.1f} ms (preparation {num(counter('UploadPreparedLevels/big_workers_all', 'prepare_ms'))},"
+          f" upload {num(counter('UploadPreparedLevels/big_workers_all', 'upload_ms'))}), {ratio(today, every)} faster")
+    loss = "CompressionLoss/big"
+    print(f"    loss per component against the exact levels, mean / max: driver {num(counter(loss, 'driver_mean'), 2)} / {num(counter(loss, 'driver_max'), 0)},"
+          f" range fit {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"
+          f" cluster fit {num(counter(loss, 'balanced_mean'), 2)} / {num(counter(loss, 'balanced_max'), 0)}")
 EOF

@@ -2,8 +2,9 @@
 // fetches the entry points beyond OpenGL 1.1 that the engine calls.
 //
 // Only the entry points the engine uses are fetched (glTexImage3D with the
-// 1.2 family, glActiveTexture and glClientActiveTexture with the 1.3 family);
-// the families nothing calls are left alone.
+// 1.2 family, glActiveTexture, glClientActiveTexture and
+// glCompressedTexImage2D with the 1.3 family, the last one also from
+// GL_ARB_texture_compression); the families nothing calls are left alone.
 #include "gfx/gl_extensions.h"
 
 #include <cctype>
@@ -16,6 +17,7 @@ namespace glx {
 PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
 PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture = nullptr;
 PFNGLTEXIMAGE3DPROC TexImage3D = nullptr;
+PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D = nullptr;
 }  // namespace glx
 
 namespace {
@@ -70,6 +72,7 @@ void GlExtensions::Load() {
     glx::ActiveTexture = nullptr;
     glx::ClientActiveTexture = nullptr;
     glx::TexImage3D = nullptr;
+    glx::CompressedTexImage2D = nullptr;
 
     SetFromStrings(reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                    reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), plat::GetWindowSystemExtensions());
@@ -78,6 +81,9 @@ void GlExtensions::Load() {
     if (gl_version_1_3) {
         glx::ActiveTexture = Fetch<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
         glx::ClientActiveTexture = Fetch<PFNGLCLIENTACTIVETEXTUREPROC>("glClientActiveTexture");
+        glx::CompressedTexImage2D = Fetch<PFNGLCOMPRESSEDTEXIMAGE2DPROC>("glCompressedTexImage2D");
+    } else if (gl_arb_texture_compression) {
+        glx::CompressedTexImage2D = Fetch<PFNGLCOMPRESSEDTEXIMAGE2DPROC>("glCompressedTexImage2DARB");
     }
 
     maxGeneralCombiners = 0;

@@ -19,6 +19,7 @@ namespace glx {
 extern PFNGLACTIVETEXTUREPROC ActiveTexture;
 extern PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
 extern PFNGLTEXIMAGE3DPROC TexImage3D;
+extern PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D;
 }  // namespace glx
 
 struct GlExtensions {
