@@ -8,17 +8,25 @@
 #include "engine/ogl_mgr.h"
 #include "view/input.h"
 
-double Timer::reciprocal = 0.0;
-
 Timer::Timer() : last(plat::QueryPerformanceCounter()) {}
 
 uint32_t Timer::GetMs() {
     const int64_t frequency = plat::QueryPerformanceFrequency();
     const int64_t now = plat::QueryPerformanceCounter();
-    if (reciprocal == 0.0 && frequency > 0) reciprocal = 1.0 / static_cast<double>(frequency);
-    const int64_t elapsed = now - last;
+    if (frequency <= 0) return 0;
+    // A counter that runs backwards gives no time rather than a huge one.
+    const int64_t elapsed = now > last ? now - last : 0;
     last = now;
-    return static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(elapsed) * reciprocal * 1000.0));
+    // Whole milliseconds, the fraction kept for the next reading, in counts
+    // of 1/frequency ms: the frame times then add up to the clock. Cut off,
+    // the fraction of every frame was lost, and walking slowed down as the
+    // frame rate rose. Split into whole seconds and the rest so that no
+    // product can overflow, whatever the pause between two readings.
+    const int64_t seconds = elapsed / frequency;
+    const int64_t rest = (elapsed % frequency) * 1000 + carry;
+    const int64_t ms = seconds * 1000 + rest / frequency;
+    carry = rest % frequency;
+    return static_cast<uint32_t>(ms);
 }
 
 void FpsCounter::Add(uint32_t ms) {

@@ -17,12 +17,13 @@
 class Timer {
 public:
     Timer();
-    // Time since the last reading (or construction), truncated to whole ms.
+    // Time since the last reading (or construction) in whole ms. The part
+    // of a millisecond left over is carried into the next reading, so the
+    // readings add up to the time the counter measured.
     uint32_t GetMs();
 
-    int64_t last = 0;  // counter value at the last reading
-    // 1 / counter frequency, shared by every timer; 0.0 until first needed.
-    static double reciprocal;
+    int64_t last = 0;   // counter value at the last reading
+    int64_t carry = 0;  // the fraction of a millisecond not yet handed out, x frequency / 1000 counts
 };
 
 // Frames per second over intervals of at least `interval` milliseconds.

@@ -41,7 +41,7 @@ protected:
         ogl.releaseCallback = nullptr;
         WinMgr& w = WinMgr::Get();
         w.fpsCounter = FpsCounter{};
-        w.timer.last = plat::QueryPerformanceCounter();
+        w.timer = Timer{};
         w.frameTime = 0;
     }
     void TearDown() override {
@@ -63,18 +63,30 @@ protected:
     TempDir dir;  // no fonts, no bindings: the engine runs without them
 };
 
-TEST(Timer, TruncatesToWholeMilliseconds) {
+TEST(Timer, HandsOutWholeMillisecondsAndCarriesTheRest) {
     hl::Reset();
     struct Case {
         int64_t ticks;  // counter runs at 1,000,000 per second
         uint32_t ms;
+        int64_t total;  // ticks since the timer was made
     };
-    const Case cases[] = {{0, 0}, {999, 0}, {1000, 1}, {1999, 1}, {16667, 16}, {1000000, 1000}, {3600000000, 3600000}};
+    // Each reading is the whole milliseconds of the time since the last one
+    // plus what the earlier readings left over: the sum of the readings is
+    // the total time cut to whole ms.
+    const Case cases[] = {{0, 0, 0},       {999, 0, 999},        {1000, 1, 1999},     {1, 1, 2000},
+                          {1999, 1, 3999}, {16667, 17, 20666},   {16667, 17, 37333},  {16667, 17, 54000},
+                          {400, 0, 54400}, {600, 1, 55000},      {1000000, 1000, 1055000},
+                          {3600000000, 3600000, 3601055000}, {-5000, 0, 3601055000}};
     Timer t;
+    uint64_t sum = 0;
     for (const Case& c : cases) {
         hl::AdvanceCounter(c.ticks);
-        EXPECT_EQ(t.GetMs(), c.ms) << c.ticks;
+        const uint32_t ms = t.GetMs();
+        sum += ms;
+        EXPECT_EQ(ms, c.ms) << c.ticks;
+        EXPECT_EQ(sum, static_cast<uint64_t>(c.total / 1000)) << c.ticks;
     }
+    hl::AdvanceCounter(5000);  // back to where it was before it ran backwards
 }
 
 TEST(FpsCounter, CountsFramesOverOneSecond) {
@@ -225,11 +237,11 @@ TEST_F(Shell, FrameTimesFollowTheClock) {
     ASSERT_EQ(g_frames.size(), 6u);
     EXPECT_EQ(g_frames[1], 16u);
     EXPECT_EQ(g_frames[2], 0u);
-    EXPECT_EQ(g_frames[3], 33u);
+    EXPECT_EQ(g_frames[3], 34u);  // 33.9 and the 0.4 the frame before left over
     EXPECT_EQ(g_frames[4], 1000u);
     EXPECT_EQ(g_frames[5], 0u);
-    // 16 + 33 + 1000 ms over three counted frames (the zero ones are not).
-    EXPECT_FLOAT_EQ(WinMgr::Get().fpsCounter.fps, 3 * 1000.0f / (g_frames[0] + 1049));
+    // 16 + 34 + 1000 ms over three counted frames (the zero ones are not).
+    EXPECT_FLOAT_EQ(WinMgr::Get().fpsCounter.fps, 3 * 1000.0f / (g_frames[0] + 1050));
 }
 
 TEST_F(Shell, MinimisedWindowRunsNoFramesUntilRestored) {
