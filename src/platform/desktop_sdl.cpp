@@ -16,6 +16,8 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -54,6 +56,11 @@ struct State {
 State& S() {
     static State* s = new State;
     return *s;
+}
+
+int EnvInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
 }
 
 bool EnsureVideo() {
@@ -336,10 +343,11 @@ bool MakeCurrent(bool current) {
         return true;
     }
     if (!s.window || !s.context || SDL_GL_MakeCurrent(s.window, s.context) != 0) return false;
-    // Swap with the display's refresh where the driver allows it. Frame times
-    // are whole milliseconds, so an unbounded frame rate above 1000 frames per
-    // second would give frames of 0 ms, in which nothing moves or animates.
-    SDL_GL_SetSwapInterval(1);
+    // Swap with the display's refresh where the driver allows it: no point
+    // in drawing frames nobody sees. Tests pick another interval (0: as
+    // fast as possible) through ORV_SWAP_INTERVAL, to run the viewer at
+    // very different frame rates.
+    SDL_GL_SetSwapInterval(EnvInt("ORV_SWAP_INTERVAL", 1));
     return true;
 }
 
@@ -356,17 +364,45 @@ void* GetProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(nam
 
 const char* GetWindowSystemExtensions() { return nullptr; }
 
-void SwapBuffers() {
-    if (S().window) SDL_GL_SwapWindow(S().window);
-}
+namespace {
 
-// ---------------------------------------------------------------- time
-
-int64_t QueryPerformanceCounter() {
+int64_t Now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+// Test control: ORV_MIN_FRAME_MS (a decimal number) makes every swap wait
+// until that long has passed since the previous one, so that a test can
+// run the viewer at a low frame rate of its choosing (30 frames a second:
+// 33.3). Unset or 0: no wait.
+void PaceFrame() {
+    static const int64_t minFrameNs = [] {
+        const char* v = std::getenv("ORV_MIN_FRAME_MS");
+        const double ms = v && *v ? std::atof(v) : 0.0;
+        return ms > 0 && ms < 10000 ? static_cast<int64_t>(ms * 1000000.0) : int64_t{0};
+    }();
+    static int64_t lastSwap = 0;
+    if (minFrameNs > 0 && lastSwap > 0) {
+        const int64_t due = lastSwap + minFrameNs;
+        timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    lastSwap = Now();
+}
+
+}  // namespace
+
+void SwapBuffers() {
+    if (!S().window) return;
+    PaceFrame();
+    SDL_GL_SwapWindow(S().window);
+}
+
+// ---------------------------------------------------------------- time
+
+int64_t QueryPerformanceCounter() { return Now(); }
 
 int64_t QueryPerformanceFrequency() { return 1000000000; }
 
