@@ -11,6 +11,7 @@
 // Update reads into fixed buffers and allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -78,8 +79,11 @@ public:
 
     // ---- bindings (key_bindings.cpp)
     // Reads the binding file into keyBindings, mouseBindings and
-    // mousePrecision. Every problem is logged and skipped.
+    // mousePrecision. Every problem is logged and skipped. A path that is
+    // not a regular file, or a file larger than kMaxBindingFileBytes, is
+    // logged and not read: no key is bound.
     void Load(const char* fileName);
+    static constexpr size_t kMaxBindingFileBytes = 65536;
     // Key code of a key name, or -1.
     static int32_t GetDIK(std::string_view name);
     // Action bit of an action name, or -1 (logged).
