@@ -1,5 +1,6 @@
 // File services shared by both back-ends (POSIX): directory listing with a
-// wildcard pattern, existence test, deletion, and private directories.
+// wildcard pattern, existence test, deletion, private directories, and the
+// program's own path.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,5 +73,12 @@ bool MakeUniqueDirectory(std::string& pathTemplate) { return mkdtemp(pathTemplat
 bool MakeDirectory(const char* path) { return path && *path && mkdir(path, 0700) == 0; }
 
 bool RemoveDirectory(const char* path) { return path && *path && rmdir(path) == 0; }
+
+std::string ExecutablePath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf - 1) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
 
 }  // namespace plat

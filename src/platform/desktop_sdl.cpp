@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/common.h"
 #include "platform/platform.h"
@@ -40,6 +41,7 @@ constexpr int kDepthBits = 24;
 constexpr int kStencilBits = 8;
 
 struct State {
+    std::string lastError;
     WindowProc proc = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -63,12 +65,42 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
+bool Fail(std::string why) {
+    S().lastError = std::move(why);
+    return false;
+}
+
+bool Fail(const char* what, const char* sdlError) {
+    return Fail(std::string(what) + (sdlError && *sdlError ? std::string(": ") + sdlError : std::string()));
+}
+
+// Starts SDL's video on a display that a person can see. Without one SDL
+// falls back to drivers that draw nowhere (offscreen, dummy): the viewer
+// would then run unseen at full speed until killed. Those are taken only
+// when SDL_VIDEODRIVER asks for them.
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = requested && *requested;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasDisplay = (display && *display) || (wayland && *wayland);
+    if (!chosen && !hasDisplay) return Fail("no display: DISPLAY is not set (nor WAYLAND_DISPLAY)");
     // One close request is one Close message: do not add a quit event when
     // the window's close request arrives.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!chosen && display && *display)
+            return Fail((std::string("cannot open the display \"") + display + "\"").c_str(), SDL_GetError());
+        return Fail("cannot start the video system", SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (display && *display) return Fail(std::string("cannot open the display \"") + display + "\"");
+        return Fail(std::string("cannot open the display \"") + (wayland ? wayland : "") + "\"");
+    }
+    return true;
 }
 
 void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) { S().queue.push_back(Message{type, wparam, lparam}); }
@@ -207,9 +239,14 @@ void ApplyMouseGrab() {
 
 bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
     State& s = S();
+    s.lastError.clear();
     const WindowProc proc = FindWindowClass(className);
-    if (!proc || s.window || !EnsureVideo()) return false;
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    if (!proc) return Fail("no window class of that name");
+    if (s.window) return Fail("the window exists already");
+    if (!EnsureVideo()) return false;
+    // High-density displays draw at their full resolution; the viewport
+    // follows GetDrawableSize.
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     SetGlAttributes(true);
     s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerWidth,
                                 outerHeight, flags);
@@ -219,13 +256,15 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
         SetGlAttributes(false);
         s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     outerWidth, outerHeight, flags);
-        if (!s.window) return false;
+        if (!s.window) return Fail("cannot create the window", SDL_GetError());
     }
     s.proc = proc;
     return true;
 }
 
 bool HasMainWindow() { return S().window != nullptr; }
+
+const char* LastError() { return S().lastError.c_str(); }
 
 void SetWindowCaption(const char* caption) {
     if (S().window) SDL_SetWindowTitle(S().window, caption ? caption : "");
@@ -274,6 +313,26 @@ void DefWindowProc(const Message&) {
     // Nothing to do: SDL already handles the defaults (Alt+F4 arrives as Close).
 }
 
+bool SetFullscreen(bool fullscreen) {
+    State& s = S();
+    if (!s.window) return Fail("no window");
+    // The desktop's own mode: no change of the display mode, and the way
+    // back restores the window's size.
+    if (SDL_SetWindowFullscreen(s.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return Fail("cannot change to or from full screen", SDL_GetError());
+    return true;
+}
+
+bool IsFullscreen() {
+    State& s = S();
+    return s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void GetDrawableSize(int& width, int& height) {
+    width = height = 0;
+    if (S().window) SDL_GL_GetDrawableSize(S().window, &width, &height);
+}
+
 int ShowCursor(bool show) {
     State& s = S();
     s.cursor += show ? 1 : -1;
@@ -293,8 +352,11 @@ void MessageBox(const char* text, const char* caption) {
 // ---------------------------------------------------------------- OpenGL
 
 int ChoosePixelFormat(const PixelFormatDesc& wanted) {
-    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba) return 0;
-    if (wanted.colorBits > kColorBits || wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) return 0;
+    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba || wanted.colorBits > kColorBits ||
+        wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) {
+        Fail("no pixel format of the window fits the one asked for");
+        return 0;
+    }
     return 1;  // the one layout the window was made with
 }
 
@@ -312,7 +374,7 @@ bool DescribePixelFormat(int format, PixelFormatDesc& out) {
 
 bool SetPixelFormat(int format, const PixelFormatDesc&) {
     State& s = S();
-    if (!s.window || format != 1) return false;
+    if (!s.window || format != 1) return Fail("no window, or an unknown pixel format");
     if (s.format != 0) return s.format == format;
     s.format = format;
     return true;
@@ -320,10 +382,10 @@ bool SetPixelFormat(int format, const PixelFormatDesc&) {
 
 bool CreateContext() {
     State& s = S();
-    if (!s.window || s.format == 0) return false;
+    if (!s.window || s.format == 0) return Fail("no window with a pixel format");
     if (s.context) SDL_GL_DeleteContext(s.context);
     s.context = SDL_GL_CreateContext(s.window);
-    if (!s.context) return false;
+    if (!s.context) return Fail("cannot create an OpenGL context", SDL_GetError());
     // Check the buffers: a context on a lesser visual is no context for us.
     int depth = 0, stencil = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
@@ -331,7 +393,7 @@ bool CreateContext() {
     if (depth < kDepthBits || stencil < kStencilBits) {
         SDL_GL_DeleteContext(s.context);
         s.context = nullptr;
-        return false;
+        return Fail("the OpenGL context has less than a 24-bit depth and an 8-bit stencil buffer");
     }
     return true;
 }
@@ -342,7 +404,8 @@ bool MakeCurrent(bool current) {
         if (s.window) SDL_GL_MakeCurrent(s.window, nullptr);
         return true;
     }
-    if (!s.window || !s.context || SDL_GL_MakeCurrent(s.window, s.context) != 0) return false;
+    if (!s.window || !s.context) return Fail("no OpenGL context to make current");
+    if (SDL_GL_MakeCurrent(s.window, s.context) != 0) return Fail("cannot make the OpenGL context current", SDL_GetError());
     // Swap with the display's refresh where the driver allows it: no point
     // in drawing frames nobody sees. Tests pick another interval (0: as
     // fast as possible) through ORV_SWAP_INTERVAL, to run the viewer at
@@ -480,7 +543,7 @@ DevResult ReadCheck(Device* dev, DeviceKind kind) {
 }  // namespace
 
 bool InputSystemCreate() {
-    if (!EnsureVideo()) return false;
+    if (!EnsureVideo()) return false;  // EnsureVideo tells why
     S().inputSystem = true;
     return true;
 }

@@ -31,6 +31,8 @@
 //    Mouse: motion added by MoveMouse accumulates and is handed out (then
 //    cleared) by the next successful read; buttons keep their state.
 //  - Cursor display count starts at 0 (visible).
+//  - SetFullscreen only records the state (IsFullscreen); the client size
+//    and the surface stay as they are.
 //  - Creating a window while one exists replaces it: the old surface and
 //    context are destroyed and the queue is emptied.
 //  - Failure injection: FailNext(step, n) makes the next n attempts of that
@@ -69,6 +71,9 @@ int ClientWidth();
 int ClientHeight();
 void SetClientOrigin(int x, int y);
 int CursorCount();
+// GetDrawableSize reports the client size times this (a high-density
+// display); 1 after Reset. The surface itself keeps the client size.
+void SetDrawableScale(int scale);
 
 struct MessageBoxRecord {
     std::string text;

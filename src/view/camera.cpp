@@ -81,6 +81,14 @@ void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int client
         d = d - s;
     else if (strafeRight)
         d = d + s;
+    // Flying, upward and downward move along the vertical of the map,
+    // whichever way the view looks; upward wins over downward.
+    if (freeFlight) {
+        if (a & kActionUpward)
+            d = d + Vec3(0, 1, 0);
+        else if (a & kActionDownward)
+            d = d - Vec3(0, 1, 0);
+    }
     motion = d;
     position = position + step * d;
 }

@@ -63,6 +63,9 @@ constexpr NamedCode kActionNames[] = {
     {"strafe_left", kActionStrafeLeft},  {"strafe_right", kActionStrafeRight}, {"jump", kActionJump},
     {"crouch", kActionCrouch},           {"run", kActionRun},                {"shoot1", kActionShoot1},
     {"shoot2", kActionShoot2},           {"holster", kActionHolster},
+    {"fly", kActionFly},                 {"screenshot", kActionScreenshot}, {"fullscreen", kActionFullscreen},
+    {"mouse_capture", kActionMouseCapture}, {"respawn", kActionRespawn}, {"next_spawn", kActionNextSpawn},
+    {"speed_up", kActionSpeedUp},        {"speed_down", kActionSpeedDown},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};
@@ -96,6 +99,18 @@ bool AtEnd(std::string_view text, size_t at) {
 }  // namespace
 
 int32_t Input::GetDIK(std::string_view name) { return Find(kKeyNames, name); }
+
+const char* Input::GetKeyName(int32_t code) {
+    for (const NamedCode& entry : kKeyNames)
+        if (entry.code == code) return entry.name;
+    return nullptr;
+}
+
+const char* Input::GetMouseButtonName(int32_t button) {
+    for (const NamedCode& entry : kMouseButtonNames)
+        if (entry.code == button) return entry.name;
+    return nullptr;
+}
 
 int32_t Input::GetBindKey(std::string_view name) {
     int32_t bit = Find(kActionNames, name);

@@ -42,8 +42,8 @@ TEST(InputLoad, PairsAndTheirEntries) {
         {"keypad minus keeps its historic spelling", "SubStract crouch", kLoaded, {plat::dik::SUBTRACT, kActionCrouch}},
         {"zero is the key after nine", "0 holster", kLoaded, {plat::dik::K0, kActionHolster}},
         {"keypad enter", "numpadenter run", kLoaded, {plat::dik::NUMPADENTER, kActionRun}},
-        {"unknown action keeps the earlier binding", "d strafe_right d fly",
-         "\n[Input::GetBindKey] unknown action token : fly\n[Input::Load] unknown keyboard binding : fly" +
+        {"unknown action keeps the earlier binding", "d strafe_right d hover",
+         "\n[Input::GetBindKey] unknown action token : hover\n[Input::Load] unknown keyboard binding : hover" +
              std::string(kLoaded),
          {plat::dik::D, kActionStrafeRight}},
         {"unknown input gives two entries", "Foo jump", UnknownInput("foo") + kLoaded},
@@ -199,6 +199,11 @@ TEST(InputLoad, ShippedBindingsLoadCleanly) {
         {plat::dik::A, kActionStrafeLeft},  {plat::dik::LEFT, kActionStrafeLeft},
         {plat::dik::D, kActionStrafeRight}, {plat::dik::RIGHT, kActionStrafeRight},
         {plat::dik::SPACE, kActionJump},
+        {plat::dik::E, kActionUpward},      {plat::dik::Q, kActionDownward},
+        {plat::dik::F, kActionFly},         {plat::dik::F12, kActionScreenshot},
+        {plat::dik::F11, kActionFullscreen}, {plat::dik::M, kActionMouseCapture},
+        {plat::dik::R, kActionRespawn},     {plat::dik::N, kActionNextSpawn},
+        {plat::dik::EQUALS, kActionSpeedUp}, {plat::dik::MINUS, kActionSpeedDown},
     };
     for (const Bound& b : bound) EXPECT_EQ(input.keyBindings[b.key], b.action) << b.key;
     for (int i = 0; i < 3; ++i) EXPECT_NE(input.mouseBindings[i], 0u) << i;
