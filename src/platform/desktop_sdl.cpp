@@ -13,6 +13,8 @@
 //    Char: typed text, and Esc (27), Backspace, Tab and Return as keys.
 //  - An exclusive mouse is SDL's relative mode while acquired (grabbed,
 //    cursor hidden).
+//  - A key pressed since the last keyboard read reads as down even when it
+//    was released again: quick taps are not lost between frames.
 #include <SDL.h>
 #include <time.h>
 
@@ -51,6 +53,10 @@ struct State {
     bool inputSystem = false;
     Device* mouse = nullptr;  // the device whose acquisition grabs the pointer
     int wheel = 0;            // wheel motion since the last mouse read
+    // Keys pressed since the last keyboard read. A key pressed and released
+    // between two reads still reads as down once: a quick tap on a toggle
+    // key is not lost, whatever the frame rate.
+    bool tapped[SDL_NUM_SCANCODES] = {};
 };
 
 // Never destroyed: singletons of the engine release their context and
@@ -175,6 +181,8 @@ void Translate(const SDL_Event& e) {
             PushText(e.text.text);
             break;
         case SDL_KEYDOWN:
+            if (!e.key.repeat && e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+                s.tapped[e.key.keysym.scancode] = true;
             if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
                 Push(MsgType::Close);
             } else if (e.key.keysym.sym == SDLK_ESCAPE) {
@@ -598,8 +606,10 @@ DevResult GetKeyboardState(Device* dev, uint8_t keys[256]) {
     int count = 0;
     const Uint8* sdl = SDL_GetKeyboardState(&count);
     std::memset(keys, 0, 256);
+    bool* tapped = S().tapped;
     for (const KeyPair& k : kKeys)
-        if (k.sdl < count && sdl[k.sdl]) keys[k.code] = 0x80;
+        if (k.sdl < count && (sdl[k.sdl] || tapped[k.sdl])) keys[k.code] = 0x80;
+    std::memset(tapped, 0, sizeof S().tapped);
     return DevResult::Ok;
 }
 
