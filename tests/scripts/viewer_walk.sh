@@ -226,7 +226,9 @@ slow_turn, fast_turn = slow_after[3] - slow_before[3], fast_after[3] - fast_befo
 print("mouse sweep of 80 in a 320 x 240 window: yaw %+.4f rad at %.0f frames a second, %+.4f rad at %.0f" %
       (slow_turn, slow_fps, fast_turn, fast_fps))
 need(20 <= slow_fps <= 40, "the paced run showed %.0f frames a second, not about 30" % slow_fps)
-need(fast_fps >= 3 * slow_fps, "the fast run showed %.0f frames a second, not several times %.0f" %
+# A loaded machine may not reach 300: at twice the slow rate or more, a turn
+# that grew with the frame time would still differ by half or more.
+need(fast_fps >= 2 * slow_fps, "the fast run showed %.0f frames a second, not at least twice %.0f" %
      (fast_fps, slow_fps))
 need(slow_turn > 0.01 and fast_turn > 0.01, "the sweep did not turn the view right")
 if slow_turn > 0 and fast_turn > 0:
