@@ -6,7 +6,7 @@
 #  - f12 writes a PNG into screenshots/ that matches the capture tool's
 #    frame of the same view (all but the frame-rate figures);
 #  - Alt+Enter, and f11, go to full screen at the screen's size and back to
-#    the same window size;
+#    the same window size; --fullscreen starts there;
 # and, with the camera read by the debugger (skipped when it may not attach):
 #  - walking into the north wall stops at it; after f (fly) the same walk
 #    passes through it;
@@ -76,6 +76,17 @@ geometry() {
   xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'
 }
 
+# True once the window has the size, within 5 seconds (the window manager
+# takes its time on a loaded machine).
+has_size() {
+  local _
+  for _ in $(seq 50); do
+    [ "$(geometry)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # ---- screenshot against the capture tool's frame, and full screen
 view=(--pos 1500 1200 46 --angles 5 -60)
 start_viewer "${view[@]}"
@@ -90,11 +101,13 @@ window_size="$(geometry)"
 [ "$window_size" = 800x600 ] || fail "the window is $window_size, not 800x600"
 screen_size="$(xdotool getdisplaygeometry | tr ' ' x)"
 for keys in alt+Return F11; do
-  tap "$keys"; sleep 0.6
-  [ "$(geometry)" = "$screen_size" ] || fail "$keys: the window is $(geometry), not the screen's $screen_size"
+  tap "$keys"
+  has_size "$screen_size" || fail "$keys: the window is $(geometry), not the screen's $screen_size"
   viewer_alive || fail "$keys: the viewer stopped"
-  tap "$keys"; sleep 0.6
-  [ "$(geometry)" = "$window_size" ] || fail "$keys again: the window is $(geometry), not $window_size as before"
+  sleep 0.5
+  tap "$keys"
+  has_size "$window_size" || fail "$keys again: the window is $(geometry), not $window_size as before"
+  sleep 0.5
 done
 echo "viewer_controls: Alt+Enter and f11 go to full screen ($screen_size) and back to $window_size"
 viewer_close 60
@@ -136,6 +149,14 @@ if differ > compared * 0.005:
     sys.exit(1)
 PY
 echo "viewer_controls: f12 wrote $(basename "${shots[0]}"), which matches the capture tool's frame"
+
+# ---- started in full screen: Alt+Enter leaves it for a window of --size
+start_viewer --fullscreen --size 640x480
+has_size "$screen_size" || fail "--fullscreen: the window is $(geometry), not $screen_size"
+tap alt+Return
+has_size 640x480 || fail "--fullscreen, then Alt+Enter: the window is $(geometry), not 640x480"
+viewer_close 60
+echo "viewer_controls: --fullscreen starts at $screen_size, Alt+Enter leaves it for 640x480"
 
 # ---- the camera, read with the debugger
 start_viewer --spawn 2 --pos 1024 1800 46 --angles 0 0
