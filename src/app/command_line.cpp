@@ -108,8 +108,7 @@ bool ParseSize(std::string_view text, int lo, int hi, int& width, int& height) {
 }
 
 void AddViewOptions(CommandLine& line, ViewerOptions& o) {
-    line.Add("--data", "DIR", "run in DIR: fonts, key bindings, maps, log.txt and screenshots/ (default: the "
-                              "working directory when it holds them, else the data folder beside the program)",
+    line.Add("--data", "DIR", "run in DIR, the data folder: fonts, key bindings, maps; log.txt, screenshots/",
              [&o](const std::vector<std::string_view>& v) {
                  o.data = std::string(v[0]);
                  return !o.data.empty();
@@ -157,7 +156,9 @@ CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, Vi
              });
     usage = line.Usage("orvanta", "[MAP]") +
             "\nMAP is a map file, relative to the data folder (default map/T8dm6.bsp); words of a path with\n"
-            "blanks may be given apart. The keys are those of conf/binds.txt in the data folder.\n";
+            "blanks may be given apart, and -- goes before a path that begins with -. Without --data the\n"
+            "data folder is the working directory when it holds font/default.font or conf/binds.txt, else\n"
+            "the data folder beside the program. The keys are those of conf/binds.txt in the data folder.\n";
     std::vector<std::string> words;
     const CommandLine::Result result = line.Parse(argc, argv, words, error);
     if (result != CommandLine::Result::Run) return result;
