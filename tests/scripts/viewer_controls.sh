@@ -66,9 +66,15 @@ start_viewer() {
   sleep 1.5
 }
 
+# Presses the keys (a chord such as alt+Return) as a hand does: down for a
+# tenth of a second, then up in reverse order.
 tap() {
+  local keys=() k
+  IFS=+ read -r -a keys <<<"$1"
   viewer_focus
-  xdotool key "$1"
+  for k in "${keys[@]}"; do xdotool keydown "$k"; done
+  sleep 0.12
+  for ((k = ${#keys[@]} - 1; k >= 0; k--)); do xdotool keyup "${keys[k]}"; done
   sleep 0.4
 }
 
