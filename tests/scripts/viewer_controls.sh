@@ -98,7 +98,9 @@ has_size() {
 # run the mouse barely turns the view, so that the view is the one asked for.
 cp "$tree/conf/binds.txt" "$meta/binds.txt"
 printf '\nmouse_prec_x 0.00001\nmouse_prec_y 0.00001\n' >>"$tree/conf/binds.txt"
-view=(--pos 1500 1200 46 --angles 5 -60)
+# The eye starts where it comes to rest on the floor (45.045 above it), so
+# that the view is the same from the first frame, however slow the frames.
+view=(--pos 1500 1200 45.045 --angles 5 -60)
 start_viewer "${view[@]}"
 tap F12
 shots=("$tree"/screenshots/control_hall_*.png)
