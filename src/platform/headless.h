@@ -37,7 +37,8 @@
 //    context are destroyed and the queue is emptied.
 //  - Failure injection: FailNext(step, n) makes the next n attempts of that
 //    step fail (result false, null or 0, as the call documents) without
-//    touching EGL. FailNextDevice does the same per device kind.
+//    touching EGL; LastError then says "a failure injected by the test".
+//    FailNextDevice does the same per device kind.
 //  - Reset() clears queues, hooks, input state, injected failures, recorded
 //    message boxes and counters, and sets the frame limit and the per-swap
 //    step to 0 (whatever the environment said); it leaves the window,
