@@ -127,7 +127,10 @@ public:
 
     // ---- queries
     bool IsClusterVisible(int32_t from, int32_t to) const;  // visibility.cpp
-    void PlaceCamera(Camera& camera);                       // entities.cpp
+    void PlaceCamera(Camera& camera);                       // entities.cpp: a player start at random
+    // At player start `index` (in the order of the entity lump); false,
+    // and the camera left alone, when there is no such start.
+    bool PlaceCameraAt(Camera& camera, size_t index);       // entities.cpp
 
     // ---- per frame
     // fps: the frame rate the statistics show, measured by the caller.
