@@ -16,9 +16,10 @@
 //         }
 //     }
 //
-// Tokens are runs of characters other than space, tab and line feed; "//"
-// starts a comment only at the start of a token. Keywords and arguments are
-// compared without regard to case.
+// Tokens are runs of characters other than white space; "//" and "/* */"
+// comments, a byte-order mark and non-breaking spaces are dealt with by the
+// tokenizer (script_lexer.h). Keywords and arguments are compared without
+// regard to case.
 //
 // Handlers report a bad directive by throwing ErrMsg; the parser logs it as a
 // warning and carries on with the next line, keeping whatever the handler
@@ -35,6 +36,7 @@
 #include <GL/gl.h>
 
 #include "core/math.h"
+#include "shader/script_lexer.h"
 
 
 class Texture;
@@ -191,14 +193,15 @@ public:
     // those lines again; a negative offset reads them.
     bool Open(const char* path, int line, int64_t lineOffset = -1);
 
-    // Reads the next line and returns its first token, or null for a blank
-    // line, a comment line, the end of the file or a failed read. Throws
+    // Reads the next line and returns its first token, or null for a line
+    // without tokens (blank, or all comment), the end of the file or a failed
+    // read. Comments are dropped from the tokens (shader/script_lexer.h). Throws
     // ErrMsg when no file is open or when the stream has already failed, so
     // a loop that skips empty lines ends at the end of the file.
     const char* ReadLine();
 
     // Drops the current token and returns the next one, or null at the end
-    // of the line or at a "//" comment.
+    // of the line's tokens.
     const char* NextToken();
 
     // Number of the line last read (1-based).
@@ -213,4 +216,5 @@ private:
     std::deque<std::string> tokens_;
     std::ifstream file_;
     int32_t line_ = 0;
+    script::LineLexer lexer_{false};  // carriage returns inside a line are token bytes
 };

@@ -98,16 +98,26 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
             bool stageOpen = false;
             Stage* current = nullptr;
 
-            const char* header = NextLineToken(parser);
-            if (script::EqualNoCase(header, wanted)) {
-                std::strncpy(name, header, kNameSize - 1);
+            // The body's "{" may end the header token ("name{"), follow it
+            // on its line ("name {") or start the next line.
+            std::string header = NextLineToken(parser);
+            bool opened = header.size() > 1 && header.back() == '{';
+            if (opened) header.pop_back();
+            if (script::EqualNoCase(header.c_str(), wanted)) {
+                std::strncpy(name, header.c_str(), kNameSize - 1);
                 name[kNameSize - 1] = '\0';
                 found = true;
             }
-            if (parser.NextToken()) throw ErrMsg("Nothing expected after shader name");
-
-            const char* open = NextLineToken(parser);
-            if (std::strcmp(open, "{") != 0) throw ErrMsg("expected { after shader name");
+            if (!opened) {
+                if (const char* next = parser.NextToken()) {
+                    if (std::strcmp(next, "{") != 0) throw ErrMsg("Nothing expected after shader name");
+                    opened = true;
+                }
+            }
+            if (!opened) {
+                const char* open = NextLineToken(parser);
+                if (std::strcmp(open, "{") != 0) throw ErrMsg("expected { after shader name");
+            }
             if (parser.NextToken()) throw ErrMsg("Nothing expected after {");
 
             for (;;) {
