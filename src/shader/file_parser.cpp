@@ -88,3 +88,13 @@ bool Shader::FileParser::ComputeTexCubeFilenames(const char* base, char (*names)
     }
     return true;
 }
+
+bool Shader::FileParser::ComputeSkyBoxFilenames(const char* base, char (*names)[kCubeNameSize]) {
+    if (!base || !names) return LogFail("World::Shader::FileParser::ComputeSkyBoxFilenames", "invalid parameter");
+    for (int i = 0; i < 6; ++i) {
+        int n = std::snprintf(names[i], kCubeNameSize, "%s_%s.tga", base, kSkyBoxSuffixes[i]);
+        if (n < 0 || n >= kCubeNameSize)
+            return LogFail("World::Shader::FileParser::ComputeSkyBoxFilenames", "invalid parameter");
+    }
+    return true;
+}
