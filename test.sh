@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the plain
 # build, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (skip it with ORV_NO_SANITIZE=1).
+# UndefinedBehaviorSanitizer (skip it with ORV_NO_SANITIZE=1). Both builds
+# treat warnings as errors, as CI (.ci/run) does: ORV_WERROR=OFF ./test.sh
+# builds without that. run.sh builds without it.
 set -euo pipefail
 cd "$(dirname "$0")"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+export ORV_WERROR="${ORV_WERROR:-ON}"
 
 scripts/setup.sh
 status=0

@@ -11,7 +11,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "bench_support.h"
@@ -43,7 +42,7 @@ std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
     for (const SpawnPoint& p : world.spawnPoints)
         for (int k = 0; k < 16; ++k)
             path.push_back({p.origin + Vec3(0, World::kPlayerExtents.y, 0),
-                            static_cast<float>(k) * std::numbers::pi_v<float> / 8.0f});
+                            static_cast<float>(k) * kPi / 8.0f});
     return path;
 }
 

@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World world;
     Material material;
     world.LoadShader(material, name.c_str());
-    FUZZ_CHECK(kTarget, material.type == Material::kUnbound || material.type == Material::kShader,
+    FUZZ_CHECK(kTarget, material.Type() == Material::kUnbound || material.Type() == Material::kShader,
                "a shader search bound something else");
-    FUZZ_CHECK(kTarget, (material.type == Material::kShader) == (material.object != nullptr),
+    FUZZ_CHECK(kTarget, (material.Type() == Material::kShader) == (material.GetShader() != nullptr),
                "the material's type and object disagree");
     if (material.GetShader()) DrawWith(material);
     fuzz::Note(material.GetShader() ? "\"" + name + "\": " + std::to_string(material.GetShader()->stages.size()) + " stages"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Shared set-up of run.sh and test.sh: installs the Debian packages the
 # project needs (when missing) and builds into build/ (and build/data).
+# Settings (environment): BUILD_DIR (default build), CMAKE_EXTRA (more
+# arguments to cmake), ORV_WERROR (ON: warnings are errors; default OFF,
+# test.sh turns it on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,5 +30,5 @@ fi
 
 BUILD_DIR="${BUILD_DIR:-build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_EXTRA:-} >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR="${ORV_WERROR:-OFF}" ${CMAKE_EXTRA:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 constexpr float kEpsilon = 0.03125f;  // 1/32: tolerance of normalisation and approximate equality
+constexpr float kPi = std::numbers::pi_v<float>;
 
 inline float Clamp(float v, float low, float high) {
     if (v < low) return low;

@@ -43,3 +43,6 @@ inline std::string Quoted(std::string_view text) {
     out += '"';
     return out;
 }
+
+// The same for a C string; a null one shows as "".
+inline std::string Quoted(const char* text) { return Quoted(std::string_view(text ? text : "")); }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/err_msg.h"
 #include "image/image.h"
 #include "image/tex1d.h"
 #include "image/texture.h"
@@ -33,6 +34,17 @@ uint8_t* AllocateSlots(uint64_t slotBytes, uint32_t count) {
     const uint64_t total = slotBytes * count;
     if (count == 0 || total / count != slotBytes || total > SIZE_MAX) return nullptr;
     return static_cast<uint8_t*>(std::malloc(total));
+}
+
+void AllocateSlotBlocks(uint64_t slotBytes, uint32_t count, const char* noMemory, uint8_t*& pixels,
+                        FreeBlock& scratch) {
+    if (slotBytes == 0) throw ErrMsg("Invalid evaluated image size");
+    uint8_t* block = AllocateSlots(slotBytes, count);
+    if (!block) throw ErrMsg(noMemory);
+    std::free(pixels);
+    pixels = block;
+    scratch.block = static_cast<uint8_t*>(std::malloc(slotBytes));
+    if (!scratch.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
 }
 
 bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format) {

@@ -1,7 +1,7 @@
 // Helpers of the loaders that gather several image files into one pixel
 // block (cube-map faces, volume slices): measuring each file with a size
 // check against the file on disk, the common-size rounding, the block of
-// slots, the second read of each file, and its copy or rescale into its slot.
+// slots and the scratch block, the second read of each file, and its copy or rescale into its slot.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,24 @@ bool FileCanHold(const char* name, uint64_t pixelBytes);
 // can also hold the pixel data the header announces (FileCanHold).
 bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format);
 
+// A heap block released with std::free when it goes out of scope.
+struct FreeBlock {
+    uint8_t* block = nullptr;
+    ~FreeBlock() { std::free(block); }
+};
+
 // A std::malloc block of count slots of slotBytes each; null when the total
 // does not fit in memory's address range or cannot be had.
 uint8_t* AllocateSlots(uint64_t slotBytes, uint32_t count);
+
+// The blocks of a multi-image load: count slots of slotBytes each (through
+// AllocateSlots), put in place of pixels (a block left by an earlier load is
+// freed), and scratch, one slot into which each file is read before it is
+// placed. Throws ErrMsg: "Invalid evaluated image size" for empty slots,
+// noMemory when the slots cannot be had, and a message of its own for the
+// scratch block.
+void AllocateSlotBlocks(uint64_t slotBytes, uint32_t count, const char* noMemory, uint8_t*& pixels,
+                        FreeBlock& scratch);
 
 // Reads the pixels of a file measured before into buffer (a std::malloc
 // block large enough for that size). False unless the file still has the
@@ -36,11 +51,5 @@ bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint3
 // rescale fails.
 bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t format, uint8_t* slot,
                 uint32_t slotWidth, uint32_t slotHeight, uint32_t slotType, size_t slotBytes);
-
-// A heap block released with std::free when it goes out of scope.
-struct FreeBlock {
-    uint8_t* block = nullptr;
-    ~FreeBlock() { std::free(block); }
-};
 
 }  // namespace image_slots

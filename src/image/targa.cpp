@@ -18,15 +18,11 @@
 #include <string>
 
 #include "core/err_msg.h"
+#include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct Header {
     uint8_t idLength, colorMapType, imageType;
@@ -71,7 +67,7 @@ constexpr uint32_t kMaxBytesPerPixel = 4;
 bool Targa::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size) {
     try {
         if (!name) throw ErrMsg("fname is null !");
-        File f(std::fopen(name, "rb"));
+        FilePtr f(std::fopen(name, "rb"));
         if (!f) throw ErrMsg(std::string("Failed to open image file : ") + name);
         Header h;
         if (!ReadHeader(f.get(), h)) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
@@ -109,7 +105,7 @@ uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32
         uint32_t size = 0;
         if (!LoadInfo(name, width, height, format, size)) throw ErrMsg("cannot retrieve file info");
 
-        File f(std::fopen(name, "rb"));
+        FilePtr f(std::fopen(name, "rb"));
         if (!f) throw ErrMsg("Failed to open image file : " + shown);
         Header h;
         // The file is read twice; one that changed in between is treated as unreadable.

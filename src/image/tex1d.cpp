@@ -72,25 +72,38 @@ bool Tex1D::Load(const char* fname) {
         if (Image::Load(fname, width, h, format, pixels, true) == 0)
             throw ErrMsg("cannot read data from image file " + Quoted(fname));
         if (!IsPowerOfTwo(width) && !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
-            const uint32_t newWidth = NextPowerOfTwo(width);
-            if (type != GL_UNSIGNED_BYTE) throw ErrMsg("cannot convert image " + Quoted(fname) + " to a POT");
-            const size_t bytes = size_t{newWidth} * GetComponents();
-            uint8_t* block = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
-            if (!block) throw ErrMsg("cannot allocate memory to scale image " + Quoted(fname));
-            PixelStoreGuard packed;
-            if (gluScaleImage(format, width, 1, type, pixels, newWidth, 1, type, block) != 0) {
-                std::free(block);
-                throw ErrMsg("cannot scale image " + Quoted(fname));
+            uint32_t rows = 1;
+            switch (ScaleToPowerOfTwo(width, rows)) {
+                case Rescale::kDone: break;
+                case Rescale::kNotBytes: throw ErrMsg("cannot convert image " + Quoted(fname) + " to a POT");
+                case Rescale::kNoMemory: throw ErrMsg("cannot allocate memory to scale image " + Quoted(fname));
+                case Rescale::kScaleFailed: throw ErrMsg("cannot scale image " + Quoted(fname));
             }
-            std::free(pixels);
-            pixels = block;
-            width = newWidth;
         }
         return true;
     } catch (const ErrMsg& e) {
         Release();
         return LogFail("Tex1D::Load", e.Message());
     }
+}
+
+Tex1D::Rescale Tex1D::ScaleToPowerOfTwo(uint32_t& w, uint32_t& h) {
+    const uint32_t newWidth = IsPowerOfTwo(w) ? w : NextPowerOfTwo(w);
+    const uint32_t newHeight = IsPowerOfTwo(h) ? h : NextPowerOfTwo(h);
+    if (type != GL_UNSIGNED_BYTE) return Rescale::kNotBytes;
+    const uint64_t bytes = uint64_t{GetComponents()} * newWidth * newHeight;
+    uint8_t* block = bytes != 0 && bytes <= UINT32_MAX ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+    if (!block) return Rescale::kNoMemory;
+    PixelStoreGuard packed;
+    if (gluScaleImage(format, w, h, type, pixels, newWidth, newHeight, type, block) != 0) {
+        std::free(block);
+        return Rescale::kScaleFailed;
+    }
+    std::free(pixels);
+    pixels = block;
+    w = newWidth;
+    h = newHeight;
+    return Rescale::kDone;
 }
 
 bool Tex1D::Apply() {

@@ -46,4 +46,13 @@ public:
     // 1 for 0; otherwise the smallest power of two strictly above size
     // (60 -> 64, 64 -> 128). 0 when that does not fit in 32 bits.
     static uint32_t NextPowerOfTwo(uint32_t size);
+
+protected:
+    enum class Rescale { kDone, kNotBytes, kNoMemory, kScaleFailed };
+    // For a driver without non-power-of-two textures: the pixels, w x h of
+    // them, scaled up with gluScaleImage to the next power of two in each
+    // dimension that is not one already; the new block takes the old one's
+    // place and w and h become the new sizes. Only byte components can be
+    // scaled (all the image reader makes). Nothing changes on failure.
+    Rescale ScaleToPowerOfTwo(uint32_t& w, uint32_t& h);
 };

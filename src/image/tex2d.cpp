@@ -35,27 +35,11 @@ bool Tex2D::Load(const char* fname) {
             throw ErrMsg("cannot read data from image file " + Quoted(fname));
         if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) &&
             !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
-            // A dimension that already is a power of two keeps its size.
-            const uint32_t newWidth = IsPowerOfTwo(width) ? width : NextPowerOfTwo(width);
-            const uint32_t newHeight = IsPowerOfTwo(height) ? height : NextPowerOfTwo(height);
-            const uint64_t bytes = uint64_t{GetComponents()} * newWidth * newHeight;
-            uint8_t* block = bytes != 0 && bytes <= UINT32_MAX ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
-            if (!block)
+            const Rescale rescale = ScaleToPowerOfTwo(width, height);
+            if (rescale == Rescale::kNoMemory)
                 throw ErrMsg("cannot allocate memory to convert " + Quoted(fname) + " to a squared power of 2 Texture");
-            // The block is sized for byte components, which is all the image reader makes.
-            if (type != GL_UNSIGNED_BYTE) {
-                std::free(block);
+            if (rescale != Rescale::kDone)
                 throw ErrMsg("cannot scale " + Quoted(fname) + " to convert to a squared power of 2 texture");
-            }
-            PixelStoreGuard packed;
-            if (gluScaleImage(format, width, height, type, pixels, newWidth, newHeight, type, block) != 0) {
-                std::free(block);
-                throw ErrMsg("cannot scale " + Quoted(fname) + " to convert to a squared power of 2 texture");
-            }
-            std::free(pixels);
-            pixels = block;
-            width = newWidth;
-            height = newHeight;
         }
         return true;
     } catch (const ErrMsg& e) {

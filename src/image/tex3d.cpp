@@ -58,13 +58,8 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
         }
 
         const uint64_t sliceBytes = uint64_t{width} * GetComponents() * height;
-        if (sliceBytes == 0) throw ErrMsg("Invalid evaluated image size");
-        uint8_t* block = image_slots::AllocateSlots(sliceBytes, depth);
-        if (!block) throw ErrMsg("Failed to allocate memory for the entire 3D texture");
-        std::free(pixels);  // a block left by an earlier load would be lost
-        pixels = block;
-        temp.block = static_cast<uint8_t*>(std::malloc(sliceBytes));
-        if (!temp.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
+        image_slots::AllocateSlotBlocks(sliceBytes, depth, "Failed to allocate memory for the entire 3D texture",
+                                        pixels, temp);
 
         for (uint32_t i = 0; i < depth; ++i) {
             const uint32_t w = sizes[i * 2], h = sizes[i * 2 + 1];

@@ -63,13 +63,8 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
             width = height = image_slots::RoundToPowerOfTwo(width);
 
         const uint64_t faceBytes = uint64_t{height} * GetComponents() * width;
-        if (faceBytes == 0) throw ErrMsg("Invalid evaluated image size");
-        uint8_t* block = image_slots::AllocateSlots(faceBytes, kFaces);
-        if (!block) throw ErrMsg("Failed to allocate memory for all 6 textures");
-        std::free(pixels);  // a block left by an earlier load would be lost
-        pixels = block;
-        temp.block = static_cast<uint8_t*>(std::malloc(faceBytes));
-        if (!temp.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
+        image_slots::AllocateSlotBlocks(faceBytes, kFaces, "Failed to allocate memory for all 6 textures", pixels,
+                                        temp);
 
         for (int i = 0; i < kFaces; ++i) {
             const uint32_t w = sizes[i][0], h = sizes[i][1];

@@ -18,6 +18,17 @@ void Texture::Unbind() {
     Disable();
 }
 
+void Texture::Use(bool on, uint32_t unit) {
+    SetUnit(unit);
+    if (on) {
+        Enable();
+        Bind();
+    } else {
+        Unbind();
+        Disable();
+    }
+}
+
 void Texture::TexGeniv(uint32_t coord, uint32_t pname, const int32_t* values) { glTexGeniv(coord, pname, values); }
 void Texture::TexGenfv(uint32_t coord, uint32_t pname, const float* values) { glTexGenfv(coord, pname, values); }
 void Texture::TexGeni(uint32_t coord, uint32_t pname, int32_t value) { glTexGeni(coord, pname, value); }

@@ -65,6 +65,9 @@ public:
     virtual void Disable();
     // glBindTexture(target, 0), then Disable.
     virtual void Unbind();
+    // The drawing protocol in one call: on, SetUnit(unit), Enable, Bind;
+    // off, SetUnit(unit), Unbind, Disable.
+    void Use(bool on, uint32_t unit);
 
     // Pass-throughs of the glTexGen family (coord: GL_S, GL_T, GL_R, GL_Q).
     virtual void TexGeniv(uint32_t coord, uint32_t pname, const int32_t* values);

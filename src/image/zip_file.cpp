@@ -7,8 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/err_msg.h"
+#include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -30,11 +35,6 @@ constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixRegular = 0100000;
 
 std::string g_tempRoot;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -109,6 +109,113 @@ bool IsSafeEntryName(const std::string& name) {
     return true;
 }
 
+// The steps of IZipFile::ReadFilesInfo. Each throws ErrMsg on a bad archive.
+
+// Where the central directory lies, as the end record gives it.
+struct CentralDirectory {
+    int64_t start = 0;   // first byte of the records
+    int64_t end = 0;     // the end record, right after the last record
+    uint16_t total = 0;  // records announced
+};
+
+// The end record, searched backwards from the end of the archive of size
+// bytes (-1 when unknown).
+CentralDirectory ReadEndRecord(std::FILE* stream, int64_t size) {
+    if (size < kEndRecordSize) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
+    const int64_t eocd = FindSignature(stream, kEndRecordSig, size - kEndRecordSize, 0);
+    if (eocd < 0) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
+
+    uint8_t end[kEndRecordSize];
+    if (!ReadAt(stream, eocd, end, sizeof end)) throw ErrMsg("cannot read END CENTRAL DIRECTORY");
+    if (U32(end) != kEndRecordSig) throw ErrMsg("invalid END CENTRAL DIRECTORY");
+    CentralDirectory directory;
+    directory.total = U16(end + 10);
+    const uint32_t dirSize = U32(end + 12);
+    if (dirSize == 0) throw ErrMsg("CENTRAL DIRECTORY is empty");
+    if (directory.total == 0) throw ErrMsg("Invalid number of files");
+    // The records lie right before the end record; searching further back
+    // would read entry data as directory records.
+    if (dirSize > eocd) throw ErrMsg("CENTRAL DIRECTORY exceeds the archive");
+    directory.start = eocd - dirSize;
+    directory.end = eocd;
+    return directory;
+}
+
+// The record that starts before position (the start of the record found
+// before it, or of the end record) and not before dirStart; position becomes
+// its start. The entry it lists, when that is a usable file.
+std::optional<IZipFile::Entry> ReadCentralRecord(std::FILE* stream, int64_t& position, int64_t dirStart) {
+    const int64_t next = position;
+    position = FindSignature(stream, kCentralHeaderSig, position - kCentralHeaderSize, dirStart);
+    if (position < 0) throw ErrMsg("cannot found a CENTRAL DIRECTORY");
+    uint8_t h[kCentralHeaderSize];
+    if (!ReadAt(stream, position, h, sizeof h) || U32(h) != kCentralHeaderSig)
+        throw ErrMsg("invalid CENTRAL DIRECTORY");
+    const uint16_t nameLen = U16(h + 28);
+    if (nameLen > IZipFile::kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
+    const int64_t recordEnd = position + kCentralHeaderSize + nameLen + U16(h + 30) + U16(h + 32);
+    if (recordEnd > next) throw ErrMsg("CENTRAL DIRECTORY record overlaps the next record");
+
+    if (!IsUsableFile(U16(h + 4), U32(h + 38))) return std::nullopt;
+
+    IZipFile::Entry rec;
+    if (nameLen == 0) throw ErrMsg("cannot read filename");
+    rec.name.resize(nameLen);
+    if (std::fread(rec.name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read filename");
+    rec.localHeaderOffset = U32(h + 42);
+    rec.compressedSize = U32(h + 20);
+    rec.uncompressedSize = U32(h + 24);
+    rec.method = U16(h + 10);
+    rec.dirPosition = static_cast<uint32_t>(position);
+    rec.binary = (U16(h + 36) & 1) == 0;
+    return rec;
+}
+
+// Walks the records backwards from the end record: each record must start
+// before the one found before it, so the walk always ends. Stored entries go
+// to entries; an entry of another method is logged and left out.
+void ReadCentralDirectory(std::FILE* stream, const CentralDirectory& directory,
+                          std::vector<IZipFile::Entry>& entries) {
+    int64_t position = directory.end;
+    for (uint32_t k = 0; k < directory.total; ++k) {
+        std::optional<IZipFile::Entry> rec = ReadCentralRecord(stream, position, directory.start);
+        if (!rec) continue;
+        if (rec->method == 0) {
+            entries.push_back(std::move(*rec));
+        } else {
+            LogFail("IZipFile::ReadFilesInfo", "compression not supported for file : " + Quoted(rec->name) +
+                                                   " (method : " + std::to_string(rec->method) + ")");
+        }
+    }
+}
+
+// The local header of an entry, in an archive of size bytes: its name (when
+// it has one), and the sizes and method it sets, replace the central
+// record's; the entry's data must lie inside the archive.
+void ReadLocalHeader(std::FILE* stream, int64_t size, IZipFile::Entry& rec) {
+    uint8_t h[kLocalHeaderSize];
+    if (!ReadAt(stream, rec.localHeaderOffset, h, sizeof h)) throw ErrMsg("cannot read a file header");
+    if (U32(h) != kLocalHeaderSig) throw ErrMsg("Invalid file header");
+    const uint16_t nameLen = U16(h + 26);
+    const uint16_t extraLen = U16(h + 28);
+    if (nameLen > IZipFile::kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
+    if (nameLen != 0) {
+        std::string name(nameLen, '\0');
+        if (std::fread(name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read a filename");
+        rec.name = std::move(name);
+    }
+    const uint32_t compressed = U32(h + 18);
+    const uint32_t uncompressed = U32(h + 22);
+    const uint32_t method = U16(h + 8);
+    if (uncompressed != 0 && uncompressed != rec.uncompressedSize) rec.uncompressedSize = uncompressed;
+    if (compressed != 0 && compressed != rec.compressedSize) rec.compressedSize = compressed;
+    if (method != rec.method) rec.method = method;
+    const int64_t dataOffset = static_cast<int64_t>(rec.localHeaderOffset) + kLocalHeaderSize + nameLen + extraLen;
+    if (dataOffset + rec.uncompressedSize > size || dataOffset > UINT32_MAX)
+        throw ErrMsg("data of file " + Quoted(rec.name) + " exceed the archive");
+    rec.dataOffset = static_cast<uint32_t>(dataOffset);
+}
+
 }  // namespace
 
 IZipFile::~IZipFile() { Close(); }
@@ -156,81 +263,10 @@ bool IZipFile::Open(const char* path) {
 
 bool IZipFile::ReadFilesInfo(std::FILE* stream) {
     try {
-        int64_t size = FileSize(stream);
-        if (size < kEndRecordSize) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
-        int64_t eocd = FindSignature(stream, kEndRecordSig, size - kEndRecordSize, 0);
-        if (eocd < 0) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
-
-        uint8_t end[kEndRecordSize];
-        if (!ReadAt(stream, eocd, end, sizeof end)) throw ErrMsg("cannot read END CENTRAL DIRECTORY");
-        if (U32(end) != kEndRecordSig) throw ErrMsg("invalid END CENTRAL DIRECTORY");
-        uint16_t total = U16(end + 10);
-        uint32_t dirSize = U32(end + 12);
-        if (dirSize == 0) throw ErrMsg("CENTRAL DIRECTORY is empty");
-        if (total == 0) throw ErrMsg("Invalid number of files");
-        // The records lie right before the end record; searching further
-        // back would read entry data as directory records.
-        if (dirSize > eocd) throw ErrMsg("CENTRAL DIRECTORY exceeds the archive");
-        const int64_t dirStart = eocd - dirSize;
-
-        // Walk backwards from the end record: each record must start before
-        // the one found before it, so the walk always ends.
-        int64_t position = eocd;
-        for (uint32_t k = 0; k < total; ++k) {
-            const int64_t next = position;
-            position = FindSignature(stream, kCentralHeaderSig, position - kCentralHeaderSize, dirStart);
-            if (position < 0) throw ErrMsg("cannot found a CENTRAL DIRECTORY");
-            uint8_t h[kCentralHeaderSize];
-            if (!ReadAt(stream, position, h, sizeof h) || U32(h) != kCentralHeaderSig)
-                throw ErrMsg("invalid CENTRAL DIRECTORY");
-            uint16_t nameLen = U16(h + 28);
-            if (nameLen > kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
-            int64_t recordEnd = position + kCentralHeaderSize + nameLen + U16(h + 30) + U16(h + 32);
-            if (recordEnd > next) throw ErrMsg("CENTRAL DIRECTORY record overlaps the next record");
-
-            if (!IsUsableFile(U16(h + 4), U32(h + 38))) continue;
-
-            Entry rec;
-            if (nameLen == 0) throw ErrMsg("cannot read filename");
-            rec.name.resize(nameLen);
-            if (std::fread(rec.name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read filename");
-            rec.localHeaderOffset = U32(h + 42);
-            rec.compressedSize = U32(h + 20);
-            rec.uncompressedSize = U32(h + 24);
-            rec.method = U16(h + 10);
-            rec.dirPosition = static_cast<uint32_t>(position);
-            rec.binary = (U16(h + 36) & 1) == 0;
-            if (rec.method == 0) {
-                entries_.push_back(std::move(rec));
-            } else {
-                LogFail("IZipFile::ReadFilesInfo", "compression not supported for file : " + Quoted(rec.name) +
-                                                       " (method : " + std::to_string(rec.method) + ")");
-            }
-        }
-
-        for (Entry& rec : entries_) {
-            uint8_t h[kLocalHeaderSize];
-            if (!ReadAt(stream, rec.localHeaderOffset, h, sizeof h)) throw ErrMsg("cannot read a file header");
-            if (U32(h) != kLocalHeaderSig) throw ErrMsg("Invalid file header");
-            uint16_t nameLen = U16(h + 26);
-            uint16_t extraLen = U16(h + 28);
-            if (nameLen > kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
-            if (nameLen != 0) {
-                std::string name(nameLen, '\0');
-                if (std::fread(name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read a filename");
-                rec.name = std::move(name);
-            }
-            uint32_t compressed = U32(h + 18);
-            uint32_t uncompressed = U32(h + 22);
-            uint32_t method = U16(h + 8);
-            if (uncompressed != 0 && uncompressed != rec.uncompressedSize) rec.uncompressedSize = uncompressed;
-            if (compressed != 0 && compressed != rec.compressedSize) rec.compressedSize = compressed;
-            if (method != rec.method) rec.method = method;
-            int64_t dataOffset = static_cast<int64_t>(rec.localHeaderOffset) + kLocalHeaderSize + nameLen + extraLen;
-            if (dataOffset + rec.uncompressedSize > size || dataOffset > UINT32_MAX)
-                throw ErrMsg("data of file " + Quoted(rec.name) + " exceed the archive");
-            rec.dataOffset = static_cast<uint32_t>(dataOffset);
-        }
+        const int64_t size = FileSize(stream);
+        const CentralDirectory directory = ReadEndRecord(stream, size);
+        ReadCentralDirectory(stream, directory, entries_);
+        for (Entry& rec : entries_) ReadLocalHeader(stream, size, rec);
         return true;
     } catch (const ErrMsg& e) {
         Close();

@@ -144,7 +144,8 @@ public:
     enum : int32_t { kTcGenNone = 0, kTcGenBase = 1, kTcGenLightmap = 2, kTcGenEnvironment = 3, kTcGenVector = 4 };
     static constexpr size_t kMaxTexMods = 8;  // tcMod lines of one stage
 
-    Stage() = default;
+    // Out of line, where the texture classes are complete.
+    Stage();
     virtual ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -159,7 +160,7 @@ public:
     Vec4 tcGenPlaneS{1, 0, 0, 1};
     Vec4 tcGenPlaneT{0, 1, 0, 1};
     TexMod tcMod;
-    Texture* map = nullptr;  // owned: a Tex2D or, for animMap, a TexAnim
+    std::unique_ptr<Texture> map;  // a Tex2D or, for animMap, a TexAnim
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ONE;
     uint8_t flags = 0;
@@ -198,7 +199,8 @@ public:
     static constexpr float kSortPortal = 1, kSortSky = 2, kSortOpaque = 3, kSortDecal = 4, kSortSeeThrough = 5,
                            kSortBanner = 6, kSortUnderwater = 8, kSortAdditive = 9, kSortNearest = 16;
 
-    Shader() = default;
+    // Out of line, where the texture classes are complete.
+    Shader();
     ~Shader();
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
@@ -238,8 +240,8 @@ public:
     std::vector<std::unique_ptr<Stage>> stages;  // in script order
     GLenum cullMode = 0;                         // 0: no culling, GL_FRONT or GL_BACK
     uint8_t surfaceFlags = 0;
-    TexCube* farBox = nullptr;   // owned
-    TexCube* nearBox = nullptr;  // owned
+    std::unique_ptr<TexCube> farBox;
+    std::unique_ptr<TexCube> nearBox;
     float cloudHeight = 0;
     char name[kNameSize] = {};   // as written in the script
 

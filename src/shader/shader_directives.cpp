@@ -3,6 +3,7 @@
 // token queue, takes its arguments with NextToken and throws ErrMsg on a bad
 // line; what it stored before the error stays.
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -42,7 +43,7 @@ void RequireShader(const Shader* shader) {
 // Builds, loads and uploads one sky box from its base name. The box is
 // attached to the shader as soon as it exists, so a box that fails to load
 // stays with the shader and goes with it.
-void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
+void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* which) {
     static const GLenum kTargets[6] = {
         GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
         GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
@@ -58,7 +59,7 @@ void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
         if (found.size() < Shader::FileParser::kCubeNameSize) std::snprintf(names[i], sizeof names[i], "%s", found.c_str());
     }
 
-    box = new (std::nothrow) TexCube;
+    box.reset(new (std::nothrow) TexCube);
     if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");
     if (!box->Load(names.get(), kTargets)) throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
     // The upload goes to the texture bound to the cube-map target: bind the

@@ -79,21 +79,13 @@ void DispatchStageKeyword(FileParser& parser, Stage* stage, const char* keyword)
 
 }  // namespace
 
-Stage::~Stage() {
-    delete map;  // Texture has a virtual destructor
-    map = nullptr;
-    blendSrc = GL_ONE;
-    blendDst = GL_ONE;
-    flags = 0;
-}
+Stage::Stage() = default;
 
-Shader::~Shader() {
-    delete farBox;
-    farBox = nullptr;
-    delete nearBox;
-    nearBox = nullptr;
-    stages.clear();
-}
+Stage::~Stage() = default;  // the map goes through Texture's virtual destructor
+
+Shader::Shader() = default;
+
+Shader::~Shader() = default;
 
 bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
     FileParser parser;

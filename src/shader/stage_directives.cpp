@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "core/err_msg.h"
 #include "image/tex_anim.h"
@@ -23,7 +24,6 @@ namespace {
 
 using script::EqualNoCase;
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxAnimFrames = 16;
 constexpr size_t kAnimNameSize = 64;  // slot size of the frame names; longer names widen every slot
 
@@ -126,7 +126,7 @@ void ParseImage(Shader::FileParser& parser, Stage* stage, const char* tooFew, GL
         stage->missingImage = path;
         throw ErrMsg("failed to read a map");
     }
-    stage->map = texture.release();
+    stage->map = std::move(texture);
     stage->clamp = wrap != GL_REPEAT;
 }
 
@@ -222,7 +222,7 @@ void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
         throw ErrMsg("failed to read a map");
     }
     texture->SetRate(frequency);
-    stage->map = texture.release();
+    stage->map = std::move(texture);
 }
 
 void Shader::ParseTcGen(FileParser& parser, Stage* stage) {

@@ -19,7 +19,7 @@ float WaveRaw(const Waveform& wave, uint32_t time) {
         case Waveform::kSawtooth: v = f; break;
         case Waveform::kInverseSawtooth: v = 1.0f - f; break;
         case Waveform::kNoise: v = static_cast<float>(NextRandom()) / 32767.0f; break;
-        default: v = std::sin(f * 6.2831855f); break;  // Sin, and any unknown function
+        default: v = std::sin(f * (2.0f * kPi)); break;  // Sin, and any unknown function
     }
     return v * wave.amplitude + wave.base;
 }

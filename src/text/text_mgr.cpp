@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "core/file_ptr.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "gfx/gl_extensions.h"
 
 namespace {
@@ -23,12 +25,6 @@ constexpr float kCellUnits = 16.0f;        // a cell is 16 overlay units wide an
 constexpr float kCellTex = 0.0625f;        // a cell in texture units
 constexpr float kPixelTex = 0.00390625f;   // a pixel in texture units
 constexpr uint32_t kHalfCells = 128;       // second character-set half starts here
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-std::string Quoted(const char* s) { return std::string("\"") + (s ? s : "") + "\""; }
 
 }  // namespace
 
@@ -133,7 +129,7 @@ bool TextMgr::LoadFont(const char* path) {
 }
 
 bool TextMgr::LoadFontInfo(const char* path, Font& font) {
-    std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
+    FilePtr file(path ? std::fopen(path, "rb") : nullptr);
     if (!file)
         return LogFail("TextMgr::LoadFontInfo", "Error while opening font infos file in " + Quoted(path));
     const long offset = 18 + 65536L * static_cast<long>(font.texture.GetComponents());

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kDiagonalFactor = 0.7f;
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 #include <string>
 
 
 #include "core/err_msg.h"
 #include "core/log.h"
+#include "core/math.h"
 #include "core/text.h"
 #include "core/random.h"
 #include "view/camera.h"
@@ -250,5 +250,5 @@ void World::PlaceCamera(Camera& camera) {
     const SpawnPoint& spawn = spawnPoints[index];
     // The eye stands half the player box's height above the spawn origin.
     camera.SetPosition(spawn.origin + Vec3(0, kPlayerExtents.y, 0));
-    camera.SetAngles(0, spawn.angle * std::numbers::pi_v<float> / 180.0f, 0);
+    camera.SetAngles(0, spawn.angle * kPi / 180.0f, 0);
 }

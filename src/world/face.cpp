@@ -43,20 +43,12 @@ void Face::Reset() {
 bool Face::IsListable() const {
     if (!vertices) return false;
     if (!material) return true;
-    if (material->type == Material::kShader) return material->object == nullptr;
+    if (material->Type() == Material::kShader) return material->GetShader() == nullptr;
     return true;
 }
 
 void Face::BindLightmap(bool on, uint32_t unit) {
-    if (!lightmap) return;
-    lightmap->SetUnit(unit);
-    if (on) {
-        lightmap->Enable();
-        lightmap->Bind();
-    } else {
-        lightmap->Unbind();
-        lightmap->Disable();
-    }
+    if (lightmap) lightmap->Use(on, unit);
 }
 
 void Face::VertexArray(bool on) {
@@ -134,31 +126,18 @@ void Mesh::Draw(const Vec3&) {
 
 void Face::DrawDefault(const Vec3& arg) {
     Tex2D* texture = material ? material->GetTexture() : nullptr;
-    uint32_t unit = 0;
-    if (lightmap) {
-        LightmapCoordArray(true, 0);
-        lightmap->SetUnit(0);
-        lightmap->Enable();
-        lightmap->Bind();
-        unit = 1;
-    }
+    const uint32_t unit = lightmap ? 1 : 0;
+    if (lightmap) LightmapCoordArray(true, 0);
+    BindLightmap(true, 0);
     if (texture) {
         TexCoordArray(true, unit);
-        texture->SetUnit(unit);
-        texture->Enable();
-        texture->Bind();
+        texture->Use(true, unit);
     }
     Draw(arg);
     if (texture) {
         TexCoordArray(false, unit);
-        texture->SetUnit(unit);
-        texture->Unbind();
-        texture->Disable();
+        texture->Use(false, unit);
     }
-    if (lightmap) {
-        lightmap->SetUnit(0);
-        lightmap->Unbind();
-        lightmap->Disable();
-        LightmapCoordArray(false, 0);
-    }
+    BindLightmap(false, 0);
+    if (lightmap) LightmapCoordArray(false, 0);
 }

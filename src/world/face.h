@@ -112,7 +112,7 @@ public:
 
 class Billboard : public Face {
 public:
-    void Draw(const Vec3& arg) override {}
+    void Draw(const Vec3&) override {}
     int32_t TriangleCount() const override { return 2; }
     int32_t GetType() const override { return kBillboard; }
     bool IsListable() const override { return false; }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/err_msg.h"
+#include "core/index_range.h"
 #include "image/tex2d.h"
 #include "world/material.h"
 #include "world/face.h"
@@ -33,11 +34,6 @@ void World::LoadMeshVertIdx(std::ifstream& file, int32_t offset) {
 }
 
 namespace {
-
-// first .. first + count - 1 inside an array of size elements.
-bool RangeInside(int32_t first, int32_t count, int32_t size) {
-    return first >= 0 && count >= 0 && static_cast<int64_t>(first) + count <= size;
-}
 
 template <typename T>
 std::unique_ptr<T[]> AllocateFaces(int32_t n, const char* failure) {

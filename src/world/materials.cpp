@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <GL/gl.h>
 
@@ -21,27 +22,20 @@
 #include "world/read_lump.h"
 #include "world/world.h"
 
-void Material::Release() {
-    if (type == kShader)
-        delete static_cast<World::Shader*>(object);
-    else if (type == kTexture)
-        delete static_cast<Tex2D*>(object);
-    type = kUnbound;
-    object = nullptr;
+Material::Material() = default;
+
+Material::~Material() = default;
+
+void Material::Release() { object.emplace<kUnbound>(); }
+
+void Material::SetShader(std::unique_ptr<World::Shader> shader) {
+    Release();
+    if (shader) object.emplace<kShader>(std::move(shader));
 }
 
-void Material::SetShader(World::Shader* shader) {
+void Material::SetTexture(std::unique_ptr<Tex2D> texture) {
     Release();
-    if (!shader) return;
-    type = kShader;
-    object = shader;
-}
-
-void Material::SetTexture(Tex2D* texture) {
-    Release();
-    if (!texture) return;
-    type = kTexture;
-    object = texture;
+    if (texture) object.emplace<kTexture>(std::move(texture));
 }
 
 namespace {
@@ -103,6 +97,6 @@ bool World::LoadTextureImage(Material& material, const char* name) {
     if (!texture) return false;
     if (texture->Create(path.c_str(), GL_REPEAT, GL_REPEAT, static_cast<int32_t>(minFilter),
                         static_cast<int32_t>(magFilter)))
-        material.SetTexture(texture.release());
+        material.SetTexture(std::move(texture));
     return true;
 }

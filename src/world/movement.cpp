@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/index_range.h"
 #include "world/material.h"
 #include "view/camera.h"
 #include "world/trace.h"
@@ -25,11 +26,6 @@ constexpr float kEps = World::kContactEpsilon;
 // being split, and its two children. The loader refuses deeper trees; should
 // the records still be deeper, the subtrees that do not fit are not walked.
 constexpr int kWalkStackSize = World::kMaxTreeDepth + 2;
-
-// Ranges of 0 and more and of at most count entries, without overflow.
-bool RangeInside(int32_t first, int32_t n, int32_t count) {
-    return first >= 0 && n >= 0 && static_cast<int64_t>(first) + n <= count;
-}
 
 // Side tests one walk may make, per entry of the side array. A walk meets
 // each leaf-brush entry once, so it tests at most the sides of the brushes

@@ -4,9 +4,10 @@
 // clock, which the world renderer passes in.
 //
 // Runs every frame for every visible shader face: nothing here allocates.
-// Each pass undoes what it set up, and the enable state is saved and
-// restored around the whole face; depth writes, the cull face and the
-// current colour are left at their usual values (on, GL_BACK, white).
+// Each pass undoes what it set up, from the same description of the pass
+// (Pass), and the enable state is saved and restored around the whole face;
+// depth writes, the cull face and the current colour are left at their usual
+// values (on, GL_BACK, white).
 #include <cmath>
 
 #include <GL/gl.h>
@@ -53,108 +54,131 @@ bool UsesVertexColors(const ColorGen& gen) {
     return gen.kind == ColorGen::kVertex || gen.kind == ColorGen::kOneMinusVertex;
 }
 
+// What the pass of one stage changes. The same description sets the pass up
+// (on) and resets it (off), so that every reset matches its set-up.
+struct Pass {
+    explicit Pass(const Stage& s)
+        : stage(s),
+          blend((s.flags & Stage::kBlend) != 0),
+          image(s.HasImage()),
+          texMatrix(s.tcMod.kinds != 0),
+          vertexColors((s.flags & Stage::kRgbGen) && UsesVertexColors(s.rgbGen)) {}
+
+    const Stage& stage;
+    bool blend;         // blending on, depth writes off unless the stage keeps them
+    bool image;         // texture coordinates, texture matrix and image
+    bool texMatrix;     // the texture matrix animates the coordinates
+    bool vertexColors;  // the stored vertex colours instead of one colour
+};
+
+void Blending(const Pass& pass, bool on) {
+    if (!pass.blend) return;
+    if (on) {
+        if (!(pass.stage.flags & Stage::kDepthWrite)) glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFunc(pass.stage.blendSrc, pass.stage.blendDst);
+    } else {
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+}
+
+// The pass's texture coordinates: the light map's, the face's own, or generated ones.
+void Coordinates(Face& face, const Stage& stage, bool on) {
+    if (stage.tcGen == Stage::kTcGenLightmap)
+        face.LightmapCoordArray(on, 0);
+    else if (stage.tcGen != Stage::kTcGenEnvironment && stage.tcGen != Stage::kTcGenVector)
+        face.TexCoordArray(on, 0);
+    else
+        TexCoordGen(stage.tcGen, stage, on);
+}
+
+void TextureMatrix(const Pass& pass, uint32_t clock, bool on) {
+    if (!pass.texMatrix) return;
+    glMatrixMode(GL_TEXTURE);
+    if (on) {
+        const Mat4 m = TexModMatrix(pass.stage.tcMod, clock);
+        glPushMatrix();
+        glLoadMatrixf(m.Data());
+    } else {
+        glPopMatrix();
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The stage's own image, or the face's light map.
+void StageImage(Face& face, const Stage& stage, uint32_t clock, bool on) {
+    if (stage.map) {
+        // An animated texture picks its frame from its own clock when bound.
+        if (on && stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map.get())->time = clock;
+        stage.map->Use(on, 0);
+    } else if (stage.flags & Stage::kLightmap) {
+        face.BindLightmap(on, 0);
+    }
+}
+
+// On: the vertex colours, or one colour of the waves. The alpha wave is
+// evaluated for every pass that has one, so that noise draws its values in
+// the same order whatever the colour source. Off: white.
+void PassColor(Face& face, const Pass& pass, uint32_t clock, bool on) {
+    const Stage& stage = pass.stage;
+    if (!on) {
+        if (pass.vertexColors) face.ColorArray(false);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    }
+    float alpha = 1.0f;
+    if ((stage.flags & Stage::kAlphaGen) && stage.alphaGen.kind == ColorGen::kWave)
+        alpha = WaveValue(stage.alphaGen.wave, clock);
+    if (pass.vertexColors) {
+        // The stored vertex colour and alpha are used as they are.
+        face.ColorArray(true);
+        return;
+    }
+    float c = 1.0f;
+    if ((stage.flags & Stage::kRgbGen) && stage.rgbGen.kind == ColorGen::kWave) c = WaveValue(stage.rgbGen.wave, clock);
+    glColor4f(c, c, c, alpha);
+}
+
+// Sets up (on) or resets (off) everything the pass changes, in one order.
+void SwitchPass(Face& face, const Pass& pass, uint32_t clock, bool on) {
+    Blending(pass, on);
+    if (pass.image) {
+        Coordinates(face, pass.stage, on);
+        TextureMatrix(pass, clock, on);
+        StageImage(face, pass.stage, clock, on);
+    }
+    PassColor(face, pass, clock, on);
+}
+
+// The state of the whole face: its cull mode, and unit 0 active, where each
+// pass binds its image and sets its texture matrix and coordinate generation.
+void BeginFace(const World::Shader& shader) {
+    glPushAttrib(GL_ENABLE_BIT);
+    if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
+    if (shader.cullMode == 0)
+        glDisable(GL_CULL_FACE);
+    else
+        glCullFace(shader.cullMode);
+}
+
+void EndFace() {
+    glPopAttrib();
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+}
+
 }  // namespace
 
 void Face::RenderShader(uint32_t clock, const Vec3& arg) {
     const World::Shader* shader = material ? material->GetShader() : nullptr;
     if (!shader) return;
-
-    glPushAttrib(GL_ENABLE_BIT);
-    // The texture matrix and the texture-coordinate generation of a pass
-    // belong to unit 0, where its image is bound.
-    if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
-    if (shader->cullMode == 0)
-        glDisable(GL_CULL_FACE);
-    else
-        glCullFace(shader->cullMode);
-
-    for (const auto& owned : shader->stages) {
-        const Stage& stage = *owned;
-        const bool blend = (stage.flags & Stage::kBlend) != 0;
-        const bool image = stage.HasImage();
-        const bool texMatrix = stage.tcMod.kinds != 0;
-        const bool baseCoords = stage.tcGen != Stage::kTcGenLightmap && stage.tcGen != Stage::kTcGenEnvironment &&
-                                stage.tcGen != Stage::kTcGenVector;
-        // The pass's texture coordinates: the light map's, the face's own, or generated ones.
-        auto coords = [&](bool on) {
-            if (stage.tcGen == Stage::kTcGenLightmap)
-                LightmapCoordArray(on, 0);
-            else if (baseCoords)
-                TexCoordArray(on, 0);
-            else
-                TexCoordGen(stage.tcGen, stage, on);
-        };
-
-        if (blend) {
-            if (!(stage.flags & Stage::kDepthWrite)) glDepthMask(GL_FALSE);
-            glEnable(GL_BLEND);
-            glBlendFunc(stage.blendSrc, stage.blendDst);
-        }
-
-        if (image) {
-            coords(true);
-
-            if (texMatrix) {
-                const Mat4 m = TexModMatrix(stage.tcMod, clock);
-                glMatrixMode(GL_TEXTURE);
-                glPushMatrix();
-                glLoadMatrixf(m.Data());
-                glMatrixMode(GL_MODELVIEW);
-            }
-
-            if (stage.map) {
-                // An animated texture picks its frame from its own clock when bound.
-                if (stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map)->time = clock;
-                stage.map->SetUnit(0);
-                stage.map->Enable();
-                stage.map->Bind();
-            } else if (stage.flags & Stage::kLightmap) {
-                BindLightmap(true, 0);
-            }
-        }
-
-        float alpha = 1.0f;
-        if ((stage.flags & Stage::kAlphaGen) && stage.alphaGen.kind == ColorGen::kWave)
-            alpha = WaveValue(stage.alphaGen.wave, clock);
-        const bool vertexColors = (stage.flags & Stage::kRgbGen) && UsesVertexColors(stage.rgbGen);
-        if (vertexColors) {
-            // The stored vertex colour and alpha are used as they are.
-            ColorArray(true);
-        } else {
-            float c = 1.0f;
-            if ((stage.flags & Stage::kRgbGen) && stage.rgbGen.kind == ColorGen::kWave)
-                c = WaveValue(stage.rgbGen.wave, clock);
-            glColor4f(c, c, c, alpha);
-        }
-
+    BeginFace(*shader);
+    for (const auto& stage : shader->stages) {
+        const Pass pass(*stage);
+        SwitchPass(*this, pass, clock, true);
         Draw(arg);
-
-        if (blend) {
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-        }
-        if (image) {
-            coords(false);
-
-            if (texMatrix) {
-                glMatrixMode(GL_TEXTURE);
-                glPopMatrix();
-                glMatrixMode(GL_MODELVIEW);
-            }
-
-            if (stage.map) {
-                stage.map->SetUnit(0);
-                stage.map->Unbind();
-                stage.map->Disable();
-            } else if (stage.flags & Stage::kLightmap) {
-                BindLightmap(false, 0);
-            }
-        }
-        if (vertexColors) ColorArray(false);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        SwitchPass(*this, pass, clock, false);
     }
-
-    glPopAttrib();
-    glDepthMask(GL_TRUE);
-    glCullFace(GL_BACK);
+    EndFace();
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -34,19 +35,18 @@ void World::LoadShader(Material& material, const char* name) {
     const ScriptIndex::Hit hit = index->Find(name);
     if (!hit) return;
 
-    Shader* shader = new (std::nothrow) Shader;
+    std::unique_ptr<Shader> shader(new (std::nothrow) Shader);
     if (!shader) {
         LogFail("World::LoadShader", "cannot allocate a shader for \"" + std::string(name) + "\"");
         return;
     }
     // The index read every line before the one found: the parser seeks there.
     if (shader->Parse(hit.path, name, hit.line, hit.offset)) {
-        material.SetShader(shader);
+        material.SetShader(std::move(shader));
     } else {
         // No further file is tried.
         LogFail("World::LoadShader", "error while parsing \"" + std::string(name) + "\" in file \"" +
                                          std::string(hit.path) + "\"");
-        delete shader;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/err_msg.h"
+#include "core/index_range.h"
 #include "core/log.h"
 #include "world/read_lump.h"
 #include "world/world.h"
@@ -77,10 +78,6 @@ void World::LoadHShaders(std::ifstream& file, int32_t offset) {
 }
 
 namespace {
-
-bool RangeInside(int32_t first, int32_t count, int32_t size) {
-    return first >= 0 && count >= 0 && static_cast<int64_t>(first) + count <= size;
-}
 
 std::string At(const char* what, int32_t i) { return std::string(" in ") + what + " " + std::to_string(i); }
 

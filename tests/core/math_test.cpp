@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numbers>
 
 TEST(Vec3Normalize, ShortVectorsStayUnchangedAndOneThirtySecondIsNormalized) {
     struct Case { Vec3 in; Vec3 out; } cases[] = {
@@ -50,7 +49,7 @@ TEST(Mat4, IdentityTransposeAndRotation) {
         EXPECT_FLOAT_EQ(t.m[i], a.m[i]);
         EXPECT_FLOAT_EQ(r0.m[i], a.m[i]);
     }
-    Mat4 r = Mat4::RotationZ(std::numbers::pi_v<float> / 2);
+    Mat4 r = Mat4::RotationZ(kPi / 2);
     Vec4 c0 = r.Column(0);  // image of (1, 0, 0)
     EXPECT_NEAR(c0.x, 0.0f, 1e-6f);
     EXPECT_NEAR(c0.y, 1.0f, 1e-6f);

@@ -125,7 +125,7 @@ TEST(ShaderDirectives, StoreAndWarn) {
          [](const S& s) { EXPECT_FALSE(s.fog); }},
 
         // Editor-only and stage keywords are unknown at shader level.
-        {"qer_editorimage textures/x.tga", Warning(3, "unknown SHADER token : qer_editorimage"), nullptr},
+        {"editor_hint textures/x.tga", Warning(3, "unknown SHADER token : editor_hint"), nullptr},
         {"blendfunc add\ncull front", Warning(3, "unknown SHADER token : blendfunc"),
          [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
     };
@@ -283,7 +283,6 @@ TEST(StageDirectives, TexCoords) {
             EXPECT_FLOAT_EQ(m.rotation, rotation);
         };
     };
-    const float kPi = 3.14159265358979f;
     const DirectiveCase cases[] = {
         {"tcGen base", "", tcGenIs(Stage::kTcGenBase)},
         {"tcGen LIGHTMAP", "", tcGenIs(Stage::kTcGenLightmap)},

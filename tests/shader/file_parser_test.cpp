@@ -229,7 +229,7 @@ TEST(Grep, FirstLineThatHeadsADefinitionOfTheName) {
         {"more tokens, \"{\" on the next line", "textures/b x\n{\n}\n", "textures/b", 1},
         {"blank and comment lines before the \"{\"", "textures/b\n\n// c\n/* c */\n{\n}\n", "textures/b", 1},
         {"no \"{\" after the name", "textures/b\nother\n{\n}\n", "textures/b", 0},
-        {"argument on an earlier line", "x\n{\n qer_editorimage textures/b\n}\ntextures/b\n{\n}\n", "textures/b", 5},
+        {"argument on an earlier line", "x\n{\n editor_hint textures/b\n}\ntextures/b\n{\n}\n", "textures/b", 5},
         {"first token inside braces", "x\n{\ntextures/b\n{\n}\n}\ntextures/b\n{\n}\n", "textures/b", 7},
         {"braces on one line", "x { { map y } }\ntextures/b\n{\n}\n", "textures/b", 2},
         {"a stray \"}\" outside every brace", "}\ntextures/b\n{\n}\n", "textures/b", 2},

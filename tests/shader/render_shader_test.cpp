@@ -22,8 +22,6 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
-
 TEST(WaveValue, ByFunctionAndTime) {
     struct Case {
         Waveform wave;

@@ -106,9 +106,9 @@ std::vector<Case> Cases() {
     const std::string longName(5000, 'n');
     std::vector<Case> cases = {
         {"the name as an argument on an earlier line than its definition",
-         {{"a.shader", "x\n{\n\tqer_editorimage textures/b\n}\ntextures/b\n{\n}\n"}},
+         {{"a.shader", "x\n{\n\teditor_hint textures/b\n}\ntextures/b\n{\n}\n"}},
          {"a.shader"},
-         {{"textures/b", "a.shader", 5}, {"x", "a.shader", 1}, {"qer_editorimage", "", 0}}},
+         {{"textures/b", "a.shader", 5}, {"x", "a.shader", 1}, {"editor_hint", "", 0}}},
         {"headers of every shape; first tokens inside braces are no headers",
          {{"a.shader", "one {\n\ttwo\n\t{\n\t}\n}\nthree{\n}\nfour x\n\n// c\n{ }\nfive\nsix\n{\n}\n"}},
          {"a.shader"},

@@ -72,9 +72,9 @@ TEST(ShaderParse, Definitions) {
              EXPECT_EQ(s.cullMode, GLenum(GL_BACK));
          }},
         {"unknown keyword before the first stage warns, between stages it is ignored",
-         Lines({"editor", "{", "\tqer_editorimage textures/e.tga", "\t{", "\t\tmap $lightmap", "\t}",
-                "\tqer_trans 0.5", "\t{", "\t\tmap $whiteimage", "\t}", "\tq3map_sun 1 1 1", "}"}),
-         "editor", true, "\n- WARNING - error at line 3 : unknown SHADER token : qer_editorimage",
+         Lines({"editor", "{", "\teditor_hint textures/e.tga", "\t{", "\t\tmap $lightmap", "\t}",
+                "\teditor_opacity 0.5", "\t{", "\t\tmap $whiteimage", "\t}", "\tcompiler_sun 1 1 1", "}"}),
+         "editor", true, "\n- WARNING - error at line 3 : unknown SHADER token : editor_hint",
          [](const S& s) { EXPECT_EQ(s.stages.size(), 2u); }},
         {"a nested \"{\" opens another stage; the next \"}\" ends the body",
          Lines({"nest", "{", "\t{", "\t\tmap $lightmap", "\t\t{", "\t\t\tmap $whiteimage", "\t\t}", "\t}", "other",
@@ -123,7 +123,7 @@ TEST(ShaderParse, Definitions) {
         // The search reports the line that heads the definition, not an
         // earlier line that holds the name in another role.
         {"name used as an argument on an earlier line",
-         Lines({"textures/other", "{", "\tqer_editorimage textures/wanted", "\t{", "\t\tmap textures/wanted", "\t}",
+         Lines({"textures/other", "{", "\teditor_hint textures/wanted", "\t{", "\t\tmap textures/wanted", "\t}",
                 "}", "textures/wanted", "{", "\tcull back", "}"}),
          "textures/wanted", true, "",
          [](const S& s) {
@@ -154,7 +154,7 @@ TEST(ShaderParse, Definitions) {
         f.Script("t.shader", c.script);
         const Shader* shader = f.Load(c.name);
         EXPECT_EQ(shader != nullptr, c.bound) << c.label;
-        EXPECT_EQ(f.material.type, c.bound ? Material::kShader : Material::kUnbound) << c.label;
+        EXPECT_EQ(f.material.Type(), c.bound ? Material::kShader : Material::kUnbound) << c.label;
         EXPECT_EQ(f.log, c.log) << c.label;
         if (shader && c.check) {
             SCOPED_TRACE(c.label);
@@ -250,7 +250,7 @@ TEST(ShaderSearch, NothingToSearch) {
         ScriptFixture f;
         c.setup(f);
         EXPECT_EQ(f.Load("wanted"), nullptr) << c.label;
-        EXPECT_EQ(f.material.type, Material::kUnbound) << c.label;
+        EXPECT_EQ(f.material.Type(), Material::kUnbound) << c.label;
         EXPECT_EQ(f.log, "") << c.label;
     }
 }

@@ -48,7 +48,7 @@ protected:
 };
 
 const TexAnim* Anim(const Stage& s) {
-    return s.map && s.map->GetKind() == TexAnim::kKindAnimated ? static_cast<const TexAnim*>(s.map) : nullptr;
+    return s.map && s.map->GetKind() == TexAnim::kKindAnimated ? static_cast<const TexAnim*>(s.map.get()) : nullptr;
 }
 
 TEST_F(StageImages, MapAnimMapAndSkyBoxes) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kPiF = 3.1415927f;
-
 void ExpectVec(const Vec3& got, const Vec3& want, const char* what) {
     EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
     EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
@@ -54,14 +52,14 @@ TEST(CameraUpdate, OneFrame) {
          .actions = kActionForward | kActionStrafeRight, .position = {2.1f, 0, -2.1f}, .newMotion = {1, 0, -1}},
         {.name = "walking ignores the pitch", .pitch = 0.5f, .actions = kActionForward, .position = {0, 0, -3},
          .newMotion = {0, 0, -1}, .newPitch = 0.5f},
-        {.name = "walking follows the yaw", .yaw = kPiF / 2, .actions = kActionForward, .position = {3, 0, 0},
-         .newMotion = {1, 0, 0}, .newYaw = kPiF / 2},
+        {.name = "walking follows the yaw", .yaw = kPi / 2, .actions = kActionForward, .position = {3, 0, 0},
+         .newMotion = {1, 0, 0}, .newYaw = kPi / 2},
         {.name = "free flight follows the pitch", .freeFlight = true, .pitch = 0.5f, .actions = kActionForward,
          .position = {0, -3 * std::sin(0.5f), -3 * std::cos(0.5f)},
          .newMotion = {0, -std::sin(0.5f), -std::cos(0.5f)}, .newPitch = 0.5f},
         {.name = "mouse turns by motion / size x time x precision x pi", .mouse = {80, 12, 0},
-         .newPitch = 12.0f / 600 * 10 * 0.5f * kPiF, .newYaw = 80.0f / 800 * 10 * kPiF},
-        {.name = "yaw is never wrapped", .yaw = 6.0f, .mouse = {80, 0, 0}, .newYaw = 6.0f + kPiF},
+         .newPitch = 12.0f / 600 * 10 * 0.5f * kPi, .newYaw = 80.0f / 800 * 10 * kPi},
+        {.name = "yaw is never wrapped", .yaw = 6.0f, .mouse = {80, 0, 0}, .newYaw = 6.0f + kPi},
         {.name = "pitch stops at 1.1 looking down", .pitch = 1.0f, .mouse = {0, 600, 0}, .newPitch = 1.1f},
         {.name = "pitch stops at -1.1 looking up", .pitch = -1.0f, .mouse = {0, -600, 0}, .newPitch = -1.1f},
         {.name = "a frame time of 0 neither turns nor moves", .actions = kActionForward, .mouse = {50, 50, 0},
@@ -154,7 +152,7 @@ TEST(CameraUpdate, ReadsTheInputAndTheWindowSize) {
     in.mouseMotion.Set(40, 0, 0);
     Camera cam;
     cam.Update(10, in, 400, 300);
-    EXPECT_NEAR(cam.yaw, 40.0f / 400 * 10 * kPiF, 1e-5f);
+    EXPECT_NEAR(cam.yaw, 40.0f / 400 * 10 * kPi, 1e-5f);
     EXPECT_NEAR(cam.position.z, -3 * std::cos(cam.yaw), 1e-4f);  // free flight by default
     in.actions = actions;
     in.mouseMotion = motion;
@@ -166,9 +164,9 @@ TEST(CameraVectors, AxesFromAngles) {
         Vec3 back, up, right;
     } cases[] = {
         {0, 0, 0, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
-        {0, kPiF / 2, 0, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // turned right: looking along +x
-        {kPiF / 2, 0, 0, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}},  // looking straight down
-        {0, 0, kPiF / 2, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  // rolled
+        {0, kPi / 2, 0, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // turned right: looking along +x
+        {kPi / 2, 0, 0, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}},  // looking straight down
+        {0, 0, kPi / 2, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  // rolled
     };
     for (const Case& c : cases) {
         Camera cam;
@@ -183,7 +181,7 @@ TEST(CameraVectors, AxesFromAngles) {
 TEST(CameraVectors, WalkingAxesStayHorizontalAndFreezeInFlight) {
     Camera cam;
     cam.freeFlight = false;
-    cam.SetAngles(0.8f, kPiF / 2, 0);
+    cam.SetAngles(0.8f, kPi / 2, 0);
     cam.UpdateVectors();
     ExpectVec(cam.walkBack, {-1, 0, 0}, "walk back");
     ExpectVec(cam.walkRight, {0, 0, 1}, "walk right");

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kPiF = 3.1415927f;
-
 // Loads a 90 degree square projection (near 1, far 100) and the camera's view.
 void LoadMatrices(const Camera& cam) {
     glMatrixMode(GL_PROJECTION);
@@ -48,7 +46,7 @@ TEST(FrustumExtract, BoxesAgainstTheDriversMatrices) {
              {"straddling the left plane", {-15, -1, -11}, {-5, 1, -9}, true},
          }},
         // Planes are in world coordinates: the same tests after moving and turning.
-        {"at (100, 0, 0), turned right to look along +x", {100, 0, 0}, kPiF / 2,
+        {"at (100, 0, 0), turned right to look along +x", {100, 0, 0}, kPi / 2,
          {
              {"in front", {109, -1, -1}, {111, 1, 1}, true},
              {"behind", {85, -1, -1}, {95, 1, 1}, false},

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,7 +206,7 @@ TEST(PlaceCamera, RandomSpawnPointWithTheEyeAboveIt) {
         EXPECT_EQ(camera.position.x, eyes[index].x) << seed;
         EXPECT_EQ(camera.position.y, eyes[index].y) << seed;
         EXPECT_EQ(camera.position.z, eyes[index].z) << seed;
-        EXPECT_FLOAT_EQ(camera.yaw, yaws[index] * std::numbers::pi_v<float> / 180) << seed;
+        EXPECT_FLOAT_EQ(camera.yaw, yaws[index] * kPi / 180) << seed;
         EXPECT_EQ(camera.pitch, 0);
         EXPECT_EQ(camera.roll, 0);
     }

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,9 @@ TEST(Face, TriangleCountsAndTypes) {
 TEST(Face, ListableUnlessAShaderIsBound) {
     Vertex v[3] = {};
     Material unbound, texture, shaderless, shader;
-    texture.type = Material::kTexture;
-    shaderless.type = Material::kShader;
-    shader.SetShader(new Shader);
+    texture.object.emplace<Material::kTexture>();    // the type, without an object
+    shaderless.object.emplace<Material::kShader>();
+    shader.SetShader(std::make_unique<Shader>());
     struct Case {
         const char* what;
         Vertex* vertices;

@@ -5,7 +5,9 @@
 
 #include <GL/gl.h>
 
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "gfx/gl_extensions.h"
@@ -154,13 +156,13 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
     ASSERT_EQ(world.materialCount, static_cast<int32_t>(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Material& m = world.materials[i];
-        EXPECT_EQ(m.type, cases[i].type) << cases[i].name << " (entry " << i << ")";
+        EXPECT_EQ(m.Type(), cases[i].type) << cases[i].name << " (entry " << i << ")";
         EXPECT_EQ(m.flags, static_cast<int32_t>(0x100 + i));
         EXPECT_EQ(m.contents, static_cast<int32_t>(i));
-        EXPECT_EQ(m.object != nullptr, cases[i].type != Material::kUnbound) << cases[i].name;
+        EXPECT_EQ(m.GetShader() != nullptr || m.GetTexture() != nullptr, cases[i].type != Material::kUnbound) << cases[i].name;
     }
-    EXPECT_NE(world.materials[0].object, world.materials[4].object);
-    EXPECT_NE(world.materials[1].object, world.materials[5].object);
+    EXPECT_NE(world.materials[0].GetTexture(), world.materials[4].GetTexture());
+    EXPECT_NE(world.materials[1].GetShader(), world.materials[5].GetShader());
     ASSERT_NE(world.materials[1].GetShader(), nullptr);
     EXPECT_STREQ(world.materials[1].GetShader()->name, "textures/shaderonly");
 
@@ -173,19 +175,19 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
 
 TEST(MaterialRecord, ReleaseDeletesTheObjectAndUnbinds) {
     Material m;
-    m.SetTexture(new Tex2D);
-    EXPECT_EQ(m.type, Material::kTexture);
+    m.SetTexture(std::make_unique<Tex2D>());
+    EXPECT_EQ(m.Type(), Material::kTexture);
     EXPECT_NE(m.GetTexture(), nullptr);
     EXPECT_EQ(m.GetShader(), nullptr);
-    m.SetShader(new Shader);  // the texture goes first
-    EXPECT_EQ(m.type, Material::kShader);
+    m.SetShader(std::make_unique<Shader>());  // the texture goes first
+    EXPECT_EQ(m.Type(), Material::kShader);
     EXPECT_EQ(m.GetTexture(), nullptr);
     m.Release();
-    EXPECT_EQ(m.type, Material::kUnbound);
-    EXPECT_EQ(m.object, nullptr);
+    EXPECT_EQ(m.Type(), Material::kUnbound);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(m.object));
     m.Release();
     m.SetTexture(nullptr);
-    EXPECT_EQ(m.type, Material::kUnbound);
+    EXPECT_EQ(m.Type(), Material::kUnbound);
 }
 
 }  // namespace

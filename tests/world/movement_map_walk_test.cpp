@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, LongWalk,
                                            WalkCase{"ObstacleCourse", false, 12345},
                                            WalkCase{"ObstacleCourseOther", false, 1243},
                                            WalkCase{"ObstacleCourseThird", false, 1633}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"WouldEndTouching", {0, 300, 0}, {0, 109, 0}, 1, (191 - kEps) / 191, {0, 1, 0}},
         TraceCase{"FartherThanAnEarlierHit", {200, 0, 0}, {0, 0, 0}, 0.25f, 0.25f, {0, 0, 0}},
         TraceCase{"NothingHitKeepsTheInitialValue", {200, 0, 100}, {-200, 0, 100}, 2, 2, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct NearestCase {
     const char* name;
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Contents, NearestSolid,
                          ::testing::Values(NearestCase{"NearSolid", 0x1, (80 - kEps) / 500},
                                            NearestCase{"NearWater", 0x20, (280 - kEps) / 500},
                                            NearestCase{"NearEmpty", 0, (280 - kEps) / 500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // ---------------------------------------------------------------- bad records
 
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](World& w) { AllBrushes(w, [&](Brush& b) { b.texture = w.materialCount; }); }, Expect::kMisses},
         DamageCase{"BrushTexturesNegative",
                    [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); }, Expect::kMisses}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A leaf whose 20000 brush entries all name one solid brush of 20000 sides,
 // every one with the box behind it (so none ends the test early): each walk

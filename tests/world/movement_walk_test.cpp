@@ -64,9 +64,9 @@ TEST_P(RestOnFloor, EyeRests45AboveTheFloorAndContactAlternates) {
 INSTANTIATE_TEST_SUITE_P(FrameTimes, RestOnFloor,
                          ::testing::Values(RestCase{7, 60}, RestCase{16, 60}, RestCase{33, 60}, RestCase{50, 60},
                                            RestCase{16, 45}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.ms) + "msFrom" +
-                                    std::to_string(int(info.param.startHeight));
+                         [](const auto& instance) {
+                             return std::to_string(instance.param.ms) + "msFrom" +
+                                    std::to_string(int(instance.param.startHeight));
                          });
 
 // ---------------------------------------------------------------- walls
@@ -127,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"Steep", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {1, 0, -5}},
         SlideCase{"Shallow", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {-5, 0, -3.5f}},
         SlideCase{"FacingMinusX", {-1, 0, 0}, {232, 0, -1024}, {264, 300, 1024}, {4.5f, 0, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Walking into a wall at an angle for many frames keeps sliding along it and
 // never reaches it.
 TEST(WallWalk, KeepsSlidingAlongTheWall) {
     Scene s;
     ASSERT_TRUE(s.Build({Floor(), Box({-1024, 0, -264}, {1024, 300, -232})}, {0, 46, 0}));
-    s.Place({0, 46, -150}, 3.1415927f / 4);  // forward is (0.71, 0, -0.71)
+    s.Place({0, 46, -150}, kPi / 4);  // forward is (0.71, 0, -0.71)
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 150; ++i) {
         s.Frame(16, kActionForward);
@@ -202,7 +202,7 @@ TEST_P(Steps, ClimbsWithTheFirstHeightThatClears) {
 INSTANTIATE_TEST_SUITE_P(Heights, Steps,
                          ::testing::Values(StepCase{10, 11.0f}, StepCase{16, 17.0f}, StepCase{20, 20.0f},
                                            StepCase{21, std::nullopt}),
-                         [](const auto& info) { return "Height" + std::to_string(int(info.param.height)); });
+                         [](const auto& instance) { return "Height" + std::to_string(int(instance.param.height)); });
 
 struct CeilingStepCase {
     const char* name;
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Ceilings, StepUnderCeiling,
                          ::testing::Values(CeilingStepCase{"NoCeiling", std::nullopt, true},
                                            CeilingStepCase{"RoomForTheHeight", 12.0f, true},
                                            CeilingStepCase{"TooLow", 9.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // ---------------------------------------------------------------- jumps
 
@@ -319,7 +319,7 @@ TEST_P(Jump, RisesAt225AndStopsAtACeiling) {
 
 INSTANTIATE_TEST_SUITE_P(Ceilings, Jump,
                          ::testing::Values(JumpCase{"OpenSky", std::nullopt}, JumpCase{"LowCeiling", 20.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // ---------------------------------------------------------------- contents
 
@@ -350,7 +350,7 @@ TEST_P(WallContents, OnlySolidContentBlocks) {
 INSTANTIATE_TEST_SUITE_P(Flags, WallContents,
                          ::testing::Values(ContentsCase{0x1, true}, ContentsCase{0x21, true},
                                            ContentsCase{0x20, false}, ContentsCase{0, false}),
-                         [](const auto& info) { return "Contents" + std::to_string(info.param.contents); });
+                         [](const auto& instance) { return "Contents" + std::to_string(instance.param.contents); });
 
 // ---------------------------------------------------------------- frame time 0
 
@@ -386,7 +386,7 @@ TEST_P(ZeroFrameTime, MakesNoContactAndKeepsTheVelocity) {
 
 INSTANTIATE_TEST_SUITE_P(States, ZeroFrameTime,
                          ::testing::Values(StillCase{"Resting", true}, StillCase{"Falling", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // ---------------------------------------------------------------- no tree
 
@@ -429,6 +429,6 @@ TEST_P(NoTree, CameraFallsFreely) {
 
 INSTANTIATE_TEST_SUITE_P(Worlds, NoTree,
                          ::testing::Values(NoTreeCase{"NeverLoaded", false}, NoTreeCase{"FailedLoad", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

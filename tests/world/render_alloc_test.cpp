@@ -17,7 +17,7 @@ namespace {
 
 // Allocations made by `frames` frames of varied length from the camera's
 // place, the overlay drawing included; the first frame is left out.
-long FrameAllocations(RenderTest& test, int frames, const std::function<void(uint32_t)>& frame) {
+long FrameAllocations(int frames, const std::function<void(uint32_t)>& frame) {
     frame(16);
     TextMgr::Get().Render(16);
     const long before = AllocationCount();
@@ -32,7 +32,7 @@ long FrameAllocations(RenderTest& test, int frames, const std::function<void(uin
 class RenderAllocTest : public RenderTest {
 protected:
     long Count(int frames) {
-        return FrameAllocations(*this, frames, [this](uint32_t ms) { Frame(ms); });
+        return FrameAllocations(frames, [this](uint32_t ms) { Frame(ms); });
     }
 };
 

@@ -223,7 +223,7 @@ WantedShader Wanted(int i) {
     t = name + "\n{\n";
     switch (i % 5) {
         case 0:  // a plain wall with its light map
-            t += "\tqer_editorimage " + base + ".tga\n\t{\n\t\tmap " + base + ".tga\n\t}\n";
+            t += "\teditor_hint " + base + ".tga\n\t{\n\t\tmap " + base + ".tga\n\t}\n";
             t += "\t{\n\t\tmap $lightmap\n\t\tblendfunc filter\n\t\ttcGen lightmap\n\t}\n";
             w.images = {base};
             break;
@@ -261,10 +261,10 @@ std::string Filler(Rng& rng, int file, int n) {
     std::string t;
     if (rng.Below(6) == 0) t += "// " + std::string(kWords[rng.Below(16)]) + " set, revision " + std::to_string(rng.Below(40)) + "\n";
     t += name + "\n{\n";
-    t += "\tqer_editorimage " + name + ".tga\n";
+    t += "\teditor_hint " + name + ".tga\n";
     if (rng.Below(3) == 0) t += "\tsurfaceparm nomarks\n";
     if (rng.Below(4) == 0) t += "\tsurfaceparm trans\n\tcull none\n";
-    if (rng.Below(5) == 0) t += "\tq3map_surfacelight " + std::to_string(100 * (1 + rng.Below(20))) + "\n";
+    if (rng.Below(5) == 0) t += "\tcompiler_light " + std::to_string(100 * (1 + rng.Below(20))) + "\n";
     const int stages = 1 + rng.Below(3);
     for (int s = 0; s < stages; ++s) {
         t += "\t{\n";
