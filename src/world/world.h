@@ -30,6 +30,8 @@ class Tex2D;
 struct Material;
 struct TraceResult;  // world/trace.h
 class ScriptIndex;   // shader/script_index.h
+class Sky;           // world/sky.h
+class FogVolumes;    // world/fog.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -96,6 +98,10 @@ public:
     // exist and that the nodes form a tree (tree_load.cpp); run after the
     // leaf brushes are read. Throws ErrMsg prefixed "[World::CheckReferences] ".
     void CheckReferences();
+    // What the frames need of the shaders, made once every lump is in
+    // (shader_faces.cpp): the order of the faces drawn late, the sky, the
+    // fog volumes, room for the per-frame vertex copies.
+    void PrepareShaderFaces();
 
     // ---- queries
     bool IsClusterVisible(int32_t from, int32_t to) const;  // visibility.cpp
@@ -111,6 +117,11 @@ public:
     // -(leaf + 1)), and the drawing of one leaf's faces (render.cpp).
     void RenderNode(int32_t node, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
     void RenderLeaf(int32_t leaf, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
+    // The faces kept for after the opaque ones, in the order of lateFaces,
+    // each with its fog (shader_faces.cpp).
+    void RenderLateFaces(const Vec3& eye);
+    // The fog passes of the faces the walk drew (shader_faces.cpp).
+    void FogDrawnFaces(const Vec3& eye);
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
     // Box traces of the player box from start to end (movement.cpp). A node
     // reference below 0 is the leaf -(ref + 1). References outside the arrays
@@ -210,6 +221,14 @@ public:
     // The shader script search of the texture lump being loaded: made by
     // LoadTextures, read by LoadShader, dropped when the lump is done.
     std::unique_ptr<ScriptIndex> scriptIndex;
+
+    // Whether shader stages marked "detail" are drawn (read at load).
+    bool drawDetail = true;
+    // Made by PrepareShaderFaces. The faces whose shader draws them late
+    // (World::Shader::DrawnLate), by sort key and then face index.
+    std::vector<int32_t> lateFaces;
+    std::unique_ptr<Sky> sky;          // none when the map has no sky to draw
+    std::unique_ptr<FogVolumes> fog;   // none when the map has no fog volume
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.
