@@ -12,7 +12,6 @@ void FaceScratch::Reserve(size_t count) {
     if (count <= deformed_.size()) return;
     deformed_.resize(count);
     pass_.resize(count);
-    colors_.resize(count * 4);
 }
 
 size_t VertexSpan(const Face& face) {

@@ -1,8 +1,8 @@
 // FaceScratch: the vertex copies a frame computes on the CPU for one face at
-// a time: the face's vertices moved by its shader's deformations, a pass's
-// copy with computed texture coordinates or colours, and the colours of a
-// fog pass. The buffers are sized when a map loads (Reserve) and only
-// written during frames, so that no frame allocates.
+// a time: the face's vertices moved by its shader's deformations, and a
+// pass's copy with computed texture coordinates or colours. The buffers are
+// sized when a map loads (Reserve) and only written during frames, so that
+// no frame allocates.
 //
 // One face is drawn at a time, on the thread that owns the OpenGL context:
 // the buffers are shared by every World of the process.
@@ -27,12 +27,10 @@ public:
     // Null when count does not fit (a face the load did not measure).
     Vertex* Deformed(size_t count) { return count <= deformed_.size() ? deformed_.data() : nullptr; }
     Vertex* Pass(size_t count) { return count <= pass_.size() ? pass_.data() : nullptr; }
-    uint8_t* Colors(size_t count) { return count <= deformed_.size() ? colors_.data() : nullptr; }
 
 private:
     std::vector<Vertex> deformed_;
     std::vector<Vertex> pass_;
-    std::vector<uint8_t> colors_;  // RGBA per vertex
 };
 
 // The number of vertices a face's drawing reads, counted from its first:

@@ -7,9 +7,11 @@
 // length of the line of sight that lies within the brush: with d that
 // length and D the shader's distance to opaque, the fog colour covers the
 // point by min(1, d / D). A face is fogged by one more pass over it, after
-// it is drawn: the fog colour, blended by that cover computed at each
-// vertex (and interpolated between them), depth tested against the face
-// itself and writing no depth.
+// it is drawn: the fog colour, blended by that cover, depth tested against
+// the face itself (pulled a little toward the eye) and writing no depth.
+// The cover is computed at the corners of the face's triangles cut into
+// smaller ones, at most kStep apart (kMaxCuts pieces along an edge), and
+// interpolated between them.
 //
 // Which faces a volume can touch is decided per face by boxes: the box of
 // the face's vertices and the eye together must meet the volume's box, or
@@ -53,10 +55,22 @@ public:
 
     const std::vector<Volume>& Volumes() const { return volumes_; }
 
+    static constexpr float kStep = 64;
+    static constexpr int kMaxCuts = 8;
+    // Vertices of the cut triangles of one face at most; a face that would
+    // need more is cut less.
+    static constexpr size_t kMaxVertices = 1 << 15;
+
+    struct FogVertex {
+        float position[3];
+        uint8_t color[4];
+    };
+
 private:
     void Pass(Face& face, const Volume& volume, const Vec3& eye) const;
 
     std::vector<Volume> volumes_;
     std::vector<uint8_t> eyeInside_;  // per volume, this frame
     std::vector<Box> faceBoxes_;      // per face index
+    mutable std::vector<FogVertex> vertices_;  // the cut triangles of the face being fogged, sized at load
 };

@@ -70,6 +70,48 @@ const World::Shader* FogShader(const World& world, const bsp::HShader& effect) {
     return nullptr;
 }
 
+// Calls f(a, b, c) for each triangle the face draws, in its own winding.
+template <typename TriangleFn>
+void ForEachTriangle(const Face& face, TriangleFn&& f) {
+    const Vertex* v = face.vertices;
+    if (!v || face.count <= 0) return;
+    switch (face.GetType()) {
+        case Face::kPolygon:
+            for (int32_t i = 1; i + 1 < face.count; ++i) f(v[0], v[i], v[i + 1]);
+            break;
+        case Face::kPatch:
+            for (int32_t k = 0; k + 2 < face.count; k += 3) f(v[k], v[k + 1], v[k + 2]);
+            break;
+        case Face::kMesh: {
+            const int32_t* idx = static_cast<const Mesh&>(face).indices;
+            if (!idx) break;
+            // The loader checked that every index lands in the World's vertices.
+            for (int32_t k = 0; k + 2 < face.count; k += 3) f(v[idx[k]], v[idx[k + 1]], v[idx[k + 2]]);
+            break;
+        }
+        default: break;  // billboards draw nothing
+    }
+}
+
+// Pieces along each edge of a triangle, so that its corners lie at most
+// kStep apart.
+int Cuts(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const float longest = std::max({(b - a).Length(), (c - b).Length(), (a - c).Length()});
+    const int n = static_cast<int>(std::ceil(longest / FogVolumes::kStep));
+    return std::clamp(n, 1, FogVolumes::kMaxCuts);
+}
+
+// Vertices of the face's cut triangles: cut when every triangle fits the
+// budget so, else not cut.
+size_t CutVertexCount(const Face& face, bool cut) {
+    size_t count = 0;
+    ForEachTriangle(face, [&](const Vertex& a, const Vertex& b, const Vertex& c) {
+        const size_t n = cut ? static_cast<size_t>(Cuts(Position(a), Position(b), Position(c))) : 1;
+        count += 3 * n * n;
+    });
+    return count;
+}
+
 }  // namespace
 
 std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
@@ -98,12 +140,18 @@ std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
     if (fog->volumes_.empty()) return nullptr;
     fog->eyeInside_.assign(fog->volumes_.size(), 0);
     fog->faceBoxes_.assign(static_cast<size_t>(world.faceCount), Empty());
+    size_t most = 0;
     for (int32_t i = 0; i < world.faceCount; ++i) {
         const Face* face = world.faces[i];
         if (!face) continue;
         const size_t span = VertexSpan(*face);
         for (size_t k = 0; k < span; ++k) Extend(fog->faceBoxes_[static_cast<size_t>(i)], Position(face->vertices[k]));
+        size_t count = CutVertexCount(*face, true);
+        if (count > kMaxVertices) count = CutVertexCount(*face, false);
+        most = std::max(most, count);
     }
+    // Deformed faces may need more cuts than at rest: room for twice as many.
+    fog->vertices_.resize(std::min(kMaxVertices, 2 * most + 96));
     return fog;
 }
 
@@ -150,40 +198,65 @@ void FogVolumes::Apply(Face& face, int32_t index, uint32_t clock, const Vec3& ey
 }
 
 void FogVolumes::Pass(Face& face, const Volume& volume, const Vec3& eye) const {
-    const size_t count = VertexSpan(face);
-    uint8_t* colors = FaceScratch::Get().Colors(count);
-    if (count == 0 || !colors) return;
-    bool any = false;
+    // The cut triangles and their cover; a face cut more than the room
+    // allows is cut less, and what still does not fit is left out.
+    const bool cut = CutVertexCount(face, true) <= vertices_.size();
     const uint8_t r = static_cast<uint8_t>(volume.color.x * 255.0f + 0.5f);
     const uint8_t g = static_cast<uint8_t>(volume.color.y * 255.0f + 0.5f);
     const uint8_t b = static_cast<uint8_t>(volume.color.z * 255.0f + 0.5f);
-    for (size_t i = 0; i < count; ++i) {
-        const float cover = std::min(1.0f, LengthInside(volume, eye, Position(face.vertices[i])) / volume.distance);
-        const uint8_t a = static_cast<uint8_t>(cover * 255.0f + 0.5f);
-        any = any || a > 0;
-        uint8_t* c = colors + 4 * i;
-        c[0] = r;
-        c[1] = g;
-        c[2] = b;
-        c[3] = a;
-    }
-    if (!any) return;
+    size_t count = 0;
+    bool any = false;
+    auto emit = [&](const Vec3& p) {
+        FogVertex& v = vertices_[count++];
+        v.position[0] = p.x;
+        v.position[1] = p.y;
+        v.position[2] = p.z;
+        const float cover = std::min(1.0f, LengthInside(volume, eye, p) / volume.distance);
+        v.color[0] = r;
+        v.color[1] = g;
+        v.color[2] = b;
+        v.color[3] = static_cast<uint8_t>(cover * 255.0f + 0.5f);
+        any = any || v.color[3] > 0;
+    };
+    ForEachTriangle(face, [&](const Vertex& va, const Vertex& vb, const Vertex& vc) {
+        const Vec3 a = Position(va), ab = Position(vb) - a, ac = Position(vc) - a;
+        const int n = cut ? Cuts(a, Position(vb), Position(vc)) : 1;
+        if (count + 3 * static_cast<size_t>(n) * static_cast<size_t>(n) > vertices_.size()) return;
+        const float step = 1.0f / static_cast<float>(n);
+        auto at = [&](int i, int j) { return a + ab * (static_cast<float>(i) * step) + ac * (static_cast<float>(j) * step); };
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i + j < n; ++i) {
+                emit(at(i, j));
+                emit(at(i + 1, j));
+                emit(at(i, j + 1));
+                if (i + j + 1 < n) {
+                    emit(at(i + 1, j));
+                    emit(at(i + 1, j + 1));
+                    emit(at(i, j + 1));
+                }
+            }
+    });
+    if (!any || count == 0) return;
 
     const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     glPushAttrib(GL_ENABLE_BIT);
     if (shader && shader->cullMode == 0) glDisable(GL_CULL_FACE);
     if (shader && shader->cullMode != 0) glCullFace(shader->cullMode);
-    if (shader && shader->polygonOffset) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1.0f, -2.0f);
-    }
+    // The cut triangles lie on the face but are rasterised apart from it:
+    // pulled toward the eye, they pass the depth test everywhere on it.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, shader && shader->polygonOffset ? -3.0f : -1.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    constexpr GLsizei kStride = sizeof(FogVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
-    face.Draw(eye);
+    glVertexPointer(3, GL_FLOAT, kStride, vertices_[0].position);
+    glColorPointer(4, GL_UNSIGNED_BYTE, kStride, vertices_[0].color);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
     glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
     glDepthMask(GL_TRUE);
     glCullFace(GL_BACK);
     glPopAttrib();
