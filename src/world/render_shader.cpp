@@ -8,6 +8,9 @@
 // (deform.h), and per pass the coordinates of turb and colours that vary
 // per vertex other than the stored vertex colours.
 //
+// "map $lightmap" samples the face's light map with the light-map
+// coordinates, whether or not the stage says tcGen lightmap.
+//
 // The tcMod lines of a stage apply in the order they are written: the first
 // line transforms the face's texture coordinate, each later line the
 // coordinate the line before it made; repeated kinds each apply.
@@ -109,6 +112,13 @@ bool GeneratesCoordinates(const Stage& s) {
     return s.tcGen == Stage::kTcGenEnvironment || s.tcGen == Stage::kTcGenVector;
 }
 
+// The light map's coordinates: for tcGen lightmap, and for the light map
+// itself ("map $lightmap") whatever tcGen says, unless it generates them.
+bool UsesLightmapCoordinates(const Stage& s) {
+    if (GeneratesCoordinates(s)) return false;
+    return s.tcGen == Stage::kTcGenLightmap || (s.flags & Stage::kLightmap) != 0;
+}
+
 // What the pass of one stage changes. The same description sets the pass up
 // (on) and resets it (off), so that every reset matches its set-up.
 struct Pass {
@@ -178,7 +188,7 @@ float Specular(const Vec3& normal, const Vec3& position, const Vec3& eye) {
 // The coordinate of a vertex through the stage's tcMod lines, in script
 // order, turb with the vertex's own position.
 Vec2 StepCoordinates(const Stage& stage, const Mat4* steps, const Vertex& v, uint32_t clock) {
-    const float* in = stage.tcGen == Stage::kTcGenLightmap ? v.lightmapCoord : v.texCoord;
+    const float* in = UsesLightmapCoordinates(stage) ? v.lightmapCoord : v.texCoord;
     Vec2 c(in[0], in[1]);
     for (size_t k = 0; k < stage.tcMods.size(); ++k) {
         if (stage.tcMods[k].kind == TexModStep::kTurb) {
@@ -269,7 +279,7 @@ void Coordinates(Face& face, const Pass& pass, bool on) {
     const Stage& stage = pass.stage;
     if (pass.cpuCoords)
         face.TexCoordArray(on, 0);
-    else if (stage.tcGen == Stage::kTcGenLightmap)
+    else if (UsesLightmapCoordinates(stage))
         face.LightmapCoordArray(on, 0);
     else if (!GeneratesCoordinates(stage))
         face.TexCoordArray(on, 0);
@@ -308,8 +318,16 @@ void TextureMatrix(const Pass& pass, uint32_t clock, bool on) {
 // The stage's own image, or the face's light map.
 void StageImage(Face& face, const Stage& stage, uint32_t clock, bool on) {
     if (stage.map) {
-        // An animated texture picks its frame from its own clock when bound.
-        if (on && stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map.get())->time = clock;
+        // An animated texture picks its frame from its own clock when bound,
+        // and a volume of frames its slice through the texture matrix, which
+        // UnbindFrames resets: the next texture drawn on the unit, a sky
+        // box's cube map say, must not find it moved.
+        const bool animated = stage.map->GetKind() == TexAnim::kKindAnimated;
+        if (on && animated) static_cast<TexAnim*>(stage.map.get())->time = clock;
+        if (!on && animated) {
+            stage.map->SetUnit(0);
+            static_cast<TexAnim*>(stage.map.get())->UnbindFrames();
+        }
         stage.map->Use(on, 0);
     } else if (stage.flags & Stage::kLightmap) {
         face.BindLightmap(on, 0);

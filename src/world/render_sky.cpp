@@ -87,6 +87,11 @@ void Sky::DrawBox(TexCube& box, bool blended) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     box.Use(true, 0);
+    // The directions go to the cube map as they are.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     for (const auto& face : kCorners)
@@ -97,6 +102,9 @@ void Sky::DrawBox(TexCube& box, bool blended) {
             glVertex3f(c[0] * kDrawDistance * 0.5f, c[1] * kDrawDistance * 0.5f, c[2] * kDrawDistance * 0.5f);
         }
     glEnd();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     box.Use(false, 0);
     if (blended) glDisable(GL_BLEND);
 }

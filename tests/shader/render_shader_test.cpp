@@ -394,13 +394,19 @@ TEST_F(ShaderQuad, ImagesAndTextureCoordinates) {
         // The script's factor 30 scales by 3: (0.25, 0.25) becomes (0.75,
         // 0.75) and (0.25, 0.75) becomes (0.75, 2.25).
         {"map textures/quads.tga\ntcMod scale 30 30", 0, kWhite, kBlue},
-        {"map $lightmap", 0, kRed, kGreen},                 // base coordinates
-        {"map $lightmap\ntcGen lightmap", 0, kBlue, kWhite},  // light-map coordinates
+        // The light map takes its own coordinates, tcGen lightmap or not.
+        {"map $lightmap", 0, kBlue, kWhite},
+        {"map $lightmap\ntcGen lightmap", 0, kBlue, kWhite},
+        {"map $lightmap\ntcGen base", 0, kBlue, kWhite},
+        {"map textures/quads.tga\ntcGen lightmap", 0, kBlue, kWhite},
         // Two frames, one per second, held as a volume: the renderer's clock
         // selects the frame (slice centres at 500 ms and 1500 ms).
         {"animMap 1 textures/red.tga textures/blue.tga", 500, kRed, kRed},
         {"animMap 1 textures/red.tga textures/blue.tga", 1500, kBlue, kBlue},
         {"animMap 1 textures/red.tga textures/blue.tga", 2500, kRed, kRed},
+        // The frame's slice and the tcMod matrix together.
+        {"animMap 1 textures/red.tga textures/blue.tga\ntcMod scroll 0.5 0", 1500, kBlue, kBlue},
+        {"animMap 1 textures/red.tga textures/blue.tga\ntcMod scale 20 20", 500, kRed, kRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stage) + " at " + std::to_string(c.clock));
@@ -414,9 +420,10 @@ TEST_F(ShaderQuad, ImagesAndTextureCoordinates) {
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
         face_.lightmap = nullptr;
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();  // an animated volume leaves its frame translation
-        glMatrixMode(GL_MODELVIEW);
+        // An animated volume's frame translation does not stay behind.
+        float m[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, m);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "texture matrix " << i;
     }
 }
 

@@ -20,17 +20,24 @@ namespace rendertest {
 namespace {
 
 // Allocations made by `frames` frames of varied length from the camera's
-// place, the overlay drawing included; the first frame is left out.
+// place, the overlay drawing included; the first frame is left out. What the
+// OpenGL driver allocates for itself is not counted: llvmpipe compiles a
+// shader, through LLVM, a C++ library that allocates through the counted
+// operator new, whenever a combination of states is first drawn, which a
+// frame with animated stages may bring about after the first.
 long FrameAllocations(int frames, const std::function<void(uint32_t)>& frame) {
     frame(16);
     TextMgr::Get().Render(16);
+    IgnoreDriverAllocations(true);
     const long before = AllocationCount();
     for (int i = 0; i < frames; ++i) {
         const uint32_t ms = 1 + static_cast<uint32_t>(i * 7 % 40);
         frame(ms);
         TextMgr::Get().Render(ms);
     }
-    return AllocationCount() - before;
+    const long made = AllocationCount() - before;
+    IgnoreDriverAllocations(false);
+    return made;
 }
 
 class RenderAllocTest : public RenderTest {
@@ -95,11 +102,6 @@ TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
     ASSERT_NE(world.sky, nullptr);
     ASSERT_NE(world.fog, nullptr);
     ASSERT_FALSE(world.lateFaces.empty());
-    // The scene brings the driver states it has not drawn before (alpha
-    // tests, cube maps, blends of many kinds), for which llvmpipe compiles
-    // shaders through LLVM, a C++ library that allocates through the
-    // counted operator new: what the driver allocates is not the frame's.
-    IgnoreDriverAllocations(true);
     // From outside the fog and from inside it, looking every way and up.
     for (const Vec3& at : {FromFile(512, 200, 64), FromFile(512, 800, 100), FromFile(200, 700, 300)}) {
         for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
@@ -112,7 +114,6 @@ TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
             }
         }
     }
-    IgnoreDriverAllocations(false);
 }
 
 TEST_F(RenderAllocTest, FramesOfTheDefaultMap) {
