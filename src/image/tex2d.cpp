@@ -4,7 +4,6 @@
 
 #include <GL/glu.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/err_msg.h"
