@@ -2,17 +2,19 @@
 // one pass over the scripts instead of one pass per name.
 //
 // A name is defined by the first script file, in directory listing order,
-// that has a line holding the name as a whole token (letters compared
-// without regard to case), and the search reports that file and line. A map
-// looks up dozens of names in megabytes of scripts; reading every file for
-// every name makes the load grow with names times script bytes. The index
-// reads each file once, in listing order, and records the first file and
-// line of every distinct token. It reads lazily: a look-up reads files only
-// until the name turns up, so a name near the front costs little and a name
-// found nowhere reads the rest once for all later names.
+// that has a line heading a definition of the name (letters compared without
+// regard to case; which lines head a definition: definition_headers.h), and
+// the search reports that file and that line. A map looks up dozens of
+// names in megabytes of scripts; reading every file for every name makes the
+// load grow with names times script bytes. The index reads each file once,
+// in listing order, and records the first file and line of every distinct
+// definition name. It reads lazily: a look-up reads files only until the
+// name turns up, so a name near the front costs little and a name found
+// nowhere reads the rest once for all later names.
 //
 // The results are those of reading the files one by one with World::Grep:
-//  - lines are split at space, tab, carriage return and line feed;
+//  - lines are split into tokens by script::LineLexer (carriage returns
+//    separate), comments and a byte-order mark dropped;
 //  - a line of more than 4095 characters ends the reading of its file, and
 //    what follows a zero byte on a line is not seen (both as Grep reads);
 //  - each look-up writes, in listing order, the entries the one-file-at-a-
@@ -24,13 +26,16 @@
 // The index sees the directory as it was when it read each file: it lives
 // for one load of the map's textures (World::LoadTextures) and is dropped
 // at its end. Memory: the read buffer, plus one table entry and the bytes of
-// each distinct token.
+// each distinct definition name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "shader/definition_headers.h"
+#include "shader/script_lexer.h"
 
 class ScriptIndex {
 public:
@@ -58,7 +63,7 @@ public:
     // entries of the files passed on the way (see above), at every call.
     Hit Find(const char* name);
 
-    // Files read so far, and distinct tokens recorded (for benchmarks).
+    // Files read so far, and distinct names recorded (for benchmarks).
     size_t FilesRead() const { return scanned_; }
     size_t TokenCount() const { return used_; }
 
@@ -69,10 +74,10 @@ private:
         std::string path;
         FileState state = FileState::kListed;
     };
-    // A token's first place. The table holds small slots (a part of the
-    // hash and the token's number) so that probing touches little memory.
+    // A name's first place. The table holds small slots (a part of the
+    // hash and the name's number) so that probing touches little memory.
     struct Token {
-        uint32_t text = 0;    // offset of the lower-case token in text_
+        uint32_t text = 0;    // offset of the lower-case name in text_
         uint32_t length = 0;
         int32_t file = 0;
         int32_t line = 0;
@@ -85,14 +90,14 @@ private:
 
     void List();
     void ReadFile(size_t index);
-    // Where the tokens being added come from.
+    // Where the names being added come from.
     struct Place {
         int32_t file;
         int32_t line;
         int64_t offset;
     };
     void AddLine(const char* line, size_t length, const Place& place);
-    void AddToken(const char* token, size_t length, const Place& place);
+    void AddName(const char* name, size_t length, const Place& place);
     const Token* Lookup(const char* token, size_t length, uint64_t hash) const;
     void Grow();
 
@@ -105,6 +110,8 @@ private:
     size_t mask_ = 0;                    // slots_.size() - 1
     std::vector<Token> tokens_;          // in the order first met
     size_t used_ = 0;                    // tokens_.size()
-    std::string text_;                   // the distinct tokens, lower case, back to back
+    std::string text_;                   // the distinct names, lower case, back to back
     std::vector<char> buffer_;           // read buffer
+    script::LineLexer lexer_{true};      // of the file being read
+    script::HeaderScan headers_;
 };

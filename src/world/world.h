@@ -32,6 +32,8 @@ struct Material;
 struct TraceResult;  // world/trace.h
 struct EntityRecord; // world/entity_text.h
 class ScriptIndex;   // shader/script_index.h
+class Sky;           // world/sky.h
+class FogVolumes;    // world/fog.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -124,6 +126,10 @@ public:
     // (tree_load.cpp); sizes the scratch state of the walks. Run after the
     // leaf brushes are read. Throws ErrMsg prefixed "[World::CheckReferences] ".
     void CheckReferences();
+    // What the frames need of the shaders, made once every lump is in
+    // (shader_faces.cpp): the order of the faces drawn late, the sky, the
+    // fog volumes, room for the per-frame vertex copies.
+    void PrepareShaderFaces();
 
     // ---- queries
     bool IsClusterVisible(int32_t from, int32_t to) const;  // visibility.cpp
@@ -150,6 +156,11 @@ public:
     // Counts face i and draws it (or defers it, when translucent and
     // deferTranslucent is set), marking it handled for the frame.
     void DrawFace(int32_t i, const Vec3& eye, bool deferTranslucent);
+    // The faces kept for after the opaque ones, in the order of lateFaces,
+    // each with its fog (shader_faces.cpp).
+    void RenderLateFaces(const Vec3& eye);
+    // The fog passes of the faces the walk drew (shader_faces.cpp).
+    void FogDrawnFaces(const Vec3& eye);
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
     // The slide loop of MoveCamera: sweeps the box from start to end,
     // stepping up and sliding, and leaves in end where it stops.
@@ -271,6 +282,14 @@ public:
     // The shader script search of the texture lump being loaded: made by
     // LoadTextures, read by LoadShader, dropped when the lump is done.
     std::unique_ptr<ScriptIndex> scriptIndex;
+
+    // Whether shader stages marked "detail" are drawn (read at load).
+    bool drawDetail = true;
+    // Made by PrepareShaderFaces. The faces whose shader draws them late
+    // (World::Shader::DrawnLate), by sort key and then face index.
+    std::vector<int32_t> lateFaces;
+    std::unique_ptr<Sky> sky;          // none when the map has no sky to draw
+    std::unique_ptr<FogVolumes> fog;   // none when the map has no fog volume
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

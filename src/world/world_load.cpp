@@ -16,7 +16,9 @@
 #include "shader/script_index.h"
 #include "world/entities.h"
 #include "world/face.h"
+#include "world/fog.h"
 #include "world/read_lump.h"
+#include "world/sky.h"
 #include "world/world.h"
 
 World::World() = default;
@@ -110,6 +112,7 @@ bool World::LoadScene(std::ifstream& file, const bsp::Header& header) {
         LoadModels(file, lumps[bsp::kModels]);
         if (hshaderCount > 0) LoadHShaders(file, lumps[bsp::kEffects].offset);
         if (lumps[bsp::kVisData].length > 0) LoadVisData(file, lumps[bsp::kVisData].offset);
+        PrepareShaderFaces();
     } catch (const ErrMsg& e) {
         LogEntry(e.Message());
         return false;
@@ -127,7 +130,11 @@ void World::Clear() {
         glDeleteLists(displayListBase, faceCount);
         displayListBase = 0;
     }
-    // Faces point into the arrays below; they go first.
+    // The sky and the fog point at faces and materials; faces point into
+    // the arrays below. They go first.
+    sky.reset();
+    fog.reset();
+    lateFaces.clear();
     faces.reset();
     polygons.reset();
     meshes.reset();
