@@ -76,9 +76,17 @@ void ForEachTriangle(const Face& face, TriangleFn&& f) {
     const Vertex* v = face.vertices;
     if (!v || face.count <= 0) return;
     switch (face.GetType()) {
-        case Face::kPolygon:
-            for (int32_t i = 1; i + 1 < face.count; ++i) f(v[0], v[i], v[i + 1]);
+        case Face::kPolygon: {
+            // The triangles of the index run where there is one, as drawn.
+            const Polygon& polygon = static_cast<const Polygon&>(face);
+            if (polygon.indices) {
+                for (int32_t k = 0; k + 2 < polygon.indexCount; k += 3)
+                    f(v[polygon.indices[k]], v[polygon.indices[k + 1]], v[polygon.indices[k + 2]]);
+            } else {
+                for (int32_t i = 1; i + 1 < face.count; ++i) f(v[0], v[i], v[i + 1]);
+            }
             break;
+        }
         case Face::kPatch:
             for (int32_t k = 0; k + 2 < face.count; k += 3) f(v[k], v[k + 1], v[k + 2]);
             break;
