@@ -32,6 +32,7 @@ struct Material;
 struct TraceResult;  // world/trace.h
 struct EntityRecord; // world/entity_text.h
 class ScriptIndex;   // shader/script_index.h
+class WorkerPool;    // core/worker_pool.h
 class Sky;           // world/sky.h
 class FogVolumes;    // world/fog.h
 
@@ -274,6 +275,13 @@ public:
     GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
     GLenum magFilter = GL_LINEAR;
     uint32_t animationClock = 0;
+
+    // Threads that prepare texture levels during a load (0: one per core),
+    // and the pool of them, made at the first load that needs it and then
+    // kept (load_pool.cpp).
+    unsigned loadWorkers = 0;
+    std::unique_ptr<WorkerPool> loadPool;
+    WorkerPool& LoadPool();
 
     // Size in bytes of the open map file, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include "core/err_msg.h"
+#include "core/worker_pool.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "image/tex2d.h"
