@@ -10,11 +10,13 @@
 #include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
+#include "image/upload_batch.h"
 #include "core/text.h"
 
 Tex2D::~Tex2D() { Tex2D::Release(); }
 
 void Tex2D::Release() {
+    if (UploadBatch* batch = UploadBatch::Current()) batch->Forget(*this);
     Tex1D::Release();
     height = 0;
 }

@@ -16,6 +16,7 @@
 #include "core/err_msg.h"
 #include "image/rgb_scale.h"
 #include "image/tex2d.h"
+#include "image/upload_batch.h"
 #include "platform/platform.h"
 #include "shader/script_index.h"
 #include "shader/shader.h"
@@ -72,6 +73,10 @@ void World::LoadTextures(std::ifstream& file, int32_t offset) {
 
         RgbScale scale(textureBrightness);
         ScriptIndexScope search(*this);
+        // The textures of the entries and of their shaders' stages are read
+        // in turn and uploaded together, their levels prepared on the load
+        // threads.
+        UploadBatch uploads(LoadPool(), textureBrightness);
         for (int32_t i = 0; i < materialCount; ++i) {
             TexInfo info;
             if (!file.read(reinterpret_cast<char*>(&info), sizeof info)) throw ErrMsg("failed to read a TexInfo");
