@@ -1,4 +1,5 @@
-// The line reader and tokenizer of shader scripts. Lines are read into fixed
+// The line reader and tokenizer of shader scripts, over the script's bytes
+// in memory (read through the file system). Lines are read into fixed
 // buffers with istream::getline, which never writes past the count it is
 // given and fails the stream on a line that does not fit; the tokens are
 // copied out of the buffer before the next read.
@@ -8,6 +9,7 @@
 
 #include "core/err_msg.h"
 #include "core/log.h"
+#include "files/file_system.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -28,13 +30,25 @@ void Tokenize(const char* text, const char* separators, std::deque<std::string>&
 }  // namespace
 
 bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
+    bytes_.clear();
+    const bool read = path && FileSystem::Get().Read(path, bytes_);
+    return Start(reinterpret_cast<const char*>(bytes_.data()), bytes_.size(), read, path, line, lineOffset);
+}
+
+bool Shader::FileParser::Open(std::string_view text, const char* path, int line, int64_t lineOffset) {
+    bytes_.clear();
+    return Start(text.data(), text.size(), true, path, line, lineOffset);
+}
+
+bool Shader::FileParser::Start(const char* data, size_t size, bool readable, const char* path, int line,
+                               int64_t lineOffset) {
     try {
         if (file_.is_open()) file_.close();
         file_.clear();
         tokens_.clear();
         line_ = 0;
         const std::string where = path ? path : "";
-        file_.open(where);
+        if (readable) file_.open(data, size);
         if (!file_.is_open() || file_.fail()) throw ErrMsg("failed to open file " + where);
 
         if (line > 1 && lineOffset >= 0) {

@@ -2,6 +2,7 @@
 // Each handler is entered with its keyword at the front of the parser's
 // token queue, takes its arguments with NextToken and throws ErrMsg on a bad
 // line; what it stored before the error stays.
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <GL/glext.h>
 
 #include "core/err_msg.h"
+#include "image/image.h"
 #include "image/tex_cube.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
@@ -19,6 +21,21 @@ using script::EqualNoCase;
 
 void RequireShader(const Shader* shader) {
     if (!shader) throw ErrMsg("pShader is NULL");
+}
+
+// The files of the six faces: a face named without a picture extension
+// ("env/sky_lt") is looked for as ".tga", ".jpg" or ".png", one named with
+// one under the others too (Image::FindFile). A face found nowhere, or
+// whose file name would not fit its slot, keeps its name, which then fails
+// to load as before.
+void FindFaceFiles(char (*names)[Shader::FileParser::kCubeNameSize]) {
+    for (int i = 0; i < 6; ++i) {
+        std::string file;
+        const std::string asked = Image::HasPictureExtension(names[i]) ? names[i] : std::string(names[i]) + ".tga";
+        if (!Image::FindFile(asked.c_str(), file)) continue;
+        if (file.size() >= static_cast<size_t>(Shader::FileParser::kCubeNameSize)) continue;
+        std::memcpy(names[i], file.c_str(), file.size() + 1);
+    }
 }
 
 // Builds, loads and uploads one sky box from its base name. The box is
@@ -34,6 +51,7 @@ void LoadSkyBox(const char* base, TexCube*& box, const char* which) {
         new (std::nothrow) char[6][Shader::FileParser::kCubeNameSize]);
     if (!names || !Shader::FileParser::ComputeTexCubeFilenames(base, names.get()))
         throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
+    FindFaceFiles(names.get());
 
     box = new (std::nothrow) TexCube;
     if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/err_msg.h"
+#include "image/image.h"
 #include "image/tex_anim.h"
 #include "image/tex2d.h"
 #include "shader/script_text.h"
@@ -112,7 +113,10 @@ void Shader::ParseMap(FileParser& parser, Stage* stage) {
     }
     auto texture = std::unique_ptr<Tex2D>(new (std::nothrow) Tex2D);
     if (!texture) throw ErrMsg("Not enough memory to allocate a map");
-    if (!texture->Create(path, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR)) throw ErrMsg("failed to read a map");
+    // The picture may be shipped under another extension.
+    std::string file;
+    Image::FindFile(path, file);
+    if (!texture->Create(file.c_str(), GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR)) throw ErrMsg("failed to read a map");
     stage->map = texture.release();
 }
 
@@ -130,7 +134,8 @@ void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
     size_t slot = kAnimNameSize;
     if (token) {
         while (count < kMaxAnimFrames && (token = parser.NextToken()) != nullptr) {
-            paths[count] = token;
+            // Each frame may be shipped under another extension.
+            Image::FindFile(token, paths[count]);
             if (paths[count].size() + 1 > slot) slot = paths[count].size() + 1;
             ++count;
         }

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
+#include "files/file_system.h"
 #include "gfx/gl_extensions.h"
 
 namespace {
@@ -23,10 +25,6 @@ constexpr float kCellUnits = 16.0f;        // a cell is 16 overlay units wide an
 constexpr float kCellTex = 0.0625f;        // a cell in texture units
 constexpr float kPixelTex = 0.00390625f;   // a pixel in texture units
 constexpr uint32_t kHalfCells = 128;       // second character-set half starts here
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 std::string Quoted(const char* s) { return std::string("\"") + (s ? s : "") + "\""; }
 
@@ -133,13 +131,14 @@ bool TextMgr::LoadFont(const char* path) {
 }
 
 bool TextMgr::LoadFontInfo(const char* path, Font& font) {
-    std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file)
+    // The font file through the game data, as its image was read.
+    std::vector<uint8_t> file;
+    if (!path || !FileSystem::Get().Read(path, file))
         return LogFail("TextMgr::LoadFontInfo", "Error while opening font infos file in " + Quoted(path));
-    const long offset = 18 + 65536L * static_cast<long>(font.texture.GetComponents());
-    uint8_t bytes[kCells * 4];
-    if (std::fseek(file.get(), offset, SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes)
+    const size_t offset = 18 + 65536 * size_t{font.texture.GetComponents()};
+    if (file.size() < offset || file.size() - offset < kCells * 4)
         return LogFail("TextMgr::GenCharList", "Error while loading font infos in " + Quoted(path));
+    const uint8_t* bytes = file.data() + offset;
     for (uint32_t i = 0; i < kCells; ++i) {
         const uint8_t* p = bytes + 4 * i;
         uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;

@@ -4,11 +4,13 @@
 // words are compared in lower case. Escape has no name: it always quits.
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/byte_stream.h"
 #include "core/log.h"
+#include "files/file_system.h"
 #include "view/input.h"
 
 namespace {
@@ -114,7 +116,10 @@ int32_t Input::GetMousePrec(std::string_view name) {
 }
 
 void Input::Load(const char* fileName) {
-    std::ifstream file(fileName);
+    // The file through the game data, parsed from memory.
+    std::vector<uint8_t> bytes;
+    ByteStream file;
+    if (fileName && FileSystem::Get().Read(fileName, bytes)) file.open(bytes.data(), bytes.size());
     // Only the keys are cleared: the mouse buttons and the precision keep what
     // they had (no bindings, (1, 0.5, 1) at first) unless the file sets them.
     for (uint32_t& b : keyBindings) b = 0;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <vector>
 
@@ -65,33 +65,38 @@ public:
     World& operator=(const World&) = delete;
 
     // ---- loading (world_load.cpp)
+    // path: a file on disk, else a name of the game data (FileSystem::Get),
+    // such as "maps/x.bsp". The file is read whole and parsed from memory.
     bool Load(const char* path);
-    bool LoadScene(std::ifstream& file, const bsp::Header& header);
+    // The bytes of the map file of Load; false when neither has it (the
+    // file system logs a refused name or a broken archive entry).
+    static bool ReadMapFile(const char* path, std::vector<uint8_t>& bytes);
+    bool LoadScene(std::istream& file, const bsp::Header& header);
     void Clear();
 
     // ---- lump steps; each throws ErrMsg prefixed with its name
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
     // One entity of the lump, from its opening line, lines long (entities.cpp).
     void ProcessEntity(std::istream& file, std::streampos start, int32_t lines);
-    void LoadTextures(std::ifstream& file, int32_t offset);                 // materials.cpp
+    void LoadTextures(std::istream& file, int32_t offset);                 // materials.cpp
     bool LoadTextureImage(Material& material, const char* name);            // materials.cpp
     void LoadShader(Material& material, const char* name);                  // shader_search.cpp
     static int Grep(const char* path, const char* name);                    // shader_search.cpp
-    void LoadLightmaps(std::ifstream& file, int32_t offset);                // lightmaps.cpp
-    void LoadVerts(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
-    void LoadMeshVertIdx(std::ifstream& file, int32_t offset);              // geometry_load.cpp
-    void LoadFaces(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadLightmaps(std::istream& file, int32_t offset);                // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);              // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);                    // geometry_load.cpp
     void ComputePatchs();                                                   // patches.cpp
     void ComputeFacesList();                                                // face_lists.cpp
-    void LoadPlanes(std::ifstream& file, int32_t offset);                   // tree_load.cpp
-    void LoadNodes(std::ifstream& file, int32_t offset);
-    void LoadLeafs(std::ifstream& file, int32_t offset);
-    void LoadLeafFaces(std::ifstream& file, int32_t offset);
-    void LoadBrushes(std::ifstream& file, int32_t offset);
-    void LoadBrushSides(std::ifstream& file, int32_t offset);
-    void LoadLeafBrushes(std::ifstream& file, int32_t offset);
-    void LoadHShaders(std::ifstream& file, int32_t offset);
-    void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
+    void LoadPlanes(std::istream& file, int32_t offset);                   // tree_load.cpp
+    void LoadNodes(std::istream& file, int32_t offset);
+    void LoadLeafs(std::istream& file, int32_t offset);
+    void LoadLeafFaces(std::istream& file, int32_t offset);
+    void LoadBrushes(std::istream& file, int32_t offset);
+    void LoadBrushSides(std::istream& file, int32_t offset);
+    void LoadLeafBrushes(std::istream& file, int32_t offset);
+    void LoadHShaders(std::istream& file, int32_t offset);
+    void LoadVisData(std::istream& file, int32_t offset);                  // visibility.cpp
     // Checks that the tree and brush records only refer to records that
     // exist and that the nodes form a tree (tree_load.cpp); run after the
     // leaf brushes are read. Throws ErrMsg prefixed "[World::CheckReferences] ".
@@ -203,7 +208,7 @@ public:
     GLenum magFilter = GL_LINEAR;
     uint32_t animationClock = 0;
 
-    // Size in bytes of the open map file, set by Load before the lumps are
+    // Size in bytes of the map file being read, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.
     int64_t fileSize = 0;
 
