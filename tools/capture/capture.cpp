@@ -1,13 +1,17 @@
 // capture: renders a map without a screen and writes a frame as a PNG.
 //
-//   orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z]
-//               [--angles PITCH YAW] MAP OUT.png
+//   orv_capture [--data DIR] [--game DIR] [--frames N] [--ms MS]
+//               [--pos X Y Z] [--angles PITCH YAW] MAP OUT.png
 //
 // The viewer itself runs, on the headless back-end: the application
 // controller's entry (title, callbacks, engine shell, main loop), so the
 // frame is exactly what the viewer's window would show, overlay included.
-// The first frame loads MAP (a path relative to DIR, the run-time tree, as
-// the viewer takes it); then N frames of MS milliseconds each run (the
+// The game data are those of the viewer (app/game_options.h): the data
+// folder DIR (the run-time tree; the working directory without --data),
+// with the game folder of --game in front of it. The first frame loads MAP
+// as the viewer takes it (a path on disk relative to the data folder, a name
+// of the game data such as maps/x.bsp, or a bare name x for maps/x.bsp);
+// then N frames of MS milliseconds each run (the
 // frame clock is fixed, so the animation and the frame-rate text are the
 // same on every machine) and the last one is written to OUT.png.
 //
@@ -32,6 +36,7 @@
 #include <unistd.h>
 
 #include "app/app_controller.h"
+#include "app/game_options.h"
 #include "platform/headless.h"
 #include "png_file.h"
 
@@ -39,8 +44,8 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z] [--angles PITCH YAW] "
-                 "MAP OUT.png\n");
+                 "usage: orv_capture [--data DIR] [--game DIR] [--frames N] [--ms MS] [--pos X Y Z] "
+                 "[--angles PITCH YAW] MAP OUT.png\n");
 }
 
 bool ParseFloat(const char* s, float& out) {
@@ -59,6 +64,7 @@ bool ParseCount(const char* s, int lo, int hi, int& out) {
 
 struct Options {
     std::string data;
+    std::string game;
     int frames = 30;
     int ms = 16;
     bool hasPos = false;
@@ -76,6 +82,8 @@ bool Parse(int argc, char** argv, Options& o) {
         auto need = [&](int n) { return i + n < argc; };
         if (a == "--data" && need(1)) {
             o.data = argv[++i];
+        } else if (a == "--game" && need(1)) {
+            o.game = argv[++i];
         } else if (a == "--frames" && need(1)) {
             if (!ParseCount(argv[++i], 1, 100000, o.frames)) return false;
         } else if (a == "--ms" && need(1)) {
@@ -169,8 +177,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orv_capture: bad output path %s\n", options.out.c_str());
         return 2;
     }
+    // The game folder is named from where the tool was started.
+    const std::string game = options.game.empty() ? "" : std::filesystem::absolute(options.game, ec).string();
+    if (ec) {
+        std::fprintf(stderr, "orv_capture: bad game folder %s\n", options.game.c_str());
+        return 2;
+    }
     if (!options.data.empty() && chdir(options.data.c_str()) != 0) {
         std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.data.c_str());
+        return 2;
+    }
+    if (!MountGameData(game)) {
+        std::fprintf(stderr, "orv_capture: cannot read the game folder %s (see log.txt)\n", game.c_str());
         return 2;
     }
 
@@ -181,7 +199,7 @@ int main(int argc, char** argv) {
     plat::headless::SetFrameStepMs(options.ms);
     plat::headless::SetSwapHook([&run] { AfterSwap(run); });
 
-    AppMain(options.map.c_str());
+    AppMain(ResolveMapName(options.map).c_str());
     plat::headless::SetSwapHook(nullptr);
 
     if (!run.captured) {
