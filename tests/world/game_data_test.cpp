@@ -139,10 +139,10 @@ struct BrokenEntry {
 
 TEST_F(GameData, ABrokenOverridingEntryLeavesItsTextureUnboundAndTheRestAsItWas) {
     const std::string name = std::string(kCrate) + ".jpg";
-    auto deflated = [&](const std::string& data) {
-        Item it = DosFile(name, data);
+    auto deflated = [&](const std::string& bytes) {
+        Item it = DosFile(name, bytes);
         it.method = 8;
-        it.payload = RawDeflate(data);
+        it.payload = RawDeflate(bytes);
         return it;
     };
     const BrokenEntry cases[] = {
