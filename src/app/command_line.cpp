@@ -113,6 +113,11 @@ void AddViewOptions(CommandLine& line, ViewerOptions& o) {
                  o.data = std::string(v[0]);
                  return !o.data.empty();
              });
+    line.Add("--game", "DIR", "a game folder (its files, then its archives) in front of the data folder",
+             [&o](const std::vector<std::string_view>& v) {
+                 o.game = std::string(v[0]);
+                 return !o.game.empty();
+             });
     line.Add("--pos", "X Y Z", "start with the eye at this point of the map (z up) instead of a player start",
              [&o](const std::vector<std::string_view>& v) {
                  float p[3];
@@ -154,8 +159,14 @@ CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, Vi
                  options.fullscreen = true;
                  return true;
              });
+    line.Add("--list", "", "print the maps of the game data (name, size, folder or archive) and end",
+             [&options](const std::vector<std::string_view>&) {
+                 options.list = true;
+                 return true;
+             });
     usage = line.Usage("orvanta", "[MAP]") +
-            "\nMAP is a map file, relative to the data folder (default map/T8dm6.bsp); words of a path with\n"
+            "\nMAP is a map file, relative to the data folder (default map/T8dm6.bsp), a name of the game data\n"
+            "(maps/x.bsp) or a bare name x for maps/x.bsp; words of a path with\n"
             "blanks may be given apart, and -- goes before a path that begins with -. Without --data the\n"
             "data folder is the working directory when it holds font/default.font or conf/binds.txt, else\n"
             "the data folder beside the program. The keys are those of conf/binds.txt in the data folder.\n";

@@ -69,13 +69,15 @@ struct ViewerOptions {
     int width = 800;         // client size of the window
     int height = 600;
     bool fullscreen = false;  // start in full screen
+    std::string game;        // --game DIR: a game folder in front of the data folder (app/game_options.h)
+    bool list = false;       // --list: print the maps of the game data and end
 };
 
-// --data, --pos, --angles, --spawn, --fov, --size: the options of the view,
-// shared by the viewer and the capture tool.
+// --data, --game, --pos, --angles, --spawn, --fov, --size: the options of
+// the view, shared by the viewer and the capture tool.
 void AddViewOptions(CommandLine& line, ViewerOptions& options);
 
-// The viewer's whole command line: the view options, --fullscreen and
-// --help. Bare words are joined by single spaces into the map path.
+// The viewer's whole command line: the view options, --fullscreen, --list
+// and --help. Bare words are joined by single spaces into the map path.
 CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, ViewerOptions& options,
                                            std::string& error, std::string& usage);

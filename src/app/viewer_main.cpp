@@ -8,6 +8,7 @@
 #include "app/app_controller.h"
 #include "app/command_line.h"
 #include "app/data_folder.h"
+#include "app/game_options.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,8 @@ int RunViewer(int argc, const char* const* argv) {
 
     std::error_code ec;
     const fs::path start = fs::current_path(ec);
+    // The game folder is named from where the viewer was started.
+    const std::string game = options.game.empty() ? "" : fs::absolute(options.game, ec).string();
     const DataFolder data = ChooseDataFolder(options.data, start, plat::ExecutablePath());
     fs::current_path(data.folder, ec);
     if (ec) {
@@ -40,6 +43,14 @@ int RunViewer(int argc, const char* const* argv) {
                      "orvanta: %s holds neither font/default.font nor conf/binds.txt: no text and no keys "
                      "(give the data folder with --data DIR)\n",
                      data.folder.c_str());
-    options.map = MapPathFor(options.map, start, data.folder);
+    if (!MountGameData(game)) {
+        std::fprintf(stderr, "orvanta: cannot read the game folder %s (see log.txt)\n", game.c_str());
+        return 2;
+    }
+    if (options.list) {
+        if (PrintMapList(stdout) == 0) std::fprintf(stderr, "orvanta: no map in the game data\n");
+        return 0;
+    }
+    options.map = ResolveMapName(MapPathFor(options.map, start, data.folder));
     return AppMain(options);
 }

@@ -12,7 +12,8 @@ namespace {
 UploadBatch* g_current = nullptr;
 }  // namespace
 
-UploadBatch::UploadBatch(WorkerPool& pool, float rgbScale) : pool_(pool), rgbScale_(rgbScale), outer_(g_current) {
+UploadBatch::UploadBatch(WorkerPool& pool, float rgbScale, PixelBlock block)
+    : pool_(pool), rgbScale_(rgbScale), block_(block), outer_(g_current) {
     g_current = this;
 }
 
@@ -60,7 +61,7 @@ void UploadBatch::Flush() {
         t.SetFilters(p.minFilter, p.magFilter);
         t.TexParameteri(GL_TEXTURE_WRAP_S, p.wrapS);
         t.TexParameteri(GL_TEXTURE_WRAP_T, p.wrapT);
-        ApplyPrepared(t, prepared[i], PixelBlock::kRelease);
+        ApplyPrepared(t, prepared[i], block_);
         t.Unbind();
         t.Disable();
         prepared[i].Clear();

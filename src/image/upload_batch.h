@@ -6,7 +6,7 @@
 // brightened, halved, compressed as the driver would do it), and the OpenGL
 // thread uploads them in the order the textures were made, with the wrap
 // modes and filters Create was given. A texture's pixel block is released
-// once its levels are uploaded: nothing reads it again.
+// once its levels are uploaded, unless the batch is told to keep it.
 //
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/prepared_upload.h"
+
 class Tex2D;
 class WorkerPool;
 
@@ -25,7 +27,8 @@ class UploadBatch {
 public:
     // Opens the batch: textures made from now on are uploaded by it, their
     // levels brightened by rgbScale.
-    UploadBatch(WorkerPool& pool, float rgbScale);
+    // block: whether each texture keeps its pixel copy once uploaded.
+    UploadBatch(WorkerPool& pool, float rgbScale, PixelBlock block = PixelBlock::kRelease);
     // Uploads what is left and closes the batch.
     ~UploadBatch();
     UploadBatch(const UploadBatch&) = delete;
@@ -53,6 +56,7 @@ private:
     };
     WorkerPool& pool_;
     float rgbScale_;
+    PixelBlock block_;
     std::vector<Pending> pending_;
     size_t pendingBytes_ = 0;
     UploadBatch* outer_;

@@ -1,4 +1,5 @@
-// The line reader of shader scripts. Lines are read into fixed buffers with
+// The line reader of shader scripts, over the script's bytes in memory (read
+// through the file system). Lines are read into fixed buffers with
 // istream::getline, which never writes past the count it is given and fails
 // the stream on a line that does not fit; the tokens (script::LineLexer,
 // which also drops the comments) are copied out of the buffer before the
@@ -10,9 +11,23 @@
 #include "core/err_msg.h"
 #include "core/log.h"
 #include "shader/script_lexer.h"
+#include "files/file_system.h"
+#include "shader/script_text.h"
 #include "shader/shader.h"
 
 bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
+    bytes_.clear();
+    const bool read = path && FileSystem::Get().Read(path, bytes_);
+    return Start(reinterpret_cast<const char*>(bytes_.data()), bytes_.size(), read, path, line, lineOffset);
+}
+
+bool Shader::FileParser::Open(std::string_view text, const char* path, int line, int64_t lineOffset) {
+    bytes_.clear();
+    return Start(text.data(), text.size(), true, path, line, lineOffset);
+}
+
+bool Shader::FileParser::Start(const char* data, size_t size, bool readable, const char* path, int line,
+                               int64_t lineOffset) {
     try {
         if (file_.is_open()) file_.close();
         file_.clear();
@@ -20,7 +35,7 @@ bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
         lexer_.Reset();
         line_ = 0;
         const std::string where = path ? path : "";
-        file_.open(where);
+        if (readable) file_.open(data, size);
         if (!file_.is_open() || file_.fail()) throw ErrMsg("failed to open file " + where);
 
         if (line > 1 && lineOffset >= 0) {

@@ -2,6 +2,8 @@
 // file's (image_names.h).
 #include "shader/image_names.h"
 
+#include "image/image.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -38,6 +40,13 @@ std::string FindImage(const char* path) {
         if (!matched) return path;
     }
     return plat::FileExists(found.c_str()) ? found : std::string(path);
+}
+
+bool FindPicture(const char* path, std::string& found) {
+    if (Image::FindFile(path, found)) return true;
+    const std::string cased = FindImage(path);
+    if (cased == path) return false;
+    return Image::FindFile(cased.c_str(), found);
 }
 
 }  // namespace script

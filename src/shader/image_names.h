@@ -14,4 +14,10 @@ namespace script {
 // Reads folder listings only when the exact path does not exist.
 std::string FindImage(const char* path);
 
+// The file of a picture a script names: through the game data under its own
+// and the other picture extensions (Image::FindFile), else, for a loose
+// file, under a name that differs from it only by case. False, with found
+// = path, when neither has it.
+bool FindPicture(const char* path, std::string& found);
+
 }  // namespace script

@@ -1,16 +1,16 @@
-// The shader script index: one read per file, in listing order, into a table
-// of the first file and line of every distinct definition name (see
-// script_index.h).
+// The shader script index: one read per file through the file system, in
+// listing order, into a table of the first file and line of every distinct
+// definition name (see script_index.h).
 #include "shader/script_index.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <utility>
 
+#include "core/byte_stream.h"
 #include "core/log.h"
-#include "platform/platform.h"
+#include "files/file_system.h"
 #include "shader/script_lexer.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
@@ -78,13 +78,17 @@ bool SameToken(const char* stored, const char* s, size_t n) {
 
 ScriptIndex::ScriptIndex(const char* dir, std::vector<std::string> files) : listed_(true), dir_(dir ? dir : "") {
     files_.reserve(files.size());
-    for (std::string& name : files) files_.push_back(File{std::move(name), {}, FileState::kListed});
+    for (std::string& name : files) files_.push_back(File{std::move(name), {}, FileState::kListed, {}});
 }
 
 void ScriptIndex::List() {
     listed_ = true;
-    for (std::string& name : plat::ListDirectory(dir_.c_str(), "*.shader"))
-        files_.push_back(File{std::move(name), {}, FileState::kListed});
+    const std::string prefix = dir_ + "/";
+    for (FileSystem::Listed& f : FileSystem::Get().List(prefix, ".shader")) {
+        // The files of the folder itself, as a listing of it would give.
+        if (f.name.size() <= prefix.size() || f.name.find('/', prefix.size()) != std::string::npos) continue;
+        files_.push_back(File{f.name.substr(prefix.size()), {}, FileState::kListed, {}});
+    }
 }
 
 ScriptIndex::Hit ScriptIndex::Find(const char* name) {
@@ -110,7 +114,9 @@ ScriptIndex::Hit ScriptIndex::Find(const char* name) {
             LogFail("World::Grep", "shader file : \"" + f.path + "\" cannot be opened");
     }
     if (!slot) return {};
-    return Hit{files_[static_cast<size_t>(slot->file)].path.c_str(), slot->line, slot->offset};
+    const File& f = files_[static_cast<size_t>(slot->file)];
+    return Hit{f.path.c_str(), slot->line, slot->offset,
+               std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size())};
 }
 
 void ScriptIndex::ReadFile(size_t index) {
@@ -124,13 +130,13 @@ void ScriptIndex::ReadFile(size_t index) {
         return;
     }
     f.path = path;
-    std::ifstream in(f.path);
-    if (!in.is_open()) {
+    if (!FileSystem::Get().Read(f.path, f.bytes)) {
         f.state = FileState::kCannotOpen;
         passedOver_.push_back(index);
         return;
     }
     f.state = FileState::kRead;
+    ByteStream in(f.bytes.data(), f.bytes.size());
 
     // Room for an unfinished line carried over and a chunk.
     buffer_.resize(kLongestLine + 1 + kChunk);

@@ -28,13 +28,14 @@
 
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <GL/gl.h>
 
+#include "core/byte_stream.h"
 #include "core/math.h"
 #include "shader/script_lexer.h"
 
@@ -210,6 +211,9 @@ public:
     // stages built so far stay and go with the shader. lineOffset: see
     // FileParser::Open.
     bool Parse(const char* path, const char* wanted, int line, int64_t lineOffset = -1);
+    // The same on the script's bytes held in memory (the shader search's
+    // reading of the file); path only names it in the log.
+    bool Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset = -1);
 
     // ---- shader-level directives (shader_directives.cpp); entered with the
     // keyword at the front of the parser's token queue, they throw ErrMsg.
@@ -268,10 +272,14 @@ public:
     bool IsSky() const { return (surfaceFlags & kSky) != 0 || skyParms; }
     // Every stage was dropped: the face draws as if no shader were bound.
     bool DrawsAsUnbound() const { return stages.empty() && droppedStages > 0; }
+private:
+    // The definition of wanted from where the parser stands.
+    bool ParseDefinition(FileParser& parser, const char* wanted);
 };
 
 // Reads a script line by line and splits each line into tokens. One instance
-// per parse; destroying it closes the file.
+// per parse; destroying it closes the file. The script's bytes are read
+// through the file system (FileSystem::Get) or handed over in memory.
 class Shader::FileParser {
 public:
     // Longest line handed to the tokenizer, and longest line skipped by Open
@@ -293,6 +301,9 @@ public:
     // read (the shader search's), the reader seeks there instead of reading
     // those lines again; a negative offset reads them.
     bool Open(const char* path, int line, int64_t lineOffset = -1);
+    // The same on the bytes of a script already read, which must outlive
+    // the parser; path only names it in the log.
+    bool Open(std::string_view text, const char* path, int line, int64_t lineOffset = -1);
 
     // Reads the next line and returns its first token, or null for a line
     // without tokens (blank, or all comment), the end of the file or a failed
@@ -321,8 +332,12 @@ public:
     static bool ComputeSkyBoxFilenames(const char* base, char (*names)[kCubeNameSize]);
 
 private:
+    // Positions the stream over the bytes at line (see Open).
+    bool Start(const char* data, size_t size, bool readable, const char* path, int line, int64_t lineOffset);
+
     std::deque<std::string> tokens_;
-    std::ifstream file_;
+    std::vector<uint8_t> bytes_;  // the script, when Open read it
+    ByteStream file_;
     int32_t line_ = 0;
     script::LineLexer lexer_{false};  // carriage returns inside a line are token bytes
 };

@@ -4,6 +4,7 @@
 // line; what it stored before the error stays.
 #include <cstdio>
 #include <memory>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <GL/glext.h>
 
 #include "core/err_msg.h"
+#include "image/image.h"
 #include "image/tex_cube.h"
 #include "shader/directive_args.h"
 #include "shader/image_names.h"
@@ -40,6 +42,21 @@ void RequireShader(const Shader* shader) {
     if (!shader) throw ErrMsg("pShader is NULL");
 }
 
+// The files of the six faces: a face named without a picture extension
+// ("env/sky_lf") is looked for as ".tga", ".jpg" or ".png", one named with
+// one under the others too (Image::FindFile). A face found nowhere, or
+// whose file name would not fit its slot, keeps its name, which then fails
+// to load as before.
+void FindFaceFiles(char (*names)[Shader::FileParser::kCubeNameSize]) {
+    for (int i = 0; i < 6; ++i) {
+        std::string file;
+        const std::string asked = Image::HasPictureExtension(names[i]) ? names[i] : std::string(names[i]) + ".tga";
+        if (!script::FindPicture(asked.c_str(), file)) continue;
+        if (file.size() >= static_cast<size_t>(Shader::FileParser::kCubeNameSize)) continue;
+        std::memcpy(names[i], file.c_str(), file.size() + 1);
+    }
+}
+
 // Builds, loads and uploads one sky box from its base name. The box is
 // attached to the shader as soon as it exists, so a box that fails to load
 // stays with the shader and goes with it.
@@ -53,11 +70,7 @@ void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* whi
         new (std::nothrow) char[6][Shader::FileParser::kCubeNameSize]);
     if (!names || !Shader::FileParser::ComputeSkyBoxFilenames(base, names.get()))
         throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
-    // Image names are compared without regard to case.
-    for (int i = 0; i < 6; ++i) {
-        const std::string found = script::FindImage(names[i]);
-        if (found.size() < Shader::FileParser::kCubeNameSize) std::snprintf(names[i], sizeof names[i], "%s", found.c_str());
-    }
+    FindFaceFiles(names.get());
 
     box.reset(new (std::nothrow) TexCube);
     if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");

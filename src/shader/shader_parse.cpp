@@ -91,7 +91,17 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
     FileParser parser;
     if (!parser.Open(path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
+    return ParseDefinition(parser, wanted);
+}
 
+bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset) {
+    FileParser parser;
+    if (!parser.Open(text, path, line, lineOffset))
+        return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
+    return ParseDefinition(parser, wanted);
+}
+
+bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
     try {
         bool found = false;
         while (!found) {

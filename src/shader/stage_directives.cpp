@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/err_msg.h"
+#include "image/image.h"
 #include "image/tex_anim.h"
 #include "image/tex2d.h"
 #include "platform/platform.h"
@@ -120,7 +121,9 @@ void ParseImage(Shader::FileParser& parser, Stage* stage, const char* tooFew, GL
     }
     auto texture = std::unique_ptr<Tex2D>(new (std::nothrow) Tex2D);
     if (!texture) throw ErrMsg("Not enough memory to allocate a map");
-    const std::string file = script::FindImage(path);
+    // The picture may be shipped under another extension.
+    std::string file;
+    script::FindPicture(path, file);
     const GLint minFilter = stage->mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
     if (!texture->Create(file.c_str(), wrap, wrap, minFilter, GL_LINEAR)) {
         stage->missingImage = path;
@@ -196,7 +199,8 @@ void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
     if (token) {
         while (count < kMaxAnimFrames && (token = parser.NextToken()) != nullptr) {
             paths[count] = token;
-            files[count] = script::FindImage(token);
+            // Each frame may be shipped under another extension.
+            script::FindPicture(token, files[count]);
             if (files[count].size() + 1 > slot) slot = files[count].size() + 1;
             ++count;
         }

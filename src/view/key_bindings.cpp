@@ -10,8 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/byte_stream.h"
 #include "core/log.h"
+#include "files/file_system.h"
 #include "view/input.h"
 
 namespace {

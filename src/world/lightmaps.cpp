@@ -20,7 +20,7 @@
 #include "world/read_lump.h"
 #include "world/world.h"
 
-void World::LoadLightmaps(std::ifstream& file, int32_t offset) {
+void World::LoadLightmaps(std::istream& file, int32_t offset) {
     try {
         if (lightmapCount < 1 || lightmaps) throw ErrMsg("Invalid number of Lightmaps / Lightmap data");
         // A lump the file cannot hold would end in a short read: refuse it

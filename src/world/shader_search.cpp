@@ -1,14 +1,14 @@
 // Finding a shader definition: every texture name without an image file of
-// its own is looked up in the scripts/*.shader files, in the order the
-// directory listing gives them, and the first file that has a definition
+// its own is looked up in the scripts/*.shader files of the game data, in
+// search-path order (ScriptIndex), and the first file that has a definition
 // headed by the name (shader/definition_headers.h) gets parsed from that
-// header on.
+// header on, from the bytes the search read.
 //
 // The look-up goes through a ScriptIndex, which reads the scripts once for
 // all the names of a map: World::LoadTextures keeps one for the length of
 // the texture lump. A look-up outside a load gets an index of its own, so it
 // sees the scripts as they are at that moment. World::Grep is the search of
-// one file, and gives the same answers file by file.
+// one file on disk, and gives the same answers file by file.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,7 +41,7 @@ void World::LoadShader(Material& material, const char* name) {
         return;
     }
     // The index read every line before the one found: the parser seeks there.
-    if (shader->Parse(hit.path, name, hit.line, hit.offset)) {
+    if (shader->Parse(hit.text, hit.path, name, hit.line, hit.offset)) {
         material.SetShader(std::move(shader));
     } else {
         // No further file is tried.

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <vector>
 
@@ -90,38 +90,43 @@ public:
     World& operator=(const World&) = delete;
 
     // ---- loading (world_load.cpp)
+    // path: a file on disk, else a name of the game data (FileSystem::Get),
+    // such as "maps/x.bsp". The file is read whole and parsed from memory.
     bool Load(const char* path);
-    bool LoadScene(std::ifstream& file, const bsp::Header& header);
+    // The bytes of the map file of Load; false when neither has it (the
+    // file system logs a refused name or a broken archive entry).
+    static bool ReadMapFile(const char* path, std::vector<uint8_t>& bytes);
+    bool LoadScene(std::istream& file, const bsp::Header& header);
     void Clear();
 
     // ---- lump steps; each throws ErrMsg prefixed with its name
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
     // One entity of the lump: keeps what the World needs of it (entities.cpp).
     void ProcessEntity(const EntityRecord& entity);
-    void LoadTextures(std::ifstream& file, int32_t offset);                 // materials.cpp
+    void LoadTextures(std::istream& file, int32_t offset);                 // materials.cpp
     bool LoadTextureImage(Material& material, const char* name);            // materials.cpp
     void LoadShader(Material& material, const char* name);                  // shader_search.cpp
     static int Grep(const char* path, const char* name);                    // shader_search.cpp
-    void LoadLightmaps(std::ifstream& file, int32_t offset);                // lightmaps.cpp
-    void LoadVerts(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
-    void LoadMeshVertIdx(std::ifstream& file, int32_t offset);              // geometry_load.cpp
-    void LoadFaces(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadLightmaps(std::istream& file, int32_t offset);                // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);              // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);                    // geometry_load.cpp
     void ComputePatchs();                                                   // patches.cpp
     void ComputeFacesList();                                                // face_lists.cpp
-    void LoadPlanes(std::ifstream& file, int32_t offset);                   // tree_load.cpp
-    void LoadNodes(std::ifstream& file, int32_t offset);
-    void LoadLeafs(std::ifstream& file, int32_t offset);
-    void LoadLeafFaces(std::ifstream& file, int32_t offset);
-    void LoadBrushes(std::ifstream& file, int32_t offset);
-    void LoadBrushSides(std::ifstream& file, int32_t offset);
-    void LoadLeafBrushes(std::ifstream& file, int32_t offset);
-    void LoadHShaders(std::ifstream& file, int32_t offset);
+    void LoadPlanes(std::istream& file, int32_t offset);                   // tree_load.cpp
+    void LoadNodes(std::istream& file, int32_t offset);
+    void LoadLeafs(std::istream& file, int32_t offset);
+    void LoadLeafFaces(std::istream& file, int32_t offset);
+    void LoadBrushes(std::istream& file, int32_t offset);
+    void LoadBrushSides(std::istream& file, int32_t offset);
+    void LoadLeafBrushes(std::istream& file, int32_t offset);
+    void LoadHShaders(std::istream& file, int32_t offset);
     // The brush models the entities place (models.cpp): each placement whose
     // model record exists and names faces and brushes inside their arrays
     // becomes a BrushModel; the others are logged and left out. Run after
     // CheckReferences.
-    void LoadModels(std::ifstream& file, const bsp::LumpEntry& lump);
-    void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
+    void LoadModels(std::istream& file, const bsp::LumpEntry& lump);
+    void LoadVisData(std::istream& file, int32_t offset);                  // visibility.cpp
     // Checks that the tree and brush records only refer to records that
     // exist, and that the leafs' face lists stay within the file's budget
     // (tree_load.cpp); sizes the scratch state of the walks. Run after the
@@ -280,10 +285,13 @@ public:
     // and the pool of them, made at the first load that needs it and then
     // kept (load_pool.cpp).
     unsigned loadWorkers = 0;
+    // Keep each map texture's pixel copy after its upload (tests read it);
+    // by default it goes once the texture is uploaded.
+    bool keepTexturePixels = false;
     std::unique_ptr<WorkerPool> loadPool;
     WorkerPool& LoadPool();
 
-    // Size in bytes of the open map file, set by Load before the lumps are
+    // Size in bytes of the map file being read, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.
     int64_t fileSize = 0;
 

@@ -1,14 +1,18 @@
 // capture: renders a map without a screen and writes a frame as a PNG.
 //
-//   orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z]
+//   orv_capture [--data DIR] [--game DIR] [--frames N] [--ms MS] [--pos X Y Z]
 //               [--angles PITCH YAW] [--spawn N] [--fov DEGREES]
 //               [--size WxH] MAP OUT.png
 //
 // The viewer itself runs, on the headless back-end: the application
 // controller's entry (title, callbacks, engine shell, main loop), so the
 // frame is exactly what the viewer's window would show, overlay included.
-// The first frame loads MAP (a path relative to DIR, the run-time tree, as
-// the viewer takes it); then N frames of MS milliseconds each run (the
+// The game data are those of the viewer (app/game_options.h): the data
+// folder DIR (the run-time tree; the working directory without --data),
+// with the game folder of --game in front of it. The first frame loads MAP
+// as the viewer takes it (a path on disk relative to the data folder, a name
+// of the game data such as maps/x.bsp, or a bare name x for maps/x.bsp);
+// then N frames of MS milliseconds each run (the
 // frame clock is fixed, so the animation and the frame-rate text are the
 // same on every machine) and the last one is written to OUT.png.
 //
@@ -35,6 +39,7 @@
 
 #include "app/app_controller.h"
 #include "app/command_line.h"
+#include "app/game_options.h"
 #include "image/png_file.h"
 #include "platform/headless.h"
 
@@ -134,8 +139,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orv_capture: bad output path %s\n", options.out.c_str());
         return 2;
     }
+    // The game folder is named from where the tool was started.
+    const std::string game = options.view.game.empty() ? "" : std::filesystem::absolute(options.view.game, ec).string();
     if (!options.view.data.empty() && chdir(options.view.data.c_str()) != 0) {
         std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.view.data.c_str());
+        return 2;
+    }
+    if (!MountGameData(game)) {
+        std::fprintf(stderr, "orv_capture: cannot read the game folder %s (see log.txt)\n", game.c_str());
         return 2;
     }
 
@@ -146,6 +157,7 @@ int main(int argc, char** argv) {
     plat::headless::SetFrameStepMs(options.ms);
     plat::headless::SetSwapHook([&run] { AfterSwap(run); });
 
+    options.view.map = ResolveMapName(options.view.map);
     AppMain(options.view);
     plat::headless::SetSwapHook(nullptr);
 
