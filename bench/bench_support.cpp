@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/file_system.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
 #include "platform/platform.h"
@@ -28,33 +29,24 @@ std::string FromEnv(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-bool ReadAll(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
-bool ReadHeader(const std::string& map, std::string& bytes, bsp::Header& header) {
-    if (!ReadAll(map, bytes) || bytes.size() < sizeof header) return false;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    return true;
-}
-
 std::unique_ptr<World> g_world;
 std::string g_worldKey;
 int g_loads = 0;
 
 // The stage images of the definition that starts at (or is first after)
-// line of the script at path: "map" and "clampmap" images, "animMap"
-// frames, and the six faces of each sky box that exists.
-void DefinitionImages(const char* path, int line, std::vector<std::string>& out) {
-    std::ifstream in(path);
+// line of a script's text: "map" and "clampmap" images, "animMap" frames,
+// and the six faces of each sky box that exists, each under the name the
+// load finds it by (Image::FindFile).
+void DefinitionImages(std::string_view script, int line, std::vector<std::string>& out) {
+    std::istringstream in{std::string(script)};
     std::string text;
     for (int n = 1; n < line && std::getline(in, text); ++n) {
     }
+    auto add = [&out](const std::string& name) {
+        std::string file;
+        Image::FindFile(name.c_str(), file);
+        out.push_back(file);
+    };
     int level = 0;
     bool opened = false;
     while (std::getline(in, text)) {
@@ -72,16 +64,18 @@ void DefinitionImages(const char* path, int line, std::vector<std::string>& out)
             if (--level <= 0 && opened) return;
         } else if ((script::EqualNoCase(t[0].c_str(), "map") || script::EqualNoCase(t[0].c_str(), "clampmap")) &&
                    t.size() > 1 && t[1][0] != '$') {
-            out.push_back(t[1]);
+            add(t[1]);
         } else if (script::EqualNoCase(t[0].c_str(), "animMap")) {
-            for (size_t i = 2; i < t.size(); ++i) out.push_back(t[i]);
+            for (size_t i = 2; i < t.size(); ++i) add(t[i]);
         } else if (script::EqualNoCase(t[0].c_str(), "skyParms")) {
             for (size_t i : {size_t{1}, size_t{3}}) {
                 if (i >= t.size() || t[i] == "-") continue;
                 for (const char* side : {"_lt", "_rt", "_up", "_dn", "_ft", "_bk"}) {
                     const std::string face = t[i] + side;
-                    if (plat::FileExists(face.c_str())) out.push_back(face);
-                    else if (plat::FileExists((face + ".tga").c_str())) out.push_back(face + ".tga");
+                    std::string file;
+                    if (Image::FindFile(Image::HasPictureExtension(face.c_str()) ? face.c_str() : (face + ".tga").c_str(),
+                                        file))
+                        out.push_back(file);
                 }
             }
         }
@@ -156,9 +150,10 @@ CompressionOff::~CompressionOff() {
 
 std::vector<std::string> TextureNames(const std::string& map) {
     std::vector<std::string> names;
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     bsp::Header header;
-    if (!ReadHeader(map, bytes, header)) return names;
+    if (!World::ReadMapFile(map.c_str(), bytes) || bytes.size() < sizeof header) return names;
+    std::memcpy(&header, bytes.data(), sizeof header);
     const bsp::LumpEntry& lump = header.lumps[bsp::kTextures];
     const size_t count = static_cast<uint32_t>(lump.length) / sizeof(bsp::TexInfo);
     for (size_t i = 0; i < count; ++i) {
@@ -173,8 +168,9 @@ std::vector<std::string> TextureNames(const std::string& map) {
 
 std::vector<std::string> ShaderNames(const std::string& map) {
     std::vector<std::string> names;
+    std::string file;
     for (const std::string& name : TextureNames(map))
-        if (!plat::FileExists((name + ".tga").c_str())) names.push_back(name);
+        if (!Image::FindFile((name + ".tga").c_str(), file)) names.push_back(name);
     return names;
 }
 
@@ -189,12 +185,12 @@ std::vector<std::string> NamedImages(const std::string& map) {
     std::vector<std::string> images;
     ScriptIndex index;
     for (const std::string& name : TextureNames(map)) {
-        const std::string plain = name + ".tga";
-        if (plat::FileExists(plain.c_str())) {
+        std::string plain;
+        if (Image::FindFile((name + ".tga").c_str(), plain)) {
             images.push_back(plain);
             continue;
         }
-        if (const ScriptIndex::Hit hit = index.Find(name.c_str())) DefinitionImages(hit.path, hit.line, images);
+        if (const ScriptIndex::Hit hit = index.Find(name.c_str())) DefinitionImages(hit.text, hit.line, images);
     }
     return images;
 }
@@ -208,10 +204,40 @@ uint64_t DecodedWithMipmaps(const std::string& image) {
 uint64_t LightmapWithMipmaps() { return WithMipmaps(bsp::kLightmapSize, bsp::kLightmapSize, 3); }
 
 int32_t LightmapCount(const std::string& map) {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     bsp::Header header;
-    if (!ReadHeader(map, bytes, header)) return 0;
+    if (!World::ReadMapFile(map.c_str(), bytes) || bytes.size() < sizeof header) return 0;
+    std::memcpy(&header, bytes.data(), sizeof header);
     return header.lumps[bsp::kLightmaps].length / bsp::kLampInfoBytes;
+}
+
+uint64_t MapFileBytes(const std::string& map) {
+    std::vector<uint8_t> bytes;
+    return World::ReadMapFile(map.c_str(), bytes) ? bytes.size() : 0;
+}
+
+BenchMap BigGameMap() { return {"big_jpeg", FromEnv("ORV_BENCH_GAME_DIR", ORV_BENCH_GAME_DIR), "maps/big.bsp"}; }
+
+GameFolder::GameFolder(benchmark::State& state, const BenchMap& subject) {
+    if (!EnsureGlContext()) {
+        state.SkipWithError("no headless OpenGL context");
+        return;
+    }
+    // A working directory of the benchmarks' own, for log.txt.
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(ec), ec);
+    FileSystem& files = FileSystem::Get();
+    files.Clear();
+    if (!files.AddFolder(subject.tree) || !files.Exists(subject.map)) {
+        state.SkipWithError((subject.tree + ": no " + subject.map + " (build the bench_game target)").c_str());
+        return;
+    }
+    ok_ = true;
+}
+
+GameFolder::~GameFolder() {
+    FileSystem::Get().Clear();
+    FileSystem::Get().AddWorkingDirectory();
 }
 
 uint64_t FileSize(const std::string& path) {

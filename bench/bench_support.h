@@ -3,7 +3,9 @@
 // memory budget is made of, and the process's resident memory.
 //
 // Paths inside a tree are relative (the viewer opens "textures/...",
-// "scripts/..."), so every benchmark first enters the tree of its map.
+// "scripts/..."), so every benchmark first enters the tree of its map; the
+// game folder's are names of the file system, which the benchmarks of it
+// set up (GameFolder).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -27,6 +29,25 @@ BenchMap DefaultMap();
 BenchMap BigMap();
 // The open grid in other compilers' style, in the large map's tree.
 BenchMap OpenMap();
+// The large map as a game folder (the target bench_game): tree is the
+// folder, one deflated archive holding the map, the scripts and every image
+// as JPEG; map is the name inside it.
+BenchMap BigGameMap();
+
+// For its lifetime the file system holds the game folder of subject alone
+// (the working directory as plain paths again after), and the headless
+// context is current. ok() false after SkipWithError when either fails.
+class GameFolder {
+public:
+    GameFolder(benchmark::State& state, const BenchMap& subject);
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
 
 // Makes the headless context current and enters the map's tree. False, with
 // the benchmark skipped and the reason given, when either fails or the map
@@ -65,7 +86,8 @@ std::vector<std::string> ScriptPaths();
 
 // Every image file a load of the map reads, in load order, as many times as
 // it is read: the plain textures, and the stage images (map, animMap frames,
-// sky boxes) of the shaders the scripts define for the other names.
+// sky boxes) of the shaders the scripts define for the other names; each
+// under the name the load finds it by in the file system.
 std::vector<std::string> NamedImages(const std::string& map);
 
 // Bytes of the pixels of an image with its whole mipmap chain (down to
@@ -75,6 +97,8 @@ uint64_t DecodedWithMipmaps(const std::string& image);
 uint64_t LightmapWithMipmaps();
 int32_t LightmapCount(const std::string& map);
 uint64_t FileSize(const std::string& path);
+// Bytes of a map file, on disk or in the file system (World::ReadMapFile).
+uint64_t MapFileBytes(const std::string& map);
 
 // Resident memory of this process now, and its peak since the last reset
 // (Linux: /proc/self/status; the reset writes 5 to /proc/self/clear_refs).

@@ -1,7 +1,9 @@
 // The file system's archive reader on an archive written here: opening one
 // of 65,535 entries (the most a ZIP end record counts), a name look-up in
 // it (through the normalised-name index), the inflation of a deflated
-// entry, and a read through a FileSystem of loose folder and archive.
+// entry, and a read through a FileSystem of loose folder and archive. And
+// the texture archives' reader (IZipFile) on 65,535 stored entries: its
+// open, and a pass that looks every name up, as an archive loader does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "files/archive.h"
 #include "files/deflate_bytes.h"
 #include "files/file_system.h"
+#include "image/zip_file.h"
 #include "image/zip_writer.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +25,7 @@ using namespace ziptest;
 struct Fixture {
     TempDir dir{false};
     std::string many = dir.Path() + "/many.zip";
+    std::string stored = dir.Path() + "/stored.zip";  // the same names, every entry stored
     std::vector<std::string> names;
     Fixture() {
         std::vector<Item> items;
@@ -44,6 +48,9 @@ struct Fixture {
         items.push_back(deflated);
         dir.Write("many.zip", Build(items));
         dir.Write("textures/loose/Wall.tga", "loose");
+        items.pop_back();
+        items.push_back(DosFile("maps/small.bsp", "IBSP"));
+        dir.Write("stored.zip", Build(items));
     }
 };
 
@@ -106,8 +113,31 @@ void FileSystemReadArchived(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(fs.Read("textures/d100/f00100.tga", out));
 }
 
+void IZipFileOpen(benchmark::State& state) {
+    Fixture& f = Data();
+    size_t entries = 0;
+    for (auto _ : state) {
+        IZipFile zip;
+        benchmark::DoNotOptimize(zip.Open(f.stored.c_str()));
+        entries = static_cast<size_t>(zip.GetFileCount());
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+// Every name of the archive looked up once.
+void IZipFileLookupPass(benchmark::State& state) {
+    Fixture& f = Data();
+    IZipFile zip;
+    zip.Open(f.stored.c_str());
+    for (auto _ : state)
+        for (const std::string& name : f.names) benchmark::DoNotOptimize(zip.Find(name.c_str()));
+    state.counters["lookups"] = static_cast<double>(f.names.size());
+}
+
 }  // namespace
 
+BENCHMARK(IZipFileOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(IZipFileLookupPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveFind);
 BENCHMARK(ArchiveInflate)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,8 @@
 #
 #   bench/run_benchmarks.sh [build-dir] [orv_bench arguments...]
 #
-# The large map must exist (cmake --build <build-dir> --target bench_data).
+# The large map must exist, also as a game folder (cmake --build <build-dir>
+# --target bench_data bench_game).
 set -euo pipefail
 
 SOURCE="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,9 +23,10 @@ BENCH="$BUILD/bench/orv_bench"
 VIEWER="$BUILD/orvanta_headless"
 DATA="$BUILD/data"
 BIG="$BUILD/bench-data"
-for f in "$BENCH" "$VIEWER" "$DATA/map/T8dm6.bsp" "$BIG/map/big.bsp"; do
+GAME="$BUILD/bench-game"
+for f in "$BENCH" "$VIEWER" "$DATA/map/T8dm6.bsp" "$BIG/map/big.bsp" "$GAME/big.zip"; do
   if [ ! -e "$f" ]; then
-    echo "run_benchmarks: $f is missing; build the targets orv_bench, orvanta_headless and bench_data" >&2
+    echo "run_benchmarks: $f is missing; build the targets orv_bench, orvanta_headless, bench_data and bench_game" >&2
     exit 1
   fi
 done
@@ -39,31 +41,33 @@ done
 # any other load has grown the heap; then everything else.
 RESULTS="$BUILD/bench-results.json"
 MEMORY=()
-for m in big default big_uncompressed; do
-  MEMORY+=("$BUILD/bench-memory-$m.json")
-  "$BENCH" --benchmark_filter="^LoadMemory/$m/" --benchmark_out="$BUILD/bench-memory-$m.json" \
-    --benchmark_out_format=json
+for m in LoadMemory/big LoadMemory/default LoadMemory/big_uncompressed GameLoadMemory/big_jpeg; do
+  out="$BUILD/bench-memory-${m//\//-}.json"
+  MEMORY+=("$out")
+  "$BENCH" --benchmark_filter="^$m/" --benchmark_out="$out" --benchmark_out_format=json
 done
-"$BENCH" --benchmark_filter='-^LoadMemory/' --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
+"$BENCH" --benchmark_filter='-LoadMemory/' --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
 
 # Whole process: the viewer loads the map in its first frame and draws one
 # more; its log goes to the tree's log.txt as usual.
 PROCESS="$BUILD/bench-process.txt"
 : > "$PROCESS"
-run_viewer() {  # label tree map
-  local out
-  out="$(cd "$2" && ORV_HEADLESS_FRAMES=2 /usr/bin/time -v "$VIEWER" "$3" 2>&1 >/dev/null)"
+run_viewer() {  # label tree viewer-arguments...
+  local out label="$1" tree="$2"
+  shift 2
+  out="$(cd "$tree" && ORV_HEADLESS_FRAMES=2 /usr/bin/time -v "$VIEWER" "$@" 2>&1 >/dev/null)"
   local rss wall
   rss="$(printf '%s\n' "$out" | sed -n 's/.*Maximum resident set size (kbytes): //p')"
   wall="$(printf '%s\n' "$out" | sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p')"
-  echo "$1 $rss $wall" >> "$PROCESS"
-  printf '%-22s peak %7.1f MiB  wall %s\n' "$1" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$wall"
+  echo "$label $rss $wall" >> "$PROCESS"
+  printf '%-22s peak %7.1f MiB  wall %s\n' "$label" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$wall"
 }
 echo
 echo "Whole process (headless viewer, /usr/bin/time -v):"
 run_viewer no_map "$DATA" map/absent.bsp
 run_viewer default "$DATA" map/T8dm6.bsp
 run_viewer big "$BIG" map/big.bsp
+run_viewer big_jpeg "$DATA" --game "$GAME" big
 
 python3 - "$PROCESS" "${MEMORY[@]}" "$RESULTS" <<'EOF'
 import json, re, sys
@@ -122,6 +126,16 @@ report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"the load with the driver's texture compression off: {num(unc)} ms, {ratio(unc, floor)} the floor",
     f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms, display lists {num(ms('DisplayLists/big'))} ms"])
 
+gload, gfloor, gfloor_up, gunc = ms("GameLoad/big_jpeg"), ms("InflateDecodeMipmap/big_jpeg"), ms("InflateDecodeMipmap/big_jpeg_as_uploaded"), ms("GameLoad/big_jpeg_uncompressed")
+fl = runs.get("InflateDecodeMipmap/big_jpeg", {})
+fsplit = ", ".join(f"{k[:-3]} {fl[k]:.1f}" for k in ("map_inflate_ms", "images_inflate_ms", "images_decode_ms", "images_mipmap_ms", "lightmaps_ms") if k in fl)
+report("Load of the map from a deflated archive of JPEG images", gload, None if gfloor_up is None else 3 * gfloor_up, "ms", [
+    f"the map and every image inflated, the images decoded, their mipmaps and the light maps' built, uploaded as a load"
+    f" must (compressed internal formats, brightness scale): {num(gfloor_up)} ms; the load is {ratio(gload, gfloor_up)} of it",
+    f"the same uploaded without compression: {num(gfloor)} ms ({fsplit} ms);"
+    f" the load with the driver's texture compression off: {num(gunc)} ms, {ratio(gunc, gfloor)} of it",
+    f"the same map with loose TGA files: {num(load)} ms"])
+
 walk, frame = counter("WalkAndCulling/big", "frame_s"), counter("WholeFrame/big", "frame_s")
 report("Walk and culling of a frame", None if walk is None else walk * 1e3, None if frame is None else frame * 1e3 * 0.05, "ms", [
     f"whole frame: {num(None if frame is None else frame * 1e3, 2)} ms; walk and culling"
@@ -144,4 +158,35 @@ if budget is not None and peak is not None and bare is not None:
         f" {num(counter('LoadMemory/big_uncompressed', 'load_peak_MiB'))} MiB"])
 else:
     report("Peak memory of the viewer loading the map", None, None, "MiB", [])
+
+today, one, every = ms("UploadToday/big"), ms("UploadPreparedLevels/big_workers_1"), ms("UploadPreparedLevels/big_workers_all")
+print("\nTexture uploads of the load (images decoded beforehand; no target):")
+if today is None or one is None or every is None:
+    print("    not measured (benchmark filtered out or skipped)")
+else:
+    workers = counter("UploadPreparedLevels/big_workers_all", "workers")
+    print(f"    today (the driver mipmaps, brightens, compresses): {today:.1f} ms"
+          f" (images {num(counter('UploadToday/big', 'images_ms'))}, light maps {num(counter('UploadToday/big', 'lightmaps_ms'))})")
+    print(f"    prepared on 1 worker: {one:.1f} ms (preparation {num(counter('UploadPreparedLevels/big_workers_1', 'prepare_ms'))},"
+          f" upload {num(counter('UploadPreparedLevels/big_workers_1', 'upload_ms'))}), {ratio(today, one)} faster")
+    print(f"    prepared on {num(workers, 0)} workers: {every:.1f} ms (preparation {num(counter('UploadPreparedLevels/big_workers_all', 'prepare_ms'))},"
+          f" upload {num(counter('UploadPreparedLevels/big_workers_all', 'upload_ms'))}), {ratio(today, every)} faster")
+    loss = "CompressionLoss/big"
+    print(f"    loss per component against the exact levels, mean / max: driver {num(counter(loss, 'driver_mean'), 2)} / {num(counter(loss, 'driver_max'), 0)},"
+          f" range fit {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"
+          f" cluster fit {num(counter(loss, 'balanced_mean'), 2)} / {num(counter(loss, 'balanced_max'), 0)}")
+gbudget = counter("GameLoadMemory/big_jpeg", "budget_MiB")
+gpeak = process.get("big_jpeg")
+if gbudget is not None and gpeak is not None and bare is not None:
+    gdata = gbudget - 64
+    report("Peak memory of the viewer loading the map from its archive", gpeak, gbudget + bare, "MiB", [
+        f"budget: the viewer without a map {bare:.1f} + map {counter('GameLoadMemory/big_jpeg', 'map_MiB'):.1f}"
+        f" + textures {counter('GameLoadMemory/big_jpeg', 'textures_MiB'):.1f}"
+        f" + light maps {counter('GameLoadMemory/big_jpeg', 'lightmaps_MiB'):.1f} (with mipmaps) + 64 MiB;"
+        f" the archive is {counter('GameLoadMemory/big_jpeg', 'archive_MiB'):.1f} MiB",
+        f"growth while loading: {gpeak - bare:.1f} MiB in the whole process,"
+        f" {counter('GameLoadMemory/big_jpeg', 'load_peak_MiB'):.1f} MiB inside the benchmark, against {gdata:.1f} MiB"
+        f" of map data ({'within' if gpeak - bare <= gdata + 64 else 'beyond'} it + 64 MiB)"])
+else:
+    report("Peak memory of the viewer loading the map from its archive", None, None, "MiB", [])
 EOF

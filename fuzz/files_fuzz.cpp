@@ -7,8 +7,8 @@
 // name; an extraction gives exactly the declared size or nothing; all
 // extractions of one archive together stay within what deflate can make of
 // the file (1032 bytes per byte), so overlapping entries cannot multiply
-// it; every listed file reads to its listed size or fails with nothing; the
-// loose file always reads.
+// it; every listed file reads to its listed size or fails with nothing, and
+// is found by FindFirst among other names; the loose file always reads.
 #include <string>
 #include <vector>
 
@@ -61,6 +61,9 @@ void CheckFileSystem() {
                        "a listed file was missing or refused, or a failed read left bytes");
         }
         FUZZ_CHECK(kTarget, fs.Exists(listed.name), "a listed file does not exist");
+        // Asked first among other names: no mount in front of the one that
+        // has it can hold the other name (the loose folder has one file).
+        FUZZ_CHECK(kTarget, fs.FindFirst({listed.name, listed.name + ".tga"}) == 0, "FindFirst missed a listed file");
     }
     FUZZ_CHECK(kTarget, fs.Read("loose.txt", out) && out.size() == 5, "the loose file was hidden");
 }

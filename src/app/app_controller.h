@@ -1,12 +1,14 @@
 // The application controller: turns the engine shell into a map viewer. It
 // holds the map path, the application state, the one World and the one
-// Camera, and installs two callbacks in OglMgr: AppInit once the device is
-// ready, AppFrame every frame (loading screen, then the map or an error).
+// Camera, and installs its callbacks in OglMgr: AppInit once the device is
+// ready, AppFrame every frame (loading screen, then the map or an error),
+// and AppFrameEnd once the frame is drawn (screenshots).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/command_line.h"
 #include "view/camera.h"
 #include "world/world.h"
 
@@ -20,16 +22,36 @@ extern char g_mapPath[256];  // relative to the working directory
 extern int32_t g_appState;
 extern World g_world;
 extern Camera g_camera;
+// How the viewer was started: the start view, field of view and window.
+extern ViewerOptions g_viewerOptions;
+// The map's name for the overlay and the screenshots: the file name of the
+// map path without its extension.
+extern char g_mapName[64];
+// The player start the viewer stands at or last stood at; -1 before the
+// map is loaded or when it has none.
+extern int32_t g_spawnIndex;
 
 // Initial OpenGL state, the random seed, the map path from the command-line
-// tail (1 to 255 characters, taken verbatim), walking mode. Always true.
+// tail (1 to 255 characters, taken verbatim), walking mode, the field of
+// view of g_viewerOptions. Always true.
 bool AppInit(const char* cmdLine);
-// One frame: camera, overlay text, and by the state the loading screen with
-// the load itself, the map, or the error screen.
+// One frame: the controls, the camera, overlay text, and by the state the
+// loading screen with the load itself, the map, or the error screen.
 void AppFrame(uint32_t ms);
+// After the overlay is drawn and before the swap: a screenshot when one
+// was asked for.
+void AppFrameEnd();
 
-// The entry point's work: title, callbacks, mouse mode, then the shell.
-// Returns the process exit code (0).
+// After a successful load: the camera at the start the options ask for (a
+// player start at random or the --spawn one, then --pos and --angles).
+void PlaceViewer();
+
+// The entry point's work: title, window size, callbacks, mouse mode, then
+// the shell. Returns the process exit code: 0 when the viewer ran and was
+// closed, 1 when it could not start (the reason is then on stderr as well
+// as in log.txt).
+int AppMain(const ViewerOptions& options);
+// The same with default options and this map path (empty: the default map).
 int AppMain(const char* cmdLine);
 
 // The command-line tail of a program started with these arguments: every

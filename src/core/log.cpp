@@ -27,7 +27,14 @@ bool g_closed = false;
 
 class LogBuf : public std::streambuf {
 public:
-    LogBuf() { file_.open("log.txt", std::ios::out | std::ios::trunc); }
+    LogBuf() {
+        // Unbuffered: every piece of an entry reaches the file as it is
+        // written, so a log read while the viewer runs, or after it was
+        // killed, holds every entry made so far. A run writes a few dozen
+        // entries, and a sound map none per frame: the writes cost nothing.
+        file_.rdbuf()->pubsetbuf(nullptr, 0);
+        file_.open("log.txt", std::ios::out | std::ios::trunc);
+    }
 
 protected:
     int_type overflow(int_type ch) override {

@@ -3,9 +3,9 @@
 // Log() returns the stream, opening log.txt in the working directory and
 // writing the banner and header on first use. An entry is written as a line
 // feed followed by its text ("\n[Class::Method] message"); the next entry's
-// line feed ends it. Entries reach the file when a separator line is written
-// with LogEndl, when the stream buffer fills and when the log is closed at
-// process exit (an end of line, the separator, a flush).
+// line feed ends it. The file is written without a buffer: each entry is in
+// the file as soon as it is written, also when the process is killed later.
+// At process exit the log is closed with an end of line and the separator.
 //
 // Tests read what was written through LogCapture, which records every byte
 // written to the log while it is alive, whether or not the file could be opened.

@@ -95,6 +95,7 @@ void OglMgr::SetPerspective(int32_t width, int32_t height, float aspect) {
 void OglMgr::Frame(uint32_t ms) {
     if (frameCallback) frameCallback(ms);
     TextMgr::Get().Render(ms);
+    if (frameEndCallback) frameEndCallback();
 }
 
 void OglMgr::PresentText(uint32_t ms) {

@@ -22,6 +22,7 @@ public:
     using MouseCallback = void (*)(int32_t x, int32_t y, uint32_t message, uint32_t buttons);
     using InitCallback = bool (*)(const char* cmdLine);
     using ReleaseCallback = void (*)();
+    using FrameEndCallback = void (*)();
 
     static OglMgr& Get();
 
@@ -36,7 +37,8 @@ public:
     // Viewport and projection; a height below 1 counts as 1, an aspect of 0
     // or less as 1.
     void SetPerspective(int32_t width, int32_t height, float aspect);
-    // Frame callback, then the text overlay (the caller swaps).
+    // Frame callback, then the text overlay, then the frame-end callback
+    // (the caller swaps).
     void Frame(uint32_t ms);
     // Text overlay, then an immediate swap (used while a map loads).
     void PresentText(uint32_t ms);
@@ -53,6 +55,9 @@ public:
     MouseCallback mouseCallback = nullptr;
     InitCallback initCallback = nullptr;
     ReleaseCallback releaseCallback = nullptr;
+    // Sees the finished frame, overlay included, before it is swapped (the
+    // application takes its screenshots there).
+    FrameEndCallback frameEndCallback = nullptr;
 
     // The pixel format requested by SetPixelFormatDescriptor.
     static plat::PixelFormatDesc RequestedPixelFormat();

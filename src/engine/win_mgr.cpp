@@ -8,17 +8,25 @@
 #include "engine/ogl_mgr.h"
 #include "view/input.h"
 
-double Timer::reciprocal = 0.0;
-
 Timer::Timer() : last(plat::QueryPerformanceCounter()) {}
 
 uint32_t Timer::GetMs() {
     const int64_t frequency = plat::QueryPerformanceFrequency();
     const int64_t now = plat::QueryPerformanceCounter();
-    if (reciprocal == 0.0 && frequency > 0) reciprocal = 1.0 / static_cast<double>(frequency);
-    const int64_t elapsed = now - last;
+    if (frequency <= 0) return 0;
+    // A counter that runs backwards gives no time rather than a huge one.
+    const int64_t elapsed = now > last ? now - last : 0;
     last = now;
-    return static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(elapsed) * reciprocal * 1000.0));
+    // Whole milliseconds, the fraction kept for the next reading, in counts
+    // of 1/frequency ms: the frame times then add up to the clock. Cut off,
+    // the fraction of every frame was lost, and walking slowed down as the
+    // frame rate rose. Split into whole seconds and the rest so that no
+    // product can overflow, whatever the pause between two readings.
+    const int64_t seconds = elapsed / frequency;
+    const int64_t rest = (elapsed % frequency) * 1000 + carry;
+    const int64_t ms = seconds * 1000 + rest / frequency;
+    carry = rest % frequency;
+    return static_cast<uint32_t>(ms);
 }
 
 void FpsCounter::Add(uint32_t ms) {
@@ -51,18 +59,28 @@ bool WinMgr::WinMain(void* inst, void*, const char* cmdLine, int) {
     running = true;
     inactive = false;
 
+    startFailure.clear();
+
     plat::RegisterWindowClass("zev_class", &WinMgr::WindowProc);
-    if (!plat::CreateMainWindow("zev_class", title, 800, 600)) {
+    if (!plat::CreateMainWindow("zev_class", title, windowWidth, windowHeight)) {
         LogEntry("[WinMgr::WinMain] Error while creating the Window");
-        return false;
+        return StartFailed("cannot create the window");
     }
     window = true;
 
     if (!CreateEngine(cmdLine ? cmdLine : "")) return false;
 
     plat::ShowMainWindow();
+    if (startFullscreen) plat::SetFullscreen(true);
     MainLoop();
     DestroyEngine();
+    return true;
+}
+
+bool WinMgr::StartFailed(const char* what) {
+    const char* why = plat::LastError();
+    startFailure = what;
+    if (why && *why) startFailure += std::string(": ") + why;
     return false;
 }
 
@@ -72,11 +90,11 @@ bool WinMgr::CreateEngine(const char* cmdLine) {
 
     if (!OglMgr::Get().Create(cmdLine)) {
         LogEntry("[WinMgr::CreateEngine] Failed to initialize the OglMgr API");
-        return false;
+        return StartFailed("cannot start OpenGL");
     }
     if (!Input::Get().Create("conf/binds.txt")) {
         LogEntry("[WinMgr::CreateEngine] Failed to initialize the UI API");
-        return false;
+        return StartFailed("cannot open the keyboard and the mouse");
     }
 
     Log() << '\n' << LogSeparator << LogEndl;
@@ -101,6 +119,8 @@ void WinMgr::MainLoop() {
         plat::SwapBuffers();
     }
 }
+
+bool WinMgr::ToggleFullscreen() { return plat::SetFullscreen(!plat::IsFullscreen()); }
 
 void WinMgr::Shutdown() {
     plat::ShowCursor(true);
@@ -129,13 +149,24 @@ void WinMgr::WindowProc(const plat::Message& msg) {
         case MsgType::Command:
         case MsgType::DisplayChange:
             break;
-        case MsgType::Size:
+        case MsgType::Size: {
             w.width = static_cast<int32_t>(msg.lparam & 0xFFFF);
             w.height = static_cast<int32_t>(msg.lparam >> 16);
-            OglMgr::Get().Resize(w.width, w.height);
+            // The viewport covers what OpenGL draws into: on a high-density
+            // display more pixels than the client size counts. A minimised
+            // window (0 x 0) keeps its message's size.
+            int dw = w.width, dh = w.height;
+            if (w.width > 0 && w.height > 0) {
+                plat::GetDrawableSize(dw, dh);
+                if (dw <= 0 || dh <= 0) dw = w.width, dh = w.height;
+            }
+            w.drawableWidth = dw;
+            w.drawableHeight = dh;
+            OglMgr::Get().Resize(dw, dh);
             w.inactive = msg.wparam == plat::kSizeMinimized;
             if (msg.wparam == plat::kSizeRestored) plat::ShowCursor(true);
             break;
+        }
         case MsgType::SetFocus:
             w.inactive = false;
             if (!Input::Get().Acquire()) Input::Get().Acquire();

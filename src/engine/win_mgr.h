@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -17,12 +18,13 @@
 class Timer {
 public:
     Timer();
-    // Time since the last reading (or construction), truncated to whole ms.
+    // Time since the last reading (or construction) in whole ms. The part
+    // of a millisecond left over is carried into the next reading, so the
+    // readings add up to the time the counter measured.
     uint32_t GetMs();
 
-    int64_t last = 0;  // counter value at the last reading
-    // 1 / counter frequency, shared by every timer; 0.0 until first needed.
-    static double reciprocal;
+    int64_t last = 0;   // counter value at the last reading
+    int64_t carry = 0;  // the fraction of a millisecond not yet handed out, x frequency / 1000 counts
 };
 
 // Frames per second over intervals of at least `interval` milliseconds.
@@ -45,13 +47,18 @@ public:
     // sets the window caption when the window exists.
     void SetTitle(const char* title);
     // Runs the whole program: window, engine, main loop, engine destruction.
-    // Always returns false (the process exit code 0).
+    // True when the program ran and was closed; false when it could not
+    // start (no window, no OpenGL device, no input devices), with the
+    // reason in startFailure. A script can tell the two by the exit code.
     bool WinMain(void* instance, void* prevInstance, const char* cmdLine, int showCmd);
     // OglMgr::Create, then Input::Create("conf/binds.txt"), between the
     // "Starting Engine" and "Engine Started" lines of the log.
     bool CreateEngine(const char* cmdLine);
     // Shows the cursor, logs the shutdown and ends the main loop.
     void Shutdown();
+    // Full screen at the desktop's resolution, or back to the window as it
+    // was. False when the window system refuses.
+    bool ToggleFullscreen();
     // Releases the rendering context and the input devices; always true.
     bool DestroyEngine();
 
@@ -62,7 +69,7 @@ public:
 
     // ---- members, in declaration order
     uint32_t frameTime = 0;  // last frame, ms
-    int32_t width = 0;       // client size from the last size message
+    int32_t width = 0;       // client size from the last size message (window units, as the mouse)
     int32_t height = 0;
     char title[256] = "Orvanta";
     bool inactive = false;   // minimised or without focus: no frames
@@ -71,8 +78,24 @@ public:
     void* instance = nullptr;
     Timer timer;
     FpsCounter fpsCounter;
+    // Why the last WinMain could not start, in words for a person
+    // ("cannot create the window: no display: DISPLAY is not set"); empty
+    // after a start that succeeded.
+    std::string startFailure;
+    // The client size of the window WinMain creates, and whether it goes
+    // to full screen as soon as it is shown.
+    int32_t windowWidth = 800;
+    int32_t windowHeight = 600;
+    bool startFullscreen = false;
+    // The size in pixels that OpenGL draws into, which the viewport covers:
+    // larger than width x height on a high-density display.
+    int32_t drawableWidth = 0;
+    int32_t drawableHeight = 0;
 
 private:
+    // Records why the start failed: what + the platform's reason. False.
+    bool StartFailed(const char* what);
+
     WinMgr() = default;
     WinMgr(const WinMgr&) = delete;
     WinMgr& operator=(const WinMgr&) = delete;

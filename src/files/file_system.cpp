@@ -18,8 +18,12 @@
 struct FileSystem::Mount {
     std::unique_ptr<LooseFolder> loose;
     std::unique_ptr<Archive> archive;
+    bool workingDirectory = false;  // names are paths as written
 
-    const std::string& Source() const { return loose ? loose->Root() : archive->Path(); }
+    const std::string& Source() const {
+        static const std::string kHere = ".";
+        return workingDirectory ? kHere : loose ? loose->Root() : archive->Path();
+    }
 };
 
 namespace {
@@ -37,6 +41,12 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t 
     return ok;
 }
 
+// A regular file at the path, as the working directory mount sees names.
+bool IsDiskFile(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+    return plat::GetPathKind(std::string(name).c_str()) == plat::PathKind::kFile;
+}
+
 bool StartsLikeArchive(const std::string& path) {
     std::vector<uint8_t> head;
     return ReadFileBytes(path, head, 4) && head.size() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 &&
@@ -48,7 +58,20 @@ bool StartsLikeArchive(const std::string& path) {
 FileSystem::FileSystem() = default;
 FileSystem::~FileSystem() = default;
 
+FileSystem& FileSystem::Get() {
+    static FileSystem instance;
+    static const bool mounted = (instance.AddWorkingDirectory(), true);
+    (void)mounted;
+    return instance;
+}
+
 void FileSystem::Clear() { mounts_.clear(); }
+
+void FileSystem::AddWorkingDirectory(Place place) {
+    auto mount = std::make_unique<Mount>();
+    mount->workingDirectory = true;
+    mounts_.insert(place == Place::Front ? mounts_.begin() : mounts_.end(), std::move(mount));
+}
 
 bool FileSystem::AddFolder(const std::string& dir, Place place) {
     if (dir.empty() || plat::GetPathKind(dir.c_str()) != plat::PathKind::kDirectory)
@@ -75,7 +98,9 @@ bool FileSystem::AddFolder(const std::string& dir, Place place) {
 }
 
 bool FileSystem::Refused(const char* operation, std::string_view name) {
-    const char* problem = file_name::Problem(name);
+    // The working directory alone reads any path, as the readers did before.
+    const bool rule = std::any_of(mounts_.begin(), mounts_.end(), [](const auto& m) { return !m->workingDirectory; });
+    const char* problem = rule ? file_name::Problem(name) : nullptr;
     if (!problem) return false;
     // A name with a NUL or thousands of bytes is shown cut short.
     std::string shown(name.substr(0, std::min(name.find('\0'), size_t{256})));
@@ -94,8 +119,13 @@ bool FileSystem::Read(std::string_view name, std::vector<uint8_t>& out, ReadStat
     const std::string key = file_name::Normalize(name);
     std::string path;
     for (const auto& mount : mounts_) {
-        if (mount->loose) {
-            if (!mount->loose->Find(key, path)) continue;
+        if (mount->workingDirectory || mount->loose) {
+            if (mount->workingDirectory) {
+                if (!IsDiskFile(name)) continue;
+                path = name;
+            } else if (!mount->loose->Find(key, path)) {
+                continue;
+            }
             if (ReadFileBytes(path, out, UINT64_MAX)) {
                 result = ReadStatus::Read;
                 return true;
@@ -113,20 +143,52 @@ bool FileSystem::Read(std::string_view name, std::vector<uint8_t>& out, ReadStat
     return false;
 }
 
-bool FileSystem::Exists(std::string_view name) {
+bool FileSystem::Exists(std::string_view name, ReadStatus* status) {
+    ReadStatus dummy;
+    ReadStatus& result = status ? *status : dummy;
+    result = ReadStatus::Refused;
     if (Refused("FileSystem::Exists", name)) return false;
     const std::string key = file_name::Normalize(name);
     std::string path;
     for (const auto& mount : mounts_) {
-        if (mount->loose ? mount->loose->Find(key, path) : mount->archive->Find(key) != nullptr) return true;
+        if (Holds(*mount, name, key, path)) {
+            result = ReadStatus::Read;
+            return true;
+        }
     }
+    result = ReadStatus::Missing;
     return false;
+}
+
+int FileSystem::FindFirst(const std::vector<std::string>& names) {
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const std::string& name : names) {
+        if (Refused("FileSystem::FindFirst", name)) return -1;
+        keys.push_back(file_name::Normalize(name));
+    }
+    std::string path;
+    for (const auto& mount : mounts_)
+        for (size_t i = 0; i < names.size(); ++i)
+            if (Holds(*mount, names[i], keys[i], path)) return static_cast<int>(i);
+    return -1;
+}
+
+bool FileSystem::Holds(Mount& mount, std::string_view name, const std::string& key, std::string& path) {
+    if (mount.workingDirectory) return IsDiskFile(name);
+    if (mount.loose) return mount.loose->Find(key, path);
+    return mount.archive->Find(key) != nullptr;
 }
 
 bool FileSystem::LoosePath(std::string_view name, std::string& path) {
     if (Refused("FileSystem::LoosePath", name)) return false;
     const std::string key = file_name::Normalize(name);
     for (const auto& mount : mounts_) {
+        if (mount->workingDirectory) {
+            if (!IsDiskFile(name)) continue;
+            path = name;
+            return true;
+        }
         if (mount->loose) {
             if (mount->loose->Find(key, path)) return true;
         } else if (mount->archive->Find(key)) {
@@ -144,7 +206,11 @@ std::vector<FileSystem::Listed> FileSystem::List(std::string_view folder, std::s
     std::vector<LooseFolder::Found> found;
     for (const auto& mount : mounts_) {
         found.clear();
-        if (mount->loose) {
+        if (mount->workingDirectory) {
+            // Listed afresh every time: nothing of the disk is kept.
+            LooseFolder here(".");
+            here.List(prefix, ext, found);
+        } else if (mount->loose) {
             mount->loose->List(prefix, ext, found);
         } else {
             for (const Archive::Entry& e : mount->archive->Entries())

@@ -19,6 +19,16 @@
 // opened) is logged and false, and the mounts behind it are not tried: the
 // file that should win cannot be had, and an older copy would hide that.
 //
+// AddWorkingDirectory mounts the working directory as the process sees it:
+// a name is read as the path it spells (relative to the working directory at
+// the time of the read, or absolute), exactly as written, without a
+// directory cache; the name rule only holds while the search path also has
+// a folder or an archive. It is how every reader found
+// its files before there was a search path. The process-wide instance (Get)
+// starts with that mount alone, so that tools and tests that name files by
+// their paths work unchanged; the viewer replaces it with its folders at
+// start-up (Clear, then AddFolder).
+//
 // Not thread-safe: look-ups fill the loose folders' directory caches.
 #pragma once
 
@@ -45,6 +55,9 @@ public:
 
     FileSystem();
     ~FileSystem();
+
+    // The process-wide instance every reader gets its bytes from (see above).
+    static FileSystem& Get();
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
@@ -52,13 +65,24 @@ public:
     // folder cannot be listed; an archive that cannot be opened is logged by
     // Archive::Open and left out, the others still mounted.
     bool AddFolder(const std::string& dir, Place place = Place::Back);
+    // Mounts the working directory as plain paths (see above).
+    void AddWorkingDirectory(Place place = Place::Back);
     void Clear();
 
     // The bytes of a file, in out (replaced; empty on failure). status, when
     // given, tells Missing (quiet) from Refused and Failed (logged).
     bool Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status = nullptr);
-    // Whether a mount has the name (a refused name is logged).
-    bool Exists(std::string_view name);
+    // Whether a mount has the name (a refused name is logged). status, when
+    // given, tells Read from Missing and Refused (Failed is never set: the
+    // bytes are not read).
+    bool Exists(std::string_view name, ReadStatus* status = nullptr);
+    // The first of several names of one file (the same picture saved in
+    // other formats, say) in search order: the mounts are tried in turn and,
+    // within each, the names in the order given, so that a mount in front
+    // holding any of them wins over the mounts behind it. The index of the
+    // name found, or -1 (quiet when none is found; a refused name is logged
+    // once and ends the search).
+    int FindFirst(const std::vector<std::string>& names);
     // The path on disk of the name when the mount that has it first is a
     // loose folder; false (quiet) when it is missing or in an archive.
     bool LoosePath(std::string_view name, std::string& path);
@@ -79,6 +103,8 @@ public:
 private:
     struct Mount;
     bool Refused(const char* operation, std::string_view name);
+    // Whether one mount has the name (key: its normalised form).
+    static bool Holds(Mount& mount, std::string_view name, const std::string& key, std::string& path);
 
     std::vector<std::unique_ptr<Mount>> mounts_;
 };

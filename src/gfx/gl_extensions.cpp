@@ -2,10 +2,11 @@
 // fetches the entry points beyond OpenGL 1.1 that the engine calls.
 //
 // Only the entry points the engine uses are fetched (glTexImage3D with the
-// 1.2 family, glActiveTexture and glClientActiveTexture with the 1.3 family,
-// glMultiDrawElements with the 1.4 family, the buffer-object calls with the
-// 1.5 family or GL_ARB_vertex_buffer_object); the families nothing calls are
-// left alone.
+// 1.2 family, glActiveTexture, glClientActiveTexture and
+// glCompressedTexImage2D with the 1.3 family, the last one also from
+// GL_ARB_texture_compression, glMultiDrawElements with the 1.4 family, the
+// buffer-object calls with the 1.5 family or GL_ARB_vertex_buffer_object);
+// the families nothing calls are left alone.
 #include "gfx/gl_extensions.h"
 
 #include <cctype>
@@ -18,6 +19,7 @@ namespace glx {
 PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
 PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture = nullptr;
 PFNGLTEXIMAGE3DPROC TexImage3D = nullptr;
+PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D = nullptr;
 PFNGLGENBUFFERSPROC GenBuffers = nullptr;
 PFNGLBINDBUFFERPROC BindBuffer = nullptr;
 PFNGLBUFFERDATAPROC BufferData = nullptr;
@@ -82,6 +84,7 @@ void GlExtensions::Load() {
     glx::ActiveTexture = nullptr;
     glx::ClientActiveTexture = nullptr;
     glx::TexImage3D = nullptr;
+    glx::CompressedTexImage2D = nullptr;
     glx::GenBuffers = nullptr;
     glx::BindBuffer = nullptr;
     glx::BufferData = nullptr;
@@ -96,6 +99,9 @@ void GlExtensions::Load() {
     if (gl_version_1_3) {
         glx::ActiveTexture = Fetch<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
         glx::ClientActiveTexture = Fetch<PFNGLCLIENTACTIVETEXTUREPROC>("glClientActiveTexture");
+        glx::CompressedTexImage2D = Fetch<PFNGLCOMPRESSEDTEXIMAGE2DPROC>("glCompressedTexImage2D");
+    } else if (gl_arb_texture_compression) {
+        glx::CompressedTexImage2D = Fetch<PFNGLCOMPRESSEDTEXIMAGE2DPROC>("glCompressedTexImage2DARB");
     }
     if (gl_version_1_4) glx::MultiDrawElements = Fetch<PFNGLMULTIDRAWELEMENTSPROC>("glMultiDrawElements");
     // The ARB calls take the same arguments as the core ones.

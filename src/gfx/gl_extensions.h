@@ -19,6 +19,7 @@ namespace glx {
 extern PFNGLACTIVETEXTUREPROC ActiveTexture;
 extern PFNGLCLIENTACTIVETEXTUREPROC ClientActiveTexture;
 extern PFNGLTEXIMAGE3DPROC TexImage3D;
+extern PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D;
 // Buffer objects (OpenGL 1.5, or the same calls of GL_ARB_vertex_buffer_object
 // under their ARB names): the world's static geometry lives in them.
 extern PFNGLGENBUFFERSPROC GenBuffers;

@@ -1,15 +1,41 @@
-// Image file dispatch by extension, and the component table of pixel formats.
+// Image files read through the file system: the type by extension, the
+// reader by signature, the search of a picture under its other extensions,
+// and the component table of pixel formats.
 #include "image/image.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/err_msg.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "files/file_system.h"
+#include "image/jpeg_image.h"
+#include "image/png_image.h"
 #include "image/targa.h"
+
+namespace {
+
+// The extensions a picture is looked for under, in this order.
+const char* const kPictureExtensions[] = {".tga", ".jpg", ".png"};
+
+bool IsCompressedPicture(const std::vector<uint8_t>& bytes) {
+    return PngImage::HasSignature(bytes.data(), bytes.size()) || JpegImage::HasSignature(bytes.data(), bytes.size());
+}
+
+// The bytes handed to the TGA reader: null when the file could not be had
+// (it logs that as a file it cannot open), never null for an empty file.
+const uint8_t* TgaBytes(const Image::File& file) {
+    static const uint8_t kNone = 0;
+    if (!file.found) return nullptr;
+    return file.bytes.empty() ? &kNone : file.bytes.data();
+}
+
+}  // namespace
 
 ImageFileType Image::GetFileType(const char* name) {
     if (!name) return ImageFileType::Unknown;
@@ -20,19 +46,99 @@ ImageFileType Image::GetFileType(const char* name) {
     const char* dot = std::strrchr(name, '.');
     if (!dot) return ImageFileType::Unknown;
     if (EqualNoCase(dot, ".tga") || EqualNoCase(dot, ".font")) return ImageFileType::Targa;
+    if (EqualNoCase(dot, ".jpg") || EqualNoCase(dot, ".jpeg")) return ImageFileType::Jpeg;
+    if (EqualNoCase(dot, ".png")) return ImageFileType::Png;
     return ImageFileType::Unknown;
 }
 
+Image::File Image::Read(const char* name) {
+    File file;
+    if (GetFileType(name) == ImageFileType::Unknown) return file;
+    file.found = FileSystem::Get().Read(name, file.bytes);
+    return file;
+}
+
 bool Image::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size) {
-    if (GetFileType(name) == ImageFileType::Targa) return Targa::LoadInfo(name, width, height, format, size);
-    return LogFail("Image::LoadInfo", std::string("Unhandled image file format : ") + (name ? name : ""));
+    return LoadInfo(name, Read(name), width, height, format, size);
 }
 
 uint32_t Image::Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
                      bool alloc) {
-    if (GetFileType(name) == ImageFileType::Targa) return Targa::Load(name, width, height, format, pixels, alloc);
-    LogFail("Image::Load", std::string("Unhandled image file format : ") + (name ? name : ""));
-    return 0;
+    return Load(name, Read(name), width, height, format, pixels, alloc);
+}
+
+bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                     uint32_t& size) {
+    const ImageFileType type = GetFileType(name);
+    if (type == ImageFileType::Unknown)
+        return LogFail("Image::LoadInfo", std::string("Unhandled image file format : ") + (name ? name : ""));
+    if (!file.found && type != ImageFileType::Targa)
+        return LogFail("Image::LoadInfo", std::string("Failed to open image file : ") + name);
+    const std::vector<uint8_t>& b = file.bytes;
+    if (PngImage::HasSignature(b.data(), b.size())) return PngImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
+    if (JpegImage::HasSignature(b.data(), b.size()))
+        return JpegImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
+    return Targa::LoadInfo(TgaBytes(file), b.size(), name, width, height, format, size);
+}
+
+uint32_t Image::Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                     uint8_t*& pixels, bool alloc) {
+    const ImageFileType type = GetFileType(name);
+    if (type == ImageFileType::Unknown) {
+        LogFail("Image::Load", std::string("Unhandled image file format : ") + (name ? name : ""));
+        return 0;
+    }
+    if (type == ImageFileType::Targa && !IsCompressedPicture(file.bytes))
+        return Targa::Load(TgaBytes(file), file.bytes.size(), name, width, height, format, pixels, alloc);
+
+    // The TGA reader's contract and texts, for the other readers too.
+    const std::string shown = name;
+    try {
+        if (alloc && pixels) throw ErrMsg("(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
+        if (!alloc && !pixels) throw ErrMsg("pixels is NULL, cannot read " + Quoted(shown));
+        if (!file.found) throw ErrMsg("Failed to open image file : " + shown);
+        const std::vector<uint8_t>& b = file.bytes;
+        if (!IsCompressedPicture(b))
+            return Targa::Load(TgaBytes(file), b.size(), name, width, height, format, pixels, alloc);
+        uint8_t* block = nullptr;
+        const uint32_t size = PngImage::HasSignature(b.data(), b.size())
+                                  ? PngImage::Decode(b.data(), b.size(), name, width, height, format, block)
+                                  : JpegImage::Decode(b.data(), b.size(), name, width, height, format, block);
+        if (size == 0) throw ErrMsg("cannot read data from image file " + Quoted(shown));
+        if (alloc) {
+            pixels = block;
+        } else {
+            std::memcpy(pixels, block, size);
+            std::free(block);
+        }
+        return size;
+    } catch (const ErrMsg& e) {
+        LogFail("Image::Load", e.Message());
+        std::free(pixels);
+        pixels = nullptr;
+        return 0;
+    }
+}
+
+bool Image::HasPictureExtension(const char* name) {
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    return dot && (EqualNoCase(dot, ".tga") || EqualNoCase(dot, ".jpg") || EqualNoCase(dot, ".jpeg") ||
+                   EqualNoCase(dot, ".png"));
+}
+
+bool Image::FindFile(const char* name, std::string& found) {
+    found = name ? name : "";
+    if (!name) return false;
+    if (!HasPictureExtension(name)) return FileSystem::Get().Exists(found);
+    const char* dot = std::strrchr(name, '.');
+    const std::string base(name, static_cast<size_t>(dot - name));
+    std::vector<std::string> names{found};
+    for (const char* ext : kPictureExtensions)
+        if (!EqualNoCase(dot, ext)) names.push_back(base + ext);
+    const int at = FileSystem::Get().FindFirst(names);
+    if (at < 0) return false;
+    found = names[static_cast<size_t>(at)];
+    return true;
 }
 
 uint32_t GetFormat(uint32_t format) {

@@ -1,6 +1,16 @@
-// Image files: turns a file on disk into a tightly packed pixel block ready
-// for OpenGL. Image dispatches on the file name's extension; Targa (targa.h)
-// is the one reader behind it. Bitmap fonts (".font") are TGA files too.
+// Image files: turns a file of the game data into a tightly packed pixel
+// block ready for OpenGL. The bytes come from the file system
+// (FileSystem::Get), in one read; the name's extension says whether the
+// name is an image at all, the bytes say which reader decodes them (PNG and
+// JPEG by their signatures, TGA otherwise: game data often name a ".tga"
+// that holds a JPEG, and the other way round). Bitmap fonts (".font") are
+// TGA files too.
+//
+// A file that cannot be had (missing, a refused name, a broken archive
+// entry) is logged as a file that cannot be opened, under the reader of its
+// extension: "[Targa::LoadInfo] Failed to open image file : " for a TGA
+// name, "[Image::LoadInfo] Failed to open image file : " for the others.
+// TGA bytes are decoded with the TGA file reader's checks and log texts.
 //
 // Pixel block layout after a successful load: one unsigned byte per
 // component, no padding between pixels or rows, the first row in memory is
@@ -12,10 +22,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum class ImageFileType : uint32_t {
     Unknown = 0,
     Targa = 1,  // ".tga" and ".font", any case
+    Jpeg = 2,   // ".jpg" and ".jpeg"
+    Png = 3,    // ".png"
 };
 
 class Image {
@@ -27,8 +41,36 @@ public:
 
     static ImageFileType GetFileType(const char* name);
 
-    // Reads the header only: width, height, OpenGL pixel format and the byte
-    // size of the pixel data. False (logged) when the file is not usable.
+    // The bytes of an image file, read once for LoadInfo and Load.
+    struct File {
+        std::vector<uint8_t> bytes;
+        bool found = false;  // false: the file could not be had (the log says why, if anything went wrong)
+    };
+    // Reads the file of name through the file system; nothing is read for a
+    // name of an unknown type (LoadInfo and Load then refuse it).
+    static File Read(const char* name);
+    // LoadInfo and Load (below) on a file already read; name gives the
+    // type and the texts of the log entries.
+    static bool LoadInfo(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                         uint32_t& size);
+    static uint32_t Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                         uint8_t*& pixels, bool alloc);
+
+    // The name under which the file system holds the image called name:
+    // name itself, or the same name with another of the extensions ".tga",
+    // ".jpg", ".png" (a picture saved in another format), so that a name
+    // from a script finds the file the game data ship. The mount in front
+    // holding any of them wins (FileSystem::FindFirst); within one mount
+    // name itself comes first, then ".tga", ".jpg", ".png". A name without
+    // one of the image extensions (".tga", ".jpg", ".jpeg", ".png") is only
+    // looked up as it is. False, with found = name, when none is there.
+    static bool FindFile(const char* name, std::string& found);
+    // Whether name ends in ".tga", ".jpg", ".jpeg" or ".png" (any case).
+    static bool HasPictureExtension(const char* name);
+
+    // Reads the header only (the file is read whole, once): width, height,
+    // OpenGL pixel format and the byte size of the pixel data. False
+    // (logged) when the file is not usable.
     static bool LoadInfo(const char* name, uint32_t& width, uint32_t& height,
                          uint32_t& format, uint32_t& size);
 

@@ -9,6 +9,8 @@
 
 #include "core/err_msg.h"
 #include "image/image.h"
+#include "image/jpeg_image.h"
+#include "image/png_image.h"
 #include "image/tex1d.h"
 #include "image/texture.h"
 
@@ -25,9 +27,16 @@ bool FileCanHold(const char* name, uint64_t pixelBytes) {
     return pixelBytes / 128 <= bytes;
 }
 
+bool BytesCanHold(const Image::File& file, uint64_t pixelBytes) {
+    const std::vector<uint8_t>& b = file.bytes;
+    if (PngImage::HasSignature(b.data(), b.size()) || JpegImage::HasSignature(b.data(), b.size())) return true;
+    return pixelBytes / 128 <= b.size();
+}
+
 bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format) {
     uint32_t bytes = 0;
-    return Image::LoadInfo(name, width, height, format, bytes) && FileCanHold(name, bytes);
+    const Image::File file = Image::Read(name);
+    return Image::LoadInfo(name, file, width, height, format, bytes) && BytesCanHold(file, bytes);
 }
 
 uint8_t* AllocateSlots(uint64_t slotBytes, uint32_t count) {

@@ -1,11 +1,13 @@
 // Helpers of the loaders that gather several image files into one pixel
 // block (cube-map faces, volume slices): measuring each file with a size
-// check against the file on disk, the common-size rounding, the block of
-// slots and the scratch block, the second read of each file, and its copy or rescale into its slot.
+// check against its bytes, the common-size rounding, the block of
+// slots, the second read of each file, and its copy or rescale into its slot.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+
+#include "image/image.h"
 
 namespace image_slots {
 
@@ -16,9 +18,14 @@ uint32_t RoundToPowerOfTwo(uint32_t size);
 // data even run-length encoded (at most 128 pixels per packet), so a tiny
 // file with a huge header cannot make a loader allocate for it.
 bool FileCanHold(const char* name, uint64_t pixelBytes);
+// The same for a file read through the file system. PNG and JPEG files
+// pass: their readers refuse pictures too large by themselves, and their
+// compression may rightly go far beyond 128 to 1.
+bool BytesCanHold(const Image::File& file, uint64_t pixelBytes);
 
-// The size and pixel format of an image file (its header), when the file
-// can also hold the pixel data the header announces (FileCanHold).
+// The size and pixel format of an image file (its header, read through the
+// file system), when the file can also hold the pixel data the header
+// announces (BytesCanHold).
 bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format);
 
 // A heap block released with std::free when it goes out of scope.

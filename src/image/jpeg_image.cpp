@@ -47,6 +47,7 @@ struct Decoding {
     uint8_t* pixels;
     uint32_t bytes;
     bool created;
+    bool headerOnly;      // stop once the size and format are known
     const char* refusal;  // a limit of ours, not a libjpeg error
 };
 
@@ -67,6 +68,19 @@ bool Run(Decoding& d, const uint8_t* data, size_t length, uint32_t& width, uint3
         return false;
     }
     d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    if (d.headerOnly) {
+        // What the decoding below makes of it: no scaling, 1 or 3 components.
+        const uint32_t components = d.cinfo.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+        if (d.cinfo.image_width == 0 || d.cinfo.image_height == 0) {
+            d.refusal = "unexpected output shape";
+            return false;
+        }
+        width = d.cinfo.image_width;
+        height = d.cinfo.image_height;
+        format = components == 1 ? GL_LUMINANCE : GL_RGB;
+        d.bytes = width * height * components;
+        return true;
+    }
     jpeg_start_decompress(&d.cinfo);
     const uint32_t w = d.cinfo.output_width, h = d.cinfo.output_height;
     const uint32_t components = static_cast<uint32_t>(d.cinfo.output_components);
@@ -96,6 +110,20 @@ bool Run(Decoding& d, const uint8_t* data, size_t length, uint32_t& width, uint3
 
 bool JpegImage::HasSignature(const uint8_t* data, size_t length) {
     return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool JpegImage::ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                         uint32_t& format, uint32_t& size) {
+    const std::string shown = Quoted(name ? name : "");
+    if (!data || length == 0) return LogFail("JpegImage::ReadInfo", "image " + shown + " : empty");
+    Decoding d;
+    std::memset(&d, 0, sizeof d);
+    d.headerOnly = true;
+    const bool ok = Run(d, data, length, width, height, format);
+    if (d.created) jpeg_destroy_decompress(&d.cinfo);
+    if (!ok) return LogFail("JpegImage::ReadInfo", "image " + shown + " : " + (d.refusal ? d.refusal : d.err.message));
+    size = d.bytes;
+    return true;
 }
 
 uint32_t JpegImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,

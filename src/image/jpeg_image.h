@@ -24,6 +24,12 @@ public:
     // Whether the bytes start like a JPEG stream (start-of-image marker).
     static bool HasSignature(const uint8_t* data, size_t length);
 
+    // The size and format Decode would give, from the header alone (no
+    // pixel is decoded); size is the byte size of the block. False after a
+    // log entry under "[JpegImage::ReadInfo] ".
+    static bool ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                         uint32_t& format, uint32_t& size);
+
     // Decodes data; pixels must be null on entry and holds the new block
     // after success. name only appears in log entries. Returns the byte size
     // of the block, 0 on failure.

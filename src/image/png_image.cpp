@@ -26,6 +26,7 @@ struct Decoding {
     uint32_t bytes;
     png_bytep* rows;
     char message[256];
+    bool headerOnly;      // stop once the size and format are known
     const char* refusal;  // a limit of ours, not a libpng error
 };
 
@@ -70,6 +71,14 @@ bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
         d.refusal = "unexpected output shape";
         return false;
     }
+    static const uint32_t kFormats[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    if (d.headerOnly) {
+        width = w;
+        height = h;
+        format = kFormats[channels - 1];
+        d.bytes = static_cast<uint32_t>(row * h);
+        return true;
+    }
     d.pixels = static_cast<uint8_t*>(std::malloc(row * h));
     d.rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
     if (!d.pixels || !d.rows) {
@@ -79,7 +88,6 @@ bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
     for (png_uint_32 y = 0; y < h; ++y) d.rows[y] = d.pixels + row * (h - 1 - y);
     png_read_image(d.png, d.rows);
     png_read_end(d.png, nullptr);
-    static const uint32_t kFormats[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     width = w;
     height = h;
     format = kFormats[channels - 1];
@@ -91,6 +99,26 @@ bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
 
 bool PngImage::HasSignature(const uint8_t* data, size_t length) {
     return data && length >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+bool PngImage::ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                        uint32_t& format, uint32_t& size) {
+    const std::string shown = Quoted(name ? name : "");
+    if (!HasSignature(data, length)) return LogFail("PngImage::ReadInfo", "image " + shown + " : no PNG signature");
+    Decoding d;
+    std::memset(&d, 0, sizeof d);
+    d.data = data;
+    d.length = length;
+    d.headerOnly = true;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
+    if (d.png) d.info = png_create_info_struct(d.png);
+    const bool ok = d.info && Run(d, width, height, format);
+    png_destroy_read_struct(d.png ? &d.png : nullptr, d.info ? &d.info : nullptr, nullptr);
+    if (!ok)
+        return LogFail("PngImage::ReadInfo", "image " + shown + " : " +
+                                                 (d.refusal ? d.refusal : d.message[0] ? d.message : "Not Enough Memory"));
+    size = d.bytes;
+    return true;
 }
 
 uint32_t PngImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,

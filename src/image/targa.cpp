@@ -170,10 +170,55 @@ uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32
     }
 }
 
+namespace {
+
+// The decoding of pixels held in memory, behind a header checked by the
+// caller: the type, the refusal of data too short for the pixels before
+// anything is allocated, and the decoding through a stream over the
+// buffer, so that the file reader's steps serve both. pixels: null (a block
+// is allocated) or the caller's block of size bytes. Throws ErrMsg.
+void DecodeMemory(const uint8_t* data, size_t length, const Header& h, const std::string& shown, uint32_t width,
+                  uint32_t height, uint32_t size, uint8_t*& pixels) {
+    const uint32_t bpp = h.depth / 8u;
+    const bool raw = h.imageType == 2 || h.imageType == 3;
+    const bool rle = h.imageType == 10 || h.imageType == 11;
+    if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
+
+    const size_t left = length - Targa::kHeaderSize;
+    if (raw && left < size) throw ErrMsg("Failed to load raw data");
+    std::FILE* stream = nullptr;
+    struct Closer {
+        std::FILE*& f;
+        ~Closer() {
+            if (f) std::fclose(f);
+        }
+    } closer{stream};
+    if (rle) {
+        stream = plat::OpenMemoryStream(data + Targa::kHeaderSize, left);
+        if (!stream && left > 0) throw ErrMsg("Not Enough Memory");
+        if (left < LeastRleBytes(width, height, bpp)) {
+            Targa::LoadRLE(stream, width, height, bpp, nullptr);
+            throw ErrMsg("RLE Load : Failed to load a token");
+        }
+    }
+    if (!pixels) {
+        pixels = static_cast<uint8_t*>(std::malloc(size));
+        if (!pixels) throw ErrMsg("Not Enough Memory");
+    }
+    if (raw)
+        std::memcpy(pixels, data + Targa::kHeaderSize, size);
+    else
+        Targa::LoadRLE(stream, width, height, bpp, pixels);
+
+    if (h.imageType == 2 || h.imageType == 10) Targa::SwapRedBlue(width, height, bpp, pixels);
+    if (h.descriptor & 0x20) Targa::FlipVertical(width, height, bpp, pixels);
+}
+
+}  // namespace
+
 uint32_t Targa::LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width,
                            uint32_t& height, uint32_t& format, uint8_t*& pixels) {
     const std::string shown = name ? name : "";
-    std::FILE* stream = nullptr;
     try {
         if (pixels) throw ErrMsg("pixels MUST be NULL to read " + Quoted(shown));
         if (!data || length < kHeaderSize) throw ErrMsg("Failed to read header from image file : " + shown);
@@ -181,37 +226,45 @@ uint32_t Targa::LoadMemory(const uint8_t* data, size_t length, const char* name,
         ParseHeader(data, h);
         uint32_t size = 0;
         CheckHeader(h, shown, width, height, format, size);
-        const uint32_t bpp = h.depth / 8u;
-        const bool raw = h.imageType == 2 || h.imageType == 3;
-        const bool rle = h.imageType == 10 || h.imageType == 11;
-        if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
-
-        // The same refusal of a short buffer as the file reader's, before
-        // anything is allocated; the stream over the buffer then lets both
-        // share the decoding steps.
-        const size_t left = length - kHeaderSize;
-        if (raw && left < size) throw ErrMsg("Failed to load raw data");
-        stream = plat::OpenMemoryStream(data + kHeaderSize, left);
-        if (!stream && left > 0) throw ErrMsg("Not Enough Memory");
-        if (rle && left < LeastRleBytes(width, height, bpp)) {
-            LoadRLE(stream, width, height, bpp, nullptr);
-            throw ErrMsg("RLE Load : Failed to load a token");
-        }
-        pixels = static_cast<uint8_t*>(std::malloc(size));
-        if (!pixels) throw ErrMsg("Not Enough Memory");
-        if (raw)
-            std::memcpy(pixels, data + kHeaderSize, size);
-        else
-            LoadRLE(stream, width, height, bpp, pixels);
-        if (stream) std::fclose(stream);
-        stream = nullptr;
-
-        if (h.imageType == 2 || h.imageType == 10) SwapRedBlue(width, height, bpp, pixels);
-        if (h.descriptor & 0x20) FlipVertical(width, height, bpp, pixels);
+        DecodeMemory(data, length, h, shown, width, height, size, pixels);
         return size;
     } catch (const ErrMsg& e) {
-        if (stream) std::fclose(stream);
         LogFail("Targa::LoadMemory", e.Message());
+        std::free(pixels);
+        pixels = nullptr;
+        return 0;
+    }
+}
+
+bool Targa::LoadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                     uint32_t& format, uint32_t& size) {
+    try {
+        if (!name) throw ErrMsg("fname is null !");
+        if (!data) throw ErrMsg(std::string("Failed to open image file : ") + name);
+        if (length < kHeaderSize) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
+        Header h;
+        ParseHeader(data, h);
+        CheckHeader(h, name, width, height, format, size);
+        return true;
+    } catch (const ErrMsg& e) {
+        return LogFail("Targa::LoadInfo", e.Message());
+    }
+}
+
+uint32_t Targa::Load(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                     uint32_t& format, uint8_t*& pixels, bool alloc) {
+    const std::string shown = name ? name : "";
+    try {
+        if (alloc && pixels) throw ErrMsg("(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
+        if (!alloc && !pixels) throw ErrMsg("pixels is NULL, cannot read " + Quoted(shown));
+        uint32_t size = 0;
+        if (!LoadInfo(data, length, name, width, height, format, size)) throw ErrMsg("cannot retrieve file info");
+        Header h;
+        ParseHeader(data, h);
+        DecodeMemory(data, length, h, shown, width, height, size, pixels);
+        return size;
+    } catch (const ErrMsg& e) {
+        LogFail("Targa::Load", e.Message());
         std::free(pixels);
         pixels = nullptr;
         return 0;

@@ -32,6 +32,17 @@ public:
     static uint32_t LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width,
                                uint32_t& height, uint32_t& format, uint8_t*& pixels);
 
+    // LoadInfo and Load on a file held in memory (read through the file
+    // system): the same checks, the same contract and the same log entries
+    // under "[Targa::LoadInfo] " and "[Targa::Load] " as the file readers',
+    // but for the opening of the file, which is the caller's: null data
+    // stand for a file that could not be had, logged as one that cannot be
+    // opened.
+    static bool LoadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                         uint32_t& format, uint32_t& size);
+    static uint32_t Load(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                         uint32_t& format, uint8_t*& pixels, bool alloc);
+
     // The decoding steps, exposed for the texture loaders' tests. The two
     // readers throw ErrMsg on a short stream. LoadRLE never writes past
     // width * height pixels: a packet that would cross that end is refused.

@@ -10,11 +10,13 @@
 #include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
+#include "image/upload_batch.h"
 #include "core/text.h"
 
 Tex2D::~Tex2D() { Tex2D::Release(); }
 
 void Tex2D::Release() {
+    if (UploadBatch* batch = UploadBatch::Current()) batch->Forget(*this);
     Tex1D::Release();
     height = 0;
 }
@@ -28,9 +30,11 @@ bool Tex2D::Load(const char* fname) {
     try {
         if (!fname) throw ErrMsg("fname is NULL");
         uint32_t size = 0;
-        if (!Image::LoadInfo(fname, width, height, format, size))
+        // One read of the file for its header and its pixels.
+        const Image::File file = Image::Read(fname);
+        if (!Image::LoadInfo(fname, file, width, height, format, size))
             throw ErrMsg("cannot read image file " + Quoted(fname));
-        if (Image::Load(fname, width, height, format, pixels, true) == 0)
+        if (Image::Load(fname, file, width, height, format, pixels, true) == 0)
             throw ErrMsg("cannot read data from image file " + Quoted(fname));
         if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) &&
             !GlExtensions::Get().gl_arb_texture_non_power_of_two) {

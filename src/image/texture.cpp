@@ -1,6 +1,11 @@
 // The operations every texture kind shares; they act on GetTarget().
 #include "image/texture.h"
 
+#include <typeinfo>
+
+#include "image/tex2d.h"
+#include "image/upload_batch.h"
+
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
 
@@ -51,6 +56,11 @@ void Texture::SetFilters(int32_t minFilter, int32_t magFilter) {
 
 bool Texture::Create(const char* fname, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
     if (!Load(fname)) return false;
+    // Within an open batch a plain 2D texture is uploaded by the batch.
+    if (UploadBatch* batch = UploadBatch::Current(); batch && typeid(*this) == typeid(Tex2D)) {
+        batch->Add(static_cast<Tex2D&>(*this), wrapS, wrapT, minFilter, magFilter);
+        return true;
+    }
     Enable();
     Bind();
     SetFilters(minFilter, magFilter);

@@ -2,10 +2,14 @@
 // textures. The archive is a ZIP file whose usable entries are the images, in
 // central directory order (slice, face or frame i is entry i). Every entry is
 // extracted to a temporary file, the list of those names goes to the
-// name-list loader, and the temporary files are deleted before returning.
+// name-list loader in slots as long as the longest name, and the temporary
+// files are deleted before returning.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/err_msg.h"
 #include "core/log.h"
@@ -31,7 +35,7 @@ constexpr ArchiveTexts kCubeTexts = {"TexCube::Load", "cannot open texture TexCu
                                      " is not containing any files"};
 
 // Opens the archive, extracts every entry into its slot of names and runs
-// load(names, count). maxCount 0 means no limit; a cube needs exactly six.
+// load(names, count, stride). A cube needs exactly six entries.
 template <typename LoadFn>
 bool LoadFromArchive(const ArchiveTexts& texts, const char* fname, bool cube, LoadFn load) {
     bool result = false;
@@ -45,14 +49,29 @@ bool LoadFromArchive(const ArchiveTexts& texts, const char* fname, bool cube, Lo
         if (cube && count > TexCube::kFaces) throw ErrMsg(Quoted(fname) + " is containing too many files");
         // A face without a file would have no name and no target.
         if (cube && count < TexCube::kFaces) throw ErrMsg(Quoted(fname) + " is not containing enough files");
-        names.reset(new (std::nothrow) char[static_cast<size_t>(count) * kSlot]);
-        if (!names) throw ErrMsg("cannot allocate filenames");
+        // The temporary names first, each through one buffer of the longest
+        // name taken; then slots as long as the longest of them, not 4 KiB
+        // each: an archive of many entries costs what its names hold.
+        std::vector<std::string> temps;
+        temps.reserve(static_cast<size_t>(count));
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kSlot]);
+        if (!buffer) throw ErrMsg("cannot allocate filenames");
+        size_t slot = 1;
         for (int32_t i = 0; i < count; ++i) {
             const char* entry = zip.GetFilename(i);
-            if (!entry || !zip.UncompressFile(entry, names.get() + static_cast<size_t>(i) * kSlot, kSlot))
+            if (!entry || !zip.UncompressFile(entry, buffer.get(), kSlot))
                 throw ErrMsg(std::string("cannot uncompress ") + (entry ? entry : "") + " from " + Quoted(fname));
+            temps.emplace_back(buffer.get());
+            slot = std::max(slot, temps.back().size() + 1);
         }
-        result = load(names.get(), count);
+        // The cube loader takes fixed slots of its own size (six of them).
+        if (cube) slot = static_cast<size_t>(TexCube::kNameSize);
+        names.reset(new (std::nothrow) char[static_cast<size_t>(count) * slot]());
+        if (!names) throw ErrMsg("cannot allocate filenames");
+        for (int32_t i = 0; i < count; ++i)
+            std::memcpy(names.get() + static_cast<size_t>(i) * slot, temps[static_cast<size_t>(i)].c_str(),
+                        temps[static_cast<size_t>(i)].size() + 1);
+        result = load(names.get(), count, static_cast<int32_t>(slot));
     } catch (const ErrMsg& e) {
         LogFail(texts.operation, e.Message());
         result = false;
@@ -67,16 +86,16 @@ bool LoadFromArchive(const ArchiveTexts& texts, const char* fname, bool cube, Lo
 
 bool Tex3D::Load(const char* fname) {
     return LoadFromArchive(kVolumeTexts, fname, false,
-                           [this](const char* names, int32_t count) { return Load(names, count, kSlot); });
+                           [this](const char* names, int32_t count, int32_t stride) { return Load(names, count, stride); });
 }
 
 bool TexAnim::Load(const char* fname) {
     return LoadFromArchive(kAnimTexts, fname, false,
-                           [this](const char* names, int32_t count) { return Load(names, count, kSlot); });
+                           [this](const char* names, int32_t count, int32_t stride) { return Load(names, count, stride); });
 }
 
 bool TexCube::Load(const char* fname) {
-    return LoadFromArchive(kCubeTexts, fname, true, [this](const char* names, int32_t) {
+    return LoadFromArchive(kCubeTexts, fname, true, [this](const char* names, int32_t, int32_t) {
         uint32_t targets[kFaces];
         for (int i = 0; i < kFaces; ++i) targets[i] = GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i;
         return Load(reinterpret_cast<const char(*)[kNameSize]>(names), targets);

@@ -230,18 +230,65 @@ std::string IZipFile::GetTempRoot() {
 }
 
 void IZipFile::Close() {
-    entries_.clear();
-    archiveName_.clear();
+    // The folders made are named by the entries: they go first.
     RemoveMadeDirectories();
     tempDir_.clear();
-    madeDirs_.clear();
+    byName_.clear();
+    byTempName_.clear();
+    entries_.clear();
+    archiveName_.clear();
+    directoryCalls_ = 0;
 }
 
 void IZipFile::RemoveMadeDirectories() {
     // rmdir only removes empty directories: files still on disk keep theirs.
-    for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) plat::RemoveDirectory(it->c_str());
+    for (auto it = madeDirs_.rbegin(); it != madeDirs_.rend(); ++it) {
+        const std::string path = tempDir_ + "/" + entries_[it->first].name.substr(0, it->second);
+        plat::RemoveDirectory(path.c_str());
+    }
     madeDirs_.clear();
+    triedDirs_.clear();  // a later extraction makes them again
     if (!tempDir_.empty() && plat::RemoveDirectory(tempDir_.c_str())) tempDir_.clear();
+}
+
+void IZipFile::DropOverlappingEntries() {
+    // What each entry claims of the file: its local header, name and extra
+    // field, and the data an extraction copies.
+    struct Claim {
+        uint64_t start, end;
+        size_t index;
+    };
+    std::vector<Claim> claims;
+    claims.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const uint64_t data = uint64_t{e.dataOffset} + std::max(e.compressedSize, e.uncompressedSize);
+        claims.push_back({e.localHeaderOffset, std::max<uint64_t>(data, e.dataOffset), i});
+    }
+    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
+    std::vector<bool> overlaps(entries_.size(), false);
+    for (size_t i = 1, reach = 0; i < claims.size(); ++i) {
+        if (claims[i].start < claims[reach].end) overlaps[claims[i].index] = overlaps[claims[reach].index] = true;
+        if (claims[i].end > claims[reach].end) reach = i;
+    }
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!overlaps[i]) {
+            kept.push_back(std::move(entries_[i]));
+            continue;
+        }
+        LogFail("IZipFile::ReadFilesInfo",
+                "file " + Quoted(entries_[i].name) + " left out : its data overlap another entry's");
+    }
+    entries_ = std::move(kept);
+}
+
+void IZipFile::IndexNames() {
+    byName_.clear();
+    byName_.reserve(entries_.size());
+    // The first in list order keeps a name that several entries share.
+    for (size_t i = 0; i < entries_.size(); ++i) byName_.emplace(entries_[i].name, i);
 }
 
 bool IZipFile::Open(const char* path) {
@@ -267,6 +314,8 @@ bool IZipFile::ReadFilesInfo(std::FILE* stream) {
         const CentralDirectory directory = ReadEndRecord(stream, size);
         ReadCentralDirectory(stream, directory, entries_);
         for (Entry& rec : entries_) ReadLocalHeader(stream, size, rec);
+        DropOverlappingEntries();
+        IndexNames();
         return true;
     } catch (const ErrMsg& e) {
         Close();
@@ -283,13 +332,15 @@ const char* IZipFile::GetFilename(int32_t index) const {
     return entries_[static_cast<size_t>(count - 1 - index)].name.c_str();
 }
 
-IZipFile::Entry* IZipFile::FindEntry(const char* text) {
-    for (Entry& e : entries_)
-        if (e.name == text) return &e;
-    for (Entry& e : entries_)
-        if (!e.tempName.empty() && e.tempName == text) return &e;
+const IZipFile::Entry* IZipFile::Find(const char* text) const {
+    if (!text) return nullptr;
+    const std::string_view key = text;
+    if (const auto it = byName_.find(key); it != byName_.end()) return &entries_[it->second];
+    if (const auto it = byTempName_.find(std::string(key)); it != byTempName_.end()) return &entries_[it->second];
     return nullptr;
 }
+
+IZipFile::Entry* IZipFile::FindEntry(const char* text) { return const_cast<Entry*>(Find(text)); }
 
 bool IZipFile::UncompressFile(const char* name, char* buffer, int32_t size) {
     if (!name || !buffer || size < 1)
@@ -315,6 +366,7 @@ bool IZipFile::UncompressFile(const char* name, char* buffer, int32_t size) {
             return LogFail("IZipFile::UncompressFile", "cannot uncompress file " + Quoted(entry->name) + " from " +
                                                            Quoted(archiveName_));
         }
+        byTempName_.emplace(entry->tempName, static_cast<size_t>(entry - entries_.data()));
     }
     if (entry->tempName.size() >= static_cast<size_t>(size))
         return LogFail("IZipFile::UncompressFile",
@@ -333,12 +385,7 @@ bool IZipFile::UnstoreFile(Entry& entry) {
     // translation.
     bool created = false;
     try {
-        // Sub-folders of the entry name are made inside the private directory.
-        for (size_t slash = entry.name.find('/'); slash != std::string::npos;
-             slash = entry.name.find('/', slash + 1)) {
-            std::string dir = tempDir_ + "/" + entry.name.substr(0, slash);
-            if (plat::MakeDirectory(dir.c_str())) madeDirs_.push_back(dir);
-        }
+        MakeFolders(entry);
         FilePtr in(std::fopen(archiveName_.c_str(), "rb"));
         FilePtr out(std::fopen(entry.tempName.c_str(), "wb"));
         created = out != nullptr;
@@ -365,11 +412,29 @@ bool IZipFile::UnstoreFile(Entry& entry) {
     }
 }
 
+void IZipFile::MakeFolders(const Entry& entry) {
+    // Sub-folders of the entry name are made inside the private directory.
+    // The path grows a component at a time, and a folder that an earlier
+    // entry tried is not tried again.
+    const std::string_view name = entry.name;
+    const size_t index = static_cast<size_t>(&entry - entries_.data());
+    std::string dir = tempDir_ + "/";
+    size_t appended = 0;
+    for (size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
+        dir.append(name.substr(appended, slash - appended));
+        appended = slash;
+        if (!triedDirs_.insert(name.substr(0, slash)).second) continue;
+        ++directoryCalls_;
+        if (plat::MakeDirectory(dir.c_str())) madeDirs_.emplace_back(index, slash);
+    }
+}
+
 bool IZipFile::RemoveAllTempFile() {
     bool result = true;
     for (Entry& e : entries_) {
         if (e.tempName.empty()) continue;
         if (std::remove(e.tempName.c_str()) == 0) {
+            byTempName_.erase(e.tempName);
             e.tempName.clear();
         } else {
             result = LogFail("IZipFile::RemoveAllTempFile", "cannot remove temp file : " + Quoted(e.tempName));

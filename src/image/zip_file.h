@@ -15,12 +15,22 @@
 //
 // The archive is untrusted input: every offset, size and count read from it
 // is checked against the file before use; a bad archive gives a log entry and
-// a false result.
+// a false result. The work an archive can cause is held to its own size:
+// entries whose byte ranges (local header, name, extra field and data)
+// overlap are both left out with a log entry, so that no byte of the file is
+// extracted twice and all extracted copies together are no larger than the
+// archive; names are found through hash tables, not by scanning the
+// entries; and each sub-folder of the extraction directory is made once,
+// however many entries lie in it, so a name n folders deep costs n directory
+// calls, never n for each entry beside it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class IZipFile {
@@ -67,6 +77,11 @@ public:
 
     const std::string& ArchiveName() const { return archiveName_; }
     const std::vector<Entry>& Entries() const { return entries_; }
+    // The first entry, in list order, whose name is text, or else whose
+    // temporary name is; null when none is.
+    const Entry* Find(const char* text) const;
+    // Directories made for entry names so far, each at most once (for tests).
+    size_t DirectoriesMade() const { return directoryCalls_; }
     // Private directory of the extracted files; empty before the first extraction.
     const std::string& TempDirectory() const { return tempDir_; }
 
@@ -77,7 +92,14 @@ public:
 
 private:
     bool ReadFilesInfo(std::FILE* stream);
+    // Leaves out the entries whose ranges overlap another's (logged).
+    void DropOverlappingEntries();
+    // The look-up tables of the names, after the entries are final.
+    void IndexNames();
     Entry* FindEntry(const char* text);
+    // Makes the sub-folders of an entry's name in the private directory,
+    // each that no earlier entry made.
+    void MakeFolders(const Entry& entry);
     bool ExtractEntry(Entry& entry);
     bool UnstoreFile(Entry& entry);
     // Removes the sub-folders made for entry names and the private directory,
@@ -87,5 +109,12 @@ private:
     std::string archiveName_;
     std::vector<Entry> entries_;  // last central directory record first
     std::string tempDir_;
-    std::vector<std::string> madeDirs_;  // inside tempDir_, in order of creation
+    std::unordered_map<std::string_view, size_t> byName_;  // name -> first entry; views into entries_
+    std::unordered_map<std::string, size_t> byTempName_;   // temporary name -> entry
+    // Folders of entry names tried (made or not), as views into the entry
+    // names; and those made, as (entry, length of the name's prefix), in
+    // order of creation.
+    std::unordered_set<std::string_view> triedDirs_;
+    std::vector<std::pair<size_t, size_t>> madeDirs_;
+    size_t directoryCalls_ = 0;
 };

@@ -1,5 +1,6 @@
 // File services shared by both back-ends (POSIX): directory listing with a
-// wildcard pattern, existence test, deletion, and private directories.
+// wildcard pattern, existence test, deletion, private directories, and the
+// program's own path.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,6 +143,13 @@ bool ListFolder(const char* dir, std::vector<FolderEntry>& entries, FolderIdenti
 
 std::FILE* OpenMemoryStream(const void* data, size_t size) {
     return size > 0 ? fmemopen(const_cast<void*>(data), size, "rb") : nullptr;
+}
+
+std::string ExecutablePath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf - 1) return {};
+    return std::string(buf, static_cast<size_t>(n));
 }
 
 }  // namespace plat

@@ -13,11 +13,16 @@
 //    Char: typed text, and Esc (27), Backspace, Tab and Return as keys.
 //  - An exclusive mouse is SDL's relative mode while acquired (grabbed,
 //    cursor hidden).
+//  - A key pressed since the last keyboard read reads as down even when it
+//    was released again: quick taps are not lost between frames.
 #include <SDL.h>
 #include <time.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/common.h"
 #include "platform/platform.h"
@@ -38,6 +43,7 @@ constexpr int kDepthBits = 24;
 constexpr int kStencilBits = 8;
 
 struct State {
+    std::string lastError;
     WindowProc proc = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -47,6 +53,10 @@ struct State {
     bool inputSystem = false;
     Device* mouse = nullptr;  // the device whose acquisition grabs the pointer
     int wheel = 0;            // wheel motion since the last mouse read
+    // Keys pressed since the last keyboard read. A key pressed and released
+    // between two reads still reads as down once: a quick tap on a toggle
+    // key is not lost, whatever the frame rate.
+    bool tapped[SDL_NUM_SCANCODES] = {};
 };
 
 // Never destroyed: singletons of the engine release their context and
@@ -56,12 +66,47 @@ State& S() {
     return *s;
 }
 
+int EnvInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+bool Fail(std::string why) {
+    S().lastError = std::move(why);
+    return false;
+}
+
+bool Fail(const char* what, const char* sdlError) {
+    return Fail(std::string(what) + (sdlError && *sdlError ? std::string(": ") + sdlError : std::string()));
+}
+
+// Starts SDL's video on a display that a person can see. Without one SDL
+// falls back to drivers that draw nowhere (offscreen, dummy): the viewer
+// would then run unseen at full speed until killed. Those are taken only
+// when SDL_VIDEODRIVER asks for them.
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = requested && *requested;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasDisplay = (display && *display) || (wayland && *wayland);
+    if (!chosen && !hasDisplay) return Fail("no display: DISPLAY is not set (nor WAYLAND_DISPLAY)");
     // One close request is one Close message: do not add a quit event when
     // the window's close request arrives.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!chosen && display && *display)
+            return Fail((std::string("cannot open the display \"") + display + "\"").c_str(), SDL_GetError());
+        return Fail("cannot start the video system", SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (display && *display) return Fail(std::string("cannot open the display \"") + display + "\"");
+        return Fail(std::string("cannot open the display \"") + (wayland ? wayland : "") + "\"");
+    }
+    return true;
 }
 
 void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) { S().queue.push_back(Message{type, wparam, lparam}); }
@@ -136,6 +181,8 @@ void Translate(const SDL_Event& e) {
             PushText(e.text.text);
             break;
         case SDL_KEYDOWN:
+            if (!e.key.repeat && e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+                s.tapped[e.key.keysym.scancode] = true;
             if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
                 Push(MsgType::Close);
             } else if (e.key.keysym.sym == SDLK_ESCAPE) {
@@ -200,9 +247,14 @@ void ApplyMouseGrab() {
 
 bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
     State& s = S();
+    s.lastError.clear();
     const WindowProc proc = FindWindowClass(className);
-    if (!proc || s.window || !EnsureVideo()) return false;
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    if (!proc) return Fail("no window class of that name");
+    if (s.window) return Fail("the window exists already");
+    if (!EnsureVideo()) return false;
+    // High-density displays draw at their full resolution; the viewport
+    // follows GetDrawableSize.
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     SetGlAttributes(true);
     s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerWidth,
                                 outerHeight, flags);
@@ -212,13 +264,15 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
         SetGlAttributes(false);
         s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     outerWidth, outerHeight, flags);
-        if (!s.window) return false;
+        if (!s.window) return Fail("cannot create the window", SDL_GetError());
     }
     s.proc = proc;
     return true;
 }
 
 bool HasMainWindow() { return S().window != nullptr; }
+
+const char* LastError() { return S().lastError.c_str(); }
 
 void SetWindowCaption(const char* caption) {
     if (S().window) SDL_SetWindowTitle(S().window, caption ? caption : "");
@@ -267,6 +321,26 @@ void DefWindowProc(const Message&) {
     // Nothing to do: SDL already handles the defaults (Alt+F4 arrives as Close).
 }
 
+bool SetFullscreen(bool fullscreen) {
+    State& s = S();
+    if (!s.window) return Fail("no window");
+    // The desktop's own mode: no change of the display mode, and the way
+    // back restores the window's size.
+    if (SDL_SetWindowFullscreen(s.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return Fail("cannot change to or from full screen", SDL_GetError());
+    return true;
+}
+
+bool IsFullscreen() {
+    State& s = S();
+    return s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void GetDrawableSize(int& width, int& height) {
+    width = height = 0;
+    if (S().window) SDL_GL_GetDrawableSize(S().window, &width, &height);
+}
+
 int ShowCursor(bool show) {
     State& s = S();
     s.cursor += show ? 1 : -1;
@@ -286,8 +360,11 @@ void MessageBox(const char* text, const char* caption) {
 // ---------------------------------------------------------------- OpenGL
 
 int ChoosePixelFormat(const PixelFormatDesc& wanted) {
-    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba) return 0;
-    if (wanted.colorBits > kColorBits || wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) return 0;
+    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba || wanted.colorBits > kColorBits ||
+        wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) {
+        Fail("no pixel format of the window fits the one asked for");
+        return 0;
+    }
     return 1;  // the one layout the window was made with
 }
 
@@ -305,7 +382,7 @@ bool DescribePixelFormat(int format, PixelFormatDesc& out) {
 
 bool SetPixelFormat(int format, const PixelFormatDesc&) {
     State& s = S();
-    if (!s.window || format != 1) return false;
+    if (!s.window || format != 1) return Fail("no window, or an unknown pixel format");
     if (s.format != 0) return s.format == format;
     s.format = format;
     return true;
@@ -313,10 +390,10 @@ bool SetPixelFormat(int format, const PixelFormatDesc&) {
 
 bool CreateContext() {
     State& s = S();
-    if (!s.window || s.format == 0) return false;
+    if (!s.window || s.format == 0) return Fail("no window with a pixel format");
     if (s.context) SDL_GL_DeleteContext(s.context);
     s.context = SDL_GL_CreateContext(s.window);
-    if (!s.context) return false;
+    if (!s.context) return Fail("cannot create an OpenGL context", SDL_GetError());
     // Check the buffers: a context on a lesser visual is no context for us.
     int depth = 0, stencil = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
@@ -324,7 +401,7 @@ bool CreateContext() {
     if (depth < kDepthBits || stencil < kStencilBits) {
         SDL_GL_DeleteContext(s.context);
         s.context = nullptr;
-        return false;
+        return Fail("the OpenGL context has less than a 24-bit depth and an 8-bit stencil buffer");
     }
     return true;
 }
@@ -335,11 +412,13 @@ bool MakeCurrent(bool current) {
         if (s.window) SDL_GL_MakeCurrent(s.window, nullptr);
         return true;
     }
-    if (!s.window || !s.context || SDL_GL_MakeCurrent(s.window, s.context) != 0) return false;
-    // Swap with the display's refresh where the driver allows it. Frame times
-    // are whole milliseconds, so an unbounded frame rate above 1000 frames per
-    // second would give frames of 0 ms, in which nothing moves or animates.
-    SDL_GL_SetSwapInterval(1);
+    if (!s.window || !s.context) return Fail("no OpenGL context to make current");
+    if (SDL_GL_MakeCurrent(s.window, s.context) != 0) return Fail("cannot make the OpenGL context current", SDL_GetError());
+    // Swap with the display's refresh where the driver allows it: no point
+    // in drawing frames nobody sees. Tests pick another interval (0: as
+    // fast as possible) through ORV_SWAP_INTERVAL, to run the viewer at
+    // very different frame rates.
+    SDL_GL_SetSwapInterval(EnvInt("ORV_SWAP_INTERVAL", 1));
     return true;
 }
 
@@ -356,17 +435,45 @@ void* GetProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(nam
 
 const char* GetWindowSystemExtensions() { return nullptr; }
 
-void SwapBuffers() {
-    if (S().window) SDL_GL_SwapWindow(S().window);
-}
+namespace {
 
-// ---------------------------------------------------------------- time
-
-int64_t QueryPerformanceCounter() {
+int64_t Now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+// Test control: ORV_MIN_FRAME_MS (a decimal number) makes every swap wait
+// until that long has passed since the previous one, so that a test can
+// run the viewer at a low frame rate of its choosing (30 frames a second:
+// 33.3). Unset or 0: no wait.
+void PaceFrame() {
+    static const int64_t minFrameNs = [] {
+        const char* v = std::getenv("ORV_MIN_FRAME_MS");
+        const double ms = v && *v ? std::atof(v) : 0.0;
+        return ms > 0 && ms < 10000 ? static_cast<int64_t>(ms * 1000000.0) : int64_t{0};
+    }();
+    static int64_t lastSwap = 0;
+    if (minFrameNs > 0 && lastSwap > 0) {
+        const int64_t due = lastSwap + minFrameNs;
+        timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    lastSwap = Now();
+}
+
+}  // namespace
+
+void SwapBuffers() {
+    if (!S().window) return;
+    PaceFrame();
+    SDL_GL_SwapWindow(S().window);
+}
+
+// ---------------------------------------------------------------- time
+
+int64_t QueryPerformanceCounter() { return Now(); }
 
 int64_t QueryPerformanceFrequency() { return 1000000000; }
 
@@ -444,7 +551,7 @@ DevResult ReadCheck(Device* dev, DeviceKind kind) {
 }  // namespace
 
 bool InputSystemCreate() {
-    if (!EnsureVideo()) return false;
+    if (!EnsureVideo()) return false;  // EnsureVideo tells why
     S().inputSystem = true;
     return true;
 }
@@ -499,8 +606,10 @@ DevResult GetKeyboardState(Device* dev, uint8_t keys[256]) {
     int count = 0;
     const Uint8* sdl = SDL_GetKeyboardState(&count);
     std::memset(keys, 0, 256);
+    bool* tapped = S().tapped;
     for (const KeyPair& k : kKeys)
-        if (k.sdl < count && sdl[k.sdl]) keys[k.code] = 0x80;
+        if (k.sdl < count && (sdl[k.sdl] || tapped[k.sdl])) keys[k.code] = 0x80;
+    std::memset(tapped, 0, sizeof S().tapped);
     return DevResult::Ok;
 }
 

@@ -31,11 +31,14 @@
 //    Mouse: motion added by MoveMouse accumulates and is handed out (then
 //    cleared) by the next successful read; buttons keep their state.
 //  - Cursor display count starts at 0 (visible).
+//  - SetFullscreen only records the state (IsFullscreen); the client size
+//    and the surface stay as they are.
 //  - Creating a window while one exists replaces it: the old surface and
 //    context are destroyed and the queue is emptied.
 //  - Failure injection: FailNext(step, n) makes the next n attempts of that
 //    step fail (result false, null or 0, as the call documents) without
-//    touching EGL. FailNextDevice does the same per device kind.
+//    touching EGL; LastError then says "a failure injected by the test".
+//    FailNextDevice does the same per device kind.
 //  - Reset() clears queues, hooks, input state, injected failures, recorded
 //    message boxes and counters, and sets the frame limit and the per-swap
 //    step to 0 (whatever the environment said); it leaves the window,
@@ -69,6 +72,9 @@ int ClientWidth();
 int ClientHeight();
 void SetClientOrigin(int x, int y);
 int CursorCount();
+// GetDrawableSize reports the client size times this (a high-density
+// display); 1 after Reset. The surface itself keeps the client size.
+void SetDrawableScale(int scale);
 
 struct MessageBoxRecord {
     std::string text;

@@ -41,11 +41,13 @@ int EnvInt(const char* name, int fallback) {
 struct Failures {
     std::map<headless::Step, int> steps;
     std::map<std::pair<DeviceKind, headless::DeviceStep>, int> devices;
+    std::string lastError;  // what LastError tells
 
     bool Take(headless::Step s) {
         auto it = steps.find(s);
         if (it == steps.end() || it->second <= 0) return false;
         --it->second;
+        lastError = "a failure injected by the test";
         return true;
     }
     bool Take(DeviceKind k, headless::DeviceStep s) {
@@ -70,6 +72,8 @@ struct State {
     int height = 0;
     int originX = 0;
     int originY = 0;
+    bool fullscreen = false;
+    int drawableScale = 1;
     std::deque<Message> queue;
     std::vector<Message> defaultHandled;
     std::function<void()> waitHook;
@@ -162,6 +166,7 @@ EGLint ConfigAttrib(EGLConfig c, EGLint attr) {
 
 bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
     State& s = S();
+    s.fail.lastError.clear();
     if (s.fail.Take(headless::Step::Window)) return false;
     const WindowProc proc = FindWindowClass(className);
     if (!proc) return false;
@@ -175,10 +180,13 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
     s.height = outerHeight > 0 ? outerHeight : 0;
     s.queue.clear();
     s.swaps = 0;
+    s.fullscreen = false;
     return true;
 }
 
 bool HasMainWindow() { return S().window; }
+
+const char* LastError() { return S().fail.lastError.c_str(); }
 
 void SetWindowCaption(const char* caption) {
     if (S().window) S().caption = caption ? caption : "";
@@ -215,6 +223,21 @@ void DispatchMessage(const Message& msg) {
 
 void DefWindowProc(const Message& msg) { S().defaultHandled.push_back(msg); }
 
+bool SetFullscreen(bool fullscreen) {
+    State& s = S();
+    if (!s.window) return false;
+    s.fullscreen = fullscreen;
+    return true;
+}
+
+bool IsFullscreen() { return S().window && S().fullscreen; }
+
+void GetDrawableSize(int& width, int& height) {
+    State& s = S();
+    width = s.window ? s.width * s.drawableScale : 0;
+    height = s.window ? s.height * s.drawableScale : 0;
+}
+
 int ShowCursor(bool show) { return S().cursor += show ? 1 : -1; }
 
 void GetClientOrigin(int& x, int& y) {
@@ -232,7 +255,10 @@ int ChoosePixelFormat(const PixelFormatDesc& wanted) {
     State& s = S();
     if (s.fail.Take(headless::Step::ChoosePixelFormat)) return 0;
     if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba) return 0;
-    if (!EnsureDisplay()) return 0;
+    if (!EnsureDisplay()) {
+        s.fail.lastError = "no EGL display on Mesa's surfaceless platform";
+        return 0;
+    }
     const EGLint alpha = wanted.colorBits >= 32 ? 8 : 0;
     const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                               EGL_RED_SIZE,     8,                EGL_GREEN_SIZE,      8,
@@ -449,6 +475,7 @@ void Reset() {
     s.cursor = 0;
     s.boxes.clear();
     s.originX = s.originY = 0;
+    s.drawableScale = 1;
     s.swapHook = nullptr;
     s.swaps = 0;
     s.frameLimit = 0;
@@ -479,6 +506,7 @@ void SetClientOrigin(int x, int y) {
 }
 
 int CursorCount() { return S().cursor; }
+void SetDrawableScale(int scale) { S().drawableScale = scale > 0 ? scale : 1; }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return S().boxes; }
 
 void SetSwapHook(std::function<void()> hook) { S().swapHook = std::move(hook); }

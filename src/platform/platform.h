@@ -11,6 +11,8 @@
 // are shared.
 //
 // Every call reports failure through its result; none throws and none logs.
+// Why the last window, OpenGL or input-system call failed is told by
+// LastError.
 #pragma once
 
 #include <cstdint>
@@ -79,11 +81,27 @@ void DispatchMessage(const Message& msg);
 // Default handling of messages the window procedure does not handle.
 void DefWindowProc(const Message& msg);
 
+// Full screen at the desktop's resolution (true), or back to the window
+// and the size it had before (false). The queue then receives a Size
+// message with the new client size. False when the window system refuses.
+bool SetFullscreen(bool fullscreen);
+bool IsFullscreen();
+// The size in pixels of what OpenGL draws into. On a high-density display
+// it is larger than the client size of the Size messages, which is in the
+// window system's units (those of the mouse positions); elsewhere the two
+// are the same. 0 x 0 without a window.
+void GetDrawableSize(int& width, int& height);
+
 // Cursor display count: +1 shows, -1 hides; returns the new count. The
 // cursor is visible while the count is 0 or more.
 int ShowCursor(bool show);
 // Screen position of the client area's top-left corner.
 void GetClientOrigin(int& x, int& y);
+
+// In words, why the last failed call of the window, OpenGL or input
+// system failed ("no display: DISPLAY is not set"); empty when no call has
+// failed since CreateMainWindow began, or the back-end cannot tell.
+const char* LastError();
 
 // Modal message box with a single OK button; returns when it is closed
 // (the headless back-end records it and returns at once).
@@ -216,6 +234,9 @@ bool MakeUniqueDirectory(std::string& pathTemplate);
 bool MakeDirectory(const char* path);
 // Removes a directory if it is empty; false otherwise.
 bool RemoveDirectory(const char* path);
+// The absolute path of the running program's file; empty when the system
+// cannot tell.
+std::string ExecutablePath();
 
 // What a path names, links followed; size is set for a regular file.
 enum class PathKind { kMissing, kFile, kDirectory, kOther };

@@ -1,40 +1,41 @@
-// The line reader and tokenizer of shader scripts. Lines are read into fixed
-// buffers with istream::getline, which never writes past the count it is
-// given and fails the stream on a line that does not fit; the tokens are
-// copied out of the buffer before the next read.
+// The line reader of shader scripts, over the script's bytes in memory (read
+// through the file system). Lines are read into fixed buffers with
+// istream::getline, which never writes past the count it is given and fails
+// the stream on a line that does not fit; the tokens (script::LineLexer,
+// which also drops the comments) are copied out of the buffer before the
+// next read.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/err_msg.h"
 #include "core/log.h"
+#include "shader/script_lexer.h"
+#include "files/file_system.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
-namespace {
-
-// Splits text at the given separators and appends every token to out.
-void Tokenize(const char* text, const char* separators, std::deque<std::string>& out) {
-    const char* p = text;
-    for (;;) {
-        p += std::strspn(p, separators);
-        if (*p == '\0') return;
-        size_t len = std::strcspn(p, separators);
-        out.emplace_back(p, len);
-        p += len;
-    }
+bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
+    bytes_.clear();
+    const bool read = path && FileSystem::Get().Read(path, bytes_);
+    return Start(reinterpret_cast<const char*>(bytes_.data()), bytes_.size(), read, path, line, lineOffset);
 }
 
-}  // namespace
+bool Shader::FileParser::Open(std::string_view text, const char* path, int line, int64_t lineOffset) {
+    bytes_.clear();
+    return Start(text.data(), text.size(), true, path, line, lineOffset);
+}
 
-bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
+bool Shader::FileParser::Start(const char* data, size_t size, bool readable, const char* path, int line,
+                               int64_t lineOffset) {
     try {
         if (file_.is_open()) file_.close();
         file_.clear();
         tokens_.clear();
+        lexer_.Reset();
         line_ = 0;
         const std::string where = path ? path : "";
-        file_.open(where);
+        if (readable) file_.open(data, size);
         if (!file_.is_open() || file_.fail()) throw ErrMsg("failed to open file " + where);
 
         if (line > 1 && lineOffset >= 0) {
@@ -69,24 +70,26 @@ const char* Shader::FileParser::ReadLine() {
     char text[kLineSize];
     if (!file_.getline(text, sizeof text)) return nullptr;
     // A CR LF line end counts as a plain line end; any other carriage
-    // return is part of a token.
+    // return is part of a token. A zero byte ends what is seen of the line.
     size_t len = std::strlen(text);
-    if (len > 0 && text[len - 1] == '\r') text[len - 1] = '\0';
-    Tokenize(text, " \t\n", tokens_);
+    if (len > 0 && text[len - 1] == '\r') text[--len] = '\0';
+    const char* begin = text;
+    if (line_ == 1) {
+        const size_t mark = script::ByteOrderMarkLength(text, len);
+        begin += mark;
+        len -= mark;
+    }
+    lexer_.Split(begin, len, [this](const char* token, size_t length) { tokens_.emplace_back(token, length); });
 
     if (tokens_.empty()) return nullptr;
-    const char* first = tokens_.front().c_str();
-    if (script::StartsWithComment(first)) return nullptr;
-    return first;
+    return tokens_.front().c_str();
 }
 
 const char* Shader::FileParser::NextToken() {
     if (tokens_.empty()) return nullptr;
     tokens_.pop_front();
     if (tokens_.empty()) return nullptr;
-    const char* token = tokens_.front().c_str();
-    if (script::StartsWithComment(token)) return nullptr;
-    return token;
+    return tokens_.front().c_str();
 }
 
 bool Shader::FileParser::ComputeTexCubeFilenames(const char* base, char (*names)[kCubeNameSize]) {
@@ -97,6 +100,16 @@ bool Shader::FileParser::ComputeTexCubeFilenames(const char* base, char (*names)
         // A truncated name would name some other file: refuse it.
         if (n < 0 || n >= kCubeNameSize)
             return LogFail("World::Shader::FileParser::ComputeTexCubeFilenames", "invalid parameter");
+    }
+    return true;
+}
+
+bool Shader::FileParser::ComputeSkyBoxFilenames(const char* base, char (*names)[kCubeNameSize]) {
+    if (!base || !names) return LogFail("World::Shader::FileParser::ComputeSkyBoxFilenames", "invalid parameter");
+    for (int i = 0; i < 6; ++i) {
+        int n = std::snprintf(names[i], kCubeNameSize, "%s_%s.tga", base, kSkyBoxSuffixes[i]);
+        if (n < 0 || n >= kCubeNameSize)
+            return LogFail("World::Shader::FileParser::ComputeSkyBoxFilenames", "invalid parameter");
     }
     return true;
 }

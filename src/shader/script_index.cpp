@@ -1,15 +1,17 @@
-// The shader script index: one read per file, in listing order, into a table
-// of the first file and line of every distinct token (see script_index.h).
+// The shader script index: one read per file through the file system, in
+// listing order, into a table of the first file and line of every distinct
+// definition name (see script_index.h).
 #include "shader/script_index.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <utility>
 
+#include "core/byte_stream.h"
 #include "core/log.h"
-#include "platform/platform.h"
+#include "files/file_system.h"
+#include "shader/script_lexer.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -21,9 +23,6 @@ constexpr size_t kLongestLine = Shader::FileParser::kSkipLineSize - 1;
 // Bytes read at a time. A line that has not ended within the longest line
 // ends the file, so the buffer holds a chunk plus one unfinished line.
 constexpr size_t kChunk = 64 * 1024;
-
-// Separators inside a line (the line feed ends it).
-bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Eight bytes with the ASCII capitals turned to small letters; other bytes
 // unchanged, as script::Lower does one byte at a time.
@@ -50,11 +49,9 @@ uint64_t Finish(uint64_t h) {
     return h ^ (h >> 33);
 }
 
-// Hash of the lower-case token, a word at a time. The last word holds the
-// bytes that are left, zero above them: loadLast(p, left) loads the left
-// bytes (1 to 7) from p that way.
-template <typename LoadLast>
-uint64_t HashWords(const char* s, size_t n, LoadLast loadLast) {
+// Hash of the lower-case name, a word at a time; the last word holds the
+// bytes that are left, zero above them.
+uint64_t HashOf(const char* s, size_t n) {
     uint64_t h = 0x243f6a8885a308d3ull ^ n;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -62,26 +59,12 @@ uint64_t HashWords(const char* s, size_t n, LoadLast loadLast) {
         std::memcpy(&w, s + i, 8);
         h = Mix(h, LowerWord(w));
     }
-    if (i < n) h = Mix(h, LowerWord(loadLast(s + i, n - i)));
-    return Finish(h);
-}
-
-uint64_t HashOf(const char* s, size_t n) {
-    return HashWords(s, n, [](const char* p, size_t left) {
+    if (i < n) {
         uint64_t w = 0;
-        for (size_t k = 0; k < left; ++k) w |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-        return w;
-    });
-}
-
-// The same hash for a token followed by at least seven readable bytes (the
-// read buffer's slack): the last word is loaded whole and masked.
-uint64_t HashInBuffer(const char* s, size_t n) {
-    return HashWords(s, n, [](const char* p, size_t left) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w & (~uint64_t{0} >> (8 * (8 - left)));
-    });
+        for (size_t k = 0; i + k < n; ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
+        h = Mix(h, LowerWord(w));
+    }
+    return Finish(h);
 }
 
 // The stored (lower-case) token against n bytes compared without regard to case.
@@ -95,13 +78,17 @@ bool SameToken(const char* stored, const char* s, size_t n) {
 
 ScriptIndex::ScriptIndex(const char* dir, std::vector<std::string> files) : listed_(true), dir_(dir ? dir : "") {
     files_.reserve(files.size());
-    for (std::string& name : files) files_.push_back(File{std::move(name), {}, FileState::kListed});
+    for (std::string& name : files) files_.push_back(File{std::move(name), {}, FileState::kListed, {}});
 }
 
 void ScriptIndex::List() {
     listed_ = true;
-    for (std::string& name : plat::ListDirectory(dir_.c_str(), "*.shader"))
-        files_.push_back(File{std::move(name), {}, FileState::kListed});
+    const std::string prefix = dir_ + "/";
+    for (FileSystem::Listed& f : FileSystem::Get().List(prefix, ".shader")) {
+        // The files of the folder itself, as a listing of it would give.
+        if (f.name.size() <= prefix.size() || f.name.find('/', prefix.size()) != std::string::npos) continue;
+        files_.push_back(File{f.name.substr(prefix.size()), {}, FileState::kListed, {}});
+    }
 }
 
 ScriptIndex::Hit ScriptIndex::Find(const char* name) {
@@ -127,7 +114,9 @@ ScriptIndex::Hit ScriptIndex::Find(const char* name) {
             LogFail("World::Grep", "shader file : \"" + f.path + "\" cannot be opened");
     }
     if (!slot) return {};
-    return Hit{files_[static_cast<size_t>(slot->file)].path.c_str(), slot->line, slot->offset};
+    const File& f = files_[static_cast<size_t>(slot->file)];
+    return Hit{f.path.c_str(), slot->line, slot->offset,
+               std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size())};
 }
 
 void ScriptIndex::ReadFile(size_t index) {
@@ -141,17 +130,18 @@ void ScriptIndex::ReadFile(size_t index) {
         return;
     }
     f.path = path;
-    std::ifstream in(f.path);
-    if (!in.is_open()) {
+    if (!FileSystem::Get().Read(f.path, f.bytes)) {
         f.state = FileState::kCannotOpen;
         passedOver_.push_back(index);
         return;
     }
     f.state = FileState::kRead;
+    ByteStream in(f.bytes.data(), f.bytes.size());
 
-    // Room for an unfinished line carried over, a chunk, and eight bytes of
-    // slack so that hashing may load whole words past a token's end.
-    buffer_.resize(kLongestLine + 1 + kChunk + 8);
+    // Room for an unfinished line carried over and a chunk.
+    buffer_.resize(kLongestLine + 1 + kChunk);
+    lexer_.Reset();
+    headers_.Reset();
     char* const data = buffer_.data();
     const int32_t file = static_cast<int32_t>(index);
     int32_t line = 1;
@@ -199,15 +189,18 @@ void ScriptIndex::ReadFile(size_t index) {
 }
 
 void ScriptIndex::AddLine(const char* line, size_t length, const Place& place) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
-    const unsigned char* const end = p + length;
-    for (;;) {
-        while (p < end && IsSeparator(*p)) ++p;
-        if (p == end) return;
-        const unsigned char* token = p;
-        while (p < end && !IsSeparator(*p)) ++p;
-        AddToken(reinterpret_cast<const char*>(token), static_cast<size_t>(p - token), place);
+    if (place.line == 1) {
+        const size_t mark = script::ByteOrderMarkLength(line, length);
+        line += mark;
+        length -= mark;
     }
+    const int32_t file = place.file;
+    auto header = [this, file](const char* name, size_t n, int32_t at, int64_t offset) {
+        AddName(name, n, Place{file, at, offset});
+    };
+    headers_.BeginLine(place.line, place.offset);
+    lexer_.Split(line, length, [&](const char* token, size_t n) { headers_.Token(token, n, header); });
+    headers_.EndLine();
 }
 
 const ScriptIndex::Token* ScriptIndex::Lookup(const char* token, size_t length, uint64_t hash) const {
@@ -222,9 +215,8 @@ const ScriptIndex::Token* ScriptIndex::Lookup(const char* token, size_t length, 
     }
 }
 
-void ScriptIndex::AddToken(const char* token, size_t length, const Place& place) {
-    // Tokens come from the read buffer, which has slack after its bytes.
-    const uint64_t hash = HashInBuffer(token, length);
+void ScriptIndex::AddName(const char* token, size_t length, const Place& place) {
+    const uint64_t hash = HashOf(token, length);
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     size_t i = static_cast<size_t>(hash) & mask_;
@@ -233,7 +225,7 @@ void ScriptIndex::AddToken(const char* token, size_t length, const Place& place)
         if (s.token == 0) break;
         if (s.tag != tag) continue;
         const Token& t = tokens_[s.token - 1];
-        if (t.length == length && SameToken(text_.data() + t.text, token, length)) return;  // an earlier line has it
+        if (t.length == length && SameToken(text_.data() + t.text, token, length)) return;  // an earlier header has it
     }
     // Offsets and numbers are 32-bit; no real script comes near that many
     // distinct bytes or tokens.

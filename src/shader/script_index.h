@@ -1,18 +1,27 @@
 // ScriptIndex: the answers of the shader script search for every name, from
 // one pass over the scripts instead of one pass per name.
 //
-// A name is defined by the first script file, in directory listing order,
-// that has a line holding the name as a whole token (letters compared
-// without regard to case), and the search reports that file and line. A map
-// looks up dozens of names in megabytes of scripts; reading every file for
-// every name makes the load grow with names times script bytes. The index
-// reads each file once, in listing order, and records the first file and
-// line of every distinct token. It reads lazily: a look-up reads files only
-// until the name turns up, so a name near the front costs little and a name
-// found nowhere reads the rest once for all later names.
+// The scripts are every scripts/*.shader of the game data (FileSystem::Get:
+// loose files and archives), in search-path order and by name within each
+// folder or archive (FileSystem::List; a file hidden by one of the same name
+// in front is not listed). Their bytes are read through the file system
+// once and kept while the index lives: the parser reads the definition found
+// from the same bytes (Hit::text).
+//
+// A name is defined by the first script file, in that order, that has a
+// line heading a definition of the name (letters compared without regard to
+// case; which lines head a definition: definition_headers.h), and the search
+// reports that file and that line. A map looks up dozens of names in
+// megabytes of scripts; reading every file for every name makes the load
+// grow with names times script bytes. The index reads each file once, in
+// listing order, and records the first file and line of every distinct
+// definition name. It reads lazily: a look-up reads files only until the
+// name turns up, so a name near the front costs little and a name found
+// nowhere reads the rest once for all later names.
 //
 // The results are those of reading the files one by one with World::Grep:
-//  - lines are split at space, tab, carriage return and line feed;
+//  - lines are split into tokens by script::LineLexer (carriage returns
+//    separate), comments and a byte-order mark dropped;
 //  - a line of more than 4095 characters ends the reading of its file, and
 //    what follows a zero byte on a line is not seen (both as Grep reads);
 //  - each look-up writes, in listing order, the entries the one-file-at-a-
@@ -23,26 +32,32 @@
 //
 // The index sees the directory as it was when it read each file: it lives
 // for one load of the map's textures (World::LoadTextures) and is dropped
-// at its end. Memory: the read buffer, plus one table entry and the bytes of
-// each distinct token.
+// at its end. Memory: the bytes of the scripts read so far and the read
+// buffer, plus one table entry and the bytes of each distinct definition
+// name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "shader/definition_headers.h"
+#include "shader/script_lexer.h"
 
 class ScriptIndex {
 public:
-    // The folder of the shader scripts, relative to the working directory.
+    // The folder of the shader scripts in the game data.
     static constexpr const char* kScriptDir = "scripts";
     // "scripts/" plus the file name must fit this buffer with its terminator.
     static constexpr size_t kPathSize = 128;
 
-    // Lists kScriptDir ("*.shader") at the first look-up.
+    // Lists kScriptDir ("*.shader", not its sub-folders) at the first look-up.
     ScriptIndex() = default;
     // The files of dir, named in listing order (tests give their own order,
-    // also names of files that are not there).
+    // also names of files that are not there); each is read through the
+    // file system as dir + "/" + name.
     ScriptIndex(const char* dir, std::vector<std::string> files);
     ScriptIndex(const ScriptIndex&) = delete;
     ScriptIndex& operator=(const ScriptIndex&) = delete;
@@ -51,6 +66,7 @@ public:
         const char* path = nullptr;  // "scripts/<file>", valid while the index lives; null: not found
         int line = 0;                // 1-based
         int64_t offset = 0;          // of the line's first byte in the file
+        std::string_view text;       // the file's bytes, valid while the index lives
         explicit operator bool() const { return path != nullptr; }
     };
 
@@ -58,7 +74,7 @@ public:
     // entries of the files passed on the way (see above), at every call.
     Hit Find(const char* name);
 
-    // Files read so far, and distinct tokens recorded (for benchmarks).
+    // Files read so far, and distinct names recorded (for benchmarks).
     size_t FilesRead() const { return scanned_; }
     size_t TokenCount() const { return used_; }
 
@@ -68,11 +84,12 @@ private:
         std::string name;
         std::string path;
         FileState state = FileState::kListed;
+        std::vector<uint8_t> bytes;  // once read
     };
-    // A token's first place. The table holds small slots (a part of the
-    // hash and the token's number) so that probing touches little memory.
+    // A name's first place. The table holds small slots (a part of the
+    // hash and the name's number) so that probing touches little memory.
     struct Token {
-        uint32_t text = 0;    // offset of the lower-case token in text_
+        uint32_t text = 0;    // offset of the lower-case name in text_
         uint32_t length = 0;
         int32_t file = 0;
         int32_t line = 0;
@@ -85,14 +102,14 @@ private:
 
     void List();
     void ReadFile(size_t index);
-    // Where the tokens being added come from.
+    // Where the names being added come from.
     struct Place {
         int32_t file;
         int32_t line;
         int64_t offset;
     };
     void AddLine(const char* line, size_t length, const Place& place);
-    void AddToken(const char* token, size_t length, const Place& place);
+    void AddName(const char* name, size_t length, const Place& place);
     const Token* Lookup(const char* token, size_t length, uint64_t hash) const;
     void Grow();
 
@@ -105,6 +122,8 @@ private:
     size_t mask_ = 0;                    // slots_.size() - 1
     std::vector<Token> tokens_;          // in the order first met
     size_t used_ = 0;                    // tokens_.size()
-    std::string text_;                   // the distinct tokens, lower case, back to back
+    std::string text_;                   // the distinct names, lower case, back to back
     std::vector<char> buffer_;           // read buffer
+    script::LineLexer lexer_{true};      // of the file being read
+    script::HeaderScan headers_;
 };

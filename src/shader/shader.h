@@ -16,9 +16,10 @@
 //         }
 //     }
 //
-// Tokens are runs of characters other than space, tab and line feed; "//"
-// starts a comment only at the start of a token. Keywords and arguments are
-// compared without regard to case.
+// Tokens are runs of characters other than white space; "//" and "/* */"
+// comments, a byte-order mark and non-breaking spaces are dealt with by the
+// tokenizer (script_lexer.h). Keywords and arguments are compared without
+// regard to case.
 //
 // Handlers report a bad directive by throwing ErrMsg; the parser logs it as a
 // warning and carries on with the next line, keeping whatever the handler
@@ -27,14 +28,16 @@
 
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <GL/gl.h>
 
+#include "core/byte_stream.h"
 #include "core/math.h"
+#include "shader/script_lexer.h"
 
 
 class Texture;
@@ -64,10 +67,15 @@ struct ColorGen {
         kOneMinusVertex = 7,
         kLightingDiffuse = 8,
         kLightingSpecular = 9,
+        kConst = 10,        // rgbGen const ( r g b ), alphaGen const a
+        kExactVertex = 11,  // the vertex colour as stored
+        kPortal = 12,       // alphaGen portal: drawn as identity
     };
 
     int32_t kind = kNone;
-    Waveform wave;  // used when kind is kWave
+    Waveform wave;         // used when kind is kWave
+    Vec3 color{1, 1, 1};   // rgbGen const
+    float alpha = 1;       // alphaGen const
 };
 
 // Texture-matrix animation of a stage. Each kind has one slot.
@@ -80,16 +88,48 @@ struct TexMod {
     float rotation = 0; // radians per second
 };
 
+// One tcMod line of a stage. The lines apply in the order they are written:
+// the first transforms the face's texture coordinate, every later one the
+// coordinate the line before it made (see TexModStepMatrix).
+struct TexModStep {
+    enum : int32_t { kScale, kScroll, kRotate, kStretch, kTurb, kTransform, kEntityTranslate };
+
+    int32_t kind = kScale;
+    Vec2 value;          // scale: factors (multiplied by 0.1, as the TexMod slot); scroll: units per second
+    float rotation = 0;  // rotate: radians per second
+    Waveform wave;       // stretch: the scale's reciprocal; turb: the wobble
+    float matrix[6] = {1, 0, 0, 1, 0, 0};  // transform: m00 m01 m10 m11 t0 t1
+};
+
 // The stage renderer's functions of time (stage_time.cpp); time is the
 // World's animation clock in milliseconds.
 //
 // The wave's value, clamped to [0, 1]. Noise draws the next value of the
 // process-wide pseudo-random generator and ignores time.
 float WaveValue(const Waveform& wave, uint32_t time);
+// The same value unclamped, for waves that measure distances (vertex
+// deformations, stretch, turb).
+float WaveRaw(const Waveform& wave, uint32_t time);
 // The texture matrix: rotation, then scroll, then scale, each only when its
 // kind is set. Applied to a coordinate it scales first and rotates last,
 // about the texture origin.
 Mat4 TexModMatrix(const TexMod& mod, uint32_t time);
+// One tcMod line as a matrix, applied to (s, t, 0, 1):
+//   scale      s * sx, t * sy
+//   scroll     s + vs * time, t + vt * time
+//   rotate     about the texture origin, by rotation * time
+//   stretch    about the texture centre (0.5, 0.5), by 1 / wave (no
+//              stretch where the wave is 0)
+//   transform  s * m00 + t * m10 + t0, s * m01 + t * m11 + t1
+//   turb       the wobble at the position origin (TurbOffset at 0); the
+//              per-vertex part is the stage renderer's
+//   entityTranslate  nothing: the world's entity does not move
+Mat4 TexModStepMatrix(const TexModStep& step, uint32_t time);
+// The offset turb adds to the coordinate of a vertex at a World position:
+//   s += amplitude * sin(2 pi (phase + frequency * t + (x + z) / 1024))
+//   t += amplitude * sin(2 pi (phase + frequency * t + y / 1024))
+// with t in seconds and the wave's base ignored.
+Vec2 TurbOffset(const Waveform& wave, const Vec3& position, uint32_t time);
 
 // One drawing pass of a shader.
 class Stage {
@@ -103,6 +143,7 @@ public:
         kAlphaGen = 0x40,     // alphaGen given
     };
     enum : int32_t { kTcGenNone = 0, kTcGenBase = 1, kTcGenLightmap = 2, kTcGenEnvironment = 3, kTcGenVector = 4 };
+    static constexpr size_t kMaxTexMods = 8;  // tcMod lines of one stage
 
     // Out of line, where the texture classes are complete.
     Stage();
@@ -124,6 +165,27 @@ public:
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ONE;
     uint8_t flags = 0;
+
+    std::vector<TexModStep> tcMods;  // every tcMod line, in script order (at most kMaxTexMods)
+    bool clamp = false;              // clampMap: the image's edges are clamped, not repeated
+    GLenum alphaFunc = 0;            // alphaFunc: GL_GREATER, GL_LESS or GL_GEQUAL against alphaRef; 0: none
+    float alphaRef = 0;
+    GLenum depthFunc = 0;            // depthFunc: GL_EQUAL or GL_LEQUAL; 0: the world's (GL_LEQUAL)
+    bool detail = false;             // a detail pass, which a setting may leave out
+    bool mipmaps = true;             // the image gets mipmapped filtering (the shader's nomipmaps clears it)
+    std::string missingImage;        // an image the stage names and could not load: the stage is dropped
+};
+
+// A vertex deformation of a shader (deformVertexes), computed on the CPU
+// for every frame the face is drawn.
+struct Deform {
+    enum : int32_t { kWave = 1, kMove, kBulge, kNormal, kAutosprite, kAutosprite2 };
+
+    int32_t kind = kWave;
+    Waveform wave;      // wave, move, normal
+    float spread = 0;   // wave and normal: phase added per unit of x + y + z (1 / div)
+    Vec3 vector;        // move: direction and length, in the World's frame
+    float bulgeWidth = 0, bulgeHeight = 0, bulgeSpeed = 0;
 };
 
 class Shader {
@@ -133,6 +195,10 @@ public:
     enum : uint8_t { kSky = 0x02, kTrans = 0x04, kNoDraw = 0x08 };  // surfaceFlags
     static constexpr int kMaxStages = 8;
     static constexpr size_t kNameSize = 256;
+    // The sort orders by name; translucent faces are drawn in ascending
+    // order (see SortKey).
+    static constexpr float kSortPortal = 1, kSortSky = 2, kSortOpaque = 3, kSortDecal = 4, kSortSeeThrough = 5,
+                           kSortBanner = 6, kSortUnderwater = 8, kSortAdditive = 9, kSortNearest = 16;
 
     // Out of line, where the texture classes are complete.
     Shader();
@@ -145,6 +211,9 @@ public:
     // stages built so far stay and go with the shader. lineOffset: see
     // FileParser::Open.
     bool Parse(const char* path, const char* wanted, int line, int64_t lineOffset = -1);
+    // The same on the script's bytes held in memory (the shader search's
+    // reading of the file); path only names it in the log.
+    bool Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset = -1);
 
     // ---- shader-level directives (shader_directives.cpp); entered with the
     // keyword at the front of the parser's token queue, they throw ErrMsg.
@@ -152,11 +221,20 @@ public:
     static void ParseCull(FileParser& parser, Shader* shader);
     static void ParseDeformVertexes(FileParser& parser, Shader* shader);
     static void ParseSkyParms(FileParser& parser, Shader* shader);
+    static void ParsePolygonOffset(FileParser& parser, Shader* shader);
+    static void ParseSort(FileParser& parser, Shader* shader);
+    static void ParseNoPicmip(FileParser& parser, Shader* shader);
+    static void ParseNoMipmaps(FileParser& parser, Shader* shader);
+    static void ParseFogParms(FileParser& parser, Shader* shader);
 
     // ---- stage-level directives (stage_directives.cpp)
     static void ParseBlendFunc(FileParser& parser, Stage* stage);
     static void ParseDepthWrite(FileParser& parser, Stage* stage);
     static void ParseMap(FileParser& parser, Stage* stage);
+    static void ParseClampMap(FileParser& parser, Stage* stage);
+    static void ParseAlphaFunc(FileParser& parser, Stage* stage);
+    static void ParseDepthFunc(FileParser& parser, Stage* stage);
+    static void ParseDetail(FileParser& parser, Stage* stage);
     static void ParseAnimMap(FileParser& parser, Stage* stage);
     static void ParseTcGen(FileParser& parser, Stage* stage);
     static void ParseTcMod(FileParser& parser, Stage* stage);
@@ -170,10 +248,38 @@ public:
     std::unique_ptr<TexCube> nearBox;
     float cloudHeight = 0;
     char name[kNameSize] = {};   // as written in the script
+
+    std::vector<Deform> deforms;  // deformVertexes lines, applied in script order
+    bool polygonOffset = false;   // drawn pulled toward the eye, over the face it lies on
+    float sort = 0;               // the sort directive's order; 0: none given
+    bool noPicmip = false;        // accepted: images are never reduced here
+    bool noMipmaps = false;       // stage images without mipmapped filtering
+    bool skyParms = false;        // a skyParms line was read: the map's sky (clouds at cloudHeight)
+    bool fog = false;             // fogParms: the shader of a fog volume
+    Vec3 fogColor{0, 0, 0};
+    float fogDistance = 0;        // depth of fog through which nothing shows
+    int32_t droppedStages = 0;    // stages left out because an image of theirs could not be loaded
+    bool drawDetail = true;       // detail stages are drawn (the World's setting, copied at load)
+
+    // Faces drawn after every opaque face, in the order of SortKey: those of
+    // a "trans" shader and those whose sort comes after opaque.
+    bool DrawnLate() const { return (surfaceFlags & kTrans) != 0 || sort > kSortOpaque; }
+    // The order among the faces drawn late: the sort directive's, or
+    // additive when a "trans" shader has none.
+    float SortKey() const { return sort > 0 ? sort : kSortAdditive; }
+    // Faces of the sky: they write depth only; the sky itself is drawn
+    // around the eye before the world.
+    bool IsSky() const { return (surfaceFlags & kSky) != 0 || skyParms; }
+    // Every stage was dropped: the face draws as if no shader were bound.
+    bool DrawsAsUnbound() const { return stages.empty() && droppedStages > 0; }
+private:
+    // The definition of wanted from where the parser stands.
+    bool ParseDefinition(FileParser& parser, const char* wanted);
 };
 
 // Reads a script line by line and splits each line into tokens. One instance
-// per parse; destroying it closes the file.
+// per parse; destroying it closes the file. The script's bytes are read
+// through the file system (FileSystem::Get) or handed over in memory.
 class Shader::FileParser {
 public:
     // Longest line handed to the tokenizer, and longest line skipped by Open
@@ -181,6 +287,9 @@ public:
     static constexpr int kLineSize = 4095;
     static constexpr int kSkipLineSize = 4096;
     static constexpr int kCubeNameSize = 4096;
+    // The sky box images named by a skyParms base, in the order of the
+    // cube-map faces +X, -X, +Y, -Y, +Z, -Z (see ComputeSkyBoxFilenames).
+    static constexpr const char* kSkyBoxSuffixes[6] = {"rt", "lf", "dn", "up", "bk", "ft"};
 
     FileParser() = default;
     FileParser(const FileParser&) = delete;
@@ -192,15 +301,19 @@ public:
     // read (the shader search's), the reader seeks there instead of reading
     // those lines again; a negative offset reads them.
     bool Open(const char* path, int line, int64_t lineOffset = -1);
+    // The same on the bytes of a script already read, which must outlive
+    // the parser; path only names it in the log.
+    bool Open(std::string_view text, const char* path, int line, int64_t lineOffset = -1);
 
-    // Reads the next line and returns its first token, or null for a blank
-    // line, a comment line, the end of the file or a failed read. Throws
+    // Reads the next line and returns its first token, or null for a line
+    // without tokens (blank, or all comment), the end of the file or a failed
+    // read. Comments are dropped from the tokens (shader/script_lexer.h). Throws
     // ErrMsg when no file is open or when the stream has already failed, so
     // a loop that skips empty lines ends at the end of the file.
     const char* ReadLine();
 
     // Drops the current token and returns the next one, or null at the end
-    // of the line or at a "//" comment.
+    // of the line's tokens.
     const char* NextToken();
 
     // Number of the line last read (1-based).
@@ -210,9 +323,21 @@ public:
     // "_ft", "_bk". False after logging when an argument is missing or a
     // name does not fit its buffer.
     static bool ComputeTexCubeFilenames(const char* base, char (*names)[kCubeNameSize]);
+    // The six images of a sky box: base + "_rt", "_lf", "_dn", "_up", "_bk",
+    // "_ft", each + ".tga", in cube-face order. Seen from inside, in the map
+    // file's frame (z up): _rt lies along +x, _lf along -x, _bk along +y,
+    // _ft along -y, _up above and _dn below; the four side images stand
+    // upright, _up has its top edge toward _ft and _dn toward _bk, both
+    // their left edge toward _lf. False after logging, as the other does.
+    static bool ComputeSkyBoxFilenames(const char* base, char (*names)[kCubeNameSize]);
 
 private:
+    // Positions the stream over the bytes at line (see Open).
+    bool Start(const char* data, size_t size, bool readable, const char* path, int line, int64_t lineOffset);
+
     std::deque<std::string> tokens_;
-    std::ifstream file_;
+    std::vector<uint8_t> bytes_;  // the script, when Open read it
+    ByteStream file_;
     int32_t line_ = 0;
+    script::LineLexer lexer_{false};  // carriage returns inside a line are token bytes
 };

@@ -36,6 +36,11 @@ const ShaderKeyword kShaderKeywords[] = {
     {"deformVertexes", Shader::ParseDeformVertexes},
     {"skyParms", Shader::ParseSkyParms},
     {"surfaceParm", Shader::ParseSurfaceParm},
+    {"polygonOffset", Shader::ParsePolygonOffset},
+    {"sort", Shader::ParseSort},
+    {"nopicmip", Shader::ParseNoPicmip},
+    {"nomipmaps", Shader::ParseNoMipmaps},
+    {"fogParms", Shader::ParseFogParms},
 };
 
 void ParseRgbGen(FileParser& parser, Stage* stage) { Shader::ParseColorGen(parser, stage, false); }
@@ -54,6 +59,10 @@ const StageKeyword kStageKeywords[] = {
     {"rgbGen", ParseRgbGen},
     {"alphaGen", ParseAlphaGen},
     {"animMap", Shader::ParseAnimMap},
+    {"clampMap", Shader::ParseClampMap},
+    {"alphaFunc", Shader::ParseAlphaFunc},
+    {"depthFunc", Shader::ParseDepthFunc},
+    {"detail", Shader::ParseDetail},
 };
 
 void DispatchShaderKeyword(FileParser& parser, Shader* shader, const char* keyword) {
@@ -82,7 +91,17 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
     FileParser parser;
     if (!parser.Open(path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
+    return ParseDefinition(parser, wanted);
+}
 
+bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset) {
+    FileParser parser;
+    if (!parser.Open(text, path, line, lineOffset))
+        return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
+    return ParseDefinition(parser, wanted);
+}
+
+bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
     try {
         bool found = false;
         while (!found) {
@@ -90,16 +109,26 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
             bool stageOpen = false;
             Stage* current = nullptr;
 
-            const char* header = NextLineToken(parser);
-            if (script::EqualNoCase(header, wanted)) {
-                std::strncpy(name, header, kNameSize - 1);
+            // The body's "{" may end the header token ("name{"), follow it
+            // on its line ("name {") or start the next line.
+            std::string header = NextLineToken(parser);
+            bool opened = header.size() > 1 && header.back() == '{';
+            if (opened) header.pop_back();
+            if (script::EqualNoCase(header.c_str(), wanted)) {
+                std::strncpy(name, header.c_str(), kNameSize - 1);
                 name[kNameSize - 1] = '\0';
                 found = true;
             }
-            if (parser.NextToken()) throw ErrMsg("Nothing expected after shader name");
-
-            const char* open = NextLineToken(parser);
-            if (std::strcmp(open, "{") != 0) throw ErrMsg("expected { after shader name");
+            if (!opened) {
+                if (const char* next = parser.NextToken()) {
+                    if (std::strcmp(next, "{") != 0) throw ErrMsg("Nothing expected after shader name");
+                    opened = true;
+                }
+            }
+            if (!opened) {
+                const char* open = NextLineToken(parser);
+                if (std::strcmp(open, "{") != 0) throw ErrMsg("expected { after shader name");
+            }
             if (parser.NextToken()) throw ErrMsg("Nothing expected after {");
 
             for (;;) {
@@ -110,6 +139,7 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
                     if (found) {
                         Stage* stage = new (std::nothrow) Stage;
                         if (!stage) throw ErrMsg("failed to allocate a stage");
+                        stage->mipmaps = !noMipmaps;
                         stages.emplace_back(stage);
                         current = stage;
                     }
@@ -119,6 +149,16 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
                     if (parser.NextToken()) throw ErrMsg("Nothing expected after }");
                     if (!stageOpen) break;
                     stageOpen = false;
+                    // A stage whose image is missing would draw untextured
+                    // (white, or washing out what lies behind): it is left out.
+                    if (current && !current->missingImage.empty()) {
+                        LogFail("World::Shader::Parse", "stage " + std::to_string(level) + " of \"" +
+                                                            std::string(name) + "\" dropped : image \"" +
+                                                            current->missingImage + "\" cannot be loaded");
+                        if (!stages.empty() && stages.back().get() == current) stages.pop_back();
+                        ++droppedStages;
+                        current = nullptr;
+                    }
                 } else if (!found) {
                     // A definition on the way to the wanted one: shape only.
                 } else if (level == 0 || stageOpen) {

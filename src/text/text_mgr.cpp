@@ -11,10 +11,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "files/file_system.h"
 #include "gfx/gl_extensions.h"
 
 namespace {
@@ -129,13 +131,14 @@ bool TextMgr::LoadFont(const char* path) {
 }
 
 bool TextMgr::LoadFontInfo(const char* path, Font& font) {
-    FilePtr file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file)
+    // The font file through the game data, as its image was read.
+    std::vector<uint8_t> file;
+    if (!path || !FileSystem::Get().Read(path, file))
         return LogFail("TextMgr::LoadFontInfo", "Error while opening font infos file in " + Quoted(path));
-    const long offset = 18 + 65536L * static_cast<long>(font.texture.GetComponents());
-    uint8_t bytes[kCells * 4];
-    if (std::fseek(file.get(), offset, SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes)
+    const size_t offset = 18 + 65536 * size_t{font.texture.GetComponents()};
+    if (file.size() < offset || file.size() - offset < kCells * 4)
         return LogFail("TextMgr::GenCharList", "Error while loading font infos in " + Quoted(path));
+    const uint8_t* bytes = file.data() + offset;
     for (uint32_t i = 0; i < kCells; ++i) {
         const uint8_t* p = bytes + 4 * i;
         uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;

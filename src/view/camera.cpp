@@ -33,11 +33,15 @@ void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int client
 
     previousPosition = position;
 
-    // The turn grows with the mouse motion and with the frame time. Without a
-    // known client size there is nothing to scale by: no turn (a division by
-    // zero would leave the angles infinite or not a number for good).
-    float dPitch = clientHeight > 0 ? mouse.y / static_cast<float>(clientHeight) * t * prec.y * kPi : 0.0f;
-    float dYaw = clientWidth > 0 ? mouse.x / static_cast<float>(clientWidth) * t * prec.x * kPi : 0.0f;
+    // The turn follows the mouse motion alone: the same hand movement turns
+    // the view as far at any frame rate, and a long frame does not spin it.
+    // The precisions of the binding file were tuned for a turn that also grew
+    // with the frame time; kMouseFrameMs keeps their meaning at the frame
+    // time they were tuned at. Without a known client size there is nothing
+    // to scale by: no turn (a division by zero would leave the angles
+    // infinite or not a number for good).
+    float dPitch = clientHeight > 0 ? mouse.y / static_cast<float>(clientHeight) * kMouseFrameMs * prec.y * kPi : 0.0f;
+    float dYaw = clientWidth > 0 ? mouse.x / static_cast<float>(clientWidth) * kMouseFrameMs * prec.x * kPi : 0.0f;
     pitch = Clamp(pitch + dPitch, -kPitchLimit, kPitchLimit);
     yaw = yaw + dYaw;
     UpdateVectors();
@@ -76,6 +80,14 @@ void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int client
         d = d - s;
     else if (strafeRight)
         d = d + s;
+    // Flying, upward and downward move along the vertical of the map,
+    // whichever way the view looks; upward wins over downward.
+    if (freeFlight) {
+        if (a & kActionUpward)
+            d = d + Vec3(0, 1, 0);
+        else if (a & kActionDownward)
+            d = d - Vec3(0, 1, 0);
+    }
     motion = d;
     position = position + step * d;
 }

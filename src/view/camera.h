@@ -16,9 +16,10 @@ class Input;
 
 class Camera {
 public:
-    // Turns and moves the camera from this frame's input and the client size
-    // of the window; ms is the frame time in milliseconds. A client width or
-    // height of 0 or less (no size known yet) turns nothing about that axis.
+    // Turns the camera by this frame's mouse motion (scaled by the client
+    // size of the window, not by the frame time) and moves it by ms, the
+    // frame time in milliseconds. A client width or height of 0 or less (no
+    // size known yet) turns nothing about that axis.
     void Update(uint32_t ms, const Input& input, int clientWidth, int clientHeight);
     // Recomputes back, up, right (and, when walking, the horizontal axes)
     // from the angles.
@@ -34,6 +35,10 @@ public:
     }
 
     static constexpr float kPitchLimit = 1.1f;  // about 63 degrees up or down
+    // The turn of a frame is motion / client size x kMouseFrameMs x
+    // precision x pi: the mouse precisions keep the meaning they had when
+    // the turn was also multiplied by the frame time, at 16 ms a frame.
+    static constexpr float kMouseFrameMs = 16.0f;
     static constexpr int32_t kJumpTime = 25;    // ms on the ground before the next jump
 
     // ---- members, in declaration order

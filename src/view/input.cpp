@@ -150,6 +150,8 @@ bool Input::Update() {
     if (GetKeyboardState(keys)) {
         for (int k = 0; k < 256; ++k)
             if (keys[k] & 0x80) actions |= keyBindings[k];
+        if (((keys[plat::dik::LMENU] | keys[plat::dik::RMENU]) & 0x80) && (keys[plat::dik::RETURN] & 0x80))
+            actions |= kActionFullscreen;
     }
     mouseMotion.Set(0, 0, 0);
     plat::MouseState state;

@@ -11,6 +11,7 @@
 // Update reads into fixed buffers and allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,15 @@ enum InputAction : uint32_t {
     kActionShoot1 = 1u << 11,
     kActionShoot2 = 1u << 12,
     kActionHolster = 1u << 13,
+    // The viewer's controls, each acting once per press.
+    kActionFly = 1u << 14,           // walk <-> fly (no gravity, no collision; upward and downward move)
+    kActionScreenshot = 1u << 15,    // a PNG of the frame into screenshots/
+    kActionFullscreen = 1u << 16,    // full screen <-> window; Alt+Enter sets it whatever the bindings
+    kActionMouseCapture = 1u << 17,  // mouse look (captured pointer) <-> free pointer
+    kActionRespawn = 1u << 18,       // back to the player start
+    kActionNextSpawn = 1u << 19,     // on to the next player start
+    kActionSpeedUp = 1u << 20,       // faster walking and flying
+    kActionSpeedDown = 1u << 21,     // slower
 };
 
 class Input {
@@ -50,7 +60,8 @@ public:
     bool Create(const char* bindFile);
     // Reads both devices into actions, mouseMotion and mouseButtons. False
     // only when a device is missing; a failed read empties that device's part
-    // of this frame.
+    // of this frame. Alt (either) with Return sets kActionFullscreen, as
+    // Alt+F4 always closes: no binding is needed for it.
     bool Update();
     // Stores the mouse type (0 = exclusive) and, when the mouse exists,
     // applies it at once. False when there is no mouse yet.
@@ -78,10 +89,18 @@ public:
 
     // ---- bindings (key_bindings.cpp)
     // Reads the binding file into keyBindings, mouseBindings and
-    // mousePrecision. Every problem is logged and skipped.
+    // mousePrecision. Every problem is logged and skipped. A path that is
+    // not a regular file, or a file larger than kMaxBindingFileBytes, is
+    // logged and not read: no key is bound.
     void Load(const char* fileName);
+    static constexpr size_t kMaxBindingFileBytes = 65536;
     // Key code of a key name, or -1.
     static int32_t GetDIK(std::string_view name);
+    // The binding file's name of a key code (the first name of the code),
+    // or null for a code without one.
+    static const char* GetKeyName(int32_t code);
+    // The binding file's name of a mouse button (0, 1, 2), or null.
+    static const char* GetMouseButtonName(int32_t button);
     // Action bit of an action name, or -1 (logged).
     static int32_t GetBindKey(std::string_view name);
     // 0, 1, 2 for the left, right, middle button, or -1.

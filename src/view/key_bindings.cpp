@@ -2,13 +2,19 @@
 // The input is a key name, a mouse button name or a mouse precision name; the
 // value is an action name, or for a precision a number inside ]0,10[. Both
 // words are compared in lower case. Escape has no name: it always quits.
+// Only a regular file of at most kMaxBindingFileBytes is read; white space
+// after the last pair is ignored.
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/byte_stream.h"
 #include "core/log.h"
+#include "files/file_system.h"
 #include "view/input.h"
 
 namespace {
@@ -60,6 +66,9 @@ constexpr NamedCode kActionNames[] = {
     {"strafe_left", kActionStrafeLeft},  {"strafe_right", kActionStrafeRight}, {"jump", kActionJump},
     {"crouch", kActionCrouch},           {"run", kActionRun},                {"shoot1", kActionShoot1},
     {"shoot2", kActionShoot2},           {"holster", kActionHolster},
+    {"fly", kActionFly},                 {"screenshot", kActionScreenshot}, {"fullscreen", kActionFullscreen},
+    {"mouse_capture", kActionMouseCapture}, {"respawn", kActionRespawn}, {"next_spawn", kActionNextSpawn},
+    {"speed_up", kActionSpeedUp},        {"speed_down", kActionSpeedDown},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};
@@ -74,30 +83,37 @@ int32_t Find(const NamedCode (&table)[N], std::string_view name) {
 
 constexpr size_t kMaxWordLength = 255;
 
-// Reads the next white-space delimited word, lower-cased, into word (empty
-// when the file ends first). Characters past kMaxWordLength are skipped, so
-// an oversized word costs no memory. `ended` becomes true once a read has
-// run into the end of the file: a file that ends with white space after its
-// last word therefore yields one more (empty) pair.
-void ReadWord(std::istream& in, std::string& word, bool& ended) {
+// Reads the next white-space delimited word of the text from `at`,
+// lower-cased, into word (empty when the text ends first). Characters past
+// kMaxWordLength are skipped, so an oversized word costs no memory.
+void ReadWord(std::string_view text, size_t& at, std::string& word) {
     word.clear();
-    if (ended) return;
-    int c;
-    do {
-        c = in.get();
-    } while (c != EOF && std::isspace(c));
-    while (c != EOF && !std::isspace(c)) {
-        if (word.size() < kMaxWordLength) word += static_cast<char>(std::tolower(c));
-        c = in.peek();
-        if (c == EOF || std::isspace(c)) break;
-        in.get();
-    }
-    if (c == EOF) ended = true;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    for (; at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])); ++at)
+        if (word.size() < kMaxWordLength) word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+}
+
+// True when only white space is left from `at`.
+bool AtEnd(std::string_view text, size_t at) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    return at == text.size();
 }
 
 }  // namespace
 
 int32_t Input::GetDIK(std::string_view name) { return Find(kKeyNames, name); }
+
+const char* Input::GetKeyName(int32_t code) {
+    for (const NamedCode& entry : kKeyNames)
+        if (entry.code == code) return entry.name;
+    return nullptr;
+}
+
+const char* Input::GetMouseButtonName(int32_t button) {
+    for (const NamedCode& entry : kMouseButtonNames)
+        if (entry.code == button) return entry.name;
+    return nullptr;
+}
 
 int32_t Input::GetBindKey(std::string_view name) {
     int32_t bit = Find(kActionNames, name);
@@ -114,22 +130,46 @@ int32_t Input::GetMousePrec(std::string_view name) {
 }
 
 void Input::Load(const char* fileName) {
-    std::ifstream file(fileName);
     // Only the keys are cleared: the mouse buttons and the precision keep what
     // they had (no bindings, (1, 0.5, 1) at first) unless the file sets them.
     for (uint32_t& b : keyBindings) b = 0;
+    // Only a regular file of a bounded size is read: a FIFO would block the
+    // start until something writes to it, a device such as /dev/zero would
+    // never end, and a directory opens but reads as nothing.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        LogEntry(std::string("[Input::Load] File \"") + fileName + "\" not found, it contains key mapping");
+        return;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        LogEntry(std::string("[Input::Load] File \"") + fileName + "\" is not a regular file, no key is bound");
+        return;
+    }
+    std::ifstream file(fileName, std::ios::binary);
     if (!file.is_open()) {
         LogEntry(std::string("[Input::Load] File \"") + fileName + "\" not found, it contains key mapping");
         return;
     }
+    // One byte more than allowed tells a file that is too large (also one
+    // that grew since its size was looked at).
+    std::string text(kMaxBindingFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.size() > kMaxBindingFileBytes) {
+        LogEntry(std::string("[Input::Load] File \"") + fileName + "\" is larger than " +
+                 std::to_string(kMaxBindingFileBytes) + " bytes, no key is bound");
+        return;
+    }
+
     std::string input;
     std::string value;
     input.reserve(kMaxWordLength);
     value.reserve(kMaxWordLength);
-    bool ended = false;
-    while (!ended) {
-        ReadWord(file, input, ended);
-        ReadWord(file, value, ended);
+    // White space after the last pair ends the file: it reads no further pair.
+    for (size_t at = 0; !AtEnd(text, at);) {
+        ReadWord(text, at, input);
+        ReadWord(text, at, value);
         if (int32_t key = GetDIK(input); key >= 0) {
             int32_t action = GetBindKey(value);
             if (action == -1)

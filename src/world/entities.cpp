@@ -288,9 +288,14 @@ void World::ProcessEntity(const EntityRecord& entity) {
 
 void World::PlaceCamera(Camera& camera) {
     if (spawnPoints.empty()) return;
-    const size_t index = static_cast<size_t>(NextRandom()) % spawnPoints.size();
+    PlaceCameraAt(camera, static_cast<size_t>(NextRandom()) % spawnPoints.size());
+}
+
+bool World::PlaceCameraAt(Camera& camera, size_t index) {
+    if (index >= spawnPoints.size()) return false;
     const SpawnPoint& spawn = spawnPoints[index];
     // The eye stands half the player box's height above the spawn origin.
     camera.SetPosition(spawn.origin + Vec3(0, kPlayerExtents.y, 0));
     camera.SetAngles(0, spawn.angle * kPi / 180.0f, 0);
+    return true;
 }

@@ -18,6 +18,13 @@
 #include "world/static_geometry.h"
 #include "world/world.h"
 
+class Stage;  // shader/shader.h
+
+// Whether the stage renderer draws a pass of the stage from a copy of the
+// face's vertices that it computes on the CPU: coordinates (turb) or colours
+// that vary per vertex in ways OpenGL cannot take (render_shader.cpp).
+bool StageDrawsFromCopy(const Stage& stage);
+
 class Face {
 public:
     enum : int32_t { kPolygon = 1, kPatch = 2, kMesh = 3, kBillboard = 4 };

@@ -22,21 +22,43 @@ bool DrawsNoise(const Stage& stage) {
 
 }  // namespace
 
+namespace {
+
+// The first stage the stage renderer draws, or none.
+const Stage* FirstDrawnStage(const World::Shader& shader) {
+    for (const auto& stage : shader.stages)
+        if (!(stage->detail && !shader.drawDetail)) return stage.get();
+    return nullptr;
+}
+
+}  // namespace
+
 bool ShaderKeepsWalkPlace(const World::Shader& shader) {
-    if (shader.stages.empty()) return false;  // draws nothing anywhere
-    const Stage& first = *shader.stages.front();
-    return (first.flags & Stage::kBlend) && !(first.flags & Stage::kDepthWrite);
+    // A sky face writes depth only; a shader whose stages were all dropped
+    // draws as a face without one.
+    if (shader.IsSky() || shader.DrawsAsUnbound()) return false;
+    const Stage* first = FirstDrawnStage(shader);
+    if (!first) return false;  // draws nothing anywhere
+    const bool writesNoDepth = (first->flags & Stage::kBlend) && !(first->flags & Stage::kDepthWrite);
+    // A depth test of its own leaves what it draws to what lies there.
+    const bool ownTest = first->depthFunc != 0 && first->depthFunc != GL_LEQUAL;
+    return writesNoDepth || ownTest;
 }
 
 bool ShaderBindsLightmap(const World::Shader& shader) {
+    if (shader.IsSky()) return false;
+    if (shader.DrawsAsUnbound()) return true;
     for (const auto& stage : shader.stages)
-        if (!stage->map && (stage->flags & Stage::kLightmap)) return true;
+        if (!(stage->detail && !shader.drawDetail) && !stage->map && (stage->flags & Stage::kLightmap)) return true;
     return false;
 }
 
 bool ShaderSharesPasses(const World::Shader& shader) {
+    if (shader.IsSky() || shader.DrawsAsUnbound()) return true;
+    // Deformations move each face's own vertices.
+    if (!shader.deforms.empty()) return false;
     for (const auto& stage : shader.stages)
-        if (DrawsNoise(*stage)) return false;
+        if (DrawsNoise(*stage) || StageDrawsFromCopy(*stage)) return false;
     return true;
 }
 

@@ -54,17 +54,18 @@ class StaticGeometry;
 
 // Whether the faces of a shader can be drawn together, one set-up of each
 // pass for all of them: every pass draws the geometry as the map stores it,
-// with one state for all the faces. A noise wave draws a value of its own
-// for every face it colours, so its faces are drawn one by one. A shader
-// that computes vertices or colours per face on the CPU must answer false
-// here.
+// with one state for all the faces. Deformations and passes whose
+// coordinates or colours the CPU computes per vertex (StageDrawsFromCopy)
+// draw each face from its own copy, and a noise wave draws a value of its
+// own for every face it colours: such faces are drawn one by one.
 bool ShaderSharesPasses(const World::Shader& shader);
 // Whether a pass of the shader binds the face's light map ("map $lightmap").
 bool ShaderBindsLightmap(const World::Shader& shader);
 // Whether the faces of a shader must be drawn where the walk meets them:
-// their first pass writes no depth. (The faces of any other shader that
-// shares its passes are drawn pass by pass for several at once, which
-// leaves each later pass over a face to meet that face's own depth.)
+// their first pass writes no depth, or tests depth its own way. (The faces
+// of any other shader that shares its passes are drawn pass by pass for
+// several at once, which leaves each later pass over a face to meet that
+// face's own depth.)
 bool ShaderKeepsWalkPlace(const World::Shader& shader);
 
 // The faces of one group drawn as one face: the group's material, the light

@@ -1,11 +1,26 @@
 // Drawing a face by its material, once per frame for the faces that cannot
-// live in a display list: a face bound to a shader is drawn by the stage
+// live in a display list: a face of the sky writes depth only (the sky
+// itself is drawn around the eye before the world, and the face hides what
+// lies beyond it), a face bound to any other shader is drawn by the stage
 // renderer, every other face by its default drawing.
+#include <GL/gl.h>
+
+#include "shader/shader.h"
 #include "world/material.h"
 #include "world/face.h"
 
 void Face::Render(uint32_t clock, const Vec3& arg) {
-    if (material && material->GetShader()) {
+    const World::Shader* shader = material ? material->GetShader() : nullptr;
+    if (shader && shader->IsSky()) {
+        glPushAttrib(GL_ENABLE_BIT);
+        if (shader->cullMode == 0) glDisable(GL_CULL_FACE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        Draw(arg);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPopAttrib();
+        return;
+    }
+    if (shader) {
         RenderShader(clock, arg);
         return;
     }

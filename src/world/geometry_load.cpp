@@ -20,7 +20,7 @@
 #include "world/read_lump.h"
 #include "world/world.h"
 
-void World::LoadVerts(std::ifstream& file, int32_t offset) {
+void World::LoadVerts(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, vertexCount, vertices, "World::LoadVerts");
     for (int32_t i = 0; i < vertexCount; ++i) {
         Vertex& v = vertices[i];
@@ -31,7 +31,7 @@ void World::LoadVerts(std::ifstream& file, int32_t offset) {
     }
 }
 
-void World::LoadMeshVertIdx(std::ifstream& file, int32_t offset) {
+void World::LoadMeshVertIdx(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, meshVertIdxCount, meshVertIdx, "World::LoadMeshVertIdx");
 }
 
@@ -201,7 +201,7 @@ void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget&
 
 }  // namespace
 
-void World::LoadFaces(std::ifstream& file, int32_t offset) {
+void World::LoadFaces(std::istream& file, int32_t offset) {
     std::unique_ptr<bsp::FaceRecord[]> records;
     ReadLumpArray(file, fileSize, offset, faceCount, records, "World::LoadFaces");
 

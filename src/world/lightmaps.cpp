@@ -1,19 +1,26 @@
 // Light maps: each 128 x 128 RGB page of the lump becomes a 2D texture,
-// brightened on upload by OpenGL's pixel transfer (the World's light-map
-// brightness scale, clamped by OpenGL), not by touching the texels.
+// brightened by the World's light-map brightness scale, clamped as OpenGL's
+// pixel transfer clamps it. The pages are read first; their levels
+// (brightened, halved, compressed where the texture asks for it) are then
+// prepared on the load threads, and the OpenGL thread only uploads them.
+// The page's own pixels stay as read.
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <GL/gl.h>
 
 #include "core/err_msg.h"
-#include "image/rgb_scale.h"
+#include "core/job_log.h"
+#include "core/worker_pool.h"
+#include "image/prepared_upload.h"
 #include "image/tex2d.h"
+#include "image/texture_prep.h"
 #include "world/read_lump.h"
 #include "world/world.h"
 
-void World::LoadLightmaps(std::ifstream& file, int32_t offset) {
+void World::LoadLightmaps(std::istream& file, int32_t offset) {
     try {
         if (lightmapCount < 1 || lightmaps) throw ErrMsg("Invalid number of Lightmaps / Lightmap data");
         // A lump the file cannot hold would end in a short read: refuse it
@@ -28,7 +35,7 @@ void World::LoadLightmaps(std::ifstream& file, int32_t offset) {
         file.clear();
         file.seekg(offset, std::ios::beg);
 
-        RgbScale scale(lightmapBrightness);
+        const size_t count = static_cast<size_t>(lightmapCount);
         for (int32_t i = 0; i < lightmapCount; ++i) {
             Tex2D& map = lightmaps[i];
             map.format = GL_RGB;
@@ -39,14 +46,27 @@ void World::LoadLightmaps(std::ifstream& file, int32_t offset) {
             if (!map.pixels) throw ErrMsg("failed to allocate Lightmap data");
             if (!file.read(reinterpret_cast<char*>(map.pixels), bsp::kLampInfoBytes))
                 throw ErrMsg("failed to read a LampInfo");
+        }
 
+        std::vector<TexturePrepOptions> options(count);
+        for (size_t i = 0; i < count; ++i) options[i] = PrepOptionsFor(lightmaps[i], lightmapBrightness);
+        std::vector<PreparedTexture> prepared(count);
+        JobLogs logs(count);
+        LoadPool().Run(count, [&](size_t i) {
+            const Tex2D& map = lightmaps[i];
+            PrepareTexture(map.pixels, map.width, map.height, map.format, map.type, options[i], prepared[i], logs[i]);
+        });
+        logs.Flush();
+
+        for (size_t i = 0; i < count; ++i) {
+            Tex2D& map = lightmaps[i];
             map.Enable();
             map.Bind();
             map.TexParameteri(GL_TEXTURE_WRAP_S, GL_CLAMP);
             map.TexParameteri(GL_TEXTURE_WRAP_T, GL_CLAMP);
             map.TexParameteri(GL_TEXTURE_MIN_FILTER, static_cast<int32_t>(minFilter));
             map.TexParameteri(GL_TEXTURE_MAG_FILTER, static_cast<int32_t>(magFilter));
-            if (map.Apply())
+            if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
                 map.Unbind();
             else
                 map.Release();

@@ -1,8 +1,10 @@
 // Materials: every entry of the texture lump becomes one Material, bound to a
-// plain image "<name>.tga" when that file exists, otherwise to the shader of
-// that name found in the scripts, otherwise to nothing. While the entries
-// load, every upload (images, shader stages, sky boxes) is brightened by the
-// World's texture brightness scale through OpenGL's pixel transfer.
+// plain image "<name>.tga" (or ".jpg", ".png": Image::FindFile) when the game
+// data hold one, otherwise to the shader of that name found in the scripts,
+// otherwise to nothing. While the entries load, every upload (images, shader
+// stages, sky boxes) is brightened by the World's texture brightness scale
+// through OpenGL's pixel transfer. At the end of the lump each name left
+// unbound gets a log entry, and one entry counts what the entries got.
 #include "world/material.h"
 
 #include <cstring>
@@ -10,13 +12,17 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <unordered_set>
+#include <vector>
 
 #include <GL/gl.h>
 
 #include "core/err_msg.h"
+#include "core/log.h"
+#include "image/image.h"
 #include "image/rgb_scale.h"
 #include "image/tex2d.h"
-#include "platform/platform.h"
+#include "image/upload_batch.h"
 #include "shader/script_index.h"
 #include "shader/shader.h"
 #include "world/read_lump.h"
@@ -54,9 +60,36 @@ private:
     World& world_;
 };
 
+// What the entries of the lump were bound to, for the entries written at its end.
+class BindingReport {
+public:
+    void Add(const Material& material, const char* name) {
+        if (material.Type() == Material::kTexture) {
+            ++images_;
+        } else if (material.Type() == Material::kShader) {
+            ++shaders_;
+        } else {
+            ++unbound_;
+            if (seen_.insert(name).second) names_.push_back(name);
+        }
+    }
+    void Write() const {
+        for (const std::string& name : names_)
+            LogFail("World::LoadTextures", "no image or shader for \"" + name + "\"");
+        LogFail("World::LoadTextures", std::to_string(images_ + shaders_ + unbound_) + " textures : " +
+                                           std::to_string(images_) + " images, " + std::to_string(shaders_) +
+                                           " shaders, " + std::to_string(unbound_) + " unbound");
+    }
+
+private:
+    int32_t images_ = 0, shaders_ = 0, unbound_ = 0;
+    std::unordered_set<std::string> seen_;
+    std::vector<std::string> names_;  // unbound, each once, in lump order
+};
+
 }  // namespace
 
-void World::LoadTextures(std::ifstream& file, int32_t offset) {
+void World::LoadTextures(std::istream& file, int32_t offset) {
     try {
         if (materialCount < 1) throw ErrMsg("Invalid number of Textures / Texture array");
         // Entries the file cannot hold would end in a short read: refuse them
@@ -72,6 +105,12 @@ void World::LoadTextures(std::ifstream& file, int32_t offset) {
 
         RgbScale scale(textureBrightness);
         ScriptIndexScope search(*this);
+        // The textures of the entries and of their shaders' stages are read
+        // in turn and uploaded together, their levels prepared on the load
+        // threads.
+        UploadBatch uploads(LoadPool(), textureBrightness,
+                            keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease);
+        BindingReport report;
         for (int32_t i = 0; i < materialCount; ++i) {
             TexInfo info;
             if (!file.read(reinterpret_cast<char*>(&info), sizeof info)) throw ErrMsg("failed to read a TexInfo");
@@ -83,7 +122,9 @@ void World::LoadTextures(std::ifstream& file, int32_t offset) {
             std::memcpy(name, info.name, sizeof info.name);
             name[sizeof info.name] = '\0';
             if (!LoadTextureImage(material, name)) LoadShader(material, name);
+            report.Add(material, name);
         }
+        report.Write();
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::LoadTextures] " + e.Message());
     }
@@ -91,8 +132,8 @@ void World::LoadTextures(std::ifstream& file, int32_t offset) {
 
 bool World::LoadTextureImage(Material& material, const char* name) {
     if (!name) return false;
-    const std::string path = std::string(name) + ".tga";
-    if (!plat::FileExists(path.c_str())) return false;
+    std::string path;
+    if (!Image::FindFile((std::string(name) + ".tga").c_str(), path)) return false;
     std::unique_ptr<Tex2D> texture(new (std::nothrow) Tex2D);
     if (!texture) return false;
     if (texture->Create(path.c_str(), GL_REPEAT, GL_REPEAT, static_cast<int32_t>(minFilter),

@@ -43,7 +43,7 @@ void PlaceBounds(BrushModel& m, const bsp::Model& r) {
 
 }  // namespace
 
-void World::LoadModels(std::ifstream& file, const bsp::LumpEntry& lump) {
+void World::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
     brushModels.clear();
     if (modelPlacements.empty()) return;
     // The lump is read only for the models the entities place; model 0 is

@@ -2,8 +2,8 @@
 // tree from back to front, skip every leaf that the visibility rows or the
 // view frustum rule out, draw each reachable face once (plain faces by their
 // display list, shader faces through the stage renderer), keep the
-// translucent shader faces for a second pass in face order, and queue the
-// statistics text.
+// translucent shader faces for a second pass in sort order, and queue the
+// statistics text. The sky goes before the walk, the fog after it.
 //
 // Nothing here allocates: the frustum lives on the stack, the two face sets
 // were sized at load time and are only zeroed, and the statistics text goes
@@ -39,6 +39,7 @@
 #include "view/frustum.h"
 #include "world/face.h"
 #include "world/face_batches.h"
+#include "world/sky.h"
 #include "world/static_geometry.h"
 #include "world/world.h"
 
@@ -83,6 +84,9 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     const int eyeLeafIndex = FindLeaf(eye);
     const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &leafs[eyeLeafIndex] : nullptr;
 
+    // The sky first, around the eye; the world hides it where it should.
+    if (sky) sky->Render(animationClock, eye);
+
     const bool buffered = DrawsFromBuffers();
     if (buffered) staticGeometry->Begin();
     glEnable(GL_CULL_FACE);
@@ -90,26 +94,11 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     if (buffered) faceBatches->Draw(*this, animationClock, eye);
     RenderModels(eye, frustum);
 
-    // Translucent faces, after everything opaque, in face order. Whole bytes
-    // of the deferred set are skipped while they are clear.
-    const uint8_t* deferred = deferredSet.Bits();
-    const int32_t deferredBytes = deferredSet.Size();
-    for (int32_t byte = 0; deferred && byte < deferredBytes; ++byte) {
-        if (deferred[byte] == 0) continue;
-        for (int32_t bit = 0; bit < 8; ++bit) {
-            const int32_t i = byte * 8 + bit;
-            if (i >= faceCount) break;
-            if (!(deferred[byte] & (1u << bit)) || !faces[i]) continue;
-            if (buffered)
-                faceBatches->DrawLate(*this, i, animationClock, eye);
-            else
-                faces[i]->Render(animationClock, eye);
-        }
-    }
-    if (buffered) {
-        faceBatches->FlushLate(*this, animationClock, eye);
-        staticGeometry->End();
-    }
+    // Fog over what the walk drew, then the faces kept for after everything
+    // opaque, in sort order (shader_faces.cpp).
+    FogDrawnFaces(eye);
+    RenderLateFaces(eye);
+    if (buffered) staticGeometry->End();
 
     glFrontFace(GL_CCW);
 
@@ -204,7 +193,7 @@ void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
         const World::Shader* shader = ShaderOf(face);
         if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
             drawnSet.Insert(i);  // counted, never drawn
-        } else if (inWalk && shader && (shader->surfaceFlags & World::Shader::kTrans)) {
+        } else if (inWalk && shader && shader->DrawnLate()) {
             deferredSet.Insert(i);  // drawn once, in the second pass
         } else {
             if (collect)
@@ -230,7 +219,7 @@ void World::RenderModels(const Vec3& eye, const Frustum& frustum) {
             for (int32_t i = model.firstFace; i < model.firstFace + model.faceCount; ++i) {
                 if (!faces[i] || drawnSet.IsSet(i)) continue;
                 const World::Shader* shader = faces[i]->IsListable() ? nullptr : ShaderOf(*faces[i]);
-                const bool isTranslucent = shader && (shader->surfaceFlags & World::Shader::kTrans);
+                const bool isTranslucent = shader && shader->DrawnLate();
                 if (isTranslucent == translucent) DrawFace(i, modelEye, false);
             }
         }

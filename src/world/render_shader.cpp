@@ -1,13 +1,34 @@
 // The stage renderer: draws a face bound to a shader once per stage, each
-// pass with its blending, image, texture-coordinate source, texture matrix
-// and colour. Everything animated is a function of the World's animation
-// clock, which the world renderer passes in.
+// pass with its blending, alpha and depth tests, image, texture-coordinate
+// source, texture matrix and colour. Everything animated is a function of
+// the World's animation clock, which the world renderer passes in.
+//
+// What OpenGL's fixed pipeline cannot do is computed on the CPU into the
+// FaceScratch copies: the shader's vertex deformations, once per face
+// (deform.h), and per pass the coordinates of turb and colours that vary
+// per vertex other than the stored vertex colours.
+//
+// "map $lightmap" samples the face's light map with the light-map
+// coordinates, whether or not the stage says tcGen lightmap.
+//
+// The tcMod lines of a stage apply in the order they are written: the first
+// line transforms the face's texture coordinate, each later line the
+// coordinate the line before it made; repeated kinds each apply.
+//
+// Colours, for world surfaces: rgbGen vertex, exactVertex, lightingDiffuse
+// and oneMinusVertex take the vertex colours as stored, with their alpha
+// unless alphaGen is const, oneMinusVertex, lightingSpecular or portal;
+// identity, identityLighting, entity, oneMinusEntity and lightingSpecular
+// draw white; const and wave one colour. alphaGen vertex and
+// oneMinusVertex take the vertex alpha (or its complement), lightingSpecular
+// a highlight from the eye and the face's normal, const and wave one value,
+// every other kind 1.
 //
 // Runs every frame for every visible shader face: nothing here allocates.
 // Each pass undoes what it set up, from the same description of the pass
 // (Pass), and the enable state is saved and restored around the whole face;
-// depth writes, the cull face and the current colour are left at their usual
-// values (on, GL_BACK, white).
+// depth writes, the depth function, the cull face and the current colour are
+// left at their usual values (on, GL_LEQUAL, GL_BACK, white).
 #include <cmath>
 
 #include <GL/gl.h>
@@ -17,7 +38,9 @@
 #include "image/tex_anim.h"
 #include "world/material.h"
 #include "shader/shader.h"
+#include "world/deform.h"
 #include "world/face.h"
+#include "world/face_scratch.h"
 
 namespace {
 
@@ -50,8 +73,50 @@ void TexCoordGen(int32_t tcGen, const Stage& stage, bool on) {
     }
 }
 
-bool UsesVertexColors(const ColorGen& gen) {
-    return gen.kind == ColorGen::kVertex || gen.kind == ColorGen::kOneMinusVertex;
+// Where a pass's colour comes from: one colour for the whole face, the
+// vertex colours as stored, or colours the CPU computes per vertex.
+enum class ColorSource { kUniform, kStored, kComputed };
+
+bool TakesVertexColors(const Stage& s) {
+    if (!(s.flags & Stage::kRgbGen)) return false;
+    const int32_t k = s.rgbGen.kind;
+    // oneMinusVertex draws like vertex, as it always has.
+    return k == ColorGen::kVertex || k == ColorGen::kOneMinusVertex || k == ColorGen::kExactVertex ||
+           k == ColorGen::kLightingDiffuse;
+}
+
+int32_t AlphaKind(const Stage& s) { return (s.flags & Stage::kAlphaGen) ? s.alphaGen.kind : ColorGen::kNone; }
+
+// The vertex colours bring their own alpha unless the stage's alphaGen is
+// one that has a meaning of its own; one colour serves the face unless the
+// alpha varies per vertex.
+ColorSource SourceOf(const Stage& s) {
+    const int32_t alpha = AlphaKind(s);
+    if (TakesVertexColors(s)) {
+        const bool ownAlpha = alpha == ColorGen::kConst || alpha == ColorGen::kOneMinusVertex ||
+                              alpha == ColorGen::kLightingSpecular || alpha == ColorGen::kPortal;
+        return ownAlpha ? ColorSource::kComputed : ColorSource::kStored;
+    }
+    const bool perVertex =
+        alpha == ColorGen::kVertex || alpha == ColorGen::kOneMinusVertex || alpha == ColorGen::kLightingSpecular;
+    return perVertex ? ColorSource::kComputed : ColorSource::kUniform;
+}
+
+bool HasTurb(const Stage& s) {
+    for (const TexModStep& step : s.tcMods)
+        if (step.kind == TexModStep::kTurb) return true;
+    return false;
+}
+
+bool GeneratesCoordinates(const Stage& s) {
+    return s.tcGen == Stage::kTcGenEnvironment || s.tcGen == Stage::kTcGenVector;
+}
+
+// The light map's coordinates: for tcGen lightmap, and for the light map
+// itself ("map $lightmap") whatever tcGen says, unless it generates them.
+bool UsesLightmapCoordinates(const Stage& s) {
+    if (GeneratesCoordinates(s)) return false;
+    return s.tcGen == Stage::kTcGenLightmap || (s.flags & Stage::kLightmap) != 0;
 }
 
 // What the pass of one stage changes. The same description sets the pass up
@@ -61,15 +126,123 @@ struct Pass {
         : stage(s),
           blend((s.flags & Stage::kBlend) != 0),
           image(s.HasImage()),
-          texMatrix(s.tcMod.kinds != 0),
-          vertexColors((s.flags & Stage::kRgbGen) && UsesVertexColors(s.rgbGen)) {}
+          // Turb moves each vertex's own coordinate: the CPU computes them
+          // all, unless they are generated.
+          cpuCoords(image && HasTurb(s) && !GeneratesCoordinates(s)),
+          texMatrix(image && !cpuCoords && (!s.tcMods.empty() || s.tcMod.kinds != 0)),
+          colors(SourceOf(s)) {}
+
+    // The pass draws from a copy of the face's vertices.
+    bool NeedsCopy() const { return cpuCoords || colors == ColorSource::kComputed; }
 
     const Stage& stage;
-    bool blend;         // blending on, depth writes off unless the stage keeps them
-    bool image;         // texture coordinates, texture matrix and image
-    bool texMatrix;     // the texture matrix animates the coordinates
-    bool vertexColors;  // the stored vertex colours instead of one colour
+    bool blend;          // blending on, depth writes off unless the stage keeps them
+    bool image;          // texture coordinates, texture matrix and image
+    bool cpuCoords;      // the coordinates are computed into the copy
+    bool texMatrix;      // the texture matrix animates the coordinates
+    ColorSource colors;
 };
+
+// The colour and alpha a pass gives the whole face (where they do not vary
+// per vertex). The alpha wave is evaluated for every pass that has one,
+// before the colour wave, so that noise draws its values in the same order
+// whatever the colour source.
+struct PassColor {
+    Vec3 rgb{1, 1, 1};
+    float alpha = 1;
+};
+
+PassColor EvaluateColor(const Pass& pass, uint32_t clock) {
+    const Stage& stage = pass.stage;
+    PassColor c;
+    const int32_t alpha = AlphaKind(stage);
+    if (alpha == ColorGen::kWave) c.alpha = WaveValue(stage.alphaGen.wave, clock);
+    if (alpha == ColorGen::kConst) c.alpha = stage.alphaGen.alpha;
+    if (pass.colors == ColorSource::kStored || TakesVertexColors(stage)) return c;
+    if (stage.flags & Stage::kRgbGen) {
+        if (stage.rgbGen.kind == ColorGen::kWave) {
+            const float v = WaveValue(stage.rgbGen.wave, clock);
+            c.rgb = Vec3(v, v, v);
+        } else if (stage.rgbGen.kind == ColorGen::kConst) {
+            c.rgb = stage.rgbGen.color;
+        }
+    }
+    return c;
+}
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// lightingSpecular: a highlight where the eye looks straight at the face,
+// as if the light were at the eye: (n . v)^8 with n the face's normal and v
+// the unit vector from the vertex to the eye.
+float Specular(const Vec3& normal, const Vec3& position, const Vec3& eye) {
+    const Vec3 toEye = eye - position;
+    const float length = toEye.Length();
+    if (length <= 0) return 1.0f;
+    float d = Clamp(Dot(normal, toEye) * (1.0f / length), 0.0f, 1.0f);
+    d *= d;
+    d *= d;
+    return d * d;
+}
+
+// The coordinate of a vertex through the stage's tcMod lines, in script
+// order, turb with the vertex's own position.
+Vec2 StepCoordinates(const Stage& stage, const Mat4* steps, const Vertex& v, uint32_t clock) {
+    const float* in = UsesLightmapCoordinates(stage) ? v.lightmapCoord : v.texCoord;
+    Vec2 c(in[0], in[1]);
+    for (size_t k = 0; k < stage.tcMods.size(); ++k) {
+        if (stage.tcMods[k].kind == TexModStep::kTurb) {
+            c += TurbOffset(stage.tcMods[k].wave, Vec3(v.position[0], v.position[1], v.position[2]), clock);
+            continue;
+        }
+        const Mat4& m = steps[k];
+        c = Vec2(m.At(0, 0) * c.x + m.At(0, 1) * c.y + m.At(0, 3), m.At(1, 0) * c.x + m.At(1, 1) * c.y + m.At(1, 3));
+    }
+    return c;
+}
+
+// The pass's copy of the face's vertices (those it draws now, deformed or
+// not) with the coordinates and colours the CPU computes; null when the
+// copy does not fit.
+Vertex* PassVertices(const Face& face, const Pass& pass, const PassColor& color, uint32_t clock, const Vec3& eye) {
+    const size_t count = VertexSpan(face);
+    Vertex* out = FaceScratch::Get().Pass(count);
+    if (count == 0 || !out) return nullptr;
+    const Stage& stage = pass.stage;
+    Mat4 steps[Stage::kMaxTexMods];
+    if (pass.cpuCoords)
+        for (size_t k = 0; k < stage.tcMods.size() && k < Stage::kMaxTexMods; ++k)
+            steps[k] = TexModStepMatrix(stage.tcMods[k], clock);
+    const bool vertexRgb = TakesVertexColors(stage);
+    const int32_t alpha = AlphaKind(stage);
+    // The face's own normal, in the World's frame, for lightingSpecular.
+    const Vec3 normal = Vec3(face.normal.x, face.normal.z, -face.normal.y);
+    for (size_t i = 0; i < count; ++i) {
+        Vertex& v = out[i];
+        v = face.vertices[i];
+        if (pass.cpuCoords) {
+            const Vec2 c = StepCoordinates(stage, steps, v, clock);
+            v.texCoord[0] = c.x;
+            v.texCoord[1] = c.y;
+        }
+        if (pass.colors != ColorSource::kComputed) continue;
+        if (!vertexRgb) {
+            v.color[0] = ToByte(color.rgb.x);
+            v.color[1] = ToByte(color.rgb.y);
+            v.color[2] = ToByte(color.rgb.z);
+        }
+        const uint8_t stored = face.vertices[i].color[3];
+        switch (alpha) {
+            case ColorGen::kVertex: v.color[3] = stored; break;
+            case ColorGen::kOneMinusVertex: v.color[3] = static_cast<uint8_t>(255 - stored); break;
+            case ColorGen::kLightingSpecular:
+                v.color[3] = ToByte(Specular(normal, Vec3(v.position[0], v.position[1], v.position[2]), eye));
+                break;
+            default: v.color[3] = ToByte(color.alpha); break;
+        }
+    }
+    return out;
+}
 
 void Blending(const Pass& pass, bool on) {
     if (!pass.blend) return;
@@ -83,23 +256,59 @@ void Blending(const Pass& pass, bool on) {
     }
 }
 
-// The pass's texture coordinates: the light map's, the face's own, or generated ones.
-void Coordinates(Face& face, const Stage& stage, bool on) {
-    if (stage.tcGen == Stage::kTcGenLightmap)
+// alphaFunc: fragments whose alpha fails the test are not drawn.
+void AlphaTest(const Stage& stage, bool on) {
+    if (stage.alphaFunc == 0) return;
+    if (on) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(stage.alphaFunc, stage.alphaRef);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+}
+
+// depthFunc: the stage's test, then the world's GL_LEQUAL again.
+void DepthTest(const Stage& stage, bool on) {
+    if (stage.depthFunc == 0) return;
+    glDepthFunc(on ? stage.depthFunc : GL_LEQUAL);
+}
+
+// The pass's texture coordinates: the light map's, the face's own (or the
+// copy's computed ones), or generated ones.
+void Coordinates(Face& face, const Pass& pass, bool on) {
+    const Stage& stage = pass.stage;
+    if (pass.cpuCoords)
+        face.TexCoordArray(on, 0);
+    else if (UsesLightmapCoordinates(stage))
         face.LightmapCoordArray(on, 0);
-    else if (stage.tcGen != Stage::kTcGenEnvironment && stage.tcGen != Stage::kTcGenVector)
+    else if (!GeneratesCoordinates(stage))
         face.TexCoordArray(on, 0);
     else
         TexCoordGen(stage.tcGen, stage, on);
 }
 
+// The tcMod lines as one matrix: each line's matrix applied after those of
+// the lines before it.
+Mat4 StepsMatrix(const Stage& stage, uint32_t clock) {
+    if (stage.tcMods.empty()) return TexModMatrix(stage.tcMod, clock);
+    Mat4 m;
+    for (const TexModStep& step : stage.tcMods) m = TexModStepMatrix(step, clock) * m;
+    return m;
+}
+
+// Set up after the image is bound: an animated volume has loaded the
+// translation that picks its frame, which the tcMod matrix then follows.
 void TextureMatrix(const Pass& pass, uint32_t clock, bool on) {
     if (!pass.texMatrix) return;
     glMatrixMode(GL_TEXTURE);
     if (on) {
-        const Mat4 m = TexModMatrix(pass.stage.tcMod, clock);
+        const Mat4 m = StepsMatrix(pass.stage, clock);
         glPushMatrix();
-        glLoadMatrixf(m.Data());
+        const Texture* map = pass.stage.map.get();
+        if (map && map->GetKind() == TexAnim::kKindAnimated)
+            glMultMatrixf(m.Data());
+        else
+            glLoadMatrixf(m.Data());
     } else {
         glPopMatrix();
     }
@@ -109,50 +318,66 @@ void TextureMatrix(const Pass& pass, uint32_t clock, bool on) {
 // The stage's own image, or the face's light map.
 void StageImage(Face& face, const Stage& stage, uint32_t clock, bool on) {
     if (stage.map) {
-        // An animated texture picks its frame from its own clock when bound.
-        if (on && stage.map->GetKind() == TexAnim::kKindAnimated) static_cast<TexAnim*>(stage.map.get())->time = clock;
+        // An animated texture picks its frame from its own clock when bound,
+        // and a volume of frames its slice through the texture matrix, which
+        // UnbindFrames resets: the next texture drawn on the unit, a sky
+        // box's cube map say, must not find it moved.
+        const bool animated = stage.map->GetKind() == TexAnim::kKindAnimated;
+        if (on && animated) static_cast<TexAnim*>(stage.map.get())->time = clock;
+        if (!on && animated) {
+            stage.map->SetUnit(0);
+            static_cast<TexAnim*>(stage.map.get())->UnbindFrames();
+        }
         stage.map->Use(on, 0);
     } else if (stage.flags & Stage::kLightmap) {
         face.BindLightmap(on, 0);
     }
 }
 
-// On: the vertex colours, or one colour of the waves. The alpha wave is
-// evaluated for every pass that has one, so that noise draws its values in
-// the same order whatever the colour source. Off: white.
-void PassColor(Face& face, const Pass& pass, uint32_t clock, bool on) {
-    const Stage& stage = pass.stage;
+// On: one colour for the face, or the colour array (stored or computed).
+// Off: white.
+void Color(Face& face, const Pass& pass, const PassColor& color, bool on) {
+    const bool array = pass.colors != ColorSource::kUniform;
     if (!on) {
-        if (pass.vertexColors) face.ColorArray(false);
+        if (array) face.ColorArray(false);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         return;
     }
-    float alpha = 1.0f;
-    if ((stage.flags & Stage::kAlphaGen) && stage.alphaGen.kind == ColorGen::kWave)
-        alpha = WaveValue(stage.alphaGen.wave, clock);
-    if (pass.vertexColors) {
-        // The stored vertex colour and alpha are used as they are.
+    if (array)
         face.ColorArray(true);
-        return;
-    }
-    float c = 1.0f;
-    if ((stage.flags & Stage::kRgbGen) && stage.rgbGen.kind == ColorGen::kWave) c = WaveValue(stage.rgbGen.wave, clock);
-    glColor4f(c, c, c, alpha);
+    else
+        glColor4f(color.rgb.x, color.rgb.y, color.rgb.z, color.alpha);
 }
 
-// Sets up (on) or resets (off) everything the pass changes, in one order.
-void SwitchPass(Face& face, const Pass& pass, uint32_t clock, bool on) {
-    Blending(pass, on);
-    if (pass.image) {
-        Coordinates(face, pass.stage, on);
-        TextureMatrix(pass, clock, on);
-        StageImage(face, pass.stage, clock, on);
+// Sets up (on) or resets (off) everything the pass changes; the reset runs
+// in the reverse order of the set-up.
+void SwitchPass(Face& face, const Pass& pass, const PassColor& color, uint32_t clock, bool on) {
+    if (on) {
+        Blending(pass, true);
+        AlphaTest(pass.stage, true);
+        DepthTest(pass.stage, true);
+        if (pass.image) {
+            Coordinates(face, pass, true);
+            StageImage(face, pass.stage, clock, true);
+            TextureMatrix(pass, clock, true);
+        }
+        Color(face, pass, color, true);
+    } else {
+        Color(face, pass, color, false);
+        if (pass.image) {
+            TextureMatrix(pass, clock, false);
+            StageImage(face, pass.stage, clock, false);
+            Coordinates(face, pass, false);
+        }
+        DepthTest(pass.stage, false);
+        AlphaTest(pass.stage, false);
+        Blending(pass, false);
     }
-    PassColor(face, pass, clock, on);
 }
 
-// The state of the whole face: its cull mode, and unit 0 active, where each
-// pass binds its image and sets its texture matrix and coordinate generation.
+// The state of the whole face: its cull mode, its polygon offset, and unit 0
+// active, where each pass binds its image and sets its texture matrix and
+// coordinate generation.
 void BeginFace(const World::Shader& shader) {
     glPushAttrib(GL_ENABLE_BIT);
     if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
@@ -160,6 +385,11 @@ void BeginFace(const World::Shader& shader) {
         glDisable(GL_CULL_FACE);
     else
         glCullFace(shader.cullMode);
+    if (shader.polygonOffset) {
+        // Pulled toward the eye, over the surface the face lies on.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+    }
 }
 
 void EndFace() {
@@ -170,15 +400,28 @@ void EndFace() {
 
 }  // namespace
 
+bool StageDrawsFromCopy(const Stage& stage) { return Pass(stage).NeedsCopy(); }
+
 void Face::RenderShader(uint32_t clock, const Vec3& arg) {
     const World::Shader* shader = material ? material->GetShader() : nullptr;
     if (!shader) return;
+    if (shader->DrawsAsUnbound()) {
+        DrawDefault(arg);
+        return;
+    }
+    // The draw argument is the eye, which autosprite2 and lightingSpecular use.
+    Vertex* deformed = DeformFace(*shader, *this, clock, arg);
+    const VertexSwap deformation(*this, deformed ? deformed : vertices);
     BeginFace(*shader);
     for (const auto& stage : shader->stages) {
+        if (stage->detail && !shader->drawDetail) continue;
         const Pass pass(*stage);
-        SwitchPass(*this, pass, clock, true);
+        const PassColor color = EvaluateColor(pass, clock);
+        Vertex* copy = pass.NeedsCopy() ? PassVertices(*this, pass, color, clock, arg) : nullptr;
+        const VertexSwap computed(*this, copy ? copy : vertices);
+        SwitchPass(*this, pass, color, clock, true);
         Draw(arg);
-        SwitchPass(*this, pass, clock, false);
+        SwitchPass(*this, pass, color, clock, false);
     }
     EndFace();
 }

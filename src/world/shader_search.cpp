@@ -1,13 +1,14 @@
 // Finding a shader definition: every texture name without an image file of
-// its own is looked up in the scripts/*.shader files, in the order the
-// directory listing gives them, and the first file that holds the name as a
-// token gets parsed from that line on.
+// its own is looked up in the scripts/*.shader files of the game data, in
+// search-path order (ScriptIndex), and the first file that has a definition
+// headed by the name (shader/definition_headers.h) gets parsed from that
+// header on, from the bytes the search read.
 //
 // The look-up goes through a ScriptIndex, which reads the scripts once for
 // all the names of a map: World::LoadTextures keeps one for the length of
 // the texture lump. A look-up outside a load gets an index of its own, so it
 // sees the scripts as they are at that moment. World::Grep is the search of
-// one file, and gives the same answers file by file.
+// one file on disk, and gives the same answers file by file.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,7 +18,9 @@
 
 #include "core/log.h"
 #include "world/material.h"
+#include "shader/definition_headers.h"
 #include "shader/script_index.h"
+#include "shader/script_lexer.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -38,7 +41,7 @@ void World::LoadShader(Material& material, const char* name) {
         return;
     }
     // The index read every line before the one found: the parser seeks there.
-    if (shader->Parse(hit.path, name, hit.line, hit.offset)) {
+    if (shader->Parse(hit.text, hit.path, name, hit.line, hit.offset)) {
         material.SetShader(std::move(shader));
     } else {
         // No further file is tried.
@@ -56,21 +59,30 @@ int World::Grep(const char* path, const char* name) {
     }
     if (!name) return 0;
 
-    static const char* const kSeparators = " \n\t\r";
+    script::LineLexer lexer(true);
+    script::HeaderScan headers;
     char text[Shader::FileParser::kSkipLineSize];
     int line = 1;
+    int found = 0;
+    auto header = [&](const char* candidate, size_t length, int32_t at, int64_t) {
+        if (found == 0 && script::EqualNoCase(candidate, length, name)) found = at;
+    };
     // getline fails at the end of the file and on a line that does not fit
-    // the buffer; either ends the search.
-    while (file.getline(text, sizeof text)) {
-        const char* p = text;
-        for (;;) {
-            p += std::strspn(p, kSeparators);
-            if (*p == '\0') break;
-            size_t len = std::strcspn(p, kSeparators);
-            if (script::EqualNoCase(p, len, name)) return line;
-            p += len;
+    // the buffer; either ends the search. A zero byte ends what is seen of
+    // its line.
+    while (found == 0 && file.getline(text, sizeof text)) {
+        size_t length = std::strlen(text);
+        const char* begin = text;
+        if (line == 1) {
+            const size_t mark = script::ByteOrderMarkLength(text, length);
+            begin += mark;
+            length -= mark;
         }
+        headers.BeginLine(line, 0);
+        lexer.Split(begin, length, [&](const char* token, size_t n) { headers.Token(token, n, header); });
+        headers.EndLine();
+        if (line == INT32_MAX) break;
         ++line;
     }
-    return 0;
+    return found;
 }

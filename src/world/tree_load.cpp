@@ -23,7 +23,7 @@
 
 static_assert(sizeof(Plane) == sizeof(bsp::PlaneRecord), "planes are converted in place");
 
-void World::LoadPlanes(std::ifstream& file, int32_t offset) {
+void World::LoadPlanes(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, planeCount, planes, "World::LoadPlanes");
     for (int32_t i = 0; i < planeCount; ++i) {
         bsp::PlaneRecord r;
@@ -32,11 +32,11 @@ void World::LoadPlanes(std::ifstream& file, int32_t offset) {
     }
 }
 
-void World::LoadNodes(std::ifstream& file, int32_t offset) {
+void World::LoadNodes(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, nodeCount, nodes, "World::LoadNodes");
 }
 
-void World::LoadLeafs(std::ifstream& file, int32_t offset) {
+void World::LoadLeafs(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, leafCount, leafs, "World::LoadLeafs");
     for (int32_t i = 0; i < leafCount; ++i) {
         Leaf& leaf = leafs[i];
@@ -51,23 +51,23 @@ void World::LoadLeafs(std::ifstream& file, int32_t offset) {
     }
 }
 
-void World::LoadLeafFaces(std::ifstream& file, int32_t offset) {
+void World::LoadLeafFaces(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, leafFaceCount, leafFaces, "World::LoadLeafFaces");
 }
 
-void World::LoadBrushes(std::ifstream& file, int32_t offset) {
+void World::LoadBrushes(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, brushCount, brushes, "World::LoadBrushes");
 }
 
-void World::LoadBrushSides(std::ifstream& file, int32_t offset) {
+void World::LoadBrushSides(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, brushSideCount, brushSides, "World::LoadBrushSides");
 }
 
-void World::LoadLeafBrushes(std::ifstream& file, int32_t offset) {
+void World::LoadLeafBrushes(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, leafBrushCount, leafBrushes, "World::LoadLeafBrushes");
 }
 
-void World::LoadHShaders(std::ifstream& file, int32_t offset) {
+void World::LoadHShaders(std::istream& file, int32_t offset) {
     if (hshaderCount < 1) return;
     ReadLumpArray(file, fileSize, offset, hshaderCount, hshaders, "LoadHShaders");
     LogEntry("OBSELETE : This file contains shaders, here the list : ");

@@ -11,7 +11,7 @@
 #include "world/read_lump.h"
 #include "world/world.h"
 
-void World::LoadVisData(std::ifstream& file, int32_t offset) {
+void World::LoadVisData(std::istream& file, int32_t offset) {
     try {
         if (visClusterCount != 0 || visRows) throw ErrMsg("Invalid VISDATA");
         int32_t head[2] = {0, 0};

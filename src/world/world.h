@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <vector>
 
@@ -32,6 +32,9 @@ struct Material;
 struct TraceResult;  // world/trace.h
 struct EntityRecord; // world/entity_text.h
 class ScriptIndex;   // shader/script_index.h
+class WorkerPool;    // core/worker_pool.h
+class Sky;           // world/sky.h
+class FogVolumes;    // world/fog.h
 class StaticGeometry;  // world/static_geometry.h
 class FaceBatches;     // world/face_batches.h
 
@@ -89,38 +92,43 @@ public:
     World& operator=(const World&) = delete;
 
     // ---- loading (world_load.cpp)
+    // path: a file on disk, else a name of the game data (FileSystem::Get),
+    // such as "maps/x.bsp". The file is read whole and parsed from memory.
     bool Load(const char* path);
-    bool LoadScene(std::ifstream& file, const bsp::Header& header);
+    // The bytes of the map file of Load; false when neither has it (the
+    // file system logs a refused name or a broken archive entry).
+    static bool ReadMapFile(const char* path, std::vector<uint8_t>& bytes);
+    bool LoadScene(std::istream& file, const bsp::Header& header);
     void Clear();
 
     // ---- lump steps; each throws ErrMsg prefixed with its name
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
     // One entity of the lump: keeps what the World needs of it (entities.cpp).
     void ProcessEntity(const EntityRecord& entity);
-    void LoadTextures(std::ifstream& file, int32_t offset);                 // materials.cpp
+    void LoadTextures(std::istream& file, int32_t offset);                 // materials.cpp
     bool LoadTextureImage(Material& material, const char* name);            // materials.cpp
     void LoadShader(Material& material, const char* name);                  // shader_search.cpp
     static int Grep(const char* path, const char* name);                    // shader_search.cpp
-    void LoadLightmaps(std::ifstream& file, int32_t offset);                // lightmaps.cpp
-    void LoadVerts(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
-    void LoadMeshVertIdx(std::ifstream& file, int32_t offset);              // geometry_load.cpp
-    void LoadFaces(std::ifstream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadLightmaps(std::istream& file, int32_t offset);                // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);                    // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);              // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);                    // geometry_load.cpp
     void ComputePatchs();                                                   // patches.cpp
     void ComputeFacesList();                                                // face_lists.cpp
-    void LoadPlanes(std::ifstream& file, int32_t offset);                   // tree_load.cpp
-    void LoadNodes(std::ifstream& file, int32_t offset);
-    void LoadLeafs(std::ifstream& file, int32_t offset);
-    void LoadLeafFaces(std::ifstream& file, int32_t offset);
-    void LoadBrushes(std::ifstream& file, int32_t offset);
-    void LoadBrushSides(std::ifstream& file, int32_t offset);
-    void LoadLeafBrushes(std::ifstream& file, int32_t offset);
-    void LoadHShaders(std::ifstream& file, int32_t offset);
+    void LoadPlanes(std::istream& file, int32_t offset);                   // tree_load.cpp
+    void LoadNodes(std::istream& file, int32_t offset);
+    void LoadLeafs(std::istream& file, int32_t offset);
+    void LoadLeafFaces(std::istream& file, int32_t offset);
+    void LoadBrushes(std::istream& file, int32_t offset);
+    void LoadBrushSides(std::istream& file, int32_t offset);
+    void LoadLeafBrushes(std::istream& file, int32_t offset);
+    void LoadHShaders(std::istream& file, int32_t offset);
     // The brush models the entities place (models.cpp): each placement whose
     // model record exists and names faces and brushes inside their arrays
     // becomes a BrushModel; the others are logged and left out. Run after
     // CheckReferences.
-    void LoadModels(std::ifstream& file, const bsp::LumpEntry& lump);
-    void LoadVisData(std::ifstream& file, int32_t offset);                  // visibility.cpp
+    void LoadModels(std::istream& file, const bsp::LumpEntry& lump);
+    void LoadVisData(std::istream& file, int32_t offset);                  // visibility.cpp
     // The static buffers of the faces' geometry and the groups the frames
     // draw from them (static_geometry.cpp), made once every lump is in. A
     // driver without buffer objects, or geometry they cannot hold, leaves
@@ -131,10 +139,17 @@ public:
     // (tree_load.cpp); sizes the scratch state of the walks. Run after the
     // leaf brushes are read. Throws ErrMsg prefixed "[World::CheckReferences] ".
     void CheckReferences();
+    // What the frames need of the shaders, made once every lump is in
+    // (shader_faces.cpp): the order of the faces drawn late, the sky, the
+    // fog volumes, room for the per-frame vertex copies.
+    void PrepareShaderFaces();
 
     // ---- queries
     bool IsClusterVisible(int32_t from, int32_t to) const;  // visibility.cpp
-    void PlaceCamera(Camera& camera);                       // entities.cpp
+    void PlaceCamera(Camera& camera);                       // entities.cpp: a player start at random
+    // At player start `index` (in the order of the entity lump); false,
+    // and the camera left alone, when there is no such start.
+    bool PlaceCameraAt(Camera& camera, size_t index);       // entities.cpp
 
     // ---- per frame
     // fps: the frame rate the statistics show, measured by the caller.
@@ -158,6 +173,11 @@ public:
     void DrawFace(int32_t i, const Vec3& eye, bool inWalk);
     // Whether this frame draws from the static buffers (render.cpp).
     bool DrawsFromBuffers() const;
+    // The faces kept for after the opaque ones, in the order of lateFaces,
+    // each with its fog (shader_faces.cpp).
+    void RenderLateFaces(const Vec3& eye);
+    // The fog passes of the faces the walk drew (shader_faces.cpp).
+    void FogDrawnFaces(const Vec3& eye);
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
     // The slide loop of MoveCamera: sweeps the box from start to end,
     // stepping up and sliding, and leaves in end where it stops.
@@ -280,13 +300,31 @@ public:
     bool useStaticBuffers = true;
     uint32_t animationClock = 0;
 
-    // Size in bytes of the open map file, set by Load before the lumps are
+    // Threads that prepare texture levels during a load (0: one per core),
+    // and the pool of them, made at the first load that needs it and then
+    // kept (load_pool.cpp).
+    unsigned loadWorkers = 0;
+    // Keep each map texture's pixel copy after its upload (tests read it);
+    // by default it goes once the texture is uploaded.
+    bool keepTexturePixels = false;
+    std::unique_ptr<WorkerPool> loadPool;
+    WorkerPool& LoadPool();
+
+    // Size in bytes of the map file being read, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.
     int64_t fileSize = 0;
 
     // The shader script search of the texture lump being loaded: made by
     // LoadTextures, read by LoadShader, dropped when the lump is done.
     std::unique_ptr<ScriptIndex> scriptIndex;
+
+    // Whether shader stages marked "detail" are drawn (read at load).
+    bool drawDetail = true;
+    // Made by PrepareShaderFaces. The faces whose shader draws them late
+    // (World::Shader::DrawnLate), by sort key and then face index.
+    std::vector<int32_t> lateFaces;
+    std::unique_ptr<Sky> sky;          // none when the map has no sky to draw
+    std::unique_ptr<FogVolumes> fog;   // none when the map has no fog volume
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

@@ -1,23 +1,30 @@
-// Loading a map: the 144-byte header, then every lump in a fixed order (each
-// step needs what the steps before it built), and clearing everything a load
-// built. A failed load leaves the World empty.
+// Loading a map: the file read whole (from disk or from the game data), the
+// 144-byte header, then every lump in a fixed order (each step needs what
+// the steps before it built), and clearing everything a load built. A
+// failed load leaves the World empty.
 #include <cstdint>
-#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <GL/gl.h>
 
+#include "core/byte_stream.h"
 #include "core/err_msg.h"
+#include "core/worker_pool.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "files/file_system.h"
 #include "image/tex2d.h"
+#include "platform/platform.h"
 #include "world/material.h"
 #include "shader/script_index.h"
 #include "world/entities.h"
 #include "world/face.h"
 #include "world/face_batches.h"
+#include "world/fog.h"
 #include "world/read_lump.h"
+#include "world/sky.h"
 #include "world/static_geometry.h"
 #include "world/world.h"
 
@@ -32,17 +39,14 @@ World::~World() {
 }
 
 bool World::Load(const char* path) {
-    std::ifstream file;
     Clear();
     const std::string shown = path ? path : "";
+    std::vector<uint8_t> bytes;
+    ByteStream file;
     try {
-        if (path) file.open(path, std::ios::in | std::ios::binary);
-        if (!file.is_open()) throw ErrMsg("failed to open file");
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        fileSize = size > 0 ? static_cast<int64_t>(size) : 0;
-        file.clear();
-        file.seekg(0, std::ios::beg);
+        if (!path || !ReadMapFile(path, bytes)) throw ErrMsg("failed to open file");
+        file.open(bytes.data(), bytes.size());
+        fileSize = static_cast<int64_t>(bytes.size());
 
         bsp::Header header;
         if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) throw ErrMsg("failed to load header");
@@ -60,6 +64,13 @@ bool World::Load(const char* path) {
     return true;
 }
 
+bool World::ReadMapFile(const char* path, std::vector<uint8_t>& bytes) {
+    // A path on disk first (a map named on the command line), then a name of
+    // the game data.
+    if (plat::GetPathKind(path) == plat::PathKind::kFile) return FileSystem::ReadDiskFile(path, bytes);
+    return FileSystem::Get().Read(path, bytes);
+}
+
 namespace {
 
 // Record count of a lump: its length read as an unsigned number, divided by
@@ -71,7 +82,7 @@ int32_t CountOf(const bsp::LumpEntry& lump, uint32_t recordSize) {
 
 }  // namespace
 
-bool World::LoadScene(std::ifstream& file, const bsp::Header& header) {
+bool World::LoadScene(std::istream& file, const bsp::Header& header) {
     const bsp::LumpEntry* lumps = header.lumps;
     vertexCount = CountOf(lumps[bsp::kVertices], sizeof(Vertex));
     faceCount = CountOf(lumps[bsp::kFaces], sizeof(bsp::FaceRecord));
@@ -112,6 +123,7 @@ bool World::LoadScene(std::ifstream& file, const bsp::Header& header) {
         LoadModels(file, lumps[bsp::kModels]);
         if (hshaderCount > 0) LoadHShaders(file, lumps[bsp::kEffects].offset);
         if (lumps[bsp::kVisData].length > 0) LoadVisData(file, lumps[bsp::kVisData].offset);
+        PrepareShaderFaces();
         PrepareStaticGeometry();
     } catch (const ErrMsg& e) {
         LogEntry(e.Message());
@@ -130,8 +142,12 @@ void World::Clear() {
         glDeleteLists(displayListBase, faceCount);
         displayListBase = 0;
     }
-    // The batches and the buffers serve the faces, which point into the
-    // arrays below; they go first.
+    // The sky and the fog point at faces and materials, the batches and the
+    // buffers serve the faces; faces point into the arrays below. They go
+    // first.
+    sky.reset();
+    fog.reset();
+    lateFaces.clear();
     faceBatches.reset();
     staticGeometry.reset();
     faces.reset();

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,37 @@ TEST_F(Controller, CommandLineTailOfOneTo255CharactersIsTheMapPath) {
     }
 }
 
+TEST_F(Controller, FieldOfViewAndWindowSizeOfTheOptions) {
+    ViewerOptions options;
+    options.map = "map/none.bsp";
+    options.fov = 100.0f;
+    options.width = 640;
+    options.height = 400;
+    GLfloat projection[16] = {};
+    int width = 0, height = 0;
+    hl::SetSwapHook([&] {
+        if (hl::SwapCount() == 3) {
+            glGetFloatv(GL_PROJECTION_MATRIX, projection);
+            width = hl::ClientWidth();
+            height = hl::ClientHeight();
+            hl::PushMessage({plat::MsgType::Close, 0, 0});
+        }
+    });
+    EXPECT_EQ(AppMain(options), 0);
+    EXPECT_FLOAT_EQ(OglMgr::Get().fov, 100.0f);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+    // The perspective's y scale is 1 / tan(fov / 2), its x scale that / aspect.
+    const float f = 1.0f / std::tan(100.0f * 3.14159265f / 360.0f);
+    EXPECT_NEAR(projection[5], f, 1e-5f);
+    EXPECT_NEAR(projection[0], f * 400.0f / 640.0f, 1e-5f);
+    Input::Get().SetMouseType(1);
+    g_viewerOptions = ViewerOptions{};
+    WinMgr::Get().windowWidth = 800;
+    WinMgr::Get().windowHeight = 600;
+    EnsureGlContext();
+}
+
 TEST_F(Controller, InitSetsTheStartState) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -167,6 +199,41 @@ TEST_F(Controller, LoadedMapTakesTheWorldColourAndTheSpawnPoint) {
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A start that fails at any step ends the program with exit code 1 and
+// says why on stderr, besides the log entries of the shell.
+TEST_F(Controller, FailedStartsExitWithOneAndSayWhy) {
+    struct Case {
+        hl::Step step;
+        const char* said;
+    };
+    const Case cases[] = {
+        {hl::Step::Window, "orvanta: cannot create the window: a failure injected by the test (see "},
+        {hl::Step::ChoosePixelFormat, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
+        {hl::Step::DescribePixelFormat, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
+        {hl::Step::SetPixelFormat, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
+        {hl::Step::CreateContext, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
+        {hl::Step::MakeCurrent, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
+        {hl::Step::InputSystem, "orvanta: cannot open the keyboard and the mouse: a failure injected by the test (see "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        hl::Reset();
+        hl::FailNext(c.step);
+        hl::SetFrameLimit(1);  // should it start after all, the run ends
+        testing::internal::CaptureStderr();
+        const int code = AppMain("map/none.bsp");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(err.rfind(c.said, 0), 0u) << err;
+        EXPECT_NE(err.find("/log.txt)\n"), std::string::npos) << err;
+        EXPECT_EQ(hl::SwapCount(), 0);
+        OglMgr::Get().Release();
+        Input::Get().Release();
+    }
+    Input::Get().SetMouseType(1);
+    EnsureGlContext();
 }
 
 TEST_F(Controller, WholeRunWithAMissingMapEndsWithExitCodeZero) {

@@ -41,7 +41,7 @@ protected:
         ogl.releaseCallback = nullptr;
         WinMgr& w = WinMgr::Get();
         w.fpsCounter = FpsCounter{};
-        w.timer.last = plat::QueryPerformanceCounter();
+        w.timer = Timer{};
         w.frameTime = 0;
     }
     void TearDown() override {
@@ -57,24 +57,38 @@ protected:
     // the number of frames run so far.
     void Run(std::function<void(int)> onSwap) {
         hl::SetSwapHook([onSwap] { onSwap(hl::SwapCount()); });
-        EXPECT_FALSE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+        // True: the program ran (a failed start is false).
+        EXPECT_TRUE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+        EXPECT_EQ(WinMgr::Get().startFailure, "");
     }
 
     TempDir dir;  // no fonts, no bindings: the engine runs without them
 };
 
-TEST(Timer, TruncatesToWholeMilliseconds) {
+TEST(Timer, HandsOutWholeMillisecondsAndCarriesTheRest) {
     hl::Reset();
     struct Case {
         int64_t ticks;  // counter runs at 1,000,000 per second
         uint32_t ms;
+        int64_t total;  // ticks since the timer was made
     };
-    const Case cases[] = {{0, 0}, {999, 0}, {1000, 1}, {1999, 1}, {16667, 16}, {1000000, 1000}, {3600000000, 3600000}};
+    // Each reading is the whole milliseconds of the time since the last one
+    // plus what the earlier readings left over: the sum of the readings is
+    // the total time cut to whole ms.
+    const Case cases[] = {{0, 0, 0},       {999, 0, 999},        {1000, 1, 1999},     {1, 1, 2000},
+                          {1999, 1, 3999}, {16667, 17, 20666},   {16667, 17, 37333},  {16667, 17, 54000},
+                          {400, 0, 54400}, {600, 1, 55000},      {1000000, 1000, 1055000},
+                          {3600000000, 3600000, 3601055000}, {-5000, 0, 3601055000}};
     Timer t;
+    uint64_t sum = 0;
     for (const Case& c : cases) {
         hl::AdvanceCounter(c.ticks);
-        EXPECT_EQ(t.GetMs(), c.ms) << c.ticks;
+        const uint32_t ms = t.GetMs();
+        sum += ms;
+        EXPECT_EQ(ms, c.ms) << c.ticks;
+        EXPECT_EQ(sum, static_cast<uint64_t>(c.total / 1000)) << c.ticks;
     }
+    hl::AdvanceCounter(5000);  // back to where it was before it ran backwards
 }
 
 TEST(FpsCounter, CountsFramesOverOneSecond) {
@@ -215,6 +229,27 @@ TEST_F(Shell, ShowingTheWindowSetsThePerspective) {
     EXPECT_EQ(viewport[3], 600);
 }
 
+// On a high-density display the viewport covers the drawable's pixels;
+// the client size (the mouse's units) stays that of the Size message.
+TEST_F(Shell, ViewportCoversTheDrawableSize) {
+    hl::SetDrawableScale(2);
+    GLint viewport[4] = {};
+    Run([&viewport](int frames) {
+        if (frames == 1) hl::PushSize(plat::kSizeRestored, 700, 500);  // a resized window
+        if (frames == 2) {
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            hl::PushMessage({plat::MsgType::Close, 0, 0});
+        }
+    });
+    EXPECT_EQ(WinMgr::Get().width, 700);
+    EXPECT_EQ(WinMgr::Get().height, 500);
+    // The headless drawable is the window's size (800 x 600) times the scale.
+    EXPECT_EQ(WinMgr::Get().drawableWidth, 1600);
+    EXPECT_EQ(WinMgr::Get().drawableHeight, 1200);
+    EXPECT_EQ(viewport[2], 1600);
+    EXPECT_EQ(viewport[3], 1200);
+}
+
 TEST_F(Shell, FrameTimesFollowTheClock) {
     // Each swap advances the clock by the next entry; frame n+1 sees it.
     const double steps[] = {16.0, 0.4, 33.9, 1000.0, 0.0};
@@ -225,11 +260,11 @@ TEST_F(Shell, FrameTimesFollowTheClock) {
     ASSERT_EQ(g_frames.size(), 6u);
     EXPECT_EQ(g_frames[1], 16u);
     EXPECT_EQ(g_frames[2], 0u);
-    EXPECT_EQ(g_frames[3], 33u);
+    EXPECT_EQ(g_frames[3], 34u);  // 33.9 and the 0.4 the frame before left over
     EXPECT_EQ(g_frames[4], 1000u);
     EXPECT_EQ(g_frames[5], 0u);
-    // 16 + 33 + 1000 ms over three counted frames (the zero ones are not).
-    EXPECT_FLOAT_EQ(WinMgr::Get().fpsCounter.fps, 3 * 1000.0f / (g_frames[0] + 1049));
+    // 16 + 34 + 1000 ms over three counted frames (the zero ones are not).
+    EXPECT_FLOAT_EQ(WinMgr::Get().fpsCounter.fps, 3 * 1000.0f / (g_frames[0] + 1050));
 }
 
 TEST_F(Shell, MinimisedWindowRunsNoFramesUntilRestored) {
@@ -335,6 +370,7 @@ struct FailureCase {
     hl::Step step;
     std::vector<std::string> entries;  // in order, the log of the failed start
     bool messageBox;
+    std::string failure;  // WinMgr::startFailure: what a person is told
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -355,6 +391,7 @@ TEST_P(FailedStart, IsALogEntryAndNoLoop) {
     hl::FailNext(c.step);
     LogCapture cap;
     EXPECT_FALSE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+    EXPECT_EQ(WinMgr::Get().startFailure, c.failure);
     std::string expected;
     for (const std::string& e : c.entries) expected += "\n" + e;
     EXPECT_NE(cap.Text().find(expected), std::string::npos) << cap.Text();
@@ -378,40 +415,44 @@ std::vector<std::string> With(std::vector<std::string> v, std::initializer_list<
     return v;
 }
 
+// What the platform says of an injected failure, after what failed.
+const std::string kInjected = ": a failure injected by the test";
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedStart,
     ::testing::Values(
-        FailureCase{"window", hl::Step::Window, {"[WinMgr::WinMain] Error while creating the Window"}, false},
+        FailureCase{"window", hl::Step::Window, {"[WinMgr::WinMain] Error while creating the Window"}, false,
+                    "cannot create the window" + kInjected},
         FailureCase{"choose",
                     hl::Step::ChoosePixelFormat,
                     With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] could not choose a suitable pixel format",
                                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
-                    true},
+                    true, "cannot start OpenGL" + kInjected},
         FailureCase{"describe",
                     hl::Step::DescribePixelFormat,
                     With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] cannot retrieve pixel format information",
                                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
-                    true},
+                    true, "cannot start OpenGL" + kInjected},
         FailureCase{"set",
                     hl::Step::SetPixelFormat,
                     With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] could not SET a suitable pixel format",
                                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
-                    true},
+                    true, "cannot start OpenGL" + kInjected},
         FailureCase{"context",
                     hl::Step::CreateContext,
                     {"[OglMgr::Create] could not create a context",
                      "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"},
-                    false},
+                    false, "cannot start OpenGL" + kInjected},
         FailureCase{"current",
                     hl::Step::MakeCurrent,
                     {"[OglMgr::Create] could not make the layout context current",
                      "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"},
-                    false},
+                    false, "cannot start OpenGL" + kInjected},
         FailureCase{"input",
                     hl::Step::InputSystem,
                     {"[Input::Create] Error while creating DirectInput8",
                      "[WinMgr::CreateEngine] Failed to initialize the UI API"},
-                    false}),
+                    false, "cannot open the keyboard and the mouse" + kInjected}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 bool RefuseInit(const char*) { return false; }
@@ -420,6 +461,7 @@ TEST_F(Shell, RefusedInitCallbackFailsTheEngine) {
     OglMgr::Get().initCallback = RefuseInit;
     LogCapture cap;
     EXPECT_FALSE(WinMgr::Get().WinMain(nullptr, nullptr, "", 1));
+    EXPECT_EQ(WinMgr::Get().startFailure, "cannot start OpenGL");
     EXPECT_NE(cap.Text().find("\n[OglMgr::Create] Failed during initialization of the OpenGL user function"
                               "\n[WinMgr::CreateEngine] Failed to initialize the OglMgr API"),
               std::string::npos);

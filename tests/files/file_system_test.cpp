@@ -262,4 +262,77 @@ TEST_F(FileSystemTest, AFileOnDiskIsReadByItsPath) {
     EXPECT_TRUE(log.HasEntry("[FileSystem::ReadDiskFile] cannot read \"" + At("maps/none.bsp") + "\""));
 }
 
+// The mount every tool and test starts with: names are paths, read as the
+// disk has them at the moment of the read.
+TEST_F(FileSystemTest, TheWorkingDirectoryIsReadAsPlainPaths) {
+    dir.Write("a/B.txt", "b");
+    fs.AddWorkingDirectory();
+    EXPECT_EQ(fs.SearchPath(), std::vector<std::string>{"."});
+    LogCapture log;
+    EXPECT_EQ(ReadText("a/B.txt"), "b");
+    EXPECT_EQ(ReadText(At("a/B.txt")), "b");  // absolute
+    const std::string up = "../" + std::filesystem::path(dir.Path()).filename().string() + "/a/B.txt";
+    EXPECT_EQ(ReadText(up), "b");
+    EXPECT_EQ(ReadText("a/b.txt"), "<missing>");  // as written: the disk tells case
+    EXPECT_EQ(ReadText("a"), "<missing>");        // a folder is no file
+    // Nothing is cached: a file made after a read is seen by the next one.
+    dir.Write("a/late.txt", "late");
+    EXPECT_EQ(ReadText("a/late.txt"), "late");
+    std::vector<std::string> listed;
+    for (const FileSystem::Listed& f : fs.List("a", ".txt")) listed.push_back(f.name + " in " + f.source);
+    EXPECT_EQ(listed, (std::vector<std::string>{"a/B.txt in .", "a/late.txt in ."}));
+    EXPECT_EQ(log.Text(), "");
+
+    // Beside a folder the name rule holds again.
+    dir.Write("game/x.txt", "x");
+    ASSERT_TRUE(fs.AddFolder(At("game"), FileSystem::Place::Front));
+    EXPECT_EQ(ReadText(At("a/B.txt")), "<refused>");
+    EXPECT_TRUE(log.HasEntry("[FileSystem::Read] name \"" + At("a/B.txt") + "\" refused : it is absolute")) << log.Text();
+    EXPECT_EQ(ReadText("a/B.txt"), "b");
+    EXPECT_EQ(ReadText("x.txt"), "x");
+}
+
+TEST(FileSystemInstance, StartsWithTheWorkingDirectory) {
+    EXPECT_EQ(FileSystem::Get().SearchPath(), std::vector<std::string>{"."});
+}
+
+// One picture saved under several names: the mount in front that has any
+// of them wins, and within a mount the order of the names.
+TEST_F(FileSystemTest, FindFirstTakesTheMountInFrontThenTheNameOrder) {
+    dir.Write("data/t/a.tga", "a tga");
+    dir.Write("data/t/b.png", "b png");
+    dir.Write("data/t/c.tga", "c tga");
+    dir.Write("game/pak.zip", Build({Deflated("t/a.jpg", "a jpg"), Deflated("t/b.tga", "b tga")}));
+    dir.Write("game/t/C.PNG", "c png");
+    dir.Write("game/t/c.jpg", "c jpg");
+    ASSERT_TRUE(fs.AddFolder(At("data")));
+    ASSERT_TRUE(fs.AddFolder(At("game"), FileSystem::Place::Front));
+    struct Case {
+        std::string base;
+        int found;
+    };
+    const Case cases[] = {
+        {"t/a", 1},   // the game's archive has .jpg; the data folder's .tga is behind it
+        {"t/b", 0},   // the game's archive has .tga
+        {"t/c", 1},   // the game's loose folder has .jpg and .png: .jpg comes first
+        {"t/d", -1},  // nowhere
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        const std::vector<std::string> names{c.base + ".tga", c.base + ".jpg", c.base + ".png"};
+        EXPECT_EQ(fs.FindFirst(names), c.found) << c.base;
+    }
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(fs.FindFirst({"t/a.tga", "../t/a.tga", "t/a.jpg"}), -1);
+    EXPECT_EQ(log.Text(), "\n[FileSystem::FindFirst] name \"../t/a.tga\" refused : it has a \"..\" component");
+
+    FileSystem::ReadStatus status;
+    EXPECT_TRUE(fs.Exists("T/A.JPG", &status));
+    EXPECT_EQ(status, FileSystem::ReadStatus::Read);
+    EXPECT_FALSE(fs.Exists("t/none", &status));
+    EXPECT_EQ(status, FileSystem::ReadStatus::Missing);
+    EXPECT_FALSE(fs.Exists("/t/a.tga", &status));
+    EXPECT_EQ(status, FileSystem::ReadStatus::Refused);
+}
+
 }  // namespace

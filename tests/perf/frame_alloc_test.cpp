@@ -1,13 +1,13 @@
 // The viewer's main loop allocates nothing per frame once the map is loaded:
 // the input reading, the frame clock and frame-rate counter, the camera, the
 // movement through the brushes, the application's overlay texts, the tree
-// walk with its frustum and face sets, the shader stages, the overlay
-// drawing and the buffer swap. The whole viewer runs on the headless
-// back-end over the default map, walking and turning, and every C++
-// allocation of this test program is counted between two buffer swaps,
-// except those the OpenGL driver makes for itself: it compiles a shader when
-// a new combination of states first comes into view, which the walk may
-// bring about in any frame.
+// walk with its frustum and face sets, the shader stages, deformations, the
+// sky and fog, the overlay drawing and the buffer swap. The whole viewer
+// runs on the headless back-end over the default map and over a map of
+// every shader effect, walking and turning, and every C++ allocation of this
+// test program is counted between two buffer swaps, except those the OpenGL
+// driver makes for itself: it compiles a shader when a new combination of
+// states first comes into view, which the walk may bring about in any frame.
 //
 // This program counts allocations with the replaced global operator new; it is a test
 // executable of its own so that no other test runs with them.
@@ -16,12 +16,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/app_controller.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "support/alloc_counter.h"
+#include "support/effects_map.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -77,25 +80,21 @@ struct Recorder {
     }
 };
 
-TEST(FrameAllocations, MainLoopOfTheDefaultMap) {
-    const char* build = std::getenv("ORV_BUILD_DIR");
-    const std::filesystem::path data = (build ? std::filesystem::path(build) : std::filesystem::current_path()) / "data";
-    if (!std::filesystem::exists(data / "map/T8dm6.bsp")) GTEST_SKIP() << "no default map in " << data;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(data);
-
+// Runs the viewer's main loop on the map of the command line from the
+// working directory and checks every counted frame.
+void ExpectNoAllocationsInTheMainLoop(const char* map) {
     Recorder recorder;
     recorder.atSwap.reserve(kWarmUp + kCounted + 8);
     plat::headless::Reset();
     plat::headless::SetFrameStepMs(16);
     plat::headless::SetSwapHook([r = &recorder] { r->OnSwap(); });
-    const int code = AppMain("");
+    g_appState = kAppLoading;
+    const int code = AppMain(map);
     IgnoreDriverAllocations(false);
     plat::headless::SetSwapHook(nullptr);
-    std::filesystem::current_path(previous);
 
     EXPECT_EQ(code, 0);
-    ASSERT_EQ(g_appState, kAppRunning) << "the default map did not load";
+    ASSERT_EQ(g_appState, kAppRunning) << "the map did not load";
     const std::vector<long>& atSwap = recorder.atSwap;
     ASSERT_GE(atSwap.size(), static_cast<size_t>(kWarmUp + kCounted));
     for (int i = 0; i < kCounted; ++i) {
@@ -105,6 +104,37 @@ TEST(FrameAllocations, MainLoopOfTheDefaultMap) {
     // The input reached the camera: it walked and turned.
     EXPECT_GT((g_camera.position - recorder.start).Length(), 50.0f);
     EXPECT_NE(g_camera.yaw, recorder.startYaw);
+}
+
+std::filesystem::path DataDir() {
+    const char* build = std::getenv("ORV_BUILD_DIR");
+    return (build ? std::filesystem::path(build) : std::filesystem::current_path()) / "data";
+}
+
+TEST(FrameAllocations, MainLoopOfTheDefaultMap) {
+    const std::filesystem::path data = DataDir();
+    if (!std::filesystem::exists(data / "map/T8dm6.bsp")) GTEST_SKIP() << "no default map in " << data;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+    ExpectNoAllocationsInTheMainLoop("");
+    std::filesystem::current_path(previous);
+}
+
+// A map with vertex deformations, a sky, fog and the other effects the
+// renderer computes each frame, with the default map's fonts and settings.
+TEST(FrameAllocations, MainLoopOfAMapWithEveryShaderEffect) {
+    const std::filesystem::path data = DataDir();
+    if (!std::filesystem::exists(data / "font")) GTEST_SKIP() << "no fonts in " << data;
+    TempDir dir;
+    std::error_code ec;
+    for (const char* folder : {"font", "conf"})
+        if (std::filesystem::exists(data / folder))
+            std::filesystem::copy(data / folder, folder, std::filesystem::copy_options::recursive, ec);
+    const mapc::BspFile file =
+        effects::Scene([&dir](const std::string& path, const std::string& bytes) { dir.Write(path, bytes); });
+    const mapc::BspFile::Bytes bytes = file.Serialize();
+    dir.Write("map/fx.bsp", std::string(bytes.begin(), bytes.end()));
+    ExpectNoAllocationsInTheMainLoop("map/fx.bsp");
 }
 
 }  // namespace

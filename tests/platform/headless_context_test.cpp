@@ -50,6 +50,7 @@ TEST(HeadlessContext, RegistryIsFilled) {
     EXPECT_NE(glx::ActiveTexture, nullptr);
     EXPECT_NE(glx::ClientActiveTexture, nullptr);
     EXPECT_NE(glx::TexImage3D, nullptr);
+    EXPECT_NE(glx::CompressedTexImage2D, nullptr);
     // The EGL extension string holds no wgl_ names.
     EXPECT_FALSE(ext.wgl_arb_pbuffer);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "script_fixture.h"
 
@@ -70,10 +71,12 @@ TEST(ShaderDirectives, StoreAndWarn) {
         {"cull front twice", Warning(3, "too many parameters for function cull mode"),
          [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
         {"cull", Warning(3, "too few parameters for function cull"), nullptr},
+        {"cull back\ncull twosided", "", [](const S& s) { EXPECT_EQ(s.cullMode, 0u); }},
 
-        {"deformVertexes wave 100 sin 0 1 0 1",
-         Warning(3, "invalid or not implemented deformVertexes parameter : wave"), nullptr},
-        {"deformVertexes", Warning(3, "too few parameters for function deformVertexes"), nullptr},
+        {"deformVertexes", Warning(3, "too few parameters for function deformVertexes"),
+         [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
+        {"deformVertexes ripple 1 2", Warning(3, "invalid or not implemented deformVertexes parameter : ripple"),
+         [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
 
         {"skyParms - 512 -", "",
          [](const S& s) {
@@ -90,10 +93,112 @@ TEST(ShaderDirectives, StoreAndWarn) {
         // No box was stored by the first line, so the second is accepted.
         {"skyParms - 16 -\nskyParms - 32 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 32.0f); }},
 
+        {"polygonOffset", "", [](const S& s) { EXPECT_TRUE(s.polygonOffset); }},
+        {"nopicmip\nnomipmaps", "",
+         [](const S& s) {
+             EXPECT_TRUE(s.noPicmip);
+             EXPECT_TRUE(s.noMipmaps);
+         }},
+        {"sort additive", "", [](const S& s) { EXPECT_EQ(s.sort, S::kSortAdditive); }},
+        {"sort SeeThrough", "", [](const S& s) { EXPECT_EQ(s.sort, S::kSortSeeThrough); }},
+        {"sort nearest", "", [](const S& s) { EXPECT_EQ(s.sort, S::kSortNearest); }},
+        {"sort 7", "", [](const S& s) { EXPECT_EQ(s.sort, 7.0f); }},
+        {"sort 0", Warning(3, "invalid or not implemented sort : 0"), [](const S& s) { EXPECT_EQ(s.sort, 0.0f); }},
+        {"sort behind", Warning(3, "invalid or not implemented sort : behind"), nullptr},
+        {"sort", Warning(3, "too few parameters for function sort"), nullptr},
+        {"fogParms ( 0.5 0.25 1 ) 512", "",
+         [](const S& s) {
+             EXPECT_TRUE(s.fog);
+             EXPECT_FLOAT_EQ(s.fogColor.x, 0.5f);
+             EXPECT_FLOAT_EQ(s.fogColor.y, 0.25f);
+             EXPECT_FLOAT_EQ(s.fogColor.z, 1.0f);
+             EXPECT_FLOAT_EQ(s.fogDistance, 512.0f);
+         }},
+        {"fogParms (0 0 0.5) 64", "",
+         [](const S& s) {
+             EXPECT_FLOAT_EQ(s.fogColor.z, 0.5f);
+             EXPECT_FLOAT_EQ(s.fogDistance, 64.0f);
+         }},
+        {"fogParms ( 1 1 1 )", Warning(3, "too few parameters for function fogParms"),
+         [](const S& s) { EXPECT_FALSE(s.fog); }},
+        {"fogParms ( 1 1 1 ) 0", Warning(3, "invalid fogParms distance : the fog must become opaque beyond 0"),
+         [](const S& s) { EXPECT_FALSE(s.fog); }},
+
         // Editor-only and stage keywords are unknown at shader level.
         {"editor_hint textures/x.tga", Warning(3, "unknown SHADER token : editor_hint"), nullptr},
         {"blendfunc add\ncull front", Warning(3, "unknown SHADER token : blendfunc"),
          [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_FRONT)); }},
+    };
+    RunCases(cases, std::size(cases), false);
+}
+
+TEST(ShaderDirectives, Deformations) {
+    using S = Shader;
+    auto one = [](const S& s) -> const Deform& {
+        EXPECT_EQ(s.deforms.size(), 1u);
+        static const Deform none;
+        return s.deforms.empty() ? none : s.deforms[0];
+    };
+    const DirectiveCase cases[] = {
+        {"deformVertexes wave 100 sin 0 4 0.5 2", "",
+         [=](const S& s) {
+             const Deform& d = one(s);
+             EXPECT_EQ(d.kind, Deform::kWave);
+             EXPECT_FLOAT_EQ(d.spread, 0.01f);
+             EXPECT_EQ(d.wave.function, Waveform::kSin);
+             EXPECT_FLOAT_EQ(d.wave.amplitude, 4.0f);
+             EXPECT_FLOAT_EQ(d.wave.phase, 0.5f);
+             EXPECT_FLOAT_EQ(d.wave.frequency, 2.0f);
+         }},
+        {"deformVertexes wave 0 square 1 2 3 4", "", [=](const S& s) { EXPECT_EQ(one(s).spread, 0.0f); }},
+        // The vector is given in the map file's frame (z up).
+        {"deformVertexes move 1 2 3 triangle 0 1 0 1", "",
+         [=](const S& s) {
+             const Deform& d = one(s);
+             EXPECT_EQ(d.kind, Deform::kMove);
+             EXPECT_FLOAT_EQ(d.vector.x, 1.0f);
+             EXPECT_FLOAT_EQ(d.vector.y, 3.0f);
+             EXPECT_FLOAT_EQ(d.vector.z, -2.0f);
+             EXPECT_EQ(d.wave.function, Waveform::kTriangle);
+         }},
+        {"deformVertexes bulge 3 2 1", "",
+         [=](const S& s) {
+             const Deform& d = one(s);
+             EXPECT_EQ(d.kind, Deform::kBulge);
+             EXPECT_FLOAT_EQ(d.bulgeWidth, 3.0f);
+             EXPECT_FLOAT_EQ(d.bulgeHeight, 2.0f);
+             EXPECT_FLOAT_EQ(d.bulgeSpeed, 1.0f);
+         }},
+        {"deformVertexes normal 0.5 2", "",
+         [=](const S& s) {
+             const Deform& d = one(s);
+             EXPECT_EQ(d.kind, Deform::kNormal);
+             EXPECT_FLOAT_EQ(d.wave.amplitude, 0.5f);
+             EXPECT_FLOAT_EQ(d.wave.frequency, 2.0f);
+         }},
+        {"deformVertexes normal 10 sin 0 0.5 0 2", "",
+         [=](const S& s) {
+             EXPECT_FLOAT_EQ(one(s).spread, 0.1f);
+             EXPECT_FLOAT_EQ(one(s).wave.amplitude, 0.5f);
+         }},
+        {"deformVertexes autosprite", "", [=](const S& s) { EXPECT_EQ(one(s).kind, Deform::kAutosprite); }},
+        {"deformVertexes AutoSprite2", "", [=](const S& s) { EXPECT_EQ(one(s).kind, Deform::kAutosprite2); }},
+        {"deformVertexes wave 100 sin 0 4\ndeformVertexes autosprite",
+         Warning(3, "too few parameters for function deformVertexes"),
+         [=](const S& s) { EXPECT_EQ(one(s).kind, Deform::kAutosprite); }},
+        {"deformVertexes move 1 2", Warning(3, "too few parameters for function deformVertexes"),
+         [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
+        {"deformVertexes wave 10 wobble 0 1 0 1",
+         Warning(3, "invalid or not implemented deformVertexes wave function"),
+         [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
+        {"deformVertexes bulge 3 2", Warning(3, "too few parameters for function deformVertexes"),
+         [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
+        {"deformVertexes wave 10 sin 0 1 0 1\ndeformVertexes move 0 0 8 sin 0 1 0 1", "",
+         [](const S& s) {
+             ASSERT_EQ(s.deforms.size(), 2u);
+             EXPECT_EQ(s.deforms[0].kind, Deform::kWave);
+             EXPECT_EQ(s.deforms[1].kind, Deform::kMove);
+         }},
     };
     RunCases(cases, std::size(cases), false);
 }
@@ -202,7 +307,122 @@ TEST(StageDirectives, TexCoords) {
         {"tcMod scale 2", Warning(4, "too few parameters for function tcMod scale"), tcMod(0, {}, {}, 0)},
         {"tcMod scroll", Warning(4, "too few parameters for function tcMod scroll"), tcMod(0, {}, {}, 0)},
         {"tcMod rotate // spin", Warning(4, "too few parameters for function tcMod rotate"), tcMod(0, {}, {}, 0)},
-        {"tcMod turb 0 0.25 0 1", Warning(4, "unknown token : turb"), tcMod(0, {}, {}, 0)},
+        {"tcMod wobble 0 0.25 0 1", Warning(4, "unknown token : wobble"), tcMod(0, {}, {}, 0)},
+    };
+    RunCases(cases, std::size(cases), true);
+}
+
+// Every tcMod line is also a step of the stage's ordered list, in script
+// order; the kinds without a slot of their own exist only there.
+TEST(StageDirectives, TexModStepsInScriptOrder) {
+    using S = Shader;
+    using Step = TexModStep;
+    auto kinds = [](std::vector<int32_t> expected) {
+        return [=](const S& s) {
+            std::vector<int32_t> got;
+            for (const Step& step : First(s).tcMods) got.push_back(step.kind);
+            EXPECT_EQ(got, expected);
+        };
+    };
+    const float kPi = 3.14159265358979f;
+    std::string nine;
+    for (int i = 0; i < 9; ++i) nine += "tcMod scroll 1 0\n";
+    const DirectiveCase cases[] = {
+        {"tcMod scroll 1 0\ntcMod rotate 180\ntcMod scale 10 20", "",
+         [=](const S& s) {
+             ASSERT_EQ(First(s).tcMods.size(), 3u);
+             EXPECT_EQ(First(s).tcMods[0].kind, Step::kScroll);
+             EXPECT_FLOAT_EQ(First(s).tcMods[0].value.x, 1.0f);
+             EXPECT_EQ(First(s).tcMods[1].kind, Step::kRotate);
+             EXPECT_FLOAT_EQ(First(s).tcMods[1].rotation, kPi);
+             EXPECT_EQ(First(s).tcMods[2].kind, Step::kScale);
+             EXPECT_FLOAT_EQ(First(s).tcMods[2].value.y, 2.0f);
+         }},
+        {"tcMod scale 2 2\ntcMod scale 4 4", "", kinds({Step::kScale, Step::kScale})},  // both lines apply
+        {"tcMod turb 0 0.25 0.5 2", "",
+         [](const S& s) {
+             ASSERT_EQ(First(s).tcMods.size(), 1u);
+             const Step& t = First(s).tcMods[0];
+             EXPECT_EQ(t.kind, Step::kTurb);
+             EXPECT_FLOAT_EQ(t.wave.amplitude, 0.25f);
+             EXPECT_FLOAT_EQ(t.wave.phase, 0.5f);
+             EXPECT_FLOAT_EQ(t.wave.frequency, 2.0f);
+             EXPECT_EQ(First(s).tcMod.kinds, 0);  // no slot
+         }},
+        {"tcMod turb sin 0 0.25 0 1", "", kinds({Step::kTurb})},
+        {"tcMod stretch triangle 1 0.5 0 2", "",
+         [](const S& s) {
+             ASSERT_EQ(First(s).tcMods.size(), 1u);
+             const Step& t = First(s).tcMods[0];
+             EXPECT_EQ(t.kind, Step::kStretch);
+             EXPECT_EQ(t.wave.function, Waveform::kTriangle);
+             EXPECT_FLOAT_EQ(t.wave.base, 1.0f);
+             EXPECT_FLOAT_EQ(t.wave.frequency, 2.0f);
+         }},
+        {"tcMod transform 1 2 3 4 5 6", "",
+         [](const S& s) {
+             ASSERT_EQ(First(s).tcMods.size(), 1u);
+             const Step& t = First(s).tcMods[0];
+             EXPECT_EQ(t.kind, Step::kTransform);
+             for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(t.matrix[i], static_cast<float>(i + 1));
+         }},
+        {"tcMod entityTranslate\ntcMod scroll 0 1", "", kinds({Step::kEntityTranslate, Step::kScroll})},
+        {"tcMod stretch sin 1 0.5", Warning(4, "too few parameters for function tcMod stretch"), kinds({})},
+        {"tcMod stretch wobble 1 0.5 0 1", Warning(4, "unknow Wave tcMod stretch func"), kinds({})},
+        {"tcMod turb 0 0.25", Warning(4, "too few parameters for function tcMod turb"), kinds({})},
+        {"tcMod transform 1 0 0 1 0", Warning(4, "too few parameters for function tcMod transform"), kinds({})},
+        {"tcMod scale 2", Warning(4, "too few parameters for function tcMod scale"), kinds({})},
+        {nine.c_str(), Warning(12, "too many tcMod lines in a stage (Max is 8)"),
+         [](const S& s) { EXPECT_EQ(First(s).tcMods.size(), 8u); }},
+    };
+    RunCases(cases, std::size(cases), true);
+}
+
+TEST(StageDirectives, ClampAlphaTestDepthTestAndDetail) {
+    using S = Shader;
+    const DirectiveCase cases[] = {
+        {"clampMap $lightmap", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).flags, Stage::kLightmap);
+             EXPECT_FALSE(First(s).clamp);
+         }},
+        {"clampMap", Warning(4, "too few parameters for function clampMap"),
+         [](const S& s) { EXPECT_FALSE(First(s).HasImage()); }},
+        {"map $whiteimage\nclampMap $lightmap", Warning(5, "This stage has already a map"),
+         [](const S& s) { EXPECT_EQ(First(s).flags, Stage::kWhiteImage); }},
+        {"alphaFunc GT0", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).alphaFunc, GLenum(GL_GREATER));
+             EXPECT_EQ(First(s).alphaRef, 0.0f);
+         }},
+        {"alphaFunc lt128", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).alphaFunc, GLenum(GL_LESS));
+             EXPECT_EQ(First(s).alphaRef, 0.5f);
+         }},
+        {"alphaFunc GE128", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).alphaFunc, GLenum(GL_GEQUAL));
+             EXPECT_EQ(First(s).alphaRef, 0.5f);
+         }},
+        {"alphaFunc GE64", Warning(4, "invalid or not implemented alphaFunc : GE64"),
+         [](const S& s) { EXPECT_EQ(First(s).alphaFunc, 0u); }},
+        {"alphaFunc", Warning(4, "too few parameters for function alphaFunc"), nullptr},
+        {"depthFunc equal", "", [](const S& s) { EXPECT_EQ(First(s).depthFunc, GLenum(GL_EQUAL)); }},
+        {"depthFunc LEqual", "", [](const S& s) { EXPECT_EQ(First(s).depthFunc, GLenum(GL_LEQUAL)); }},
+        {"depthFunc always", Warning(4, "invalid or not implemented depthFunc : always"),
+         [](const S& s) { EXPECT_EQ(First(s).depthFunc, 0u); }},
+        {"depthFunc", Warning(4, "too few parameters for function depthFunc"), nullptr},
+        {"detail", "", [](const S& s) { EXPECT_TRUE(First(s).detail); }},
+        {"detail 2", Warning(4, "too many parameters for function detail"),
+         [](const S& s) { EXPECT_FALSE(First(s).detail); }},
+        {"map $lightmap", "",
+         [](const S& s) {
+             EXPECT_FALSE(First(s).detail);
+             EXPECT_EQ(First(s).alphaFunc, 0u);
+             EXPECT_EQ(First(s).depthFunc, 0u);
+             EXPECT_TRUE(First(s).mipmaps);
+         }},
     };
     RunCases(cases, std::size(cases), true);
 }
@@ -264,6 +484,30 @@ TEST(StageDirectives, ColorAndAlphaGenerators) {
              EXPECT_EQ(First(s).alphaGen.kind, ColorGen::kWave);
              EXPECT_EQ(First(s).flags, Stage::kRgbGen | Stage::kAlphaGen);
          }},
+        {"rgbGen const ( 1 0.5 0.25 )", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).rgbGen.kind, ColorGen::kConst);
+             EXPECT_FLOAT_EQ(First(s).rgbGen.color.x, 1.0f);
+             EXPECT_FLOAT_EQ(First(s).rgbGen.color.y, 0.5f);
+             EXPECT_FLOAT_EQ(First(s).rgbGen.color.z, 0.25f);
+             EXPECT_EQ(First(s).flags, Stage::kRgbGen);
+         }},
+        {"rgbGen const (0.2 3 -1)", "",
+         [](const S& s) {
+             EXPECT_FLOAT_EQ(First(s).rgbGen.color.x, 0.2f);
+             EXPECT_FLOAT_EQ(First(s).rgbGen.color.y, 1.0f);  // clamped
+             EXPECT_FLOAT_EQ(First(s).rgbGen.color.z, 0.0f);
+         }},
+        {"rgbGen const ( 1 0 )", Warning(4, "too few parameters for Const function of [Channel]Gen"),
+         gen(false, ColorGen::kConst, 0)},
+        {"alphaGen const 0.3", "",
+         [](const S& s) {
+             EXPECT_EQ(First(s).alphaGen.kind, ColorGen::kConst);
+             EXPECT_FLOAT_EQ(First(s).alphaGen.alpha, 0.3f);
+             EXPECT_EQ(First(s).flags, Stage::kAlphaGen);
+         }},
+        {"rgbGen exactVertex", "", gen(false, ColorGen::kExactVertex, Stage::kRgbGen)},
+        {"alphaGen portal 256", "", gen(true, ColorGen::kPortal, Stage::kAlphaGen)},
         {"rgbGen", Warning(4, "too few parameters for function [Channel]Gen"), gen(false, ColorGen::kNone, 0)},
         {"alphaGen glow", Warning(4, "unknow [Channel]Gen func"), gen(true, ColorGen::kNone, 0)},
 

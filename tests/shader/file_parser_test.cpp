@@ -1,4 +1,5 @@
-// The script line reader, the tokenizer and the name search of one file.
+// The script line reader, the tokenizer and the definition search of one
+// file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +42,13 @@ TEST(FileParser, SplitsOneLineIntoTokens) {
         {"a\rb c", {"a\rb", "c", "-"}},                               // any other CR is part of a token
         {"{ // stage", {"{", "-"}},
         {"x //", {"x", "-"}},
+        {"cull /* both sides */ none", {"cull", "none", "-"}},
+        {"/* a */ map /* b */", {"map", "-"}},
+        {"map a/*b*/c", {"map", "a/*b*/c", "-"}},  // "/*" inside a token opens no comment
+        {"/* only a comment */", {"-"}},
+        {"\xef\xbb\xbfsurfaceParm sky", {"surfaceParm", "sky", "-"}},             // byte-order mark
+        {"cull\xc2\xa0none\xa0//x", {"cull", "none", "-"}},                       // non-breaking spaces
+        {"map t\xc3\xa0.tga", {"map", "t\xc3\xa0.tga", "-"}},                      // U+00E0 is a letter
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -50,6 +58,25 @@ TEST(FileParser, SplitsOneLineIntoTokens) {
         EXPECT_EQ(ReadTokens(parser), c.tokens) << c.line;
         EXPECT_EQ(parser.Line(), 1) << c.line;
     }
+}
+
+TEST(FileParser, BlockCommentsSpanLines) {
+    TempDir dir;
+    dir.Write("s.shader",
+              "a /* one\n"
+              "two { } // three\n"
+              "four */ b\n"
+              "/**/ c /*/ d\n"
+              "*/ e\n");
+    FileParser parser;
+    ASSERT_TRUE(parser.Open("s.shader", 1));
+    const std::vector<std::vector<std::string>> lines = {
+        {"a", "-"}, {"-"}, {"b", "-"}, {"c", "-"}, {"e", "-"}};
+    for (const auto& expected : lines) EXPECT_EQ(ReadTokens(parser), expected) << "line " << parser.Line();
+    // Opening again starts outside every comment.
+    dir.Write("s.shader", "/* open\nx\n");
+    ASSERT_TRUE(parser.Open("s.shader", 2));
+    EXPECT_EQ(ReadTokens(parser), (std::vector<std::string>{"x", "-"}));
 }
 
 TEST(FileParser, EndOfFileGivesNothingThenThrows) {
@@ -187,26 +214,44 @@ TEST(FileParser, CubeFaceNames) {
     }
 }
 
-TEST(Grep, FirstLineWithTheNameAsAWholeToken) {
+TEST(Grep, FirstLineThatHeadsADefinitionOfTheName) {
+    const std::string nbsp = "\xc2\xa0";
     struct Case {
         const char* label;
         std::string text;
         const char* name;
         int line;
     } cases[] = {
-        {"header", "a\n{\n}\ntextures/b\n{\n}\n", "textures/b", 4},
-        {"argument on an earlier line", "x\n{\n editor_hint textures/b\n}\ntextures/b\n", "textures/b", 3},
-        {"inside a comment", "// textures/b\ntextures/b\n", "textures/b", 1},
-        {"case ignored", "Textures/B\n", "textures/b", 1},
-        {"part of a token is no match", "textures/bb\ntextures/b.tga\n", "textures/b", 0},
-        {"tab, CR and spaces separate", "map\ttextures/b\r\n", "textures/b", 1},
+        {"header, \"{\" on the next line", "a\n{\n}\ntextures/b\n{\n}\n", "textures/b", 4},
+        {"\"{\" on the header's line", "a {\n}\ntextures/b {\n}\n", "textures/b", 3},
+        {"\"{\" glued to the name", "textures/b{\n}\n", "textures/b", 1},
+        {"\"{\" after more tokens on the header's line", "textures/b x {\n}\n", "textures/b", 1},
+        {"more tokens, \"{\" on the next line", "textures/b x\n{\n}\n", "textures/b", 1},
+        {"blank and comment lines before the \"{\"", "textures/b\n\n// c\n/* c */\n{\n}\n", "textures/b", 1},
+        {"no \"{\" after the name", "textures/b\nother\n{\n}\n", "textures/b", 0},
+        {"argument on an earlier line", "x\n{\n editor_hint textures/b\n}\ntextures/b\n{\n}\n", "textures/b", 5},
+        {"first token inside braces", "x\n{\ntextures/b\n{\n}\n}\ntextures/b\n{\n}\n", "textures/b", 7},
+        {"braces on one line", "x { { map y } }\ntextures/b\n{\n}\n", "textures/b", 2},
+        {"a stray \"}\" outside every brace", "}\ntextures/b\n{\n}\n", "textures/b", 2},
+        {"the \"{\" itself is no name", "{\n}\n", "{", 0},
+        {"inside a line comment", "// textures/b\n{\n}\ntextures/b\n{\n}\n", "textures/b", 4},
+        {"inside a block comment over lines", "/* textures/b\n{\n}\n*/ textures/c\n{\n}\ntextures/b\n{\n}\n",
+         "textures/b", 7},
+        {"after a block comment on its line", "/* old */ textures/b\n{\n}\n", "textures/b", 1},
+        {"case ignored", "Textures/B\n{\n}\n", "textures/b", 1},
+        {"part of a token is no match", "textures/bb\n{\n}\ntextures/b.tga\n{\n}\n", "textures/b", 0},
+        {"tab, CR and spaces separate", "\ttextures/b\r\n\r\n{\r\n}\r\n", "textures/b", 1},
+        {"byte-order mark", "\xef\xbb\xbftextures/b\n{\n}\n", "textures/b", 1},
+        {"non-breaking spaces", nbsp + "textures/b" + nbsp + "{\n}\n\xa0textures/c\xa0{\n}\n", "textures/c", 3},
+        {"a lone A0 after a non-ASCII byte is part of the name", "textures/\xc3\xa0\n{\n}\n", "textures/\xc3\xa0",
+         1},
         {"absent", "a\n{\n}\n", "textures/b", 0},
         {"empty file", "", "textures/b", 0},
-        {"last line without line feed", "a\nb textures/b", "textures/b", 2},
+        {"last line without line feed", "a\n{\n}\ntextures/b {", "textures/b", 4},
         // Lines of up to 4095 characters are searched; a longer one ends the search.
-        {"4095 characters", std::string(4084, 'z') + " textures/b\n", "textures/b", 1},
-        {"4096 characters", std::string(4085, 'z') + " textures/b\n", "textures/b", 0},
-        {"long line hides later lines", std::string(5000, 'z') + "\ntextures/b\n", "textures/b", 0},
+        {"4095 characters", "textures/b" + std::string(4084, ' ') + "{\n}\n", "textures/b", 1},
+        {"4096 characters", "textures/b" + std::string(4085, ' ') + "{\n}\n", "textures/b", 0},
+        {"long line hides later lines", std::string(5000, 'z') + "\ntextures/b\n{\n}\n", "textures/b", 0},
     };
     for (const Case& c : cases) {
         TempDir dir;

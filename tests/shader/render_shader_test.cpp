@@ -3,6 +3,7 @@
 // headless context, read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -97,6 +98,65 @@ TEST(TexModMatrix, OrderAndValues) {
     }
     // The scale's z factor is 0: the r coordinate is flattened.
     EXPECT_EQ(TexModMatrix({TexMod::kScale, {}, {1, 1}, 0}, 0).At(2, 2), 0.0f);
+}
+
+TEST(TexModStepMatrix, EachKind) {
+    auto wave = [](int32_t f, float base, float amp, float phase, float freq) {
+        Waveform w;
+        w.function = f;
+        w.base = base;
+        w.amplitude = amp;
+        w.phase = phase;
+        w.frequency = freq;
+        return w;
+    };
+    auto step = [](int32_t kind) {
+        TexModStep s;
+        s.kind = kind;
+        return s;
+    };
+    TexModStep scale = step(TexModStep::kScale), scroll = step(TexModStep::kScroll), rotate = step(TexModStep::kRotate);
+    scale.value = {2, 3};
+    scroll.value = {0.5f, -1};
+    rotate.rotation = kPi / 2;
+    TexModStep stretch = step(TexModStep::kStretch), transform = step(TexModStep::kTransform);
+    stretch.wave = wave(Waveform::kSquare, 0, 2, 0, 1);  // 2, then -2
+    const float m[6] = {0, 1, -1, 0, 0.5f, 0.25f};
+    std::copy(m, m + 6, transform.matrix);
+    TexModStep turb = step(TexModStep::kTurb);
+    turb.wave = wave(Waveform::kSin, 5, 0.1f, 0.25f, 1);  // the base is not used
+    struct Case {
+        const char* label;
+        TexModStep step;
+        uint32_t time;
+        Vec2 in, out;
+    } cases[] = {
+        {"scale", scale, 700, {1, 1}, {2, 3}},
+        {"scroll", scroll, 2000, {0, 0}, {1, -2}},
+        {"rotate about the origin", rotate, 1000, {1, 0}, {0, 1}},
+        // About the centre, by the wave's reciprocal.
+        {"stretch", stretch, 0, {1, 0.5f}, {0.75f, 0.5f}},
+        {"stretch by a negative value", stretch, 500, {1, 0.5f}, {0.25f, 0.5f}},
+        {"transform", transform, 0, {1, 2}, {-1.5f, 1.25f}},
+        // The wobble at the origin: a quarter period, sin = 1.
+        {"turb", turb, 0, {0, 0}, {0.1f, 0.1f}},
+        {"turb half a period later", turb, 500, {0, 0}, {-0.1f, -0.1f}},
+        {"entityTranslate", step(TexModStep::kEntityTranslate), 1000, {0.3f, 0.7f}, {0.3f, 0.7f}},
+    };
+    for (const Case& c : cases) {
+        const Mat4 mat = TexModStepMatrix(c.step, c.time);
+        const float s = mat.At(0, 0) * c.in.x + mat.At(0, 1) * c.in.y + mat.At(0, 3);
+        const float t = mat.At(1, 0) * c.in.x + mat.At(1, 1) * c.in.y + mat.At(1, 3);
+        EXPECT_NEAR(s, c.out.x, 1e-5f) << c.label;
+        EXPECT_NEAR(t, c.out.y, 1e-5f) << c.label;
+    }
+    // The per-vertex part of turb: (x + z) moves s, y moves t, 1024 units a period.
+    const Vec2 at = TurbOffset(turb.wave, Vec3(256, 512, 0), 0);
+    EXPECT_NEAR(at.x, 0.1f * std::sin(2 * kPi * 0.5f), 1e-5f);
+    EXPECT_NEAR(at.y, 0.1f * std::sin(2 * kPi * 0.75f), 1e-5f);
+    // Deformations measure lengths: their waves are not clamped.
+    EXPECT_FLOAT_EQ(WaveRaw(wave(Waveform::kSin, 0, 8, 0.25f, 1), 0), 8.0f);
+    EXPECT_FLOAT_EQ(WaveRaw(wave(Waveform::kSin, 0, 8, 0.75f, 1), 0), -8.0f);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -334,13 +394,19 @@ TEST_F(ShaderQuad, ImagesAndTextureCoordinates) {
         // The script's factor 30 scales by 3: (0.25, 0.25) becomes (0.75,
         // 0.75) and (0.25, 0.75) becomes (0.75, 2.25).
         {"map textures/quads.tga\ntcMod scale 30 30", 0, kWhite, kBlue},
-        {"map $lightmap", 0, kRed, kGreen},                 // base coordinates
-        {"map $lightmap\ntcGen lightmap", 0, kBlue, kWhite},  // light-map coordinates
+        // The light map takes its own coordinates, tcGen lightmap or not.
+        {"map $lightmap", 0, kBlue, kWhite},
+        {"map $lightmap\ntcGen lightmap", 0, kBlue, kWhite},
+        {"map $lightmap\ntcGen base", 0, kBlue, kWhite},
+        {"map textures/quads.tga\ntcGen lightmap", 0, kBlue, kWhite},
         // Two frames, one per second, held as a volume: the renderer's clock
         // selects the frame (slice centres at 500 ms and 1500 ms).
         {"animMap 1 textures/red.tga textures/blue.tga", 500, kRed, kRed},
         {"animMap 1 textures/red.tga textures/blue.tga", 1500, kBlue, kBlue},
         {"animMap 1 textures/red.tga textures/blue.tga", 2500, kRed, kRed},
+        // The frame's slice and the tcMod matrix together.
+        {"animMap 1 textures/red.tga textures/blue.tga\ntcMod scroll 0.5 0", 1500, kBlue, kBlue},
+        {"animMap 1 textures/red.tga textures/blue.tga\ntcMod scale 20 20", 500, kRed, kRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stage) + " at " + std::to_string(c.clock));
@@ -354,9 +420,10 @@ TEST_F(ShaderQuad, ImagesAndTextureCoordinates) {
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
         face_.lightmap = nullptr;
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();  // an animated volume leaves its frame translation
-        glMatrixMode(GL_MODELVIEW);
+        // An animated volume's frame translation does not stay behind.
+        float m[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, m);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "texture matrix " << i;
     }
 }
 

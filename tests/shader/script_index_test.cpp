@@ -1,6 +1,7 @@
 // The script index against the one-file-at-a-time search it replaces: for
-// every look-up of a table of awkward scripts, the same file, the same line
-// and the same log entries as walking the listing with World::Grep.
+// every look-up of a table of awkward scripts, the same file, the same
+// header line and the same log entries as walking the listing with
+// World::Grep.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,9 +82,9 @@ struct Case {
 };
 
 std::string Filler(size_t bytes) {
-    // Short lines of tokens that no look-up asks for.
+    // Short one-line definitions of names that no look-up asks for.
     std::string text;
-    for (int i = 0; text.size() < bytes; ++i) text += "filler/" + std::to_string(i) + " {\n";
+    for (int i = 0; text.size() < bytes; ++i) text += "filler/" + std::to_string(i) + " { }\n";
     return text.substr(0, bytes);
 }
 
@@ -95,6 +96,11 @@ std::string FillerLines(size_t bytes) {
     return text;
 }
 
+// A header line of exactly `length` characters: the name, blanks, "{".
+std::string HeaderLine(const std::string& name, size_t length) {
+    return name + std::string(length - name.size() - 1, ' ') + "{";
+}
+
 std::vector<Case> Cases() {
     using namespace std::string_literals;
     const std::string longName(5000, 'n');
@@ -102,9 +108,14 @@ std::vector<Case> Cases() {
         {"the name as an argument on an earlier line than its definition",
          {{"a.shader", "x\n{\n\teditor_hint textures/b\n}\ntextures/b\n{\n}\n"}},
          {"a.shader"},
-         {{"textures/b", "a.shader", 3}, {"x", "a.shader", 1}, {"editor_hint", "a.shader", 3}}},
+         {{"textures/b", "a.shader", 5}, {"x", "a.shader", 1}, {"editor_hint", "", 0}}},
+        {"headers of every shape; first tokens inside braces are no headers",
+         {{"a.shader", "one {\n\ttwo\n\t{\n\t}\n}\nthree{\n}\nfour x\n\n// c\n{ }\nfive\nsix\n{\n}\n"}},
+         {"a.shader"},
+         {{"one", "a.shader", 1}, {"two", "", 0}, {"three", "a.shader", 6}, {"four", "a.shader", 8},
+          {"five", "", 0}, {"six", "a.shader", 13}, {"{", "", 0}}},
         {"letters compared without regard to case, only A to Z",
-         {{"a.shader", "Textures/Wall\n{\n}\nNAME@[\n\xc3\x84rger\n"}},
+         {{"a.shader", "Textures/Wall\n{\n}\nNAME@[ {\n}\n\xc3\x84rger{\n}\n"}},
          {"a.shader"},
          {{"textures/wall", "a.shader", 1},
           {"TEXTURES/WALL", "a.shader", 1},
@@ -112,95 +123,110 @@ std::vector<Case> Cases() {
           {"name@[", "a.shader", 4},
           {"name`{", "", 0},  // the characters next to the letters are not letters
           {"\xc3\xa4rger", "", 0},
-          {"\xc3\x84RGER", "a.shader", 5}}},
+          {"\xc3\x84RGER", "a.shader", 6}}},
         {"the same name in two files: the first of the listing wins",
-         {{"a.shader", "one\n{\n}\n\n\ndup\n"}, {"b.shader", "dup\n{\n}\n"}},
+         {{"a.shader", "one\n{\n}\n\n\ndup\n{\n}\n"}, {"b.shader", "dup\n{\n}\n"}},
          {"a.shader", "b.shader"},
          {{"dup", "a.shader", 6}}},
         {"the same name in two files, listed the other way round",
-         {{"a.shader", "one\n{\n}\n\n\ndup\n"}, {"b.shader", "dup\n{\n}\n"}},
+         {{"a.shader", "one\n{\n}\n\n\ndup\n{\n}\n"}, {"b.shader", "dup\n{\n}\n"}},
          {"b.shader", "a.shader"},
          {{"dup", "b.shader", 1}, {"one", "a.shader", 1}}},
         {"files that cannot be opened are logged at every look-up that passes them",
-         {{"a.shader", "x\n"}, {"c.shader", "z\n"}},
+         {{"a.shader", "x\n{\n}\n"}, {"c.shader", "z {\n}\n"}},
          {"gone.shader", "a.shader", "lost.shader", "c.shader"},
          {{"x", "a.shader", 1},
           {"z", "c.shader", 1},
           {"absent", "", 0},
           {"x", "a.shader", 1},
           {"absent", "", 0}}},
-        {"a name longer than any line", {{"a.shader", "n\nnn\n" + longName.substr(10) + "\n"}},
+        {"a name longer than any line", {{"a.shader", "n{\n}\nnn\n{\n}\n" + longName.substr(10) + "\n{\n}\n"}},
          {"a.shader"},
-         {{longName, "", 0}, {"nn", "a.shader", 2}}},
-        {"comment tokens are tokens; \"//\" glued to a name is another token",
-         {{"a.shader", "//textures/c\n// textures/b\ntextures/b\n{\n}\n"}},
+         {{longName, "", 0}, {"nn", "a.shader", 3}}},
+        {"comments hide names: \"//\" to the end of the line, \"/* */\" over lines",
+         {{"a.shader", "//textures/c\n{\n}\n// textures/b\ntextures/b\n{\n}\n/* textures/d\n{\n}\n*/ textures/e\n{\n}\n"
+                       "x/*y {\n}\n"}},
          {"a.shader"},
-         {{"textures/b", "a.shader", 2}, {"textures/c", "", 0}, {"//", "a.shader", 2},
-          {"//textures/c", "a.shader", 1}}},
-        {"space, tab and carriage return separate; other control bytes do not",
-         {{"a.shader", "map\ttextures/b\r\nkey\vvalue\r\n  \t last \r"}},
+         {{"textures/b", "a.shader", 5}, {"textures/c", "", 0}, {"//", "", 0}, {"//textures/c", "", 0},
+          {"textures/d", "", 0}, {"textures/e", "a.shader", 11}, {"x/*y", "a.shader", 14}}},
+        {"space, tab, carriage return and non-breaking spaces separate; other control bytes do not",
+         {{"a.shader", "\ttextures/b\r\n{\r\n}\r\nkey\vvalue {\n}\n  \t last \r{\n}\n\xc2\xa0nb\xa0{\n}\n"}},
          {"a.shader"},
-         {{"textures/b", "a.shader", 1}, {"key", "", 0}, {"key\vvalue", "a.shader", 2},
-          {"last", "a.shader", 3}}},
+         {{"textures/b", "a.shader", 1}, {"key", "", 0}, {"key\vvalue", "a.shader", 4},
+          {"last", "a.shader", 6}, {"nb", "a.shader", 8}}},
+        {"a byte-order mark starts the file",
+         {{"a.shader", "\xef\xbb\xbf" "first\n{\n}\n"}, {"b.shader", "x\n{\n}\n\xef\xbb\xbfsecond\n{\n}\n"}},
+         {"a.shader", "b.shader"},
+         {{"first", "a.shader", 1}, {"second", "", 0}, {"\xef\xbb\xbfsecond", "b.shader", 4}}},
         {"lines of up to 4095 characters are searched, a longer one ends its file",
-         {{"a.shader", std::string(4084, 'z') + " textures/b\n" + std::string(4085, 'y') + " textures/c\nafter\n"},
-          {"b.shader", "textures/c\nafter\n"}},
+         {{"a.shader", HeaderLine("textures/b", 4095) + "\n}\n" + HeaderLine("textures/c", 4096) + "\n}\nafter\n{\n}\n"},
+          {"b.shader", "textures/c\n{\n}\nafter\n{\n}\n"}},
          {"a.shader", "b.shader"},
-         {{"textures/b", "a.shader", 1}, {"textures/c", "b.shader", 1}, {"after", "b.shader", 2}}},
+         {{"textures/b", "a.shader", 1}, {"textures/c", "b.shader", 1}, {"after", "b.shader", 4}}},
         {"a last line of 4095 characters without a line feed, and one of 4096",
-         {{"a.shader", "first\n" + std::string(4084, 'z') + " textures/b"},
-          {"b.shader", "first\n" + std::string(4085, 'z') + " textures/c"}},
+         {{"a.shader", "first\n{\n}\n" + HeaderLine("textures/b", 4095)},
+          {"b.shader", "first\n{\n}\n" + HeaderLine("textures/c", 4096)}},
          {"a.shader", "b.shader"},
-         {{"textures/b", "a.shader", 2}, {"textures/c", "", 0}, {"first", "a.shader", 1}}},
+         {{"textures/b", "a.shader", 4}, {"textures/c", "", 0}, {"first", "a.shader", 1}}},
         {"a zero byte hides the rest of its line",
-         {{"a.shader", "abc\0 textures/b\nde\0f\ntextures/b\n"s}},
+         {{"a.shader", "abc\0 textures/b\n{\n}\nde\0f {\n{\n}\ntextures/b\n{\n}\n"s}},
          {"a.shader"},
-         {{"textures/b", "a.shader", 3}, {"abc", "a.shader", 1}, {"de", "a.shader", 2}, {"f", "", 0}}},
+         {{"textures/b", "a.shader", 7}, {"abc", "a.shader", 1}, {"de", "a.shader", 4}, {"f", "", 0}}},
         {"empty names and names with separators never match",
-         {{"a.shader", "a b\n\n \n"}},
+         {{"a.shader", "a b\n{\n}\n\n \n"}},
          {"missing.shader", "a.shader"},
-         {{"", "", 0}, {"a b", "", 0}, {"b", "a.shader", 1}}},
+         {{"", "", 0}, {"a b", "", 0}, {"b", "", 0}, {"a", "a.shader", 1}}},
         {"empty files and a file of line feeds",
-         {{"a.shader", ""}, {"b.shader", "\n\n\n"}, {"c.shader", "\n\nlate"}},
+         {{"a.shader", ""}, {"b.shader", "\n\n\n"}, {"c.shader", "\n\nlate\n{"}},
          {"a.shader", "b.shader", "c.shader"},
          {{"late", "c.shader", 3}}},
         {"paths that do not fit the buffer are skipped, and logged at every look-up",
-         {{std::string(127 - 8 - 6, 'l') + ".shader", "edge\n"}, {std::string(127 - 8 - 7, 'f') + ".shader", "edge\n"}},
+         {{std::string(127 - 8 - 6, 'l') + ".shader", "edge\n{\n}\n"},
+          {std::string(127 - 8 - 7, 'f') + ".shader", "edge\n{\n}\n"}},
          {std::string(127 - 8 - 6, 'l') + ".shader", std::string(127 - 8 - 7, 'f') + ".shader"},
          {{"edge", std::string(127 - 8 - 7, 'f') + ".shader", 1}, {"edge", std::string(127 - 8 - 7, 'f') + ".shader", 1}}},
         {"names found in a file read earlier, later and not at all",
-         {{"a.shader", "alpha\n"}, {"b.shader", "beta\n"}, {"c.shader", "gamma\nalpha\n"}, {"d.shader", "delta\n"}},
+         {{"a.shader", "alpha\n{\n}\n"}, {"b.shader", "beta\n{\n}\n"}, {"c.shader", "gamma\n{\n}\nalpha\n{\n}\n"},
+          {"d.shader", "delta\n{\n}\n"}},
          {"a.shader", "b.shader", "c.shader", "d.shader"},
          {{"gamma", "c.shader", 1}, {"beta", "b.shader", 1}, {"alpha", "a.shader", 1}, {"delta", "d.shader", 1},
           {"omega", "", 0}, {"gamma", "c.shader", 1}}},
+        {"a name waiting for its \"{\" in one file does not carry over to the next",
+         {{"a.shader", "early\n"}, {"b.shader", "{\n}\nearly\n{\n}\n"}},
+         {"a.shader", "b.shader"},
+         {{"early", "b.shader", 3}}},
+        {"braces left open at the end of one file do not carry over to the next",
+         {{"a.shader", "open\n{\n{\n"}, {"b.shader", "next\n{\n}\n"}},
+         {"a.shader", "b.shader"},
+         {{"open", "a.shader", 1}, {"next", "b.shader", 1}}},
     };
 
-    // Lines that cross the boundaries of the reads: a token split between two
+    // Lines that cross the boundaries of the reads: a name split between two
     // reads, a long line that crosses one, and a line of exactly 4095
     // characters that does.
     const size_t chunk = 64 * 1024;
     {
         std::string text = Filler(chunk - 5);
         text = text.substr(0, text.rfind('\n') + 1);
-        text += std::string(chunk - 5 - text.size(), ' ') + "textures/split\n";
+        text += std::string(chunk - 5 - text.size(), ' ') + "textures/split\n{\n}\n";
         std::string ok = FillerLines(2 * chunk - 2000);
-        ok += std::string(4095 - 14, 'w') + " textures/near\n";  // 4095 characters
-        std::string bad = FillerLines(chunk - 100) + std::string(4100, 'v') + "\ntextures/hidden\n";
+        ok += HeaderLine("textures/near", 4095) + "\n}\n";
+        std::string bad = FillerLines(chunk - 100) + std::string(4100, 'v') + "\ntextures/hidden\n{\n}\n";
         cases.push_back({"lines across the reads",
                          {{"a.shader", text}, {"b.shader", ok}, {"c.shader", bad}},
                          {"a.shader", "b.shader", "c.shader"},
                          {{"textures/split", "a.shader", 0}, {"textures/near", "b.shader", 0},
                           {"textures/hidden", "", 0}, {"filler/1", "a.shader", 2}}});
     }
-    // Enough distinct tokens to make the table grow several times.
+    // Enough distinct names to make the table grow several times.
     {
         std::string text;
-        for (int i = 0; i < 20000; ++i) text += "t" + std::to_string(i) + (i % 7 == 6 ? "\n" : " ");
-        cases.push_back({"many distinct tokens",
-                         {{"a.shader", text}, {"b.shader", text + "extra\n"}},
+        for (int i = 0; i < 20000; ++i) text += "t" + std::to_string(i) + "\n{\n}\n";
+        cases.push_back({"many distinct names",
+                         {{"a.shader", text}, {"b.shader", text + "extra\n{\n}\n"}},
                          {"a.shader", "b.shader"},
-                         {{"t0", "a.shader", 1}, {"t19999", "a.shader", 2858}, {"T12345", "a.shader", 1764},
-                          {"extra", "b.shader", 2858}, {"t20000", "", 0}}});
+                         {{"t0", "a.shader", 1}, {"t19999", "a.shader", 59998}, {"T12345", "a.shader", 37036},
+                          {"extra", "b.shader", 60001}, {"t20000", "", 0}}});
     }
     return cases;
 }
@@ -237,9 +263,9 @@ TEST(ScriptIndex, SameAnswersAsTheSearchOfEachFile) {
 
 TEST(ScriptIndex, ListsTheScriptFolderInItsOrder) {
     TempDir dir;
-    dir.Write("scripts/a.shader", "x\n");
-    dir.Write("scripts/b.shader", "y\nx\n");
-    dir.Write("scripts/notes.txt", "z\n");
+    dir.Write("scripts/a.shader", "x\n{\n}\n");
+    dir.Write("scripts/b.shader", "y\n{\n}\nx\n{\n}\n");
+    dir.Write("scripts/notes.txt", "z\n{\n}\n");
     ScriptIndex index;
     const Result plain = PlainSearch(plat::ListDirectory("scripts", "*.shader"), "x");
     const Result got = Indexed(index, "x");
@@ -250,9 +276,9 @@ TEST(ScriptIndex, ListsTheScriptFolderInItsOrder) {
 
 TEST(ScriptIndex, ReadsFilesOnlyAsFarAsTheNamesNeed) {
     TempDir dir;
-    dir.Write("scripts/a.shader", "first\n");
-    dir.Write("scripts/b.shader", "second\n");
-    dir.Write("scripts/c.shader", "third\n");
+    dir.Write("scripts/a.shader", "first\n{\n}\n");
+    dir.Write("scripts/b.shader", "second\n{\n}\n");
+    dir.Write("scripts/c.shader", "third\n{\n}\n");
     ScriptIndex index("scripts", {"a.shader", "b.shader", "c.shader"});
     EXPECT_EQ(index.FilesRead(), 0u);
     ASSERT_TRUE(index.Find("first"));
@@ -264,7 +290,7 @@ TEST(ScriptIndex, ReadsFilesOnlyAsFarAsTheNamesNeed) {
     EXPECT_FALSE(index.Find("fourth"));
     EXPECT_EQ(index.FilesRead(), 3u);
     // Files read once: later changes are not seen by this index.
-    dir.Write("scripts/a.shader", "fourth\n");
+    dir.Write("scripts/a.shader", "fourth\n{\n}\n");
     EXPECT_FALSE(index.Find("fourth"));
 }
 

@@ -92,10 +92,23 @@ TEST(ShaderParse, Definitions) {
              EXPECT_EQ(s.stages.size(), 1u);
          }},
 
-        {"header followed by \"{\"", Lines({"inline {", "}"}), "inline", false,
-         Fatal(1, "Nothing expected after shader name", "inline", "t.shader"), nullptr},
-        {"no \"{\" after the header", Lines({"open", "cull none", "}"}), "open", false,
-         Fatal(2, "expected { after shader name", "open", "t.shader"), nullptr},
+        {"header followed by \"{\"", Lines({"inline {", "\tcull back", "}"}), "inline", true, "",
+         [](const S& s) { EXPECT_EQ(s.cullMode, GLenum(GL_BACK)); }},
+        {"\"{\" glued to the header", Lines({"Glued{ // body", "\t{", "\t}", "}"}), "glued", true, "",
+         [](const S& s) {
+             EXPECT_STREQ(s.name, "Glued");
+             EXPECT_EQ(s.stages.size(), 1u);
+         }},
+        {"a token after the header's \"{\"", Lines({"inline { cull", "}"}), "inline", false,
+         Fatal(1, "Nothing expected after {", "inline", "t.shader"), nullptr},
+        {"a token after the header", Lines({"extra x", "{", "}"}), "extra", false,
+         Fatal(1, "Nothing expected after shader name", "extra", "t.shader"), nullptr},
+        {"no \"{\" after the name: no definition", Lines({"open", "cull none", "}"}), "open", false, "", nullptr},
+        {"a block comment around a whole definition",
+         Lines({"/* textures/c", "{", "\tcull front", "}", "*/", "textures/c", "{ /* a", "comment */", "}"}),
+         "textures/c", true, "", [](const S& s) { EXPECT_EQ(s.cullMode, 0u); }},
+        {"a byte-order mark before the first header", "\xef\xbb\xbf" + Lines({"bom", "{", "\tcull back", "}"}), "bom",
+         true, "", [](const S& s) { EXPECT_STREQ(s.name, "bom"); }},
         {"a token after the body's \"{\"", Lines({"body", "{ cull", "}"}), "body", false,
          Fatal(2, "Nothing expected after {", "body", "t.shader"), nullptr},
         {"a token after a stage's \"{\"", Lines({"stage", "{", "", "\t{ map", "\t}", "}"}), "stage", false,
@@ -107,13 +120,18 @@ TEST(ShaderParse, Definitions) {
         {"end of the file without a final line feed", "cut\n{\n\tcull back", "cut", false,
          Fatal(4, "Error while loading shading file", "cut", "t.shader"), nullptr},
 
-        // The search reports the first line holding the name as a token; the
-        // parser reads that line as a header.
-        {"name found as an argument on an earlier line",
-         Lines({"textures/other", "{", "\t{", "\t\tmap textures/wanted", "\t}", "}", "textures/wanted", "{", "}"}),
-         "textures/wanted", false, Fatal(4, "Nothing expected after shader name", "textures/wanted", "t.shader"),
-         nullptr},
-        {"name found in a comment: the definitions on the way are read for shape only",
+        // The search reports the line that heads the definition, not an
+        // earlier line that holds the name in another role.
+        {"name used as an argument on an earlier line",
+         Lines({"textures/other", "{", "\teditor_hint textures/wanted", "\t{", "\t\tmap textures/wanted", "\t}",
+                "}", "textures/wanted", "{", "\tcull back", "}"}),
+         "textures/wanted", true, "",
+         [](const S& s) {
+             EXPECT_STREQ(s.name, "textures/wanted");
+             EXPECT_EQ(s.cullMode, GLenum(GL_BACK));
+             EXPECT_TRUE(s.stages.empty());
+         }},
+        {"name in a comment before its definition",
          Lines({"// textures/wanted follows textures/first", "textures/first", "{", "\tsurfaceParm nodraw",
                 "\tbogus directive", "\t{", "\t\tmap $lightmap", "\t}", "}", "textures/wanted", "{", "\tcull front",
                 "}"}),
@@ -124,12 +142,12 @@ TEST(ShaderParse, Definitions) {
              EXPECT_EQ(s.cullMode, GLenum(GL_FRONT));
              EXPECT_TRUE(s.stages.empty());
          }},
-        {"name only in a comment: the walk ends at the end of the file",
-         Lines({"// textures/ghost", "textures/a", "{", "}", "textures/b", "{", "}"}), "textures/ghost", false,
-         Fatal(8, "Error while loading shading file", "textures/ghost", "t.shader"), nullptr},
-        {"a definition on the way with a bad shape ends the parse",
+        {"name only in a comment: nothing found",
+         Lines({"// textures/ghost", "textures/a", "{", "}", "textures/b", "{", "}"}), "textures/ghost", false, "",
+         nullptr},
+        {"a definition with a bad shape before the wanted one is not read",
          Lines({"// textures/late", "textures/a", "{", "\t{ x", "\t}", "}", "textures/late", "{", "}"}),
-         "textures/late", false, Fatal(4, "Nothing expected after {", "textures/late", "t.shader"), nullptr},
+         "textures/late", true, "", nullptr},
     };
     for (const DefinitionCase& c : cases) {
         ScriptFixture f;
@@ -141,6 +159,45 @@ TEST(ShaderParse, Definitions) {
         if (shader && c.check) {
             SCOPED_TRACE(c.label);
             c.check(*shader);
+        }
+    }
+}
+
+// The parser started on a line that does not head the wanted definition
+// (a caller other than the search may do that): the definitions on the way
+// are read for their shape only, until one whose header is the name.
+TEST(ShaderParse, WalksForwardFromALineThatHeadsAnotherDefinition) {
+    struct Case {
+        const char* label;
+        std::string script;
+        int line;
+        bool parsed;
+        std::string log;
+    } cases[] = {
+        {"the wanted definition after another",
+         Lines({"textures/first", "{", "\tsurfaceParm nodraw", "\t{", "\t}", "}", "textures/wanted", "{", "\tcull front",
+                "}"}),
+         1, true, ""},
+        {"no definition of the name: the walk ends at the end of the file",
+         Lines({"textures/a", "{", "}", "textures/b", "{", "}"}), 1, false,
+         "\n[World::Shader::Parse] error at line 7 : Error while loading shading file"},
+        {"a bad shape on the way ends the parse", Lines({"textures/a", "{", "\t{ x", "\t}", "}", "textures/wanted", "{", "}"}),
+         1, false, "\n[World::Shader::Parse] error at line 3 : Nothing expected after {"},
+        {"a line that heads nothing", Lines({"open", "cull none", "}"}), 1, false,
+         "\n[World::Shader::Parse] error at line 2 : expected { after shader name"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.Write("scripts/t.shader", c.script);
+        Shader shader;
+        LogCapture cap;
+        EXPECT_EQ(shader.Parse("scripts/t.shader", "textures/wanted", c.line), c.parsed) << c.label;
+        EXPECT_EQ(cap.Text(), c.log) << c.label;
+        if (c.parsed) {
+            EXPECT_STREQ(shader.name, "textures/wanted") << c.label;
+            EXPECT_EQ(shader.surfaceFlags, 0) << c.label;
+            EXPECT_EQ(shader.cullMode, GLenum(GL_FRONT)) << c.label;
+            EXPECT_TRUE(shader.stages.empty()) << c.label;
         }
     }
 }
@@ -206,7 +263,7 @@ TEST(ShaderSearch, FirstFileOfTheListingWins) {
         f.Script("two.shader", "dup\n{\n\tcull back\n}\n");
         const std::vector<std::string> order = plat::ListDirectory("scripts", "*.shader");
         ASSERT_EQ(order.size(), 2u);
-        if (firstBroken) f.Script(order[0], "dup {\n}\n");
+        if (firstBroken) f.Script(order[0], "dup x\n{\n}\n");
         const Shader* shader = f.Load("dup");
         if (firstBroken) {
             // The other file is not tried.

@@ -1,5 +1,6 @@
-// Directives that create textures: map, animMap and the sky boxes of
-// skyParms, with real image files on a headless OpenGL context.
+// Directives that create textures: map, clampMap, animMap and the sky boxes
+// of skyParms, with real image files on a headless OpenGL context; stages
+// whose image cannot be loaded are dropped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,7 +38,7 @@ struct ImageCase {
     const char* label;
     std::vector<std::string> images;  // files written before the look-up
     std::string shaderLines;          // lines of the definition after its "{"
-    std::vector<std::string> warnings;  // entries the log must hold
+    std::vector<std::string> warnings;  // entries the log must hold (warnings and others)
     std::function<void(const Shader&)> check;
 };
 
@@ -80,9 +81,44 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
          }},
         {"map with a path of 200 characters", {longMap}, "{\nmap " + longMap + "\n}", {},
          [](const Shader& s) { EXPECT_NE(s.stages[0]->map, nullptr); }},
-        {"map with a missing file keeps no texture", {}, "{\nmap textures/none.tga\n}",
-         {Warning(4, "failed to read a map")},
-         [](const Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
+        // A stage whose image cannot be loaded is dropped.
+        {"map with a missing file drops its stage", {"textures/wall.tga"},
+         "{\nmap textures/none.tga\nblendfunc add\n}\n{\nmap textures/wall.tga\n}",
+         {Warning(4, "failed to read a map"),
+          "\n[World::Shader::Parse] stage 1 of \"img\" dropped : image \"textures/none.tga\" cannot be loaded"},
+         [](const Shader& s) {
+             ASSERT_EQ(s.stages.size(), 1u);
+             EXPECT_NE(s.stages[0]->map, nullptr);
+             EXPECT_EQ(s.droppedStages, 1);
+             EXPECT_FALSE(s.DrawsAsUnbound());
+         }},
+        {"a shader whose only stage is dropped draws as unbound", {}, "{\nclampMap textures/none.tga\n}",
+         {Warning(4, "failed to read a map"),
+          "\n[World::Shader::Parse] stage 1 of \"img\" dropped : image \"textures/none.tga\" cannot be loaded"},
+         [](const Shader& s) {
+             EXPECT_TRUE(s.stages.empty());
+             EXPECT_TRUE(s.DrawsAsUnbound());
+         }},
+        {"clampMap with an image file", {"textures/wall.tga"}, "{\nclampMap textures/wall.tga\n}", {},
+         [](const Shader& s) {
+             ASSERT_NE(s.stages[0]->map, nullptr);
+             EXPECT_TRUE(s.stages[0]->clamp);
+             EXPECT_TRUE(s.stages[0]->mipmaps);
+         }},
+        {"nomipmaps reaches the stages after it", {"textures/wall.tga"}, "nomipmaps\n{\nmap textures/wall.tga\n}", {},
+         [](const Shader& s) {
+             ASSERT_NE(s.stages[0]->map, nullptr);
+             EXPECT_FALSE(s.stages[0]->mipmaps);
+             EXPECT_FALSE(s.stages[0]->clamp);
+         }},
+        {"image names compared without regard to case", {"Textures/Mixed/Wall.TGA", "anim/F1.tga", "anim/f2.tga"},
+         "{\nmap textures/MIXED/wall.tga\n}\n{\nanimMap 1 ANIM/f1.tga Anim/F2.TGA\n}", {},
+         [](const Shader& s) {
+             ASSERT_EQ(s.stages.size(), 2u);
+             EXPECT_NE(s.stages[0]->map, nullptr);
+             ASSERT_NE(Anim(*s.stages[1]), nullptr);
+             EXPECT_EQ(Anim(*s.stages[1])->frameCount, 2);
+         }},
         {"map then animMap keeps the first", {"a.tga", "b.tga"}, "{\nmap a.tga\nanimMap 2 a.tga b.tga\n}",
          {Warning(5, "This stage has already a map")},
          [](const Shader& s) { EXPECT_EQ(s.stages[0]->map->GetKind(), 0u); }},
@@ -120,12 +156,27 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->rate, 0.0f);
          }},
-        {"animMap with a missing frame keeps no texture", {"a.tga"}, "{\nanimMap 2 a.tga gone.tga\n}",
-         {Warning(4, "failed to read a map")},
-         [](const Shader& s) { EXPECT_EQ(s.stages[0]->map, nullptr); }},
+        {"animMap with a missing frame drops its stage, naming the frame", {"a.tga"}, "{\nanimMap 2 a.tga gone.tga\n}",
+         {Warning(4, "failed to read a map"),
+          "\n[World::Shader::Parse] stage 1 of \"img\" dropped : image \"gone.tga\" cannot be loaded"},
+         [](const Shader& s) { EXPECT_TRUE(s.stages.empty()); }},
+        {"the sky box of skyParms from its six images", {"env/sky_rt.tga", "env/sky_lf.tga", "env/sky_bk.tga",
+                                                         "env/sky_ft.tga", "env/sky_up.tga", "env/sky_dn.tga"},
+         "skyParms env/sky 128 -", {},
+         [](const Shader& s) {
+             ASSERT_NE(s.farBox, nullptr);
+             EXPECT_TRUE(s.farBox->IsValid());
+             EXPECT_EQ(s.cloudHeight, 128.0f);
+             EXPECT_TRUE(s.skyParms);
+             EXPECT_TRUE(s.IsSky());
+         }},
+        {"a sky box with an image missing", {"env/sky_rt.tga", "env/sky_lf.tga", "env/sky_bk.tga", "env/sky_ft.tga",
+                                              "env/sky_up.tga"},
+         "skyParms env/sky 128 -", {Warning(3, "cannot load a FarBox cubemap")},
+         [](const Shader& s) { EXPECT_EQ(s.cloudHeight, 0.0f); }},
 
-        // Face names carry no extension, so a named box never loads; it stays
-        // attached, and a second skyParms line is refused.
+        // A box whose images are not there stays attached, and a second
+        // skyParms line is refused.
         {"far box by name", {}, "skyParms env/space 64 -\nskyParms - 32 -",
          {Warning(3, "cannot load a FarBox cubemap"), Warning(4, "this shader is already initialized")},
          [](const Shader& s) {
@@ -151,7 +202,9 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
         size_t warnings = 0;
         for (size_t at = f.log.find("- WARNING -"); at != std::string::npos; at = f.log.find("- WARNING -", at + 1))
             ++warnings;
-        EXPECT_EQ(warnings, c.warnings.size()) << c.label << f.log;
+        size_t expected = 0;
+        for (const std::string& w : c.warnings) expected += w.find("- WARNING -") != std::string::npos;
+        EXPECT_EQ(warnings, expected) << c.label << f.log;
         if (c.warnings.empty()) {
             EXPECT_EQ(f.log, "") << c.label;
         }

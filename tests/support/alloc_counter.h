@@ -9,7 +9,15 @@
 // Allocations the driver makes with malloc are not seen.
 #pragma once
 
+#include <cstddef>
+
 long AllocationCount();
+
+// The largest single allocation (in bytes, through operator new) since the
+// last ResetLargestAllocation, so that a test can show that a loader's
+// buffers follow its input and not a fixed size per item.
+size_t LargestAllocation();
+void ResetLargestAllocation();
 
 // With true, an allocation made while the OpenGL driver is on the stack is
 // no longer counted, until the call with false. Mesa's software rasteriser

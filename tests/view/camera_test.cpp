@@ -57,13 +57,24 @@ TEST(CameraUpdate, OneFrame) {
         {.name = "free flight follows the pitch", .freeFlight = true, .pitch = 0.5f, .actions = kActionForward,
          .position = {0, -3 * std::sin(0.5f), -3 * std::cos(0.5f)},
          .newMotion = {0, -std::sin(0.5f), -std::cos(0.5f)}, .newPitch = 0.5f},
-        {.name = "mouse turns by motion / size x time x precision x pi", .mouse = {80, 12, 0},
-         .newPitch = 12.0f / 600 * 10 * 0.5f * kPi, .newYaw = 80.0f / 800 * 10 * kPi},
-        {.name = "yaw is never wrapped", .yaw = 6.0f, .mouse = {80, 0, 0}, .newYaw = 6.0f + kPi},
+        {.name = "flying, upward rises along the map's vertical whatever the pitch", .freeFlight = true,
+         .pitch = 0.5f, .actions = kActionUpward, .position = {0, 3, 0}, .newMotion = {0, 1, 0}, .newPitch = 0.5f},
+        {.name = "flying, upward wins over downward", .freeFlight = true, .actions = kActionUpward | kActionDownward,
+         .position = {0, 3, 0}, .newMotion = {0, 1, 0}},
+        {.name = "flying, downward with forward", .freeFlight = true, .actions = kActionDownward | kActionForward,
+         .position = {0, -3, -3}, .newMotion = {0, -1, -1}},
+        {.name = "walking, upward and downward move nothing", .actions = kActionUpward | kActionDownward},
+        {.name = "mouse turns by motion / size x 16 x precision x pi, whatever the frame time",
+         .mouse = {80, 12, 0}, .newPitch = 12.0f / 600 * 16 * 0.5f * kPi, .newYaw = 80.0f / 800 * 16 * kPi},
+        {.name = "a long frame turns no further", .mouse = {80, 12, 0}, .ms = 2000,
+         .position = {0, 0, 0}, .newPitch = 12.0f / 600 * 16 * 0.5f * kPi, .newYaw = 80.0f / 800 * 16 * kPi,
+         .newJumpTimer = -2000},
+        {.name = "yaw is never wrapped", .yaw = 6.0f, .mouse = {50, 0, 0}, .newYaw = 6.0f + kPi},
         {.name = "pitch stops at 1.1 looking down", .pitch = 1.0f, .mouse = {0, 600, 0}, .newPitch = 1.1f},
         {.name = "pitch stops at -1.1 looking up", .pitch = -1.0f, .mouse = {0, -600, 0}, .newPitch = -1.1f},
-        {.name = "a frame time of 0 neither turns nor moves", .actions = kActionForward, .mouse = {50, 50, 0},
-         .ms = 0, .newMotion = {0, 0, -1}, .newJumpTimer = 0},
+        {.name = "a frame time of 0 turns but does not move", .actions = kActionForward, .mouse = {25, 6, 0},
+         .ms = 0, .newMotion = {1, 0, 0}, .newPitch = 6.0f / 600 * 16 * 0.5f * kPi,
+         .newYaw = 25.0f / 800 * 16 * kPi, .newJumpTimer = 0},
         {.name = "no client size yet: moves but does not turn", .actions = kActionForward, .mouse = {50, 50, 0},
          .width = 0, .height = 0, .position = {0, 0, -3}, .newMotion = {0, 0, -1}},
         {.name = "in the air the last ground motion carries on", .onGround = false, .motion = {1, 0, 0},
@@ -152,7 +163,7 @@ TEST(CameraUpdate, ReadsTheInputAndTheWindowSize) {
     in.mouseMotion.Set(40, 0, 0);
     Camera cam;
     cam.Update(10, in, 400, 300);
-    EXPECT_NEAR(cam.yaw, 40.0f / 400 * 10 * kPi, 1e-5f);
+    EXPECT_NEAR(cam.yaw, 40.0f / 400 * Camera::kMouseFrameMs * kPi, 1e-5f);
     EXPECT_NEAR(cam.position.z, -3 * std::cos(cam.yaw), 1e-4f);  // free flight by default
     in.actions = actions;
     in.mouseMotion = motion;

@@ -3,6 +3,8 @@
 // focus changes, the mouse type and release.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "core/log.h"
@@ -148,6 +150,31 @@ TEST_F(InputDevices, ActionsFromKeysAndButtons) {
     hl::SetKey(plat::dik::UP, false);
     ASSERT_TRUE(input.Update());
     EXPECT_FLOAT_EQ(input.mouseMotion.x, 0);  // motion is per frame
+}
+
+// Alt with Return asks for full screen whatever the bindings say, as Alt+F4
+// always closes; either key alone, or Return with another modifier, does not.
+TEST_F(InputDevices, AltReturnIsTheFullScreenAction) {
+    CreateInput();
+    input.keyBindings[plat::dik::RETURN] = kActionJump;
+    struct Case {
+        std::vector<uint8_t> keys;
+        uint32_t actions;
+    };
+    const Case cases[] = {
+        {{plat::dik::LMENU, plat::dik::RETURN}, kActionFullscreen | kActionJump},
+        {{plat::dik::RMENU, plat::dik::RETURN}, kActionFullscreen | kActionJump},
+        {{plat::dik::RETURN}, kActionJump},
+        {{plat::dik::LMENU}, 0},
+        {{plat::dik::LCONTROL, plat::dik::RETURN}, kActionJump},
+        {{plat::dik::LMENU, plat::dik::NUMPADENTER}, 0},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t k : c.keys) hl::SetKey(k, true);
+        ASSERT_TRUE(input.Update());
+        EXPECT_EQ(input.actions, c.actions) << c.keys.size() << " keys, first " << int(c.keys[0]);
+        for (uint8_t k : c.keys) hl::SetKey(k, false);
+    }
 }
 
 // One bad read in the middle of play: the frame loses that device's input,

@@ -1,7 +1,9 @@
-// The binding file reader: names, values, precision limits and the entries
-// it writes for every kind of bad pair.
+// The binding file reader: names, values, precision limits, the entries it
+// writes for every kind of bad pair, and the paths it refuses to read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/log.h"
@@ -40,14 +42,14 @@ TEST(InputLoad, PairsAndTheirEntries) {
         {"keypad minus keeps its historic spelling", "SubStract crouch", kLoaded, {plat::dik::SUBTRACT, kActionCrouch}},
         {"zero is the key after nine", "0 holster", kLoaded, {plat::dik::K0, kActionHolster}},
         {"keypad enter", "numpadenter run", kLoaded, {plat::dik::NUMPADENTER, kActionRun}},
-        {"unknown action keeps the earlier binding", "d strafe_right d fly",
-         "\n[Input::GetBindKey] unknown action token : fly\n[Input::Load] unknown keyboard binding : fly" +
+        {"unknown action keeps the earlier binding", "d strafe_right d hover",
+         "\n[Input::GetBindKey] unknown action token : hover\n[Input::Load] unknown keyboard binding : hover" +
              std::string(kLoaded),
          {plat::dik::D, kActionStrafeRight}},
         {"unknown input gives two entries", "Foo jump", UnknownInput("foo") + kLoaded},
         {"escape has no name", "escape forward", UnknownInput("escape") + kLoaded},
-        {"trailing white space reads one more empty pair", "w forward \n",
-         UnknownInput("") + kLoaded, {plat::dik::W, kActionForward}},
+        {"trailing white space reads no further pair", "w forward \n\t \n", kLoaded, {plat::dik::W, kActionForward}},
+        {"a final line feed reads no further pair", "w forward\nd jump\n", kLoaded, {plat::dik::D, kActionJump}},
         {"odd word count: key with an empty value", "w forward a",
          "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
              std::string(kLoaded),
@@ -68,7 +70,12 @@ TEST(InputLoad, PairsAndTheirEntries) {
         {"mouse buttons carry actions", "MOUSE_RIGHT jump mouse_middle shoot2 mouse_left shoot1", kLoaded,
          {-1, 0}, {1.0f, 0.5f, 1.0f}, {kActionShoot1, kActionJump, kActionShoot2}},
         {"an oversized word is cut to 255 characters", longWord + " jump", UnknownInput(longWord.substr(0, 255)) + kLoaded},
-        {"an empty file reads one empty pair", "", UnknownInput("") + kLoaded},
+        {"an empty file binds nothing", "", kLoaded},
+        {"white space alone binds nothing", " \n\n\t", kLoaded},
+        {"odd word count with a final line feed: key with an empty value", "w forward a\n",
+         "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
+             std::string(kLoaded),
+         {plat::dik::A, 0}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +109,43 @@ TEST(InputLoad, MissingFileClearsKeysOnly) {
     EXPECT_EQ(input.keyBindings[plat::dik::W], 0u);
     EXPECT_EQ(input.mouseBindings[0], kActionShoot1);
     EXPECT_FLOAT_EQ(input.mousePrecision.y, 3);
+}
+
+// Paths that are not a regular file of a bounded size are not read: a FIFO
+// would block the start, /dev/zero never ends, a directory reads as nothing.
+TEST(InputLoad, OnlyRegularFilesOfBoundedSizeAreRead) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::filesystem::create_directory("folder");
+    std::string big = "w forward\n";
+    big.resize(Input::kMaxBindingFileBytes + 1, ' ');
+    dir.Write("big.txt", big);
+    std::string limit = "w forward\n";
+    limit.resize(Input::kMaxBindingFileBytes, ' ');
+    dir.Write("limit.txt", limit);
+    struct Case {
+        const char* path;
+        std::string log;
+        bool bound;  // w is bound to forward
+    };
+    const std::string notRegular = "\" is not a regular file, no key is bound";
+    const Case cases[] = {
+        {"fifo", "\n[Input::Load] File \"fifo" + notRegular, false},
+        {"/dev/zero", "\n[Input::Load] File \"/dev/zero" + notRegular, false},
+        {"folder", "\n[Input::Load] File \"folder" + notRegular, false},
+        {"big.txt", "\n[Input::Load] File \"big.txt\" is larger than 65536 bytes, no key is bound", false},
+        {"limit.txt", kLoaded, true},
+        {"none.txt", "\n[Input::Load] File \"none.txt\" not found, it contains key mapping", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Input input;
+        input.keyBindings[plat::dik::W] = kActionJump;  // cleared in every case
+        LogCapture log;
+        input.Load(c.path);
+        EXPECT_EQ(log.Text(), c.log);
+        EXPECT_EQ(input.keyBindings[plat::dik::W], c.bound ? kActionForward : 0u);
+    }
 }
 
 TEST(InputLookups, UnknownNamesAndWhatTheyLog) {
@@ -155,6 +199,11 @@ TEST(InputLoad, ShippedBindingsLoadCleanly) {
         {plat::dik::A, kActionStrafeLeft},  {plat::dik::LEFT, kActionStrafeLeft},
         {plat::dik::D, kActionStrafeRight}, {plat::dik::RIGHT, kActionStrafeRight},
         {plat::dik::SPACE, kActionJump},
+        {plat::dik::E, kActionUpward},      {plat::dik::Q, kActionDownward},
+        {plat::dik::F, kActionFly},         {plat::dik::F12, kActionScreenshot},
+        {plat::dik::F11, kActionFullscreen}, {plat::dik::M, kActionMouseCapture},
+        {plat::dik::R, kActionRespawn},     {plat::dik::N, kActionNextSpawn},
+        {plat::dik::EQUALS, kActionSpeedUp}, {plat::dik::MINUS, kActionSpeedDown},
     };
     for (const Bound& b : bound) EXPECT_EQ(input.keyBindings[b.key], b.action) << b.key;
     for (int i = 0; i < 3; ++i) EXPECT_NE(input.mouseBindings[i], 0u) << i;

@@ -11,6 +11,7 @@
 #include "record_brushes.h"
 #include "render_scene.h"
 #include "world/movement_maps.h"
+#include "small_map.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(BrushModelCollision, UnusablePlacementsAreLoggedAndLeftOut) {
         movetest::Scene s;
         LogCapture cap;
         ASSERT_TRUE(s.Load(f, {0, 46, 0}));
-        EXPECT_EQ(cap.Text(), c.log + "\n[World::Load] map \"m.bsp\" successfully loaded");
+        EXPECT_EQ(maptest::WithoutTextureEntries(cap.Text()), c.log + "\n[World::Load] map \"m.bsp\" successfully loaded");
         EXPECT_TRUE(s.world.brushModels.empty());
         // Nothing stops the walk where the door would stand.
         ASSERT_TRUE(s.Settle());

@@ -1,7 +1,8 @@
 // Frames allocate nothing once a map is loaded: the walk, the face sets, the
-// frustum, shader stages of every kind, the translucent pass and the
-// statistics text, then the overlay drawing that ends the frame; drawn from
-// the static buffers (the batches) and face by face alike.
+// frustum, shader stages of every kind, vertex deformations, the sky, fog,
+// the translucent pass and the statistics text, then the overlay drawing
+// that ends the frame; drawn from the static buffers (the batches) and face
+// by face alike.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,15 +13,19 @@
 
 #include "render_scene.h"
 #include "support/alloc_counter.h"
+#include "support/effects_map.h"
+#include "world/fog.h"
+#include "world/sky.h"
 
 namespace rendertest {
 namespace {
 
 // Allocations made by `frames` frames of varied length from the camera's
-// place, the overlay drawing included; the first frame is left out, and so
-// is what the OpenGL driver allocates for itself (llvmpipe compiles a
-// shader through LLVM for a state it has not seen, which a billboard turned
-// to a new angle may bring in any frame).
+// place, the overlay drawing included; the first frame is left out. What the
+// OpenGL driver allocates for itself is not counted: llvmpipe compiles a
+// shader, through LLVM, a C++ library that allocates through the counted
+// operator new, whenever a combination of states is first drawn, which a
+// frame with animated stages may bring about after the first.
 long FrameAllocations(int frames, const std::function<void(uint32_t)>& frame) {
     frame(16);
     TextMgr::Get().Render(16);
@@ -90,6 +95,32 @@ TEST_F(RenderAllocTest, FramesOfAMapWithEveryKindOfFace) {
             Look(FromFile(256, 100, 128), 0.2f, yaw);
             EXPECT_EQ(Count(60), 0);
             EXPECT_GT(world.statFaces, 0);
+        }
+    }
+}
+
+TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
+    const mapc::BspFile file = effects::Scene([this](const std::string& path, const std::string& bytes) {
+        dir.Write(path, bytes);
+    });
+    ASSERT_TRUE(LoadRecords(file));
+    ASSERT_NE(world.sky, nullptr);
+    ASSERT_NE(world.fog, nullptr);
+    ASSERT_FALSE(world.lateFaces.empty());
+    // From outside the fog and from inside it, looking every way and up.
+    for (bool buffers : {true, false}) {
+        world.useStaticBuffers = buffers;
+        for (const Vec3& at : {FromFile(512, 200, 64), FromFile(512, 800, 100), FromFile(200, 700, 300)}) {
+            for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
+                for (float pitch : {0.2f, -1.2f}) {
+                    SCOPED_TRACE(std::string(buffers ? "from the buffers, " : "face by face, ") +
+                                 std::to_string(at.x) + " " + std::to_string(at.z) + " yaw " + std::to_string(yaw) +
+                                 " pitch " + std::to_string(pitch));
+                    Look(at, pitch, yaw);
+                    EXPECT_EQ(Count(30), 0);
+                    EXPECT_GT(world.statFaces, 0);
+                }
+            }
         }
     }
 }

@@ -9,6 +9,12 @@
 //                               other definitions, with the 40 wanted ones
 //                               spread through them at every depth
 //
+// bigmap --jpeg <out-dir>: the same map as game data are shipped, for the
+// build to pack into a deflated archive: maps/big.bsp, the same scripts
+// (which still name ".tga" images), and every image as a JPEG file
+// textures/bench/*.jpg (of its colours; the alpha of the translucent ones
+// is dropped, as JPEG has none).
+//
 // Everything is made from fixed seeds, so every run writes the same bytes.
 // Prints what it wrote; exit code 0 on success, 1 when something cannot be
 // made or written, 2 for bad arguments.
@@ -16,10 +22,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #include "core/err_msg.h"
 #include "bigmap/big_map.h"
@@ -127,9 +137,9 @@ namespace {
 
 // ---------------------------------------------------------------- images
 
-// A TGA of w x h pixels (bottom row first), 24 or 32 bits, raw or run-length
-// encoded, drawn from a pattern of bands and cells in two colours.
-std::vector<uint8_t> DrawTga(int w, int h, bool alpha, bool rle, uint32_t seed) {
+// The pixels of an image, B, G, R (, A), bottom row first: a pattern of
+// bands and cells in two colours.
+std::vector<uint8_t> DrawPixels(int w, int h, bool alpha, uint32_t seed) {
     Rng rng{seed};
     const int bpp = alpha ? 4 : 3;
     uint8_t a[4], b[4];
@@ -153,6 +163,14 @@ std::vector<uint8_t> DrawTga(int w, int h, bool alpha, bool rle, uint32_t seed) 
             pixels.push_back(static_cast<uint8_t>(std::min(255, c[0] + shade)));  // R
             if (alpha) pixels.push_back(c[3]);
         }
+    return pixels;
+}
+
+// A TGA of w x h pixels (bottom row first), 24 or 32 bits, raw or run-length
+// encoded, of DrawPixels.
+std::vector<uint8_t> DrawTga(int w, int h, bool alpha, bool rle, uint32_t seed) {
+    const int bpp = alpha ? 4 : 3;
+    const std::vector<uint8_t> pixels = DrawPixels(w, h, alpha, seed);
 
     std::vector<uint8_t> out(18, 0);
     out[2] = rle ? 10 : 2;
@@ -190,6 +208,40 @@ std::vector<uint8_t> DrawTga(int w, int h, bool alpha, bool rle, uint32_t seed) 
         out.insert(out.end(), pixels.begin() + i * bpp, pixels.begin() + (i + raw) * bpp);
         i += raw;
     }
+    return out;
+}
+
+// The same picture as a JPEG file (quality 90), its alpha left out.
+std::vector<uint8_t> DrawJpeg(int w, int h, bool alpha, uint32_t seed) {
+    const int bpp = alpha ? 4 : 3;
+    const std::vector<uint8_t> pixels = DrawPixels(w, h, alpha, seed);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    while (info.next_scanline < info.image_height) {
+        // The file holds the top row first.
+        const uint8_t* src = &pixels[static_cast<size_t>(h - 1 - static_cast<int>(info.next_scanline)) * w * bpp];
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) row[static_cast<size_t>(x) * 3 + k] = src[x * bpp + 2 - k];
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
     return out;
 }
 
@@ -314,21 +366,23 @@ std::string ScriptFile(int f, const std::vector<WantedShader>& wanted) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bigmap <out-dir>\n");
+    const bool jpeg = argc == 3 && std::string(argv[1]) == "--jpeg";
+    if (argc != 2 && !jpeg) {
+        std::fprintf(stderr, "usage: bigmap [--jpeg] <out-dir>\n");
         return 2;
     }
-    const fs::path out = argv[1];
-    std::error_code ec;
-    fs::create_directories(out / "map", ec);
+    const fs::path out = argv[jpeg ? 2 : 1];
 
+    // The game folder holds the large map alone.
     mapc::MapDesc open = bigmap::Describe(bigmap::OpenGridOptions());
     open.style.merged = true;
-    const struct {
-        const char* path;
+    struct Written {
+        std::string path;
         mapc::MapDesc desc;
-    } maps[] = {{bigmap::kMapPath, bigmap::Describe(bigmap::GridOptions())}, {bigmap::kOpenMapPath, open}};
-    for (const auto& m : maps) {
+    };
+    std::vector<Written> maps = {{jpeg ? "maps/big.bsp" : bigmap::kMapPath, bigmap::Describe(bigmap::GridOptions())}};
+    if (!jpeg) maps.push_back({bigmap::kOpenMapPath, open});
+    for (const Written& m : maps) {
         mapc::CompileStats stats;
         mapc::BspFile file;
         try {
@@ -337,6 +391,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bigmap: %s\n", e.c_str());
             return 1;
         }
+        std::error_code ec;
+        fs::create_directories((out / m.path).parent_path(), ec);
         if (!file.WriteFile((out / m.path).string())) {
             std::fprintf(stderr, "bigmap: cannot write %s\n", (out / m.path).string().c_str());
             return 1;
@@ -353,10 +409,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < bigmap::kShaderTextures; ++i) wanted.push_back(Wanted(i));
     size_t imageCount = 0, imageBytes = 0;
     auto image = [&](const std::string& name, int w, int h, bool alpha, bool rle) {
-        const std::vector<uint8_t> tga = DrawTga(w, h, alpha, rle, NameSeed(name));
-        if (!WriteBytes(out / (name + ".tga"), tga.data(), tga.size())) return false;
+        const std::vector<uint8_t> bytes =
+            jpeg ? DrawJpeg(w, h, alpha, NameSeed(name)) : DrawTga(w, h, alpha, rle, NameSeed(name));
+        if (!WriteBytes(out / (name + (jpeg ? ".jpg" : ".tga")), bytes.data(), bytes.size())) return false;
         ++imageCount;
-        imageBytes += tga.size();
+        imageBytes += bytes.size();
         return true;
     };
     bool ok = true;

@@ -1,21 +1,27 @@
 // capture: renders a map without a screen and writes a frame as a PNG.
 //
-//   orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z]
-//               [--angles PITCH YAW] MAP OUT.png
+//   orv_capture [--data DIR] [--game DIR] [--frames N] [--ms MS] [--pos X Y Z]
+//               [--angles PITCH YAW] [--spawn N] [--fov DEGREES]
+//               [--size WxH] MAP OUT.png
 //
 // The viewer itself runs, on the headless back-end: the application
 // controller's entry (title, callbacks, engine shell, main loop), so the
 // frame is exactly what the viewer's window would show, overlay included.
-// The first frame loads MAP (a path relative to DIR, the run-time tree, as
-// the viewer takes it); then N frames of MS milliseconds each run (the
+// The game data are those of the viewer (app/game_options.h): the data
+// folder DIR (the run-time tree; the working directory without --data),
+// with the game folder of --game in front of it. The first frame loads MAP
+// as the viewer takes it (a path on disk relative to the data folder, a name
+// of the game data such as maps/x.bsp, or a bare name x for maps/x.bsp);
+// then N frames of MS milliseconds each run (the
 // frame clock is fixed, so the animation and the frame-rate text are the
 // same on every machine) and the last one is written to OUT.png.
 //
-// --pos puts the viewer at a point of the map file's frame (z up) after the
-// load, in place of the spawn point; --angles sets its pitch (positive looks
-// down) and yaw (0 looks along the file's +y axis, positive turns right), in
-// degrees. The viewer then walks as in the window: it falls to the floor
-// from a point in the air.
+// The view options are the viewer's own (app/command_line.h): --pos puts
+// the viewer at a point of the map file's frame (z up) after the load, in
+// place of the player start; --angles sets its pitch (positive looks down)
+// and yaw (0 looks along the file's +y axis, positive turns right), in
+// degrees; --spawn N starts at the N-th player start. The viewer then walks
+// as in the window: it falls to the floor from a point in the air.
 //
 // Prints the wall-clock time the frames took. Exit code 0 when the map was
 // shown, 1 when it failed to load (the error screen is still written) or
@@ -32,71 +38,51 @@
 #include <unistd.h>
 
 #include "app/app_controller.h"
+#include "app/command_line.h"
+#include "app/game_options.h"
+#include "image/png_file.h"
 #include "platform/headless.h"
-#include "png_file.h"
 
 namespace {
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: orv_capture [--data DIR] [--frames N] [--ms MS] [--pos X Y Z] [--angles PITCH YAW] "
-                 "MAP OUT.png\n");
-}
-
-bool ParseFloat(const char* s, float& out) {
-    char* end = nullptr;
-    out = std::strtof(s, &end);
-    return end != s && *end == '\0' && std::isfinite(out);
-}
-
-bool ParseCount(const char* s, int lo, int hi, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    if (end == s || *end != '\0' || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 struct Options {
-    std::string data;
+    ViewerOptions view;
     int frames = 30;
     int ms = 16;
-    bool hasPos = false;
-    float pos[3] = {0, 0, 0};
-    bool hasAngles = false;
-    float pitch = 0, yaw = 0;
-    std::string map;
     std::string out;
 };
 
-bool Parse(int argc, char** argv, Options& o) {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto need = [&](int n) { return i + n < argc; };
-        if (a == "--data" && need(1)) {
-            o.data = argv[++i];
-        } else if (a == "--frames" && need(1)) {
-            if (!ParseCount(argv[++i], 1, 100000, o.frames)) return false;
-        } else if (a == "--ms" && need(1)) {
-            if (!ParseCount(argv[++i], 0, 10000, o.ms)) return false;
-        } else if (a == "--pos" && need(3)) {
-            for (float& p : o.pos)
-                if (!ParseFloat(argv[++i], p)) return false;
-            o.hasPos = true;
-        } else if (a == "--angles" && need(2)) {
-            if (!ParseFloat(argv[++i], o.pitch) || !ParseFloat(argv[++i], o.yaw)) return false;
-            o.hasAngles = true;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+// The command line; false when it cannot be run (the usage is printed).
+bool Parse(int argc, char** argv, Options& o, int& exitCode) {
+    CommandLine line;
+    AddViewOptions(line, o.view);
+    line.Add("--frames", "N", "frames to run after the load; the last is written (default 30)",
+             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 100000, o.frames); });
+    line.Add("--ms", "MS", "the frame time of every frame, in milliseconds (default 16)",
+             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 0, 10000, o.ms); });
+    const std::string usage = line.Usage("orv_capture", "MAP OUT.png");
+    std::vector<std::string> words;
+    std::string error;
+    switch (line.Parse(argc, argv, words, error)) {
+        case CommandLine::Result::Help:
+            std::fputs(usage.c_str(), stdout);
+            exitCode = 0;
             return false;
-        } else {
-            positional.push_back(a);
-        }
+        case CommandLine::Result::Error:
+            std::fprintf(stderr, "orv_capture: %s\n%s", error.c_str(), usage.c_str());
+            exitCode = 2;
+            return false;
+        case CommandLine::Result::Run:
+            break;
     }
-    if (positional.size() != 2) return false;
-    o.map = positional[0];
-    o.out = positional[1];
-    return !o.map.empty() && !o.out.empty();
+    if (words.size() != 2 || words[0].empty() || words[1].empty()) {
+        std::fprintf(stderr, "orv_capture: give a map and an output file\n%s", usage.c_str());
+        exitCode = 2;
+        return false;
+    }
+    o.view.map = words[0];
+    o.out = words[1];
+    return true;
 }
 
 // What the swap hook sees of the run.
@@ -112,19 +98,6 @@ struct Run {
     int timed = 0;
 };
 
-// Puts the viewer where the options say, in place of the spawn point.
-void PlaceViewer(const Options& o) {
-    constexpr float kDegrees = 3.14159265f / 180.0f;
-    if (o.hasPos) {
-        const Vec3 p(o.pos[0], o.pos[2], -o.pos[1]);  // file frame (z up) to the World's
-        g_camera.SetPosition(p);
-        g_camera.previousPosition = p;
-        g_world.velocity = Vec3(0, 0, 0);
-    }
-    if (o.hasAngles) g_camera.SetAngles(o.pitch * kDegrees, o.yaw * kDegrees, 0);
-    g_camera.UpdateVectors();
-}
-
 // Runs after every buffer swap of the viewer's main loop.
 void AfterSwap(Run& run) {
     if (run.captured) return;
@@ -133,7 +106,6 @@ void AfterSwap(Run& run) {
     if (!run.loaded) {
         if (g_appState == kAppLoading) return;
         run.loaded = true;
-        PlaceViewer(*run.options);
         run.last = std::chrono::steady_clock::now();
         return;
     }
@@ -159,18 +131,22 @@ void AfterSwap(Run& run) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!Parse(argc, argv, options)) {
-        Usage();
-        return 2;
-    }
+    int exitCode = 0;
+    if (!Parse(argc, argv, options, exitCode)) return exitCode;
     std::error_code ec;
     const std::filesystem::path out = std::filesystem::absolute(options.out, ec);
     if (ec) {
         std::fprintf(stderr, "orv_capture: bad output path %s\n", options.out.c_str());
         return 2;
     }
-    if (!options.data.empty() && chdir(options.data.c_str()) != 0) {
-        std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.data.c_str());
+    // The game folder is named from where the tool was started.
+    const std::string game = options.view.game.empty() ? "" : std::filesystem::absolute(options.view.game, ec).string();
+    if (!options.view.data.empty() && chdir(options.view.data.c_str()) != 0) {
+        std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.view.data.c_str());
+        return 2;
+    }
+    if (!MountGameData(game)) {
+        std::fprintf(stderr, "orv_capture: cannot read the game folder %s (see log.txt)\n", game.c_str());
         return 2;
     }
 
@@ -181,7 +157,8 @@ int main(int argc, char** argv) {
     plat::headless::SetFrameStepMs(options.ms);
     plat::headless::SetSwapHook([&run] { AfterSwap(run); });
 
-    AppMain(options.map.c_str());
+    options.view.map = ResolveMapName(options.view.map);
+    AppMain(options.view);
     plat::headless::SetSwapHook(nullptr);
 
     if (!run.captured) {

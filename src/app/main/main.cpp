@@ -1,4 +1,4 @@
-// Entry point of the viewer: the command-line tail is the map path.
-#include "app/app_controller.h"
+// Entry point of the viewer: see viewer_main.h for its command line.
+#include "app/viewer_main.h"
 
-int main(int argc, char** argv) { return AppMain(CommandLineTail(argc, argv).c_str()); }
+int main(int argc, char** argv) { return RunViewer(argc, argv); }

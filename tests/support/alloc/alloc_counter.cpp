@@ -13,6 +13,7 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
+std::atomic<size_t> g_largest{0};
 std::atomic<bool> g_ignoreDriver{false};
 
 bool IsDriverLibrary(const char* name) {
@@ -62,12 +63,20 @@ void Count() {
 
 // Out of line, so that the compiler does not pair an inlined malloc and free
 // across the operators.
+void NoteSize(std::size_t size) {
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+
 [[gnu::noinline]] void* CountedAlloc(std::size_t size) {
     Count();
+    NoteSize(size);
     return std::malloc(size ? size : 1);
 }
 [[gnu::noinline]] void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
     Count();
+    NoteSize(size);
     const std::size_t a = static_cast<std::size_t>(align);
     return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
@@ -84,6 +93,9 @@ void IgnoreDriverAllocations(bool on) {
 }
 
 long AllocationCount() { return g_allocations.load(); }
+
+size_t LargestAllocation() { return g_largest.load(); }
+void ResetLargestAllocation() { g_largest = 0; }
 
 void* operator new(std::size_t size) {
     if (void* p = CountedAlloc(size)) return p;

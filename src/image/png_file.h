@@ -1,4 +1,5 @@
-// Writing a framebuffer read-back as an 8-bit RGB PNG file.
+// Writing a framebuffer read-back as an 8-bit RGB PNG file (the viewer's
+// screenshots, the capture tool's frames).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // PNG output through libpng's simplified writing interface.
-#include "png_file.h"
+#include "image/png_file.h"
 
 #include <png.h>
 

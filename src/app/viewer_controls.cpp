@@ -1,0 +1,76 @@
+// The viewer's controls: mode, view, window and speed switches on key presses.
+#include "app/viewer_controls.h"
+
+#include <algorithm>
+
+#include "app/app_controller.h"
+#include "engine/win_mgr.h"
+
+namespace {
+
+struct Controls {
+    uint32_t held = 0;  // the actions down in the last frame
+    bool captured = true;
+    bool screenshot = false;
+};
+
+Controls g_controls;
+
+// Walking again after flying, or flying after walking: no speed is kept
+// from the other mode, and a walker starts in the air (it falls to the
+// floor or stays on it).
+void SetFlying(bool flying) {
+    g_camera.freeFlight = flying;
+    g_camera.jumping = false;
+    g_camera.onGround = false;
+    g_camera.motion = Vec3(0, 0, 0);
+    g_world.velocity = Vec3(0, 0, 0);
+}
+
+void GoToStart(int32_t index) {
+    if (index < 0 || !g_world.PlaceCameraAt(g_camera, static_cast<size_t>(index))) return;
+    g_spawnIndex = index;
+    g_camera.previousPosition = g_camera.position;
+    g_camera.jumping = false;
+    g_camera.onGround = false;
+    g_camera.motion = Vec3(0, 0, 0);
+    g_world.velocity = Vec3(0, 0, 0);
+    g_camera.UpdateVectors();
+}
+
+}  // namespace
+
+void ResetControls() { g_controls = Controls{}; }
+
+bool FlyMode() { return g_camera.freeFlight; }
+
+bool MouseCaptured() { return g_controls.captured; }
+
+bool TakeScreenshotRequested() {
+    const bool asked = g_controls.screenshot;
+    g_controls.screenshot = false;
+    return asked;
+}
+
+void ApplyControls(Input& input) {
+    const uint32_t pressed = input.actions & ~g_controls.held & kControlActions;
+    g_controls.held = input.actions;
+
+    if (pressed & kActionFullscreen) WinMgr::Get().ToggleFullscreen();
+    if (pressed & kActionMouseCapture) {
+        g_controls.captured = !g_controls.captured;
+        // Exclusive: the platform captures the pointer while the window has
+        // the focus, and lets it go when the focus is lost.
+        input.SetMouseType(g_controls.captured ? 0 : 1);
+    }
+    if (pressed & kActionScreenshot) g_controls.screenshot = true;
+    if (!g_controls.captured) input.mouseMotion.Set(0, 0, 0);
+
+    if (g_appState != kAppRunning) return;
+    if (pressed & kActionFly) SetFlying(!g_camera.freeFlight);
+    if (pressed & kActionRespawn) GoToStart(g_spawnIndex);
+    if ((pressed & kActionNextSpawn) && !g_world.spawnPoints.empty())
+        GoToStart(static_cast<int32_t>((static_cast<size_t>(g_spawnIndex + 1)) % g_world.spawnPoints.size()));
+    if (pressed & kActionSpeedUp) g_camera.speed = std::min(g_camera.speed * kSpeedStep, kMaxSpeed);
+    if (pressed & kActionSpeedDown) g_camera.speed = std::max(g_camera.speed / kSpeedStep, kMinSpeed);
+}

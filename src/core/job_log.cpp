@@ -1,0 +1,24 @@
+// JobLog / JobLogs: per-job entries in the log's format, written in job order.
+#include "core/job_log.h"
+
+#include "core/log.h"
+
+bool JobLog::Fail(std::string_view operation, std::string_view message) {
+    text_.append("\n[").append(operation).append("] ").append(message);
+    return false;
+}
+
+void JobLog::Entry(std::string_view text) { text_.append("\n").append(text); }
+
+void JobLogs::Reset(size_t jobs) {
+    for (JobLog& log : logs_) log.Clear();
+    logs_.resize(jobs);
+}
+
+void JobLogs::Flush() {
+    for (JobLog& log : logs_) {
+        if (log.Empty()) continue;
+        Log() << log.Text();
+        log.Clear();
+    }
+}

@@ -1,0 +1,76 @@
+// Texture preparation: everything an upload of a 2D texture makes of its
+// pixel block on the CPU (today inside gluBuild2DMipmaps and the driver),
+// done ahead on any thread, so that the GL thread only hands finished levels
+// to the driver (prepared_upload.h):
+//   - level 0 at GLU's power-of-two size (mipmap_chain.h), and every level
+//     down to 1 x 1, from the pixels as they are;
+//   - each level brightened as the pixel-transfer scale in force would do
+//     (rgb_scale_table.h), after the halving as the driver does it;
+//   - when the texture asks for a compressed internal format and the driver
+//     takes DXT data: each level compressed, DXT1 for RGB and DXT5 for RGBA
+//     (dxt_blocks.h), so the driver does not compress. Without the S3TC
+//     extension the levels stay uncompressed and keep the generic format.
+// Uncompressed levels are byte for byte what the driver stores from today's
+// upload.
+//
+// The decisions that need the driver (extensions, limits, the texture's
+// internal format) are taken on the GL thread into TexturePrepOptions first;
+// PrepareTexture itself reads nothing global, writes only its own output and
+// logs through the job's JobLog, so jobs of a worker pool may run it side
+// by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/dxt_blocks.h"
+
+class JobLog;
+class Tex1D;
+
+struct TexturePrepOptions {
+    // Red, green and blue pixel-transfer scale of the upload (the brightness
+    // of a map's textures or light maps; 1.0 elsewhere).
+    float rgbScale = 1.0f;
+    // The internal format the texture asks for (Tex1D::GetInternalFormat).
+    uint32_t internalFormat = 0;
+    // The driver takes DXT1 / DXT5 data through glCompressedTexImage2D.
+    bool dxt = false;
+    // GL_MAX_TEXTURE_SIZE; 0 for no limit.
+    uint32_t maxTextureSize = 0;
+    DxtQuality quality = DxtQuality::kFast;
+};
+
+// The options of an upload of texture on the current driver, under the
+// given pixel-transfer scale. GL thread only.
+TexturePrepOptions PrepOptionsFor(const Tex1D& texture, float rgbScale);
+
+struct PreparedLevel {
+    uint32_t width = 0, height = 0;
+    size_t offset = 0;  // into PreparedTexture::data
+    size_t bytes = 0;
+};
+
+struct PreparedTexture {
+    static constexpr int kMaxLevels = 32;
+
+    uint32_t format = 0;          // pixel format of uncompressed levels
+    uint32_t internalFormat = 0;  // glTexImage2D's internal format, or the DXT format of compressed levels
+    bool compressed = false;
+    int levelCount = 0;  // 0: nothing prepared
+    PreparedLevel levels[kMaxLevels];
+    std::vector<uint8_t> data;  // every level, level 0 first
+
+    const uint8_t* LevelData(int level) const { return data.data() + levels[level].offset; }
+    // Empties it; the data block keeps its memory for the next texture.
+    void Clear();
+};
+
+// Prepares width x height pixels of format (GL_LUMINANCE, GL_LUMINANCE_ALPHA,
+// GL_RGB, GL_RGBA; type GL_UNSIGNED_BYTE; rows tightly packed, bottom row
+// first) into out. On failure out is empty, one entry is in log and the
+// result is false: no pixels or a size of 0 ("invalid texture"), another
+// format or type, or no memory for the levels.
+bool PrepareTexture(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format, uint32_t type,
+                    const TexturePrepOptions& options, PreparedTexture& out, JobLog& log);

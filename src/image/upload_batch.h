@@ -1,0 +1,63 @@
+// UploadBatch: the 2D textures of a load, uploaded together. While a batch
+// is open (one at a time, on the OpenGL thread), Texture::Create reads a
+// Tex2D's image at once but leaves its upload to the batch: when the batch
+// closes, or earlier once the pixels it holds pass a bound, the levels of
+// every texture it holds are prepared on the worker pool (texture_prep.h:
+// brightened, halved, compressed as the driver would do it), and the OpenGL
+// thread uploads them in the order the textures were made, with the wrap
+// modes and filters Create was given. A texture's pixel block is released
+// once its levels are uploaded, unless the batch is told to keep it.
+//
+// The result is what Create uploads itself, under the pixel-transfer scale
+// the batch was opened with. A texture released before the batch uploads it
+// leaves the batch; the batch must close before the textures it holds are
+// drawn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/prepared_upload.h"
+
+class Tex2D;
+class WorkerPool;
+
+class UploadBatch {
+public:
+    // Opens the batch: textures made from now on are uploaded by it, their
+    // levels brightened by rgbScale.
+    // block: whether each texture keeps its pixel copy once uploaded.
+    UploadBatch(WorkerPool& pool, float rgbScale, PixelBlock block = PixelBlock::kRelease);
+    // Uploads what is left and closes the batch.
+    ~UploadBatch();
+    UploadBatch(const UploadBatch&) = delete;
+    UploadBatch& operator=(const UploadBatch&) = delete;
+
+    // The open batch, or null.
+    static UploadBatch* Current();
+
+    // Takes the upload of a loaded texture (Texture::Create's part after the
+    // load).
+    void Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
+    // Drops a texture that goes before its upload (Tex2D::Release).
+    void Forget(const Tex2D& texture);
+    // Prepares and uploads every texture held so far.
+    void Flush();
+
+    // Pixels held before the batch flushes on its own: the prepared levels
+    // of that much live beside the pixels until they are uploaded.
+    static constexpr size_t kFlushBytes = size_t{32} << 20;
+
+private:
+    struct Pending {
+        Tex2D* texture;
+        int32_t wrapS, wrapT, minFilter, magFilter;
+    };
+    WorkerPool& pool_;
+    float rgbScale_;
+    PixelBlock block_;
+    std::vector<Pending> pending_;
+    size_t pendingBytes_ = 0;
+    UploadBatch* outer_;
+};

@@ -1,0 +1,57 @@
+// JobLogs: entries made by jobs reach the log in job order and in the log's
+// own format, whichever worker ran which job and in whatever order they ended.
+#include "core/job_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/log.h"
+#include "core/worker_pool.h"
+
+namespace {
+
+TEST(JobLogs, EntriesAreWrittenInJobOrderWhateverTheWorkers) {
+    const std::string expected =
+        "\n[Job::Run] job 0 failed"
+        "\n[Job::Run] job 3 failed\nnote of 3"
+        "\n[Job::Run] job 6 failed"
+        "\n[Job::Run] job 9 failed";
+    for (unsigned workers : {1u, 4u}) {
+        WorkerPool pool(workers);
+        JobLogs logs(10);
+        // Which job ends first is up to the scheduler; the text must not be.
+        pool.Run(10, [&](size_t i) {
+            if (i % 3 != 0) return;
+            logs[i].Fail("Job::Run", "job " + std::to_string(i) + " failed");
+            if (i == 3) logs[i].Entry("note of 3");
+        });
+        LogCapture cap;
+        logs.Flush();
+        EXPECT_EQ(cap.Text(), expected) << workers << " workers";
+        // Flushed slots are empty: a second flush writes nothing.
+        cap.Clear();
+        logs.Flush();
+        EXPECT_EQ(cap.Text(), "");
+    }
+}
+
+TEST(JobLogs, FailMatchesLogFailAndResetEmptiesEverySlot) {
+    JobLog one;
+    EXPECT_FALSE(one.Fail("Tex2D::Prepare", "unsupported pixel format"));
+    std::string direct;
+    {
+        LogCapture cap;
+        LogFail("Tex2D::Prepare", "unsupported pixel format");
+        direct = cap.Text();
+    }
+    EXPECT_EQ(one.Text(), direct);
+
+    JobLogs logs(2);
+    logs[1].Fail("A::B", "c");
+    logs.Reset(3);
+    EXPECT_EQ(logs.Size(), 3u);
+    for (size_t i = 0; i < logs.Size(); ++i) EXPECT_TRUE(logs[i].Empty()) << i;
+}
+
+}  // namespace

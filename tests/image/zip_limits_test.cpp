@@ -1,0 +1,170 @@
+// IZipFile and the texture archives held to the size of the archive: entries
+// whose data overlap are left out (else one block of data named by hundreds
+// of records is extracted hundreds of times), 65,535 entries are found by
+// name through a table, the folders of a deep name are made once for every
+// entry in them, and the archive loaders' name slots follow the names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "image/extract_root.h"
+#include "image/tex3d.h"
+#include "image/tex_multi_support.h"
+#include "image/zip_file.h"
+#include "image/zip_writer.h"
+#include "support/alloc_counter.h"
+
+namespace fs = std::filesystem;
+using namespace ziptest;
+
+namespace {
+
+// Bytes of every file below root.
+uint64_t BytesBelow(const std::string& root) {
+    uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) total += e.file_size();
+    return total;
+}
+
+// Room for the temporary names of the deepest entries.
+constexpr int32_t kTempName = 8192;
+
+class ZipLimits : public ExtractRootTest {};
+class ArchiveSlots : public multitex::MultiTexTest {};
+
+struct OverlapCase {
+    const char* label;
+    std::function<std::string(Layout&)> make;
+    std::vector<std::string> listed;  // in central directory order
+    size_t leftOut;                   // log entries of left-out files
+};
+
+TEST_F(ZipLimits, EntriesWhoseDataOverlapAreLeftOut) {
+    const std::string block(64 * 1024, 'b');
+    const OverlapCase cases[] = {
+        {"disjoint entries",
+         [&](Layout& l) { return Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", block)}, "", &l); },
+         {"a.tga", "b.tga"}, 0},
+        // 500 records naming the local header of one 64 KiB entry: each would
+        // be extracted on its own, 31 MiB from an archive of 100 KiB.
+        {"500 records naming one entry's data",
+         [&](Layout& l) {
+             std::vector<Item> items{DosFile("a.tga", "aaaa"), DosFile("b.tga", block)};
+             for (int i = 0; i < 499; ++i) items.push_back(DosFile("c" + std::to_string(1000 + i) + ".tga", "c"));
+             std::string b = Build(items, "", &l);
+             for (size_t i = 2; i < items.size(); ++i) Set32(b, l.central[i] + 42, l.local[1]);
+             return b;
+         },
+         {"a.tga"}, 500},
+        // The local header claims more data than lies before the next entry.
+        {"data running into the next entry",
+         [&](Layout& l) {
+             std::string b = Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", "bbbb"), DosFile("c.tga", "cccc")}, "",
+                                   &l);
+             Set32(b, l.local[0] + 18, 40);
+             Set32(b, l.local[0] + 22, 40);
+             return b;
+         },
+         {"c.tga"}, 2},
+    };
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Layout lay;
+        dir.Write("t.zip", c.make(lay));
+        LogCapture log;
+        IZipFile zip;
+        ASSERT_TRUE(zip.Open("t.zip"));
+        std::vector<std::string> listed;
+        for (int32_t i = 0; i < zip.GetFileCount(); ++i) listed.push_back(zip.GetFilename(i));
+        EXPECT_EQ(listed, c.listed);
+        size_t leftOut = 0;
+        for (size_t at = log.Text().find("left out : its data overlap another entry's"); at != std::string::npos;
+             at = log.Text().find("left out : its data overlap another entry's", at + 1))
+            ++leftOut;
+        EXPECT_EQ(leftOut, c.leftOut) << log.Text().substr(0, 400);
+        // Everything that is listed, extracted, is no larger than the archive.
+        char name[kTempName];
+        for (int32_t i = 0; i < zip.GetFileCount(); ++i)
+            ASSERT_TRUE(zip.UncompressFile(zip.GetFilename(i), name, kTempName));
+        EXPECT_LE(BytesBelow(root), lay.size);
+        EXPECT_TRUE(zip.RemoveAllTempFile());
+        EXPECT_TRUE(RootIsEmpty());
+    }
+}
+
+TEST_F(ZipLimits, EveryOneOf65535EntriesIsFoundByName) {
+    std::vector<Item> items;
+    items.reserve(65535);
+    for (int i = 0; i < 65535; ++i) items.push_back(DosFile("n/" + std::to_string(100000 + i) + ".tga", "x"));
+    dir.Write("many.zip", Build(items));
+    IZipFile zip;
+    ASSERT_TRUE(zip.Open("many.zip"));
+    ASSERT_EQ(zip.GetFileCount(), 65535);
+    // A pass over every name: one look-up each, as the texture archives make.
+    const std::vector<IZipFile::Entry>& entries = zip.Entries();
+    for (int32_t i = 0; i < 65535; ++i) {
+        const char* name = zip.GetFilename(i);
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(name, "n/" + std::to_string(100000 + i) + ".tga");
+        ASSERT_EQ(zip.Find(name), &entries[static_cast<size_t>(65534 - i)]) << name;
+    }
+    EXPECT_EQ(zip.Find("n/099999.tga"), nullptr);
+    EXPECT_EQ(zip.Find("N/100000.TGA"), nullptr);  // names are compared as stored
+    // The first and the last, extracted, are then also found by their copies.
+    for (const char* wanted : {"n/100000.tga", "n/165534.tga"}) {
+        char name[kTempName];
+        ASSERT_TRUE(zip.UncompressFile(wanted, name, kTempName));
+        ASSERT_NE(zip.Find(name), nullptr);
+        EXPECT_EQ(zip.Find(name)->name, wanted);
+    }
+    EXPECT_TRUE(zip.RemoveAllTempFile());
+    EXPECT_TRUE(RootIsEmpty());
+}
+
+TEST_F(ZipLimits, TheFoldersOfADeepNameAreMadeOnce) {
+    std::string deep;
+    for (int i = 0; i < 1000; ++i) deep += "d/";
+    dir.Write("deep.zip", Build({DosFile(deep + "x.tga", "xx"), DosFile(deep + "y.tga", "yyy"),
+                                 DosFile(deep.substr(0, 1998) + "z.tga", "z")}));
+    IZipFile zip;
+    ASSERT_TRUE(zip.Open("deep.zip"));
+    ASSERT_EQ(zip.GetFileCount(), 3);
+    char name[kTempName];
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(zip.UncompressFile(zip.GetFilename(i), name, kTempName)) << i;
+        EXPECT_TRUE(fs::is_regular_file(name));
+    }
+    // 1,000 folders for the three names, not 1,000 for each of them.
+    EXPECT_EQ(zip.DirectoriesMade(), 1000u);
+    EXPECT_TRUE(zip.RemoveAllTempFile());
+    EXPECT_TRUE(RootIsEmpty());
+    // Made again after they were removed.
+    ASSERT_TRUE(zip.UncompressFile(zip.GetFilename(0), name, kTempName));
+    EXPECT_EQ(zip.DirectoriesMade(), 2000u);
+    EXPECT_TRUE(zip.RemoveAllTempFile());
+    EXPECT_TRUE(RootIsEmpty());
+}
+
+// 128 slices: fixed slots of 4 KiB for their names would be a block of
+// 512 KiB; slots as long as the longest name are some 60 bytes each.
+TEST_F(ArchiveSlots, FollowTheNames) {
+    SetNpot(true);
+    std::vector<Item> items;
+    for (int i = 0; i < 128; ++i)
+        items.push_back(DosFile("s" + std::to_string(100 + i) + ".tga", multitex::Picture::Pattern(2, 2, 3, i).File()));
+    dir.Write("vol.zip", Build(items));
+    Tex3D vol;
+    ResetLargestAllocation();
+    ASSERT_TRUE(vol.Load("vol.zip"));
+    EXPECT_LT(LargestAllocation(), 64u * 1024);
+    EXPECT_EQ(vol.depth, 128u);
+    EXPECT_EQ(Slot(vol, 127), multitex::Picture::Pattern(2, 2, 3, 127).block);
+    EXPECT_TRUE(RootIsEmpty());
+}
+
+}  // namespace

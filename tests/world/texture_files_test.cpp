@@ -1,0 +1,132 @@
+// The texture lump bound through the game data: a name tries ".tga", then
+// ".jpg", then ".png", the folder or archive in front holding any of them
+// winning; stage images and sky faces are found under their other
+// extensions; names the file system refuses stay unbound with a log entry;
+// and the lump ends with one entry per name left unbound and a count of
+// what the entries got.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "files/deflate_bytes.h"
+#include "image/jpeg_image.h"
+#include "image/jpeg_writer.h"
+#include "image/png_writer.h"
+#include "image/tex2d.h"
+#include "image/tex_cube.h"
+#include "image/zip_writer.h"
+#include "shader/shader.h"
+#include "small_map.h"
+#include "support/game_files.h"
+#include "support/tga_bytes.h"
+#include "world/material.h"
+
+using namespace ziptest;
+
+namespace {
+
+Item Deflated(std::string name, std::string data) {
+    Item it = DosFile(std::move(name), std::move(data));
+    it.method = 8;
+    it.payload = RawDeflate(it.data);
+    return it;
+}
+
+// 2 x 2 pictures of one colour each, told apart by their pixels.
+std::string Solid(uint8_t r, uint8_t g, uint8_t b) {
+    std::string p;
+    for (int i = 0; i < 4; ++i) p += std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+    return p;
+}
+std::string Jpeg(uint8_t r, uint8_t g, uint8_t b) { return jpegtest::WriteJpeg(2, 2, 3, Solid(r, g, b), 95); }
+std::string Png(uint8_t r, uint8_t g, uint8_t b) {
+    pngtest::PngImageDesc desc;
+    desc.width = desc.height = 2;
+    desc.rows = Solid(r, g, b);
+    return pngtest::WritePng(desc);
+}
+std::string Tga(uint8_t r, uint8_t g, uint8_t b) {
+    TgaHeader h;
+    h.type = 2;
+    h.depth = 24;
+    h.width = h.height = 2;
+    return ::Tga(h, Solid(b, g, r));
+}
+
+// The first pixel of a material's image, "r g b", or what it is bound to.
+std::string FirstPixel(const Material& m) {
+    const Tex2D* t = m.GetTexture();
+    if (!t) return m.Type() == Material::kShader ? "shader" : "unbound";
+    const uint8_t* p = t->pixels;
+    return std::to_string(p[0] / 10) + " " + std::to_string(p[1] / 10) + " " + std::to_string(p[2] / 10);
+}
+
+class TextureFiles : public maptest::MapTest {
+protected:
+    void SetUp() override {
+        maptest::MapTest::SetUp();
+        world.keepTexturePixels = true;  // FirstPixel reads the pixel copies
+    }
+};
+
+TEST_F(TextureFiles, NamesFindTheirPicturesInTheGameDataInFrontFirst) {
+    dir.Write("data/t/c.tga", Tga(10, 10, 10));
+    dir.Write("data/t/d.tga", Tga(20, 20, 20));
+    dir.Write("game/t/b.png", Png(30, 30, 30));
+    dir.Write("game/t/e.tga", Tga(40, 40, 40));
+    dir.Write("game/t/e.png", Png(50, 50, 50));
+    dir.Write("game/pak.zip",
+              Build({Deflated("t/a.jpg", Jpeg(60, 60, 60)), Deflated("t/c.jpg", Jpeg(70, 70, 70)),
+                     Deflated("t/st.png", Png(80, 80, 80)),
+                     Deflated("scripts/s.shader", "t/s\n{\n\tskyParms env/sky 512 -\n\t{\n\t\tmap t/st.tga\n\t}\n}\n")}));
+    for (const char* side : {"lf", "rt", "up", "dn", "ft", "bk"})
+        dir.Write(std::string("game/env/sky_") + side + ".jpg", Jpeg(90, 90, 90));
+    mapc::BspFile f = maptest::SmallMap();
+    for (const char* name : {"t/a", "t/b", "t/c", "t/d", "t/e", "t/none", "../evil", "t/none", "t/s"})
+        f.AddTexture(name, 0, 1);
+
+    GameFiles files({dir.Path() + "/game", dir.Path() + "/data"});
+    std::string log;
+    ASSERT_TRUE(Load(f, &log));
+    ASSERT_EQ(world.materialCount, 10);
+    const std::vector<std::string> bound = {
+        "unbound",  // test/plain
+        "6 6 6",    // t/a.jpg of the game's archive
+        "3 3 3",    // t/b.png of the game's folder
+        "7 7 7",    // t/c.jpg of the game's archive, in front of the data folder's t/c.tga
+        "2 2 2",    // t/d.tga of the data folder
+        "4 4 4",    // t/e.tga before t/e.png
+        "unbound", "unbound", "unbound", "shader",
+    };
+    for (int32_t i = 0; i < world.materialCount; ++i) EXPECT_EQ(FirstPixel(world.materials[i]), bound[i]) << i;
+    // The script in the archive names its stage image ".tga" and its sky
+    // faces without an extension; the game data ship ".png" and ".jpg".
+    const Shader* s = world.materials[9].GetShader();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->stages.size(), 1u);
+    ASSERT_NE(s->stages[0]->map, nullptr);
+    EXPECT_TRUE(s->stages[0]->map->IsValid());
+    ASSERT_NE(s->farBox, nullptr);
+    EXPECT_TRUE(s->farBox->IsValid());
+
+    EXPECT_EQ(log,
+              "\n[FileSystem::FindFirst] name \"../evil.tga\" refused : it has a \"..\" component"
+              "\n[World::LoadTextures] no image or shader for \"test/plain\""
+              "\n[World::LoadTextures] no image or shader for \"t/none\""
+              "\n[World::LoadTextures] no image or shader for \"../evil\""
+              "\n[World::LoadTextures] 10 textures : 5 images, 1 shaders, 4 unbound"
+              "\n[World::Load] map \"m.bsp\" successfully loaded");
+}
+
+TEST_F(TextureFiles, TheSmallMapReportsItsOneUnboundTexture) {
+    LogCapture cap;
+    mapc::BspFile f = maptest::SmallMap();
+    ASSERT_TRUE(f.WriteFile("m.bsp"));
+    ASSERT_TRUE(world.Load("m.bsp"));
+    EXPECT_EQ(cap.Text(), maptest::kTextureReport + "\n[World::Load] map \"m.bsp\" successfully loaded");
+}
+
+}  // namespace
