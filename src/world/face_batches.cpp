@@ -34,9 +34,11 @@ const Stage* FirstDrawnStage(const World::Shader& shader) {
 }  // namespace
 
 bool ShaderKeepsWalkPlace(const World::Shader& shader) {
-    // A sky face writes depth only; a shader whose stages were all dropped
-    // draws as a face without one.
-    if (shader.IsSky() || shader.DrawsAsUnbound()) return false;
+    // A sky face writes depth and no colour: what was drawn behind it before
+    // stays seen, what is drawn behind it after is hidden.
+    if (shader.IsSky()) return true;
+    // A shader whose stages were all dropped draws as a face without one.
+    if (shader.DrawsAsUnbound()) return false;
     const Stage* first = FirstDrawnStage(shader);
     if (!first) return false;  // draws nothing anywhere
     const bool writesNoDepth = (first->flags & Stage::kBlend) && !(first->flags & Stage::kDepthWrite);

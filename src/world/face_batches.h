@@ -23,11 +23,13 @@
 // Opaque faces write depth, so their order changes nothing but which of two
 // fragments at exactly the same depth stays.
 //
-// A face whose first pass writes no depth (ShaderKeepsWalkPlace: a flare
-// added over what is behind it) is the exception: what the walk drew before
-// it shows through it, and what the walk draws after it covers it. It keeps
-// its place in the walk's order: the faces collected before it are drawn
-// (near to far, in groups) before it, those after it after it.
+// A face whose colour does not follow from the nearest depth
+// (ShaderKeepsWalkPlace: a flare added over what is behind it, which writes
+// no depth; a sky face, which writes depth and no colour) is the exception:
+// what the walk drew before it stays seen through it, and what the walk
+// draws after it covers it or is hidden by it. It keeps its place in the
+// walk's order: the faces collected before it are drawn (near to far, in
+// groups) before it, those after it after it.
 //
 // The translucent faces drawn after everything keep their order (DrawLate):
 // only faces next to each other in it that share a light map and a shader
@@ -62,7 +64,8 @@ bool ShaderSharesPasses(const World::Shader& shader);
 // Whether a pass of the shader binds the face's light map ("map $lightmap").
 bool ShaderBindsLightmap(const World::Shader& shader);
 // Whether the faces of a shader must be drawn where the walk meets them:
-// their first pass writes no depth, or tests depth its own way. (The faces
+// their first pass writes no depth, or tests depth its own way, or they
+// write depth and no colour (the sky's). (The faces
 // of any other shader that shares its passes are drawn pass by pass for
 // several at once, which leaves each later pass over a face to meet that
 // face's own depth.)

@@ -1,6 +1,7 @@
 // The two renderers of the World over the maps of the run-time tree (the
-// default map, and Foundry, written the way other compilers write maps):
-// from every spawn point, looking four ways, the frame drawn face by face
+// default map, and Foundry, written the way other compilers write maps) and
+// a map of every shader effect: from every spawn point (or a few points of
+// the effects map), looking four ways, the frame drawn face by face
 // and the same frame drawn from the static buffers count the same faces,
 // triangles and patches, handle the same faces, leave the same depth buffer,
 // and show the same pixels, except where two faces meet the final depth of
@@ -13,7 +14,8 @@
 // identity colour for every depth-writing face of the frame against its
 // depth buffer (equal depth only), once in face order and once backwards:
 // a pixel that two faces reach shows one face one way and another the other
-// way. Every pixel in which the two frames differ must be one of them.
+// way. Every pixel in which the two frames differ must be one of them. (Noise
+// waves draw from the same seed in both frames.)
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -23,11 +25,17 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "gfx/gl_extensions.h"
 #include "render_scene.h"
 #include "shader/shader.h"
+#include "support/effects_map.h"
+#include "world/deform.h"
 #include "world/face.h"
 #include "world/face_batches.h"
+#include "world/face_scratch.h"
+#include "world/fog.h"
+#include "world/sky.h"
 #include "world/material.h"
 
 namespace rendertest {
@@ -42,6 +50,8 @@ struct Picture {
 
 class RendererMatchTest : public RenderTest {
 protected:
+    static constexpr uint32_t kSeed = 46;
+
     // Loads a map of the build's run-time tree; false when it is not there.
     bool LoadFromData(const char* map) {
         const char* build = std::getenv("ORV_BUILD_DIR");
@@ -56,8 +66,11 @@ protected:
         return loaded;
     }
 
+    // A frame by one renderer, the random values of noise waves drawn from
+    // the same seed each time.
     Picture Draw(bool buffers, uint32_t ms) {
         world.useStaticBuffers = buffers;
+        SeedRandom(kSeed);
         Frame(ms);
         DropText();
         Picture p;
@@ -73,12 +86,13 @@ protected:
     }
 
     // Whether face i wrote depth in the frame just drawn: handled, not
-    // deferred, and drawn by a first pass that writes depth.
+    // deferred, and a sky face or drawn by a first pass that writes depth.
     bool WroteDepth(int32_t i) {
         if (!world.drawnSet.IsSet(i) || world.deferredSet.IsSet(i)) return false;
         const Face& face = *world.faces[i];
         const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
         if (face.IsListable() || !shader) return true;
+        if (shader->IsSky()) return true;
         return !(shader->surfaceFlags & World::Shader::kNoDraw) && !shader->stages.empty() &&
                !ShaderKeepsWalkPlace(*shader);
     }
@@ -124,6 +138,9 @@ protected:
             const Vec3& at = offset[static_cast<size_t>(i)];
             glPushMatrix();
             glTranslatef(at.x, at.y, at.z);
+            // A deformed face where the frame drew it.
+            Vertex* deformed = shader ? DeformFace(*shader, face, world.animationClock, camera.position - at) : nullptr;
+            const VertexSwap moved(face, deformed ? deformed : face.vertices);
             face.Draw(camera.position - at);
             glPopMatrix();
         }
@@ -135,15 +152,18 @@ protected:
         return ReadPixelsRGBA(0, 0, width_, height_);
     }
 
-    // Compares both renderers from every spawn point looking four ways.
-    void CompareViews(const char* map) {
-        ASSERT_FALSE(world.spawnPoints.empty());
+    // Compares both renderers from every spawn point (at eye height), or
+    // from the given points, looking four ways.
+    void CompareViews(const char* map, std::vector<Vec3> eyes = {}) {
+        if (eyes.empty())
+            for (const SpawnPoint& spawn : world.spawnPoints) eyes.push_back(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0));
+        ASSERT_FALSE(eyes.empty());
         int64_t differing = 0, ambiguous = 0, pixels = 0;
-        for (const SpawnPoint& spawn : world.spawnPoints) {
+        for (const Vec3& eye : eyes) {
             for (float turn : {0.0f, 1.57f, 3.14f, 4.71f}) {
-                SCOPED_TRACE(std::string(map) + " from " + std::to_string(spawn.origin.x) + " " +
-                             std::to_string(spawn.origin.z) + " turned " + std::to_string(turn));
-                Look(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0), -0.1f, turn);
+                SCOPED_TRACE(std::string(map) + " from " + std::to_string(eye.x) + " " + std::to_string(eye.z) +
+                             " turned " + std::to_string(turn));
+                Look(eye, -0.1f, turn);
                 // Both at the same animation clock.
                 const Picture faceByFace = Draw(false, 16);
                 const Picture fromBuffers = Draw(true, 0);
@@ -168,6 +188,7 @@ protected:
                     if (std::equal(a, a + 3, b)) continue;
                     ++differing;
                     unexplained += !twoFaces;
+
                 }
                 EXPECT_EQ(unexplained, 0) << "pixels that differ where one face alone meets the depth";
                 pixels += static_cast<int64_t>(faceByFace.depth.size());
@@ -185,6 +206,21 @@ TEST_F(RendererMatchTest, DefaultMap) {
     if (!LoadFromData("map/T8dm6.bsp")) GTEST_SKIP() << "no default map in the run-time tree";
     ASSERT_TRUE(world.DrawsFromBuffers());
     CompareViews("T8dm6");
+}
+
+// Every shader effect: deformed faces and passes computed per vertex drawn
+// one by one, alpha and depth tests, polygon offset, sort orders, the sky
+// and fog, from outside the fog and from inside it.
+TEST_F(RendererMatchTest, MapOfEveryShaderEffect) {
+    ASSERT_TRUE(LoadRecords(effects::Scene([this](const std::string& path, const std::string& bytes) {
+        dir.Write(path, bytes);
+    })));
+    ASSERT_TRUE(world.DrawsFromBuffers());
+    ASSERT_NE(world.sky, nullptr);
+    ASSERT_NE(world.fog, nullptr);
+    ASSERT_NE(world.sky, nullptr);
+    ASSERT_NE(world.fog, nullptr);
+    CompareViews("effects", {FromFile(512, 200, 64), FromFile(512, 800, 100), FromFile(200, 700, 300)});
 }
 
 TEST_F(RendererMatchTest, MapInOtherCompilersLayout) {
