@@ -40,8 +40,7 @@ int g_loads = 0;
 void DefinitionImages(std::string_view script, int line, std::vector<std::string>& out) {
     std::istringstream in{std::string(script)};
     std::string text;
-    for (int n = 1; n < line && std::getline(in, text); ++n) {
-    }
+    for (int n = 1; n < line && std::getline(in, text); ++n) {}
     auto add = [&out](const std::string& name) {
         std::string file;
         Image::FindFile(name.c_str(), file);
@@ -73,8 +72,8 @@ void DefinitionImages(std::string_view script, int line, std::vector<std::string
                 for (const char* side : {"_lt", "_rt", "_up", "_dn", "_ft", "_bk"}) {
                     const std::string face = t[i] + side;
                     std::string file;
-                    if (Image::FindFile(Image::HasPictureExtension(face.c_str()) ? face.c_str() : (face + ".tga").c_str(),
-                                        file))
+                    if (Image::FindFile(
+                            Image::HasPictureExtension(face.c_str()) ? face.c_str() : (face + ".tga").c_str(), file))
                         out.push_back(file);
                 }
             }
@@ -94,7 +93,9 @@ uint64_t WithMipmaps(uint64_t width, uint64_t height, uint64_t components) {
 
 }  // namespace
 
-BenchMap DefaultMap() { return {"default", FromEnv("ORV_BENCH_DEFAULT_TREE", ORV_BENCH_DEFAULT_TREE), "map/T8dm6.bsp"}; }
+BenchMap DefaultMap() {
+    return {"default", FromEnv("ORV_BENCH_DEFAULT_TREE", ORV_BENCH_DEFAULT_TREE), "map/T8dm6.bsp"};
+}
 BenchMap BigMap() { return {"big", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/big.bsp"}; }
 BenchMap OpenMap() { return {"open", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/open.bsp"}; }
 

@@ -171,7 +171,8 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     }
     Frames frames(*world);
 
-    double buffered = 0, baseline = 0, submitBuffered = 0, submitBaseline = 0, faces = 0, triangles = 0, groups = 0, draws = 0, alone = 0;
+    double buffered = 0, baseline = 0, submitBuffered = 0, submitBaseline = 0, faces = 0, triangles = 0, groups = 0,
+           draws = 0, alone = 0;
     int32_t mostFaces = 0, mostTriangles = 0, mismatches = 0;
     bool baselineFirst = true;
     for (auto _ : state) {

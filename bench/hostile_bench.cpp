@@ -65,12 +65,14 @@ bsp::Leaf LeafOf(int32_t firstFace, int32_t faces, int32_t firstBrush, int32_t b
 // nodes, leafs and leaf lists.
 mapc::BspFile Base() {
     mapc::BspFile f;
-    f.SetEntities("{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 64\"\n}\n");
+    f.SetEntities(
+        "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 64\"\n}\n");
     f.AddTexture("test/solid", 0, 1);
     f.AddLightmapFilled(64, 64, 64);
     f.AddPlane(0, 0, 1, 0);
     const int32_t side = f.Count<bsp::BrushSide>(bsp::kBrushSides);
-    const float planes[6][4] = {{1, 0, 0, 512}, {-1, 0, 0, 512}, {0, 1, 0, 512}, {0, -1, 0, 512}, {0, 0, 1, 0}, {0, 0, -1, 64}};
+    const float planes[6][4] = {{1, 0, 0, 512},  {-1, 0, 0, 512}, {0, 1, 0, 512},
+                                {0, -1, 0, 512}, {0, 0, 1, 0},    {0, 0, -1, 64}};
     for (const auto& p : planes) f.AddBrushSide(f.AddPlane(p[0], p[1], p[2], p[3]), 0);
     f.AddBrush(side, 6, 0);
     return f;
@@ -180,7 +182,8 @@ mapc::BspFile ManySidedBrush(int32_t entries, int32_t sides) {
 // Patches of 3 x 3 sharing one set of nine control points: n of them.
 mapc::BspFile SharedPatches(int32_t n, int32_t extraVertices) {
     mapc::BspFile f = Base();
-    for (int32_t i = 0; i < 9 + extraVertices; ++i) f.AddVertex(Vert(static_cast<float>(i % 3) * 16, static_cast<float>(i / 3 % 3) * 16, 0));
+    for (int32_t i = 0; i < 9 + extraVertices; ++i)
+        f.AddVertex(Vert(static_cast<float>(i % 3) * 16, static_cast<float>(i / 3 % 3) * 16, 0));
     f.AddMeshVert(0);
     for (int32_t i = 0; i < n; ++i) {
         bsp::FaceRecord r = Face(2, 0, 9);
@@ -217,16 +220,16 @@ struct HostileCase {
 
 // Sizes chosen for files of about 340 KB (the light-map page is 48 KB of it).
 const HostileCase kCases[] = {
-    {"fans", [] { return SharedFans(2000, 2000); }},            // 4 M fan vertices: refused
+    {"fans", [] { return SharedFans(2000, 2000); }},              // 4 M fan vertices: refused
     {"fans_within_budget", [] { return SharedFans(2800, 60); }},  // 168 000: just under the drawing budget
-    {"runs", [] { return SharedRuns(2000, 20000); }},           // 40 M indices: refused
+    {"runs", [] { return SharedRuns(2000, 20000); }},             // 40 M indices: refused
     {"runs_within_budget", [] { return SharedRuns(2500, 60); }},  // 150 000 indices
     {"face_lists", [] { return SharedFaceLists(3000, 50000); }},  // 150 M entries: refused
     {"face_lists_within_budget", [] { return SharedFaceLists(3000, 100); }},
     {"shared_children", [] { return SharedChildren(9000); }},
     {"reversed_chain", [] { return ReversedChain(4500); }},
     {"many_sided_brush", [] { return ManySidedBrush(20000, 20000); }},
-    {"patches", [] { return SharedPatches(2800, 0); }},          // refused
+    {"patches", [] { return SharedPatches(2800, 0); }},                   // refused
     {"patches_within_budget", [] { return SharedPatches(1150, 4600); }},  // 248 400 vertices, 54 per vertex
     {"models", [] { return SharedModels(3000, 2000); }},
 };

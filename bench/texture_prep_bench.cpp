@@ -97,7 +97,8 @@ public:
 
     const std::vector<Source>& Sources() const { return sources_; }
     size_t Images() const {
-        return static_cast<size_t>(std::count_if(sources_.begin(), sources_.end(), [](const Source& s) { return !s.lightmap; }));
+        return static_cast<size_t>(
+            std::count_if(sources_.begin(), sources_.end(), [](const Source& s) { return !s.lightmap; }));
     }
 
 private:
@@ -254,7 +255,8 @@ void CompressionLoss(benchmark::State& state, const BenchMap& subject) {
                                   s.format, GL_UNSIGNED_BYTE, s.pixels);
             }
             AddLevels(driver, exact);
-            for (auto [quality, loss] : {std::pair{DxtQuality::kFast, &fast}, std::pair{DxtQuality::kBalanced, &balanced}}) {
+            for (auto [quality, loss] :
+                 {std::pair{DxtQuality::kFast, &fast}, std::pair{DxtQuality::kBalanced, &balanced}}) {
                 TexturePrepOptions o = s.options;
                 o.quality = quality;
                 PrepareTexture(s.pixels, s.width, s.height, s.format, GL_UNSIGNED_BYTE, o, blocks, log);

@@ -34,10 +34,10 @@ void AskEveryKey(const std::string& text) {
         size_t bytes;
     };
     const Request requests[] = {
-        {"classname", EntityKey::kTextSize}, {"music", EntityKey::kTextSize},  {"message", EntityKey::kTextSize},
+        {"classname", EntityKey::kTextSize},  {"music", EntityKey::kTextSize}, {"message", EntityKey::kTextSize},
         {"targetname", EntityKey::kTextSize}, {"model", EntityKey::kTextSize}, {"angle", sizeof(float)},
         {"origin", 3 * sizeof(float)},        {"_color", 3 * sizeof(float)},   {"spawnflags", sizeof(int32_t)},
-        {"light", sizeof(int32_t)},           {"ambient", sizeof(int32_t)},     {"unknown_key", EntityKey::kTextSize},
+        {"light", sizeof(int32_t)},           {"ambient", sizeof(int32_t)},    {"unknown_key", EntityKey::kTextSize},
     };
     constexpr int32_t kCount = sizeof requests / sizeof requests[0];
     std::unique_ptr<std::unique_ptr<char[]>[]> buffers(new std::unique_ptr<char[]>[kCount]);
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Camera camera;
     world.PlaceCamera(camera);
     AskEveryKey(text);
-    fuzz::Note(std::to_string(world.spawnPoints.size()) + " spawn points, message \"" +
-               world.worldspawn.message + "\"");
+    fuzz::Note(std::to_string(world.spawnPoints.size()) + " spawn points, message \"" + world.worldspawn.message +
+               "\"");
     return 0;
 }

@@ -44,8 +44,8 @@ void CheckArchive(const std::string& path, size_t size) {
         }
     }
     FUZZ_CHECK(kTarget, total <= kDeflateLimit * size, "the entries inflate to more than the file can hold");
-    fuzz::Note(std::to_string(archive.Entries().size()) + " entries, " + std::to_string(extracted) +
-               " extracted, " + std::to_string(total) + " bytes");
+    fuzz::Note(std::to_string(archive.Entries().size()) + " entries, " + std::to_string(extracted) + " extracted, " +
+               std::to_string(total) + " bytes");
 }
 
 void CheckFileSystem() {

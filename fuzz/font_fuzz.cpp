@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mgr.Render(16);
         fuzz::Note("font loaded");
     } else {
-        FUZZ_CHECK(kTarget, mgr.FontCount() == 0 && mgr.fonts[0].base == 0 && !mgr.fonts[0].texture.pixels &&
-                                mgr.fonts[0].texture.name == 0,
+        FUZZ_CHECK(kTarget,
+                   mgr.FontCount() == 0 && mgr.fonts[0].base == 0 && !mgr.fonts[0].texture.pixels &&
+                       mgr.fonts[0].texture.name == 0,
                    "a failed font did not leave its record free");
         fuzz::Note("font refused");
     }

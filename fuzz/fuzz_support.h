@@ -58,7 +58,7 @@ long CountEntries(const std::string& root);
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(target, condition, what)                 \
-    do {                                                    \
-        if (!(condition)) ::fuzz::Fail((target), (what));   \
+#define FUZZ_CHECK(target, condition, what)               \
+    do {                                                  \
+        if (!(condition)) ::fuzz::Fail((target), (what)); \
     } while (0)

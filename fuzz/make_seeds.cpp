@@ -154,8 +154,8 @@ void MakeImages() {
         uint16_t w, h;
     };
     const Case raw[] = {
-        {"rgb24.tga", 2, 24, 0, 3, 2},   {"rgba32_top.tga", 2, 32, 0x20, 2, 3}, {"la16.tga", 2, 16, 0, 2, 2},
-        {"grey8.tga", 3, 8, 0, 4, 3},    {"grey16_top.tga", 3, 16, 0x20, 3, 3},
+        {"rgb24.tga", 2, 24, 0, 3, 2}, {"rgba32_top.tga", 2, 32, 0x20, 2, 3}, {"la16.tga", 2, 16, 0, 2, 2},
+        {"grey8.tga", 3, 8, 0, 4, 3},  {"grey16_top.tga", 3, 16, 0x20, 3, 3},
     };
     for (const Case& c : raw) {
         TgaHeader h;
@@ -364,8 +364,9 @@ void MakeFileSystemArchives() {
     using namespace ziptest;
     std::string script = "textures/a\n{\n\t{\n\t\tmap textures/a.tga\n\t}\n}\n";
     Put("files", "game_data.zip",
-        Build({UnixDir("scripts/"), Deflated("scripts/a.shader", script), Deflated("Textures\\A.TGA", SmallImage(4, 4, 3)),
-               DosFile("maps/m.bsp", "IBSP"), Deflated("env/sky.txt", std::string(3000, 's'))},
+        Build({UnixDir("scripts/"), Deflated("scripts/a.shader", script),
+               Deflated("Textures\\A.TGA", SmallImage(4, 4, 3)), DosFile("maps/m.bsp", "IBSP"),
+               Deflated("env/sky.txt", std::string(3000, 's'))},
               "data"));
     // Two entries with one name in two cases, and an empty deflated entry.
     Put("files", "doubles.zip", Build({Deflated("a.txt", "one"), DosFile("A.TXT", "two"), Deflated("empty", "")}));
@@ -375,7 +376,8 @@ void MakeFileSystemArchives() {
     Set32(bomb, lay.central[0] + 24, 1024);
     Put("files", "bomb.zip", bomb);
     // Two central records sharing one local header.
-    std::string shared = Build({Deflated("x.bin", std::string(4096, 'x')), Deflated("y.bin", std::string(4096, 'x'))}, "", &lay);
+    std::string shared =
+        Build({Deflated("x.bin", std::string(4096, 'x')), Deflated("y.bin", std::string(4096, 'x'))}, "", &lay);
     Set32(shared, lay.central[1] + 42, lay.local[0]);
     Put("files", "shared.zip", shared);
 }

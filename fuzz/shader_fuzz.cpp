@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(kTarget, (material.Type() == Material::kShader) == (material.GetShader() != nullptr),
                "the material's type and object disagree");
     if (material.GetShader()) DrawWith(material);
-    fuzz::Note(material.GetShader() ? "\"" + name + "\": " + std::to_string(material.GetShader()->stages.size()) + " stages"
-                                    : "\"" + name + "\": unbound");
+    fuzz::Note(material.GetShader()
+                   ? "\"" + name + "\": " + std::to_string(material.GetShader()->stages.size()) + " stages"
+                   : "\"" + name + "\": unbound");
     material.Release();
     return 0;
 }

@@ -24,23 +24,22 @@ constexpr const char* kTarget = "world_load";
 constexpr const char* kMapPath = "fuzz.bsp";
 
 void CheckEmpty(const World& w) {
-    const bool empty = !w.materials && !w.vertices && !w.patchVertices && !w.lightmaps && !w.leafs &&
-                       !w.leafFaces && !w.planes && !w.nodes && !w.leafBrushes && !w.brushes && !w.brushSides &&
-                       !w.hshaders && !w.meshVertIdx && !w.faces && !w.polygons && !w.meshes && !w.billboards &&
-                       !w.patches && !w.visRows && w.displayListBase == 0;
+    const bool empty = !w.materials && !w.vertices && !w.patchVertices && !w.lightmaps && !w.leafs && !w.leafFaces &&
+                       !w.planes && !w.nodes && !w.leafBrushes && !w.brushes && !w.brushSides && !w.hshaders &&
+                       !w.meshVertIdx && !w.faces && !w.polygons && !w.meshes && !w.billboards && !w.patches &&
+                       !w.visRows && w.displayListBase == 0;
     const bool zero = w.vertexCount == 0 && w.patchVertexCount == 0 && w.meshVertIdxCount == 0 &&
                       w.materialCount == 0 && w.lightmapCount == 0 && w.leafCount == 0 && w.leafFaceCount == 0 &&
                       w.planeCount == 0 && w.nodeCount == 0 && w.leafBrushCount == 0 && w.brushCount == 0 &&
                       w.brushSideCount == 0 && w.hshaderCount == 0 && w.faceCount == 0 && w.meshCount == 0 &&
-                      w.polygonCount == 0 && w.patchCount == 0 && w.billboardCount == 0 &&
-                      w.visClusterCount == 0 && w.visBytesPerCluster == 0;
+                      w.polygonCount == 0 && w.patchCount == 0 && w.billboardCount == 0 && w.visClusterCount == 0 &&
+                      w.visBytesPerCluster == 0;
     FUZZ_CHECK(kTarget, empty && zero, "a failed load left part of the map behind");
 }
 
 void CheckLoaded(const World& w) {
     FUZZ_CHECK(kTarget, w.faceCount > 0 && w.faces && w.displayListBase != 0, "a loaded map without faces");
-    FUZZ_CHECK(kTarget,
-               w.meshCount + w.polygonCount + w.patchCount + w.billboardCount == w.faceCount,
+    FUZZ_CHECK(kTarget, w.meshCount + w.polygonCount + w.patchCount + w.billboardCount == w.faceCount,
                "face counts by type do not add up");
     for (int32_t i = 0; i < w.faceCount; ++i) FUZZ_CHECK(kTarget, w.faces[i] != nullptr, "a face without object");
 }
@@ -88,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(kTarget, cap.HasEntry(entry + " successfully loaded"), "no log entry for a loaded map");
         CheckLoaded(world);
         RunFrames(world);
-        fuzz::Note("loaded: " + std::to_string(world.faceCount) + " faces, " + std::to_string(world.spawnPoints.size()) +
-                   " spawn points, " + std::to_string(world.statFaces) + " faces drawn");
+        fuzz::Note("loaded: " + std::to_string(world.faceCount) + " faces, " +
+                   std::to_string(world.spawnPoints.size()) + " spawn points, " + std::to_string(world.statFaces) +
+                   " faces drawn");
     } else {
         FUZZ_CHECK(kTarget, cap.Text().find("\n" + entry + " : ") != std::string::npos,
                    "a failed load without its log entry");

@@ -26,8 +26,8 @@ constexpr const char* kTarget = "zip";
 constexpr const char* kArchive = "fuzz.zip";
 constexpr const char* kRoot = "zroot";
 
-std::string g_root;      // absolute path of the extraction root
-std::string g_workDir;   // absolute path of the fuzz directory
+std::string g_root;     // absolute path of the extraction root
+std::string g_workDir;  // absolute path of the fuzz directory
 
 // Nothing written beside the fuzz directory's own files, nothing left in or
 // outside the extraction root.

@@ -141,7 +141,8 @@ void AppFrame(uint32_t ms) {
         default:
             item->scale = Vec2(2.0f, 2.0f);
             item->SetColor(Vec4(1.0f, 0.0f, 0.0f, 1.0f));
-            *item << "Error : cannot load " << g_mapPath << "\n" << "Press Esc or Alt + F4 to exit";
+            *item << "Error : cannot load " << g_mapPath << "\n"
+                  << "Press Esc or Alt + F4 to exit";
             break;
     }
 }

@@ -69,7 +69,8 @@ std::string CommandLine::Usage(std::string_view program, std::string_view argume
     if (!arguments.empty()) text += " " + std::string(arguments);
     text += "\n\noptions:\n";
     size_t width = 6;  // "--help"
-    for (const Option& o : options_) width = std::max(width, o.name.size() + (o.values.empty() ? 0 : 1 + o.values.size()));
+    for (const Option& o : options_)
+        width = std::max(width, o.name.size() + (o.values.empty() ? 0 : 1 + o.values.size()));
     auto line = [&](const std::string& left, const std::string& help) {
         text += "  " + left + std::string(width - left.size() + 2, ' ') + help + "\n";
     };

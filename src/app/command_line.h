@@ -57,20 +57,20 @@ bool ParseSize(std::string_view text, int lo, int hi, int& width, int& height);
 // and angles are those of the map file's frame (z up) and degrees, as the
 // map's entities give them.
 struct ViewerOptions {
-    std::string data;        // the folder to run in; empty: the default (data_folder.h)
-    std::string map;         // the map path (bare words joined by spaces); empty: the default map
-    bool hasPos = false;     // --pos: the eye starts there in place of a player start
+    std::string data;     // the folder to run in; empty: the default (data_folder.h)
+    std::string map;      // the map path (bare words joined by spaces); empty: the default map
+    bool hasPos = false;  // --pos: the eye starts there in place of a player start
     float pos[3] = {0, 0, 0};
     bool hasAngles = false;  // --angles: pitch (positive looks down) and yaw (0 looks along +y)
     float pitch = 0;
     float yaw = 0;
-    int spawn = 0;           // --spawn N: the N-th player start (from 1); 0: one at random
-    float fov = 75.0f;       // vertical field of view, degrees
-    int width = 800;         // client size of the window
+    int spawn = 0;      // --spawn N: the N-th player start (from 1); 0: one at random
+    float fov = 75.0f;  // vertical field of view, degrees
+    int width = 800;    // client size of the window
     int height = 600;
     bool fullscreen = false;  // start in full screen
-    std::string game;        // --game DIR: a game folder in front of the data folder (app/game_options.h)
-    bool list = false;       // --list: print the maps of the game data and end
+    std::string game;         // --game DIR: a game folder in front of the data folder (app/game_options.h)
+    bool list = false;        // --list: print the maps of the game data and end
 };
 
 // --data, --game, --pos, --angles, --spawn, --fov, --size: the options of

@@ -21,7 +21,7 @@
 struct GameOptions {
     std::string game;  // --game DIR; empty without it
     bool list = false;
-    std::string map;   // the other arguments joined by spaces; empty: the default map
+    std::string map;  // the other arguments joined by spaces; empty: the default map
 };
 
 // Takes --game DIR and --list out of the arguments after the program name.

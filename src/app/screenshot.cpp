@@ -22,8 +22,8 @@ std::string FileSafe(const char* name) {
     std::string out;
     for (const char* p = name; p && *p; ++p) {
         const char c = *p;
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_';
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         out += keep ? c : '_';
     }
     return out.empty() ? "map" : out;

@@ -17,14 +17,11 @@ int RunViewer(int argc, const char* const* argv) {
     ViewerOptions options;
     std::string error, usage;
     switch (ParseViewerCommandLine(argc, argv, options, error, usage)) {
-        case CommandLine::Result::Help:
-            std::fputs(usage.c_str(), stdout);
-            return 0;
+        case CommandLine::Result::Help: std::fputs(usage.c_str(), stdout); return 0;
         case CommandLine::Result::Error:
             std::fprintf(stderr, "orvanta: %s\n%s", error.c_str(), usage.c_str());
             return 2;
-        case CommandLine::Result::Run:
-            break;
+        case CommandLine::Result::Run: break;
     }
 
     std::error_code ec;

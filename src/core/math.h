@@ -23,8 +23,15 @@ struct Vec2 {
 
     constexpr Vec2() = default;
     constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
-    void Set(float x_, float y_) { x = x_; y = y_; }
-    Vec2& operator+=(const Vec2& b) { x += b.x; y += b.y; return *this; }
+    void Set(float x_, float y_) {
+        x = x_;
+        y = y_;
+    }
+    Vec2& operator+=(const Vec2& b) {
+        x += b.x;
+        y += b.y;
+        return *this;
+    }
     float* Data() { return &x; }
     const float* Data() const { return &x; }
 };
@@ -39,9 +46,23 @@ struct Vec3 {
 
     constexpr Vec3() = default;
     constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-    void Set(float x_, float y_, float z_) { x = x_; y = y_; z = z_; }
-    Vec3& operator+=(const Vec3& b) { x += b.x; y += b.y; z += b.z; return *this; }
-    Vec3& operator-=(const Vec3& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
+    void Set(float x_, float y_, float z_) {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
+    Vec3& operator+=(const Vec3& b) {
+        x += b.x;
+        y += b.y;
+        z += b.z;
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& b) {
+        x -= b.x;
+        y -= b.y;
+        z -= b.z;
+        return *this;
+    }
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
@@ -80,7 +101,12 @@ struct Vec4 {
 
     constexpr Vec4() = default;
     constexpr Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-    void Set(float x_, float y_, float z_, float w_) { x = x_; y = y_; z = z_; w = w_; }
+    void Set(float x_, float y_, float z_, float w_) {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     Vec3 Xyz() const { return {x, y, z}; }
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
@@ -90,7 +116,10 @@ struct Vec4 {
         float len = std::sqrt(x * x + y * y + z * z);
         if (len >= kEpsilon) {
             float inv = 1.0f / len;
-            x *= inv; y *= inv; z *= inv; w *= inv;
+            x *= inv;
+            y *= inv;
+            z *= inv;
+            w *= inv;
         }
     }
     float* Data() { return &x; }
@@ -113,7 +142,12 @@ struct Mat4 {
     // Element (row r, column c) is float c * 4 + r.
     float& At(int r, int c) { return m[c * 4 + r]; }
     float At(int r, int c) const { return m[c * 4 + r]; }
-    void SetRow(int r, const Vec4& v) { At(r, 0) = v.x; At(r, 1) = v.y; At(r, 2) = v.z; At(r, 3) = v.w; }
+    void SetRow(int r, const Vec4& v) {
+        At(r, 0) = v.x;
+        At(r, 1) = v.y;
+        At(r, 2) = v.z;
+        At(r, 3) = v.w;
+    }
     void SetRow(int r, const Vec3& v, float w) { SetRow(r, Vec4(v.x, v.y, v.z, w)); }
     Vec4 Column(int c) const { return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]}; }
     Mat4 Transposed() const {
@@ -125,18 +159,24 @@ struct Mat4 {
     Mat4& operator*=(const Mat4& b);
     static Mat4 RotationZ(float t) {
         Mat4 r;
-        r.At(0, 0) = std::cos(t); r.At(1, 0) = std::sin(t);
-        r.At(0, 1) = -std::sin(t); r.At(1, 1) = std::cos(t);
+        r.At(0, 0) = std::cos(t);
+        r.At(1, 0) = std::sin(t);
+        r.At(0, 1) = -std::sin(t);
+        r.At(1, 1) = std::cos(t);
         return r;
     }
     static Mat4 Scale(float sx, float sy, float sz) {
         Mat4 s;
-        s.At(0, 0) = sx; s.At(1, 1) = sy; s.At(2, 2) = sz;
+        s.At(0, 0) = sx;
+        s.At(1, 1) = sy;
+        s.At(2, 2) = sz;
         return s;
     }
     static Mat4 Translation(float tx, float ty, float tz) {
         Mat4 t;
-        t.At(0, 3) = tx; t.At(1, 3) = ty; t.At(2, 3) = tz;
+        t.At(0, 3) = tx;
+        t.At(1, 3) = ty;
+        t.At(2, 3) = tz;
         return t;
     }
     float* Data() { return m; }

@@ -23,7 +23,8 @@ plat::PixelFormatDesc OglMgr::RequestedPixelFormat() {
     plat::PixelFormatDesc pfd;
     pfd.size = 40;
     pfd.version = 1;
-    pfd.flags = plat::kPfdDrawToWindow | plat::kPfdSupportOpenGL | plat::kPfdDoubleBuffer | plat::kPfdGenericAccelerated;
+    pfd.flags =
+        plat::kPfdDrawToWindow | plat::kPfdSupportOpenGL | plat::kPfdDoubleBuffer | plat::kPfdGenericAccelerated;
     pfd.pixelType = plat::kPfdTypeRgba;
     pfd.colorBits = 32;
     pfd.accumBits = 32;

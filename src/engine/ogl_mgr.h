@@ -46,10 +46,10 @@ public:
     void Release();
 
     // ---- members, in declaration order
-    float fov = 75.0f;       // vertical field of view, degrees
+    float fov = 75.0f;  // vertical field of view, degrees
     float zNear = 0.1f;
     float zFar = 5000.0f;
-    bool context = false;    // a rendering context was created and not yet deleted
+    bool context = false;  // a rendering context was created and not yet deleted
     FrameCallback frameCallback = nullptr;
     ResizeCallback resizeCallback = nullptr;
     MouseCallback mouseCallback = nullptr;

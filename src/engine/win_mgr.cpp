@@ -140,15 +140,12 @@ void WinMgr::WindowProc(const plat::Message& msg) {
     using plat::MsgType;
     switch (msg.type) {
         case MsgType::Close:
-        case MsgType::Destroy:
-            w.Shutdown();
-            break;
+        case MsgType::Destroy: w.Shutdown(); break;
         case MsgType::Char:
             if (msg.wparam == 27) w.Shutdown();
             break;
         case MsgType::Command:
-        case MsgType::DisplayChange:
-            break;
+        case MsgType::DisplayChange: break;
         case MsgType::Size: {
             w.width = static_cast<int32_t>(msg.lparam & 0xFFFF);
             w.height = static_cast<int32_t>(msg.lparam >> 16);
@@ -191,8 +188,6 @@ void WinMgr::WindowProc(const plat::Message& msg) {
                 OglMgr::Get().mouseCallback(x + ox, y + oy, static_cast<uint32_t>(msg.type), msg.wparam);
             break;
         }
-        default:
-            plat::DefWindowProc(msg);
-            break;
+        default: plat::DefWindowProc(msg); break;
     }
 }

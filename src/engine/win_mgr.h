@@ -72,9 +72,9 @@ public:
     int32_t width = 0;       // client size from the last size message (window units, as the mouse)
     int32_t height = 0;
     char title[256] = "Orvanta";
-    bool inactive = false;   // minimised or without focus: no frames
+    bool inactive = false;  // minimised or without focus: no frames
     bool running = true;
-    bool window = false;     // the top-level window exists
+    bool window = false;  // the top-level window exists
     void* instance = nullptr;
     Timer timer;
     FpsCounter fpsCounter;

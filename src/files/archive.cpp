@@ -58,9 +58,7 @@ void Archive::Close() {
     index_.clear();
 }
 
-bool Archive::ReadAt(uint64_t offset, void* out, size_t count) const {
-    return plat::ReadAt(fd_, offset, out, count);
-}
+bool Archive::ReadAt(uint64_t offset, void* out, size_t count) const { return plat::ReadAt(fd_, offset, out, count); }
 
 bool Archive::Open(const std::string& path) {
     Close();
@@ -105,8 +103,7 @@ bool Archive::ReadDirectory(uint64_t fileSize) {
     const bool locator = end >= kZip64LocatorSize && U32(&tail[end - kZip64LocatorSize]) == kZip64LocatorSig;
     // A count of 0xFFFF is no sign of ZIP64 by itself: it is also the most
     // entries a plain end record counts.
-    if (locator || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF)
-        return fail("ZIP64 archives are not handled");
+    if (locator || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) return fail("ZIP64 archives are not handled");
     if (U16(e + 4) != 0 || U16(e + 6) != 0 || U16(e + 8) != total)
         return fail("archives on several disks are not handled");
     if (uint64_t{dirOffset} + dirSize > endPos) return fail("the central directory lies outside the archive");
@@ -227,8 +224,7 @@ bool Archive::Extract(const Entry& entry, std::vector<uint8_t>& out) const {
     if (entry.flags & kEncrypted) return Fail(entry, "encrypted entries are not handled");
 
     if (entry.method == 0) {
-        if (entry.compressedSize != entry.uncompressedSize)
-            return Fail(entry, "stored with two different sizes");
+        if (entry.compressedSize != entry.uncompressedSize) return Fail(entry, "stored with two different sizes");
         out.resize(entry.uncompressedSize);
         if (!ReadAt(dataOffset, out.data(), out.size())) {
             out.clear();
@@ -278,8 +274,8 @@ bool Archive::Inflate(const Entry& entry, uint64_t dataOffset, std::vector<uint8
         }
         if (zs.avail_out == 0) {
             if (zs.total_out >= most)
-                return Fail(entry, "inflates past its declared size of " + std::to_string(entry.uncompressedSize) +
-                                       " bytes");
+                return Fail(entry,
+                            "inflates past its declared size of " + std::to_string(entry.uncompressedSize) + " bytes");
             capacity = std::min(most, capacity * 2);
             out.resize(capacity);
             zs.next_out = out.data() + zs.total_out;

@@ -2,7 +2,6 @@
 // and listings through it.
 #include "files/file_system.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -214,7 +213,8 @@ std::vector<FileSystem::Listed> FileSystem::List(std::string_view folder, std::s
             mount->loose->List(prefix, ext, found);
         } else {
             for (const Archive::Entry& e : mount->archive->Entries())
-                if (file_name::Matches(e.normalized, prefix, ext)) found.push_back({e.name, e.normalized, e.uncompressedSize});
+                if (file_name::Matches(e.normalized, prefix, ext))
+                    found.push_back({e.name, e.normalized, e.uncompressedSize});
         }
         std::sort(found.begin(), found.end(),
                   [](const LooseFolder::Found& a, const LooseFolder::Found& b) { return a.normalized < b.normalized; });

@@ -110,8 +110,10 @@ void GlExtensions::Load() {
                                         "glDeleteBuffers"};
     static const char* const kArb[] = {"glGenBuffersARB", "glBindBufferARB", "glBufferDataARB", "glBufferSubDataARB",
                                        "glDeleteBuffersARB"};
-    if (gl_version_1_5) bufferCalls = kCore;
-    else if (gl_arb_vertex_buffer_object) bufferCalls = kArb;
+    if (gl_version_1_5)
+        bufferCalls = kCore;
+    else if (gl_arb_vertex_buffer_object)
+        bufferCalls = kArb;
     if (bufferCalls) {
         glx::GenBuffers = Fetch<PFNGLGENBUFFERSPROC>(bufferCalls[0]);
         glx::BindBuffer = Fetch<PFNGLBINDBUFFERPROC>(bufferCalls[1]);
@@ -146,29 +148,51 @@ void GlExtensions::SetFromStrings(const char* version, const char* extensions, c
         const char* name;
         bool GlExtensions::*flag;
     };
-#define ORV_EXT(n) {#n, &GlExtensions::n}
+#define ORV_EXT(n) \
+    { #n, &GlExtensions::n }
     const ExtFlag glExts[] = {
-        ORV_EXT(gl_arb_shading_language_100), ORV_EXT(gl_arb_shader_objects),
-        ORV_EXT(gl_arb_vertex_shader),        ORV_EXT(gl_arb_fragment_shader),
-        ORV_EXT(gl_arb_fragment_program_shadow), ORV_EXT(gl_arb_draw_buffers),
-        ORV_EXT(gl_arb_texture_rectangle),    ORV_EXT(gl_arb_color_buffer_float),
-        ORV_EXT(gl_arb_half_float_pixel),     ORV_EXT(gl_arb_texture_float),
-        ORV_EXT(gl_arb_pixel_buffer_object),  ORV_EXT(gl_ext_abgr),
-        ORV_EXT(gl_ext_blend_color),          ORV_EXT(gl_arb_point_parameters),
-        ORV_EXT(gl_arb_vertex_blend),         ORV_EXT(gl_arb_window_pos),
-        ORV_EXT(gl_arb_vertex_buffer_object), ORV_EXT(gl_arb_occlusion_query),
-        ORV_EXT(gl_arb_shadow),               ORV_EXT(gl_arb_shadow_ambient),
-        ORV_EXT(gl_arb_depth_texture),        ORV_EXT(gl_sgix_shadow),
-        ORV_EXT(gl_sgix_shadow_ambient),      ORV_EXT(gl_sgix_depth_texture),
-        ORV_EXT(gl_arb_texture_env_crossbar), ORV_EXT(gl_arb_texture_mirrored_repeat),
-        ORV_EXT(gl_arb_fragment_program),     ORV_EXT(gl_arb_vertex_program),
-        ORV_EXT(gl_arb_texture_compression),  ORV_EXT(gl_arb_texture_non_power_of_two),
-        ORV_EXT(gl_arb_point_sprite),         ORV_EXT(gl_nv_fence),
-        ORV_EXT(gl_nv_register_combiners),    ORV_EXT(gl_nv_register_combiners2),
-        ORV_EXT(gl_nv_vertex_array_range),    ORV_EXT(gl_nv_texture_shader),
-        ORV_EXT(gl_nv_texture_shader2),       ORV_EXT(gl_nv_texture_shader3),
-        ORV_EXT(gl_nv_fragment_program),      ORV_EXT(gl_nv_vertex_program),
-        ORV_EXT(gl_nv_vertex_program1_1),     ORV_EXT(gl_nv_vertex_program2),
+        ORV_EXT(gl_arb_shading_language_100),
+        ORV_EXT(gl_arb_shader_objects),
+        ORV_EXT(gl_arb_vertex_shader),
+        ORV_EXT(gl_arb_fragment_shader),
+        ORV_EXT(gl_arb_fragment_program_shadow),
+        ORV_EXT(gl_arb_draw_buffers),
+        ORV_EXT(gl_arb_texture_rectangle),
+        ORV_EXT(gl_arb_color_buffer_float),
+        ORV_EXT(gl_arb_half_float_pixel),
+        ORV_EXT(gl_arb_texture_float),
+        ORV_EXT(gl_arb_pixel_buffer_object),
+        ORV_EXT(gl_ext_abgr),
+        ORV_EXT(gl_ext_blend_color),
+        ORV_EXT(gl_arb_point_parameters),
+        ORV_EXT(gl_arb_vertex_blend),
+        ORV_EXT(gl_arb_window_pos),
+        ORV_EXT(gl_arb_vertex_buffer_object),
+        ORV_EXT(gl_arb_occlusion_query),
+        ORV_EXT(gl_arb_shadow),
+        ORV_EXT(gl_arb_shadow_ambient),
+        ORV_EXT(gl_arb_depth_texture),
+        ORV_EXT(gl_sgix_shadow),
+        ORV_EXT(gl_sgix_shadow_ambient),
+        ORV_EXT(gl_sgix_depth_texture),
+        ORV_EXT(gl_arb_texture_env_crossbar),
+        ORV_EXT(gl_arb_texture_mirrored_repeat),
+        ORV_EXT(gl_arb_fragment_program),
+        ORV_EXT(gl_arb_vertex_program),
+        ORV_EXT(gl_arb_texture_compression),
+        ORV_EXT(gl_arb_texture_non_power_of_two),
+        ORV_EXT(gl_arb_point_sprite),
+        ORV_EXT(gl_nv_fence),
+        ORV_EXT(gl_nv_register_combiners),
+        ORV_EXT(gl_nv_register_combiners2),
+        ORV_EXT(gl_nv_vertex_array_range),
+        ORV_EXT(gl_nv_texture_shader),
+        ORV_EXT(gl_nv_texture_shader2),
+        ORV_EXT(gl_nv_texture_shader3),
+        ORV_EXT(gl_nv_fragment_program),
+        ORV_EXT(gl_nv_vertex_program),
+        ORV_EXT(gl_nv_vertex_program1_1),
+        ORV_EXT(gl_nv_vertex_program2),
         ORV_EXT(gl_ext_texture_compression_s3tc),
     };
     const ExtFlag wsExts[] = {

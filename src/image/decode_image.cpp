@@ -7,7 +7,8 @@
 
 uint32_t DecodeImage(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
                      uint32_t& format, uint8_t*& pixels) {
-    if (PngImage::HasSignature(data, length)) return PngImage::Decode(data, length, name, width, height, format, pixels);
+    if (PngImage::HasSignature(data, length))
+        return PngImage::Decode(data, length, name, width, height, format, pixels);
     if (JpegImage::HasSignature(data, length))
         return JpegImage::Decode(data, length, name, width, height, format, pixels);
     return Targa::LoadMemory(data, length, name, width, height, format, pixels);

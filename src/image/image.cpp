@@ -75,7 +75,8 @@ bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32
     if (!file.found && type != ImageFileType::Targa)
         return LogFail("Image::LoadInfo", std::string("Failed to open image file : ") + name);
     const std::vector<uint8_t>& b = file.bytes;
-    if (PngImage::HasSignature(b.data(), b.size())) return PngImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
+    if (PngImage::HasSignature(b.data(), b.size()))
+        return PngImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
     if (JpegImage::HasSignature(b.data(), b.size()))
         return JpegImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
     return Targa::LoadInfo(TgaBytes(file), b.size(), name, width, height, format, size);
@@ -146,21 +147,15 @@ uint32_t GetFormat(uint32_t format) {
         case 1:
         case GL_ALPHA:
         case GL_LUMINANCE:
-        case GL_INTENSITY:
-            return 1;
+        case GL_INTENSITY: return 1;
         case 2:
-        case GL_LUMINANCE_ALPHA:
-            return 2;
+        case GL_LUMINANCE_ALPHA: return 2;
         case 3:
         case GL_RGB:
-        case GL_BGR_EXT:
-            return 3;
+        case GL_BGR_EXT: return 3;
         case 4:
         case GL_RGBA:
-        case GL_BGRA_EXT:
-            return 4;
-        default:
-            LogFail("GetFormat", "invalid number of colors");
-            return 0;
+        case GL_BGRA_EXT: return 4;
+        default: LogFail("GetFormat", "invalid number of colors"); return 0;
     }
 }

@@ -71,16 +71,15 @@ public:
     // Reads the header only (the file is read whole, once): width, height,
     // OpenGL pixel format and the byte size of the pixel data. False
     // (logged) when the file is not usable.
-    static bool LoadInfo(const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint32_t& size);
+    static bool LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size);
 
     // Reads the pixels. alloc true: pixels must be null on entry and receives
     // a new block. alloc false: pixels must point to a std::malloc block of at
     // least the size reported by LoadInfo, which is filled. Returns the byte
     // count, or 0 on failure (logged); after a failure pixels is null and the
     // block it held, allocated here or supplied by the caller, is freed.
-    static uint32_t Load(const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint8_t*& pixels, bool alloc);
+    static uint32_t Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
+                         bool alloc);
 };
 
 // Components per pixel of a component count (1 to 4) or an OpenGL pixel

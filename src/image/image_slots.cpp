@@ -16,9 +16,7 @@
 
 namespace image_slots {
 
-uint32_t RoundToPowerOfTwo(uint32_t size) {
-    return Tex1D::IsPowerOfTwo(size) ? size : Tex1D::NextPowerOfTwo(size);
-}
+uint32_t RoundToPowerOfTwo(uint32_t size) { return Tex1D::IsPowerOfTwo(size) ? size : Tex1D::NextPowerOfTwo(size); }
 
 bool FileCanHold(const char* name, uint64_t pixelBytes) {
     std::error_code ec;

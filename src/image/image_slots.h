@@ -44,8 +44,7 @@ uint8_t* AllocateSlots(uint64_t slotBytes, uint32_t count);
 // placed. Throws ErrMsg: "Invalid evaluated image size" for empty slots,
 // noMemory when the slots cannot be had, and a message of its own for the
 // scratch block.
-void AllocateSlotBlocks(uint64_t slotBytes, uint32_t count, const char* noMemory, uint8_t*& pixels,
-                        FreeBlock& scratch);
+void AllocateSlotBlocks(uint64_t slotBytes, uint32_t count, const char* noMemory, uint8_t*& pixels, FreeBlock& scratch);
 
 // Reads the pixels of a file measured before into buffer (a std::malloc
 // block large enough for that size). False unless the file still has the

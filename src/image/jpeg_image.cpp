@@ -126,8 +126,8 @@ bool JpegImage::ReadInfo(const uint8_t* data, size_t length, const char* name, u
     return true;
 }
 
-uint32_t JpegImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,
-                           uint32_t& height, uint32_t& format, uint8_t*& pixels) {
+uint32_t JpegImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                           uint32_t& format, uint8_t*& pixels) {
     const std::string shown = Quoted(name ? name : "");
     if (pixels) {
         LogFail("JpegImage::Decode", "pixels MUST be NULL to read " + shown);

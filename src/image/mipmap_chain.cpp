@@ -91,7 +91,7 @@ void ResampleBase(int components, uint32_t width, uint32_t height, const uint8_t
         Halve(components, width, height, in, out);
         return;
     }
-    const int group = components;           // bytes per pixel
+    const int group = components;                        // bytes per pixel
     const ptrdiff_t ysize = ptrdiff_t{widthin} * group;  // bytes per row
     const float convy = static_cast<float>(heightin) / heightout;
     const float convx = static_cast<float>(widthin) / widthout;

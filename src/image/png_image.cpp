@@ -116,13 +116,15 @@ bool PngImage::ReadInfo(const uint8_t* data, size_t length, const char* name, ui
     png_destroy_read_struct(d.png ? &d.png : nullptr, d.info ? &d.info : nullptr, nullptr);
     if (!ok)
         return LogFail("PngImage::ReadInfo", "image " + shown + " : " +
-                                                 (d.refusal ? d.refusal : d.message[0] ? d.message : "Not Enough Memory"));
+                                                 (d.refusal      ? d.refusal
+                                                  : d.message[0] ? d.message
+                                                                 : "Not Enough Memory"));
     size = d.bytes;
     return true;
 }
 
-uint32_t PngImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,
-                          uint32_t& height, uint32_t& format, uint8_t*& pixels) {
+uint32_t PngImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                          uint32_t& format, uint8_t*& pixels) {
     const std::string shown = Quoted(name ? name : "");
     if (pixels) {
         LogFail("PngImage::Decode", "pixels MUST be NULL to read " + shown);
@@ -144,7 +146,9 @@ uint32_t PngImage::Decode(const uint8_t* data, size_t length, const char* name, 
     if (!ok) {
         std::free(d.pixels);
         LogFail("PngImage::Decode", "image " + shown + " : " +
-                                        (d.refusal ? d.refusal : d.message[0] ? d.message : "Not Enough Memory"));
+                                        (d.refusal      ? d.refusal
+                                         : d.message[0] ? d.message
+                                                        : "Not Enough Memory"));
         return 0;
     }
     pixels = d.pixels;

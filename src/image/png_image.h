@@ -36,6 +36,6 @@ public:
     // Decodes data; pixels must be null on entry and holds the new block
     // after success. name only appears in log entries. Returns the byte size
     // of the block, 0 on failure.
-    static uint32_t Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width,
-                           uint32_t& height, uint32_t& format, uint8_t*& pixels);
+    static uint32_t Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                           uint32_t& format, uint8_t*& pixels);
 };

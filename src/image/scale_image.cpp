@@ -28,8 +28,7 @@ void Halve(int components, int width, int height, const uint8_t* in, uint8_t* ou
 
 bool ScaleImage(int components, int widthIn, int heightIn, const uint8_t* in, int widthOut, int heightOut,
                 uint8_t* out) {
-    if (components < 1 || components > 4 || !in || !out || widthIn < 1 || heightIn < 1 || widthOut < 1 ||
-        heightOut < 1)
+    if (components < 1 || components > 4 || !in || !out || widthIn < 1 || heightIn < 1 || widthOut < 1 || heightOut < 1)
         return false;
     if (widthIn == widthOut * 2 && heightIn == heightOut * 2) {
         Halve(components, widthIn, heightIn, in, out);

@@ -137,8 +137,7 @@ uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32
 
         // Refuse a file too short for its pixels before allocating for them.
         const long long left = BytesLeft(f.get());
-        if (raw && left >= 0 && static_cast<unsigned long long>(left) < size)
-            throw ErrMsg("Failed to load raw data");
+        if (raw && left >= 0 && static_cast<unsigned long long>(left) < size) throw ErrMsg("Failed to load raw data");
         if (rle && left >= 0) {
             if (static_cast<unsigned long long>(left) < LeastRleBytes(width, height, bpp)) {
                 // Walk the packets without storing them: this throws the
@@ -216,8 +215,8 @@ void DecodeMemory(const uint8_t* data, size_t length, const Header& h, const std
 
 }  // namespace
 
-uint32_t Targa::LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width,
-                           uint32_t& height, uint32_t& format, uint8_t*& pixels) {
+uint32_t Targa::LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                           uint32_t& format, uint8_t*& pixels) {
     const std::string shown = name ? name : "";
     try {
         if (pixels) throw ErrMsg("pixels MUST be NULL to read " + Quoted(shown));

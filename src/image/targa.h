@@ -20,17 +20,16 @@ public:
     static constexpr uint32_t kHeaderSize = 18;
 
     // See Image::LoadInfo / Image::Load for the contract.
-    static bool LoadInfo(const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint32_t& size);
-    static uint32_t Load(const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint8_t*& pixels, bool alloc);
+    static bool LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size);
+    static uint32_t Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
+                         bool alloc);
 
     // The same reader on a file held in memory (an archive entry): always
     // allocates the block (pixels must be null on entry; after a failure it
     // is null, and a block passed in is freed, as Load does). name only appears in the log entries, which are those of
     // LoadInfo and Load under "[Targa::LoadMemory] ".
-    static uint32_t LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width,
-                               uint32_t& height, uint32_t& format, uint8_t*& pixels);
+    static uint32_t LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
+                               uint32_t& format, uint8_t*& pixels);
 
     // LoadInfo and Load on a file held in memory (read through the file
     // system): the same checks, the same contract and the same log entries
@@ -48,10 +47,8 @@ public:
     // width * height pixels: a packet that would cross that end is refused.
     // With a null block LoadRLE only walks the packets (used to find why a
     // file is too short before anything is allocated).
-    static void LoadRaw(std::FILE* file, uint32_t width, uint32_t height,
-                        uint32_t bytesPerPixel, uint8_t* pixels);
-    static void LoadRLE(std::FILE* file, uint32_t width, uint32_t height,
-                        uint32_t bytesPerPixel, uint8_t* pixels);
+    static void LoadRaw(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);
+    static void LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);
     // B, G, R (, A) to R, G, B (, A); false (no change) unless the block is
     // set, both sizes are above 0 and there are 3 or 4 bytes per pixel.
     static bool SwapRedBlue(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);

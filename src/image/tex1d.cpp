@@ -69,7 +69,8 @@ bool Tex1D::Load(const char* fname) {
         uint32_t h = 0, size = 0;
         // One read of the file for its header and its pixels.
         const Image::File file = Image::Read(fname);
-        if (!Image::LoadInfo(fname, file, width, h, format, size)) throw ErrMsg("cannot read image file " + Quoted(fname));
+        if (!Image::LoadInfo(fname, file, width, h, format, size))
+            throw ErrMsg("cannot read image file " + Quoted(fname));
         if (h != 1) throw ErrMsg("Height must be 1 pixel " + Quoted(fname));
         if (Image::Load(fname, file, width, h, format, pixels, true) == 0)
             throw ErrMsg("cannot read data from image file " + Quoted(fname));

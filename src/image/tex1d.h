@@ -19,12 +19,12 @@ public:
     Tex1D() = default;
     ~Tex1D() override;
 
-    uint32_t name = 0;                       // OpenGL texture name, 0 until the first Bind
-    uint8_t* pixels = nullptr;               // owned pixel block (std::malloc)
-    uint32_t format = 0;                     // GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB or GL_RGBA
-    uint32_t internalFormat = 0;             // 0: chosen by GetInternalFormat
-    uint32_t type = GL_UNSIGNED_BYTE;        // component type
-    uint32_t width = 0;                      // pixels per row
+    uint32_t name = 0;                 // OpenGL texture name, 0 until the first Bind
+    uint8_t* pixels = nullptr;         // owned pixel block (std::malloc)
+    uint32_t format = 0;               // GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB or GL_RGBA
+    uint32_t internalFormat = 0;       // 0: chosen by GetInternalFormat
+    uint32_t type = GL_UNSIGNED_BYTE;  // component type
+    uint32_t width = 0;                // pixels per row
 
     uint32_t GetTarget() const override { return GL_TEXTURE_1D; }
     bool Load(const char* fname) override;

@@ -36,8 +36,7 @@ bool Tex2D::Load(const char* fname) {
             throw ErrMsg("cannot read image file " + Quoted(fname));
         if (Image::Load(fname, file, width, height, format, pixels, true) == 0)
             throw ErrMsg("cannot read data from image file " + Quoted(fname));
-        if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) &&
-            !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
+        if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
             const Rescale rescale = ScaleToPowerOfTwo(width, height);
             if (rescale == Rescale::kNoMemory)
                 throw ErrMsg("cannot allocate memory to convert " + Quoted(fname) + " to a squared power of 2 Texture");

@@ -15,10 +15,10 @@ public:
     TexAnim() = default;
     ~TexAnim() override;
 
-    uint32_t time = 0;         // animation clock, milliseconds
-    float rate = 12.0f;        // frames per millisecond
+    uint32_t time = 0;   // animation clock, milliseconds
+    float rate = 12.0f;  // frames per millisecond
     int32_t frameCount = 0;
-    bool autoAdvance = true;   // Bind adds the last frame's duration (FrameClock) to the clock
+    bool autoAdvance = true;  // Bind adds the last frame's duration (FrameClock) to the clock
 
     // Kind value that tells the stage renderer a texture is animated.
     static constexpr uint32_t kKindAnimated = 5;

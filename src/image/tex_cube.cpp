@@ -87,7 +87,8 @@ bool TexCube::Apply() {
     if (!IsValid()) return LogFail("TexCube::Apply", "invalid CUBE MAP Texture !");
     // Cube maps are core from OpenGL 1.3 on; an older driver would only
     // record errors for the face targets.
-    if (!GlExtensions::Get().gl_version_1_3) return LogFail("TexCube::Apply", "cube maps are not supported by the driver");
+    if (!GlExtensions::Get().gl_version_1_3)
+        return LogFail("TexCube::Apply", "cube maps are not supported by the driver");
     const size_t faceBytes = size_t{GetComponents()} * height * width;
     PixelStoreGuard packed;
     for (int i = 0; i < kFaces; ++i) {

@@ -85,13 +85,15 @@ bool LoadFromArchive(const ArchiveTexts& texts, const char* fname, bool cube, Lo
 }  // namespace
 
 bool Tex3D::Load(const char* fname) {
-    return LoadFromArchive(kVolumeTexts, fname, false,
-                           [this](const char* names, int32_t count, int32_t stride) { return Load(names, count, stride); });
+    return LoadFromArchive(kVolumeTexts, fname, false, [this](const char* names, int32_t count, int32_t stride) {
+        return Load(names, count, stride);
+    });
 }
 
 bool TexAnim::Load(const char* fname) {
-    return LoadFromArchive(kAnimTexts, fname, false,
-                           [this](const char* names, int32_t count, int32_t stride) { return Load(names, count, stride); });
+    return LoadFromArchive(kAnimTexts, fname, false, [this](const char* names, int32_t count, int32_t stride) {
+        return Load(names, count, stride);
+    });
 }
 
 bool TexCube::Load(const char* fname) {

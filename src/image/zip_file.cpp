@@ -38,8 +38,8 @@ std::string g_tempRoot;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // long is 64 bits on the platforms we build for, so the standard calls reach
@@ -174,8 +174,7 @@ std::optional<IZipFile::Entry> ReadCentralRecord(std::FILE* stream, int64_t& pos
 // Walks the records backwards from the end record: each record must start
 // before the one found before it, so the walk always ends. Stored entries go
 // to entries; an entry of another method is logged and left out.
-void ReadCentralDirectory(std::FILE* stream, const CentralDirectory& directory,
-                          std::vector<IZipFile::Entry>& entries) {
+void ReadCentralDirectory(std::FILE* stream, const CentralDirectory& directory, std::vector<IZipFile::Entry>& entries) {
     int64_t position = directory.end;
     for (uint32_t k = 0; k < directory.total; ++k) {
         std::optional<IZipFile::Entry> rec = ReadCentralRecord(stream, position, directory.start);
@@ -363,8 +362,8 @@ bool IZipFile::UncompressFile(const char* name, char* buffer, int32_t size) {
         entry->tempName = tempDir_ + "/" + entry->name;
         if (!ExtractEntry(*entry)) {
             entry->tempName.clear();
-            return LogFail("IZipFile::UncompressFile", "cannot uncompress file " + Quoted(entry->name) + " from " +
-                                                           Quoted(archiveName_));
+            return LogFail("IZipFile::UncompressFile",
+                           "cannot uncompress file " + Quoted(entry->name) + " from " + Quoted(archiveName_));
         }
         byTempName_.emplace(entry->tempName, static_cast<size_t>(entry - entries_.data()));
     }
@@ -391,8 +390,7 @@ bool IZipFile::UnstoreFile(Entry& entry) {
         created = out != nullptr;
         if (!in) throw ErrMsg("cannot open zipfile " + Quoted(archiveName_));
         if (!out) throw ErrMsg("cannot create destination file " + Quoted(entry.tempName));
-        if (!SeekTo(in.get(), entry.dataOffset))
-            throw ErrMsg("cannot set the file pointer in " + Quoted(archiveName_));
+        if (!SeekTo(in.get(), entry.dataOffset)) throw ErrMsg("cannot set the file pointer in " + Quoted(archiveName_));
         uint8_t buf[kCopyChunk];
         uint32_t left = entry.uncompressedSize;
         while (left > 0) {

@@ -109,7 +109,9 @@ bool EnsureVideo() {
     return true;
 }
 
-void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) { S().queue.push_back(Message{type, wparam, lparam}); }
+void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) {
+    S().queue.push_back(Message{type, wparam, lparam});
+}
 
 // Button-state argument of mouse messages, in the classic bit layout.
 uint32_t ButtonState() {
@@ -140,22 +142,17 @@ void PushText(const char* text) {
 void Translate(const SDL_Event& e) {
     State& s = S();
     switch (e.type) {
-        case SDL_QUIT:
-            Push(MsgType::Close);
-            break;
+        case SDL_QUIT: Push(MsgType::Close); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    Push(MsgType::Close);
-                    break;
+                case SDL_WINDOWEVENT_CLOSE: Push(MsgType::Close); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const bool maximized = s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED);
-                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored, PackWords(e.window.data1, e.window.data2));
+                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored,
+                         PackWords(e.window.data1, e.window.data2));
                     break;
                 }
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    Push(MsgType::Size, kSizeMinimized, 0);
-                    break;
+                case SDL_WINDOWEVENT_MINIMIZED: Push(MsgType::Size, kSizeMinimized, 0); break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED: {
                     int w = 0, h = 0;
@@ -164,22 +161,13 @@ void Translate(const SDL_Event& e) {
                          PackWords(w, h));
                     break;
                 }
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    Push(MsgType::SetFocus);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    Push(MsgType::KillFocus);
-                    break;
-                default:
-                    break;  // exposure, moves: nothing for the engine
+                case SDL_WINDOWEVENT_FOCUS_GAINED: Push(MsgType::SetFocus); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: Push(MsgType::KillFocus); break;
+                default: break;  // exposure, moves: nothing for the engine
             }
             break;
-        case SDL_DISPLAYEVENT:
-            Push(MsgType::DisplayChange);
-            break;
-        case SDL_TEXTINPUT:
-            PushText(e.text.text);
-            break;
+        case SDL_DISPLAYEVENT: Push(MsgType::DisplayChange); break;
+        case SDL_TEXTINPUT: PushText(e.text.text); break;
         case SDL_KEYDOWN:
             if (!e.key.repeat && e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
                 s.tapped[e.key.keysym.scancode] = true;
@@ -216,8 +204,7 @@ void Translate(const SDL_Event& e) {
             // One notch is 120 units, as the classic mouse reports it.
             s.wheel += (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
             break;
-        default:
-            break;  // nothing that concerns the window
+        default: break;  // nothing that concerns the window
     }
 }
 
@@ -413,7 +400,8 @@ bool MakeCurrent(bool current) {
         return true;
     }
     if (!s.window || !s.context) return Fail("no OpenGL context to make current");
-    if (SDL_GL_MakeCurrent(s.window, s.context) != 0) return Fail("cannot make the OpenGL context current", SDL_GetError());
+    if (SDL_GL_MakeCurrent(s.window, s.context) != 0)
+        return Fail("cannot make the OpenGL context current", SDL_GetError());
     // Swap with the display's refresh where the driver allows it: no point
     // in drawing frames nobody sees. Tests pick another interval (0: as
     // fast as possible) through ORV_SWAP_INTERVAL, to run the viewer at
@@ -457,8 +445,7 @@ void PaceFrame() {
     if (minFrameNs > 0 && lastSwap > 0) {
         const int64_t due = lastSwap + minFrameNs;
         timespec until{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
     }
     lastSwap = Now();
 }
@@ -487,58 +474,110 @@ struct KeyPair {
     uint8_t code;
 };
 const KeyPair kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, dik::ESCAPE},     {SDL_SCANCODE_1, dik::K1},
-    {SDL_SCANCODE_2, dik::K2},              {SDL_SCANCODE_3, dik::K3},
-    {SDL_SCANCODE_4, dik::K4},              {SDL_SCANCODE_5, dik::K5},
-    {SDL_SCANCODE_6, dik::K6},              {SDL_SCANCODE_7, dik::K7},
-    {SDL_SCANCODE_8, dik::K8},              {SDL_SCANCODE_9, dik::K9},
-    {SDL_SCANCODE_0, dik::K0},              {SDL_SCANCODE_MINUS, dik::MINUS},
-    {SDL_SCANCODE_EQUALS, dik::EQUALS},     {SDL_SCANCODE_BACKSPACE, dik::BACK},
-    {SDL_SCANCODE_TAB, dik::TAB},           {SDL_SCANCODE_Q, dik::Q},
-    {SDL_SCANCODE_W, dik::W},               {SDL_SCANCODE_E, dik::E},
-    {SDL_SCANCODE_R, dik::R},               {SDL_SCANCODE_T, dik::T},
-    {SDL_SCANCODE_Y, dik::Y},               {SDL_SCANCODE_U, dik::U},
-    {SDL_SCANCODE_I, dik::I},               {SDL_SCANCODE_O, dik::O},
-    {SDL_SCANCODE_P, dik::P},               {SDL_SCANCODE_LEFTBRACKET, dik::LBRACKET},
-    {SDL_SCANCODE_RIGHTBRACKET, dik::RBRACKET}, {SDL_SCANCODE_RETURN, dik::RETURN},
-    {SDL_SCANCODE_LCTRL, dik::LCONTROL},    {SDL_SCANCODE_A, dik::A},
-    {SDL_SCANCODE_S, dik::S},               {SDL_SCANCODE_D, dik::D},
-    {SDL_SCANCODE_F, dik::F},               {SDL_SCANCODE_G, dik::G},
-    {SDL_SCANCODE_H, dik::H},               {SDL_SCANCODE_J, dik::J},
-    {SDL_SCANCODE_K, dik::K},               {SDL_SCANCODE_L, dik::L},
-    {SDL_SCANCODE_SEMICOLON, dik::SEMICOLON}, {SDL_SCANCODE_APOSTROPHE, dik::APOSTROPHE},
-    {SDL_SCANCODE_GRAVE, dik::GRAVE},       {SDL_SCANCODE_LSHIFT, dik::LSHIFT},
-    {SDL_SCANCODE_BACKSLASH, dik::BACKSLASH}, {SDL_SCANCODE_Z, dik::Z},
-    {SDL_SCANCODE_X, dik::X},               {SDL_SCANCODE_C, dik::C},
-    {SDL_SCANCODE_V, dik::V},               {SDL_SCANCODE_B, dik::B},
-    {SDL_SCANCODE_N, dik::N},               {SDL_SCANCODE_M, dik::M},
-    {SDL_SCANCODE_COMMA, dik::COMMA},       {SDL_SCANCODE_PERIOD, dik::PERIOD},
-    {SDL_SCANCODE_SLASH, dik::SLASH},       {SDL_SCANCODE_RSHIFT, dik::RSHIFT},
-    {SDL_SCANCODE_KP_MULTIPLY, dik::MULTIPLY}, {SDL_SCANCODE_LALT, dik::LMENU},
-    {SDL_SCANCODE_SPACE, dik::SPACE},       {SDL_SCANCODE_CAPSLOCK, dik::CAPITAL},
-    {SDL_SCANCODE_F1, dik::F1},             {SDL_SCANCODE_F2, dik::F2},
-    {SDL_SCANCODE_F3, dik::F3},             {SDL_SCANCODE_F4, dik::F4},
-    {SDL_SCANCODE_F5, dik::F5},             {SDL_SCANCODE_F6, dik::F6},
-    {SDL_SCANCODE_F7, dik::F7},             {SDL_SCANCODE_F8, dik::F8},
-    {SDL_SCANCODE_F9, dik::F9},             {SDL_SCANCODE_F10, dik::F10},
-    {SDL_SCANCODE_NUMLOCKCLEAR, dik::NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, dik::SCROLL},
-    {SDL_SCANCODE_KP_7, dik::NUMPAD7},      {SDL_SCANCODE_KP_8, dik::NUMPAD8},
-    {SDL_SCANCODE_KP_9, dik::NUMPAD9},      {SDL_SCANCODE_KP_MINUS, dik::SUBTRACT},
-    {SDL_SCANCODE_KP_4, dik::NUMPAD4},      {SDL_SCANCODE_KP_5, dik::NUMPAD5},
-    {SDL_SCANCODE_KP_6, dik::NUMPAD6},      {SDL_SCANCODE_KP_PLUS, dik::ADD},
-    {SDL_SCANCODE_KP_1, dik::NUMPAD1},      {SDL_SCANCODE_KP_2, dik::NUMPAD2},
-    {SDL_SCANCODE_KP_3, dik::NUMPAD3},      {SDL_SCANCODE_KP_0, dik::NUMPAD0},
-    {SDL_SCANCODE_KP_PERIOD, dik::DECIMAL}, {SDL_SCANCODE_F11, dik::F11},
-    {SDL_SCANCODE_F12, dik::F12},           {SDL_SCANCODE_KP_ENTER, dik::NUMPADENTER},
-    {SDL_SCANCODE_RCTRL, dik::RCONTROL},    {SDL_SCANCODE_KP_DIVIDE, dik::DIVIDE},
-    {SDL_SCANCODE_PRINTSCREEN, dik::SYSRQ}, {SDL_SCANCODE_RALT, dik::RMENU},
-    {SDL_SCANCODE_PAUSE, dik::PAUSE},       {SDL_SCANCODE_HOME, dik::HOME},
-    {SDL_SCANCODE_UP, dik::UP},             {SDL_SCANCODE_PAGEUP, dik::PRIOR},
-    {SDL_SCANCODE_LEFT, dik::LEFT},         {SDL_SCANCODE_RIGHT, dik::RIGHT},
-    {SDL_SCANCODE_END, dik::END},           {SDL_SCANCODE_DOWN, dik::DOWN},
-    {SDL_SCANCODE_PAGEDOWN, dik::NEXT},     {SDL_SCANCODE_INSERT, dik::INSERT},
-    {SDL_SCANCODE_DELETE, dik::DELETE_},    {SDL_SCANCODE_LGUI, dik::LWIN},
-    {SDL_SCANCODE_RGUI, dik::RWIN},         {SDL_SCANCODE_APPLICATION, dik::APPS},
+    {SDL_SCANCODE_ESCAPE, dik::ESCAPE},
+    {SDL_SCANCODE_1, dik::K1},
+    {SDL_SCANCODE_2, dik::K2},
+    {SDL_SCANCODE_3, dik::K3},
+    {SDL_SCANCODE_4, dik::K4},
+    {SDL_SCANCODE_5, dik::K5},
+    {SDL_SCANCODE_6, dik::K6},
+    {SDL_SCANCODE_7, dik::K7},
+    {SDL_SCANCODE_8, dik::K8},
+    {SDL_SCANCODE_9, dik::K9},
+    {SDL_SCANCODE_0, dik::K0},
+    {SDL_SCANCODE_MINUS, dik::MINUS},
+    {SDL_SCANCODE_EQUALS, dik::EQUALS},
+    {SDL_SCANCODE_BACKSPACE, dik::BACK},
+    {SDL_SCANCODE_TAB, dik::TAB},
+    {SDL_SCANCODE_Q, dik::Q},
+    {SDL_SCANCODE_W, dik::W},
+    {SDL_SCANCODE_E, dik::E},
+    {SDL_SCANCODE_R, dik::R},
+    {SDL_SCANCODE_T, dik::T},
+    {SDL_SCANCODE_Y, dik::Y},
+    {SDL_SCANCODE_U, dik::U},
+    {SDL_SCANCODE_I, dik::I},
+    {SDL_SCANCODE_O, dik::O},
+    {SDL_SCANCODE_P, dik::P},
+    {SDL_SCANCODE_LEFTBRACKET, dik::LBRACKET},
+    {SDL_SCANCODE_RIGHTBRACKET, dik::RBRACKET},
+    {SDL_SCANCODE_RETURN, dik::RETURN},
+    {SDL_SCANCODE_LCTRL, dik::LCONTROL},
+    {SDL_SCANCODE_A, dik::A},
+    {SDL_SCANCODE_S, dik::S},
+    {SDL_SCANCODE_D, dik::D},
+    {SDL_SCANCODE_F, dik::F},
+    {SDL_SCANCODE_G, dik::G},
+    {SDL_SCANCODE_H, dik::H},
+    {SDL_SCANCODE_J, dik::J},
+    {SDL_SCANCODE_K, dik::K},
+    {SDL_SCANCODE_L, dik::L},
+    {SDL_SCANCODE_SEMICOLON, dik::SEMICOLON},
+    {SDL_SCANCODE_APOSTROPHE, dik::APOSTROPHE},
+    {SDL_SCANCODE_GRAVE, dik::GRAVE},
+    {SDL_SCANCODE_LSHIFT, dik::LSHIFT},
+    {SDL_SCANCODE_BACKSLASH, dik::BACKSLASH},
+    {SDL_SCANCODE_Z, dik::Z},
+    {SDL_SCANCODE_X, dik::X},
+    {SDL_SCANCODE_C, dik::C},
+    {SDL_SCANCODE_V, dik::V},
+    {SDL_SCANCODE_B, dik::B},
+    {SDL_SCANCODE_N, dik::N},
+    {SDL_SCANCODE_M, dik::M},
+    {SDL_SCANCODE_COMMA, dik::COMMA},
+    {SDL_SCANCODE_PERIOD, dik::PERIOD},
+    {SDL_SCANCODE_SLASH, dik::SLASH},
+    {SDL_SCANCODE_RSHIFT, dik::RSHIFT},
+    {SDL_SCANCODE_KP_MULTIPLY, dik::MULTIPLY},
+    {SDL_SCANCODE_LALT, dik::LMENU},
+    {SDL_SCANCODE_SPACE, dik::SPACE},
+    {SDL_SCANCODE_CAPSLOCK, dik::CAPITAL},
+    {SDL_SCANCODE_F1, dik::F1},
+    {SDL_SCANCODE_F2, dik::F2},
+    {SDL_SCANCODE_F3, dik::F3},
+    {SDL_SCANCODE_F4, dik::F4},
+    {SDL_SCANCODE_F5, dik::F5},
+    {SDL_SCANCODE_F6, dik::F6},
+    {SDL_SCANCODE_F7, dik::F7},
+    {SDL_SCANCODE_F8, dik::F8},
+    {SDL_SCANCODE_F9, dik::F9},
+    {SDL_SCANCODE_F10, dik::F10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, dik::NUMLOCK},
+    {SDL_SCANCODE_SCROLLLOCK, dik::SCROLL},
+    {SDL_SCANCODE_KP_7, dik::NUMPAD7},
+    {SDL_SCANCODE_KP_8, dik::NUMPAD8},
+    {SDL_SCANCODE_KP_9, dik::NUMPAD9},
+    {SDL_SCANCODE_KP_MINUS, dik::SUBTRACT},
+    {SDL_SCANCODE_KP_4, dik::NUMPAD4},
+    {SDL_SCANCODE_KP_5, dik::NUMPAD5},
+    {SDL_SCANCODE_KP_6, dik::NUMPAD6},
+    {SDL_SCANCODE_KP_PLUS, dik::ADD},
+    {SDL_SCANCODE_KP_1, dik::NUMPAD1},
+    {SDL_SCANCODE_KP_2, dik::NUMPAD2},
+    {SDL_SCANCODE_KP_3, dik::NUMPAD3},
+    {SDL_SCANCODE_KP_0, dik::NUMPAD0},
+    {SDL_SCANCODE_KP_PERIOD, dik::DECIMAL},
+    {SDL_SCANCODE_F11, dik::F11},
+    {SDL_SCANCODE_F12, dik::F12},
+    {SDL_SCANCODE_KP_ENTER, dik::NUMPADENTER},
+    {SDL_SCANCODE_RCTRL, dik::RCONTROL},
+    {SDL_SCANCODE_KP_DIVIDE, dik::DIVIDE},
+    {SDL_SCANCODE_PRINTSCREEN, dik::SYSRQ},
+    {SDL_SCANCODE_RALT, dik::RMENU},
+    {SDL_SCANCODE_PAUSE, dik::PAUSE},
+    {SDL_SCANCODE_HOME, dik::HOME},
+    {SDL_SCANCODE_UP, dik::UP},
+    {SDL_SCANCODE_PAGEUP, dik::PRIOR},
+    {SDL_SCANCODE_LEFT, dik::LEFT},
+    {SDL_SCANCODE_RIGHT, dik::RIGHT},
+    {SDL_SCANCODE_END, dik::END},
+    {SDL_SCANCODE_DOWN, dik::DOWN},
+    {SDL_SCANCODE_PAGEDOWN, dik::NEXT},
+    {SDL_SCANCODE_INSERT, dik::INSERT},
+    {SDL_SCANCODE_DELETE, dik::DELETE_},
+    {SDL_SCANCODE_LGUI, dik::LWIN},
+    {SDL_SCANCODE_RGUI, dik::RWIN},
+    {SDL_SCANCODE_APPLICATION, dik::APPS},
 };
 
 DevResult ReadCheck(Device* dev, DeviceKind kind) {

@@ -86,7 +86,7 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 
 // Called by SwapBuffers after the swap is counted.
 void SetSwapHook(std::function<void()> hook);
-int SwapCount();  // swaps since the window was made
+int SwapCount();                // swaps since the window was made
 void SetFrameLimit(int swaps);  // 0 = no limit
 // True when this back-end's context is the current one.
 bool IsContextCurrent();
@@ -102,22 +102,22 @@ void SetFrameStepMs(double ms);  // counter advance on every SwapBuffers
 // ---------------------------------------------------------------- failures
 
 enum class Step {
-    Window,              // CreateMainWindow -> false
-    ChoosePixelFormat,   // -> 0
-    DescribePixelFormat, // -> false
-    SetPixelFormat,      // -> false
-    CreateContext,       // -> false
-    MakeCurrent,         // MakeCurrent(true) -> false
-    InputSystem,         // InputSystemCreate -> false
+    Window,               // CreateMainWindow -> false
+    ChoosePixelFormat,    // -> 0
+    DescribePixelFormat,  // -> false
+    SetPixelFormat,       // -> false
+    CreateContext,        // -> false
+    MakeCurrent,          // MakeCurrent(true) -> false
+    InputSystem,          // InputSystemCreate -> false
 };
 void FailNext(Step step, int count = 1);
 
 enum class DeviceStep {
-    Create,              // CreateDevice -> null
-    SetDataFormat,       // -> false
-    SetCooperativeLevel, // -> false
-    Acquire,             // -> DevResult::Other, device stays unacquired
-    Unacquire,           // -> DevResult::Other, device stays acquired
+    Create,               // CreateDevice -> null
+    SetDataFormat,        // -> false
+    SetCooperativeLevel,  // -> false
+    Acquire,              // -> DevResult::Other, device stays unacquired
+    Unacquire,            // -> DevResult::Other, device stays acquired
 };
 void FailNextDevice(DeviceKind kind, DeviceStep step, int count = 1);
 
@@ -135,9 +135,9 @@ struct DeviceInfo {
     bool acquired = false;
     bool exclusive = false;
     bool foreground = false;
-    int acquireCalls = 0;   // every Acquire call, successful or not
+    int acquireCalls = 0;  // every Acquire call, successful or not
     int unacquireCalls = 0;
-    int reads = 0;          // every state read, whatever its result
+    int reads = 0;  // every state read, whatever its result
 };
 // The state of the most recently created device of the kind.
 DeviceInfo GetDeviceInfo(DeviceKind kind);

@@ -260,10 +260,22 @@ int ChoosePixelFormat(const PixelFormatDesc& wanted) {
         return 0;
     }
     const EGLint alpha = wanted.colorBits >= 32 ? 8 : 0;
-    const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                              EGL_RED_SIZE,     8,                EGL_GREEN_SIZE,      8,
-                              EGL_BLUE_SIZE,    8,                EGL_ALPHA_SIZE,      alpha,
-                              EGL_DEPTH_SIZE,   wanted.depthBits, EGL_STENCIL_SIZE,    wanted.stencilBits,
+    const EGLint attribs[] = {EGL_SURFACE_TYPE,
+                              EGL_PBUFFER_BIT,
+                              EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_GREEN_SIZE,
+                              8,
+                              EGL_BLUE_SIZE,
+                              8,
+                              EGL_ALPHA_SIZE,
+                              alpha,
+                              EGL_DEPTH_SIZE,
+                              wanted.depthBits,
+                              EGL_STENCIL_SIZE,
+                              wanted.stencilBits,
                               EGL_NONE};
     EGLConfig config = nullptr;
     EGLint n = 0;
@@ -298,8 +310,7 @@ bool SetPixelFormat(int format, const PixelFormatDesc&) {
     if (!s.window || format < 1 || static_cast<size_t>(format) > s.configs.size()) return false;
     // A window's pixel format is set once.
     if (s.format != 0) return s.format == format;
-    const EGLint attribs[] = {EGL_WIDTH, s.width > 0 ? s.width : 1, EGL_HEIGHT, s.height > 0 ? s.height : 1,
-                              EGL_NONE};
+    const EGLint attribs[] = {EGL_WIDTH, s.width > 0 ? s.width : 1, EGL_HEIGHT, s.height > 0 ? s.height : 1, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(s.display, s.configs[format - 1], attribs);
     if (surface == EGL_NO_SURFACE) return false;
     s.surface = surface;
@@ -313,8 +324,7 @@ bool CreateContext() {
     if (s.format == 0) return false;
     DropContext();
     if (!eglBindAPI(EGL_OPENGL_API)) return false;
-    const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                              EGL_NONE};
+    const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     EGLContext c = eglCreateContext(s.display, s.configs[s.format - 1], EGL_NO_CONTEXT, attribs);
     if (c == EGL_NO_CONTEXT) return false;
     s.context = c;
@@ -324,8 +334,7 @@ bool CreateContext() {
 bool MakeCurrent(bool current) {
     State& s = S();
     if (!current) {
-        if (s.display != EGL_NO_DISPLAY)
-            eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (s.display != EGL_NO_DISPLAY) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         return true;
     }
     if (s.fail.Take(headless::Step::MakeCurrent)) return false;
@@ -337,9 +346,7 @@ void DeleteContext() { DropContext(); }
 
 bool HasContext() { return S().context != EGL_NO_CONTEXT; }
 
-void* GetProcAddress(const char* name) {
-    return name ? reinterpret_cast<void*>(eglGetProcAddress(name)) : nullptr;
-}
+void* GetProcAddress(const char* name) { return name ? reinterpret_cast<void*>(eglGetProcAddress(name)) : nullptr; }
 
 const char* GetWindowSystemExtensions() {
     State& s = S();

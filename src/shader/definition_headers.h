@@ -89,7 +89,7 @@ private:
     size_t candidateLength_ = 0;
     int32_t line_ = 0;
     int64_t offset_ = 0;
-    bool pending_ = false;             // a candidate of an earlier line waits for "{"
+    bool pending_ = false;  // a candidate of an earlier line waits for "{"
     std::string pendingName_;
     int32_t pendingLine_ = 0;
     int64_t pendingOffset_ = 0;

@@ -89,11 +89,11 @@ private:
     // A name's first place. The table holds small slots (a part of the
     // hash and the name's number) so that probing touches little memory.
     struct Token {
-        uint32_t text = 0;    // offset of the lower-case name in text_
+        uint32_t text = 0;  // offset of the lower-case name in text_
         uint32_t length = 0;
         int32_t file = 0;
         int32_t line = 0;
-        int64_t offset = 0;   // of the line in the file
+        int64_t offset = 0;  // of the line in the file
     };
     struct Slot {
         uint32_t tag = 0;    // high half of the hash
@@ -116,14 +116,14 @@ private:
     bool listed_ = false;
     std::string dir_ = kScriptDir;
     std::vector<File> files_;
-    size_t scanned_ = 0;                 // files [0, scanned_) are in the table
-    std::vector<size_t> passedOver_;     // files with a log entry, in listing order
-    std::vector<Slot> slots_;            // open addressing, size a power of two
-    size_t mask_ = 0;                    // slots_.size() - 1
-    std::vector<Token> tokens_;          // in the order first met
-    size_t used_ = 0;                    // tokens_.size()
-    std::string text_;                   // the distinct names, lower case, back to back
-    std::vector<char> buffer_;           // read buffer
-    script::LineLexer lexer_{true};      // of the file being read
+    size_t scanned_ = 0;              // files [0, scanned_) are in the table
+    std::vector<size_t> passedOver_;  // files with a log entry, in listing order
+    std::vector<Slot> slots_;         // open addressing, size a power of two
+    size_t mask_ = 0;                 // slots_.size() - 1
+    std::vector<Token> tokens_;       // in the order first met
+    size_t used_ = 0;                 // tokens_.size()
+    std::string text_;                // the distinct names, lower case, back to back
+    std::vector<char> buffer_;        // read buffer
+    script::LineLexer lexer_{true};   // of the file being read
     script::HeaderScan headers_;
 };

@@ -39,7 +39,6 @@
 #include "core/math.h"
 #include "shader/script_lexer.h"
 
-
 class Texture;
 class TexCube;
 
@@ -73,19 +72,19 @@ struct ColorGen {
     };
 
     int32_t kind = kNone;
-    Waveform wave;         // used when kind is kWave
-    Vec3 color{1, 1, 1};   // rgbGen const
-    float alpha = 1;       // alphaGen const
+    Waveform wave;        // used when kind is kWave
+    Vec3 color{1, 1, 1};  // rgbGen const
+    float alpha = 1;      // alphaGen const
 };
 
 // Texture-matrix animation of a stage. Each kind has one slot.
 struct TexMod {
     enum : uint8_t { kRotate = 0x02, kScale = 0x04, kScroll = 0x08 };
 
-    uint8_t kinds = 0;  // 0: no texture matrix
-    Vec2 scroll;        // texture units per second in s and t
-    Vec2 scale;         // factors in s and t, already multiplied by 0.1
-    float rotation = 0; // radians per second
+    uint8_t kinds = 0;   // 0: no texture matrix
+    Vec2 scroll;         // texture units per second in s and t
+    Vec2 scale;          // factors in s and t, already multiplied by 0.1
+    float rotation = 0;  // radians per second
 };
 
 // One tcMod line of a stage. The lines apply in the order they are written:
@@ -135,12 +134,12 @@ Vec2 TurbOffset(const Waveform& wave, const Vec3& position, uint32_t time);
 class Stage {
 public:
     enum : uint8_t {
-        kBlend = 0x02,        // blendfunc given
-        kDepthWrite = 0x04,   // keep depth writes on while blending
-        kLightmap = 0x08,     // "map $lightmap": the face's light map is the image
-        kWhiteImage = 0x10,   // "map $whiteimage": no image, colour only
-        kRgbGen = 0x20,       // rgbGen given (the generator is used only then)
-        kAlphaGen = 0x40,     // alphaGen given
+        kBlend = 0x02,       // blendfunc given
+        kDepthWrite = 0x04,  // keep depth writes on while blending
+        kLightmap = 0x08,    // "map $lightmap": the face's light map is the image
+        kWhiteImage = 0x10,  // "map $whiteimage": no image, colour only
+        kRgbGen = 0x20,      // rgbGen given (the generator is used only then)
+        kAlphaGen = 0x40,    // alphaGen given
     };
     enum : int32_t { kTcGenNone = 0, kTcGenBase = 1, kTcGenLightmap = 2, kTcGenEnvironment = 3, kTcGenVector = 4 };
     static constexpr size_t kMaxTexMods = 8;  // tcMod lines of one stage
@@ -170,10 +169,10 @@ public:
     bool clamp = false;              // clampMap: the image's edges are clamped, not repeated
     GLenum alphaFunc = 0;            // alphaFunc: GL_GREATER, GL_LESS or GL_GEQUAL against alphaRef; 0: none
     float alphaRef = 0;
-    GLenum depthFunc = 0;            // depthFunc: GL_EQUAL or GL_LEQUAL; 0: the world's (GL_LEQUAL)
-    bool detail = false;             // a detail pass, which a setting may leave out
-    bool mipmaps = true;             // the image gets mipmapped filtering (the shader's nomipmaps clears it)
-    std::string missingImage;        // an image the stage names and could not load: the stage is dropped
+    GLenum depthFunc = 0;      // depthFunc: GL_EQUAL or GL_LEQUAL; 0: the world's (GL_LEQUAL)
+    bool detail = false;       // a detail pass, which a setting may leave out
+    bool mipmaps = true;       // the image gets mipmapped filtering (the shader's nomipmaps clears it)
+    std::string missingImage;  // an image the stage names and could not load: the stage is dropped
 };
 
 // A vertex deformation of a shader (deformVertexes), computed on the CPU
@@ -182,9 +181,9 @@ struct Deform {
     enum : int32_t { kWave = 1, kMove, kBulge, kNormal, kAutosprite, kAutosprite2 };
 
     int32_t kind = kWave;
-    Waveform wave;      // wave, move, normal
-    float spread = 0;   // wave and normal: phase added per unit of x + y + z (1 / div)
-    Vec3 vector;        // move: direction and length, in the World's frame
+    Waveform wave;     // wave, move, normal
+    float spread = 0;  // wave and normal: phase added per unit of x + y + z (1 / div)
+    Vec3 vector;       // move: direction and length, in the World's frame
     float bulgeWidth = 0, bulgeHeight = 0, bulgeSpeed = 0;
 };
 
@@ -247,7 +246,7 @@ public:
     std::unique_ptr<TexCube> farBox;
     std::unique_ptr<TexCube> nearBox;
     float cloudHeight = 0;
-    char name[kNameSize] = {};   // as written in the script
+    char name[kNameSize] = {};  // as written in the script
 
     std::vector<Deform> deforms;  // deformVertexes lines, applied in script order
     bool polygonOffset = false;   // drawn pulled toward the eye, over the face it lies on
@@ -257,9 +256,9 @@ public:
     bool skyParms = false;        // a skyParms line was read: the map's sky (clouds at cloudHeight)
     bool fog = false;             // fogParms: the shader of a fog volume
     Vec3 fogColor{0, 0, 0};
-    float fogDistance = 0;        // depth of fog through which nothing shows
-    int32_t droppedStages = 0;    // stages left out because an image of theirs could not be loaded
-    bool drawDetail = true;       // detail stages are drawn (the World's setting, copied at load)
+    float fogDistance = 0;      // depth of fog through which nothing shows
+    int32_t droppedStages = 0;  // stages left out because an image of theirs could not be loaded
+    bool drawDetail = true;     // detail stages are drawn (the World's setting, copied at load)
 
     // Faces drawn after every opaque face, in the order of SortKey: those of
     // a "trans" shader and those whose sort comes after opaque.
@@ -272,6 +271,7 @@ public:
     bool IsSky() const { return (surfaceFlags & kSky) != 0 || skyParms; }
     // Every stage was dropped: the face draws as if no shader were bound.
     bool DrawsAsUnbound() const { return stages.empty() && droppedStages > 0; }
+
 private:
     // The definition of wanted from where the parser stands.
     bool ParseDefinition(FileParser& parser, const char* wanted);

@@ -32,7 +32,8 @@ void ReadDeformWave(Shader::FileParser& parser, Waveform& wave) {
     switch (script::ReadWave(parser, wave)) {
         case script::WaveRead::kOk: return;
         case script::WaveRead::kTooFew: throw ErrMsg(kDeformTooFew);
-        case script::WaveRead::kUnknownFunction: throw ErrMsg("invalid or not implemented deformVertexes wave function");
+        case script::WaveRead::kUnknownFunction:
+            throw ErrMsg("invalid or not implemented deformVertexes wave function");
     }
 }
 
@@ -192,9 +193,11 @@ void Shader::ParseSort(FileParser& parser, Shader* shader) {
         const char* name;
         float order;
     } kOrders[] = {
-        {"portal", kSortPortal},         {"sky", kSortSky},         {"opaque", kSortOpaque},
-        {"decal", kSortDecal},           {"seeThrough", kSortSeeThrough}, {"banner", kSortBanner},
-        {"underwater", kSortUnderwater}, {"additive", kSortAdditive}, {"nearest", kSortNearest},
+        {"portal", kSortPortal},         {"sky", kSortSky},
+        {"opaque", kSortOpaque},         {"decal", kSortDecal},
+        {"seeThrough", kSortSeeThrough}, {"banner", kSortBanner},
+        {"underwater", kSortUnderwater}, {"additive", kSortAdditive},
+        {"nearest", kSortNearest},
     };
     for (const auto& o : kOrders)
         if (EqualNoCase(arg, o.name)) {

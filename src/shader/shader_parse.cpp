@@ -51,18 +51,10 @@ struct StageKeyword {
     void (*handler)(FileParser&, Stage*);
 };
 const StageKeyword kStageKeywords[] = {
-    {"blendfunc", Shader::ParseBlendFunc},
-    {"depthWrite", Shader::ParseDepthWrite},
-    {"map", Shader::ParseMap},
-    {"tcGen", Shader::ParseTcGen},
-    {"tcMod", Shader::ParseTcMod},
-    {"rgbGen", ParseRgbGen},
-    {"alphaGen", ParseAlphaGen},
-    {"animMap", Shader::ParseAnimMap},
-    {"clampMap", Shader::ParseClampMap},
-    {"alphaFunc", Shader::ParseAlphaFunc},
-    {"depthFunc", Shader::ParseDepthFunc},
-    {"detail", Shader::ParseDetail},
+    {"blendfunc", Shader::ParseBlendFunc}, {"depthWrite", Shader::ParseDepthWrite}, {"map", Shader::ParseMap},
+    {"tcGen", Shader::ParseTcGen},         {"tcMod", Shader::ParseTcMod},           {"rgbGen", ParseRgbGen},
+    {"alphaGen", ParseAlphaGen},           {"animMap", Shader::ParseAnimMap},       {"clampMap", Shader::ParseClampMap},
+    {"alphaFunc", Shader::ParseAlphaFunc}, {"depthFunc", Shader::ParseDepthFunc},   {"detail", Shader::ParseDetail},
 };
 
 void DispatchShaderKeyword(FileParser& parser, Shader* shader, const char* keyword) {

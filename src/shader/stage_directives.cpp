@@ -256,8 +256,8 @@ bool ParseStepOnlyTcMod(Shader::FileParser& parser, const char* kind, TexModStep
     if (EqualNoCase(kind, "stretch") || EqualNoCase(kind, "turb")) {
         const bool stretch = EqualNoCase(kind, "stretch");
         step.kind = stretch ? TexModStep::kStretch : TexModStep::kTurb;
-        const char* tooFew = stretch ? "too few parameters for function tcMod stretch"
-                                     : "too few parameters for function tcMod turb";
+        const char* tooFew =
+            stretch ? "too few parameters for function tcMod stretch" : "too few parameters for function tcMod turb";
         if (stretch) {
             switch (script::ReadWave(parser, step.wave)) {
                 case script::WaveRead::kOk: return true;
@@ -284,7 +284,8 @@ bool ParseStepOnlyTcMod(Shader::FileParser& parser, const char* kind, TexModStep
     }
     if (EqualNoCase(kind, "transform")) {
         step.kind = TexModStep::kTransform;
-        if (!script::ReadNumbers(parser, step.matrix, 6)) throw ErrMsg("too few parameters for function tcMod transform");
+        if (!script::ReadNumbers(parser, step.matrix, 6))
+            throw ErrMsg("too few parameters for function tcMod transform");
         return true;
     }
     if (EqualNoCase(kind, "entityTranslate")) {
@@ -328,8 +329,8 @@ void Shader::ParseTcMod(FileParser& parser, Stage* stage) {
     const bool scale = EqualNoCase(kind, "scale");
     const bool scroll = EqualNoCase(kind, "scroll");
     if (!scale && !scroll) throw ErrMsg(std::string("unknown token : ") + kind);
-    const char* tooFew = scale ? "too few parameters for function tcMod scale"
-                               : "too few parameters for function tcMod scroll";
+    const char* tooFew =
+        scale ? "too few parameters for function tcMod scale" : "too few parameters for function tcMod scroll";
     const char* token = parser.NextToken();
     if (!token) throw ErrMsg(tooFew);
     const float s = script::ParseNumber(token);

@@ -19,8 +19,8 @@ public:
 
     void Clear() { size_ = 0; }
     void Append(const char* text, size_t length);
-    void Append(const char* text);        // zero-terminated; null appends nothing
-    void Append(int32_t value);           // decimal
+    void Append(const char* text);  // zero-terminated; null appends nothing
+    void Append(int32_t value);     // decimal
     size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     std::string_view View() const { return {data_, size_}; }
@@ -32,11 +32,11 @@ private:
 
 class TextItem {
 public:
-    TextBuffer text;                       // line feed starts a line, tab is four spaces
-    Vec2 position{0.0f, 480.0f};           // top-left corner, overlay units from the bottom-left
-    Vec2 scale{1.0f, 1.0f};                // glyph scale, set directly
-    Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};    // each component in [0, 1]; alpha unused
-    uint32_t font = 0;                     // font number x 2 + character-set half
+    TextBuffer text;                     // line feed starts a line, tab is four spaces
+    Vec2 position{0.0f, 480.0f};         // top-left corner, overlay units from the bottom-left
+    Vec2 scale{1.0f, 1.0f};              // glyph scale, set directly
+    Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};  // each component in [0, 1]; alpha unused
+    uint32_t font = 0;                   // font number x 2 + character-set half
 
     // The default item: empty text, at the top-left corner, scale 1, white, font 0.
     void Reset();
@@ -52,6 +52,12 @@ public:
     void Append(const char* s, size_t length) { text.Append(s, length); }
     void Append(const char* s) { text.Append(s); }
     void Append(int32_t value) { text.Append(value); }
-    TextItem& operator<<(const char* s) { text.Append(s); return *this; }
-    TextItem& operator<<(int32_t value) { text.Append(value); return *this; }
+    TextItem& operator<<(const char* s) {
+        text.Append(s);
+        return *this;
+    }
+    TextItem& operator<<(int32_t value) {
+        text.Append(value);
+        return *this;
+    }
 };

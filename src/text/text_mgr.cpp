@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr uint32_t kFontSize = 256;        // font images are 256 x 256 pixels
-constexpr uint32_t kCells = 256;           // 16 x 16 glyph cells
-constexpr float kCellUnits = 16.0f;        // a cell is 16 overlay units wide and high
-constexpr float kCellTex = 0.0625f;        // a cell in texture units
-constexpr float kPixelTex = 0.00390625f;   // a pixel in texture units
-constexpr uint32_t kHalfCells = 128;       // second character-set half starts here
+constexpr uint32_t kFontSize = 256;       // font images are 256 x 256 pixels
+constexpr uint32_t kCells = 256;          // 16 x 16 glyph cells
+constexpr float kCellUnits = 16.0f;       // a cell is 16 overlay units wide and high
+constexpr float kCellTex = 0.0625f;       // a cell in texture units
+constexpr float kPixelTex = 0.00390625f;  // a pixel in texture units
+constexpr uint32_t kHalfCells = 128;      // second character-set half starts here
 
 }  // namespace
 
@@ -69,9 +69,7 @@ void TextItem::SetFont(uint32_t n) {
     if (n < 2 * TextMgr::Get().fontCount) font = n;
 }
 
-void TextItem::SetColor(const Vec4& c) {
-    color = Clamp(c, Vec4(0.0f, 0.0f, 0.0f, 0.0f), Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-}
+void TextItem::SetColor(const Vec4& c) { color = Clamp(c, Vec4(0.0f, 0.0f, 0.0f, 0.0f), Vec4(1.0f, 1.0f, 1.0f, 1.0f)); }
 
 // ------------------------------------------------------------ TextMgr
 

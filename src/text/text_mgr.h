@@ -26,8 +26,8 @@ public:
     static constexpr uint32_t kMaxItems = 64;
 
     struct Font {
-        uint32_t base = 0;        // first of 256 consecutive display lists, 0 when none
-        float widths[256] = {};   // glyph widths, overlay units after loading (16 = a full cell)
+        uint32_t base = 0;       // first of 256 consecutive display lists, 0 when none
+        float widths[256] = {};  // glyph widths, overlay units after loading (16 = a full cell)
         Tex2D texture;
     };
 
@@ -57,7 +57,7 @@ public:
     // Queued item i, i below ItemCount(): what the next Render will draw.
     const TextItem& Item(uint32_t i) const { return items[i]; }
 
-    float width = 640.0f;    // overlay space
+    float width = 640.0f;  // overlay space
     float height = 480.0f;
     uint32_t fontCount = 0;
     std::array<Font, kMaxFonts> fonts;

@@ -65,8 +65,8 @@ void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int client
     // Counts down on every ground frame; saturates instead of wrapping after
     // a very long time on the ground.
     int64_t timer = static_cast<int64_t>(jumpTimer) - static_cast<int64_t>(ms);
-    jumpTimer = timer < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
-                                                            : static_cast<int32_t>(timer);
+    jumpTimer =
+        timer < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(timer);
 
     bool forward = a & kActionForward, backward = a & kActionBackward;
     bool strafeLeft = a & kActionStrafeLeft, strafeRight = a & kActionStrafeRight;

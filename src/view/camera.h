@@ -39,7 +39,7 @@ public:
     // precision x pi: the mouse precisions keep the meaning they had when
     // the turn was also multiplied by the frame time, at 16 ms a frame.
     static constexpr float kMouseFrameMs = 16.0f;
-    static constexpr int32_t kJumpTime = 25;    // ms on the ground before the next jump
+    static constexpr int32_t kJumpTime = 25;  // ms on the ground before the next jump
 
     // ---- members, in declaration order
     Vec3 position{0, 0, 0};
@@ -48,8 +48,8 @@ public:
     Vec3 up{0, 1, 0};
     Vec3 back{0, 0, 1};
     float pitch = 0;
-    float yaw = 0;   // never wrapped
-    float roll = 0;  // only set by SetAngles
+    float yaw = 0;            // never wrapped
+    float roll = 0;           // only set by SetAngles
     Vec3 walkBack{0, 0, 0};   // horizontal back axis, used when walking
     Vec3 walkRight{0, 0, 0};  // horizontal right axis, used when walking
     Vec3 motion{0, 0, 0};     // direction of the last input-driven motion (not normalized)

@@ -54,9 +54,7 @@ bool Input::KeyboardCreate() {
     return CreateDevice(plat::DeviceKind::Keyboard, false, "Input::KeyboardCreate", keyboard);
 }
 
-bool Input::MouseCreate() {
-    return CreateDevice(plat::DeviceKind::Mouse, mouseType == 0, "Input::MouseCreate", mouse);
-}
+bool Input::MouseCreate() { return CreateDevice(plat::DeviceKind::Mouse, mouseType == 0, "Input::MouseCreate", mouse); }
 
 bool Input::SetMouseType(uint8_t type) {
     mouseType = type;
@@ -108,8 +106,7 @@ bool Input::GetKeyboardState(uint8_t keys[256]) {
     // A missing device reads as one that was never initialized: it is made again.
     plat::DevResult r = keyboard ? plat::GetKeyboardState(keyboard, keys) : plat::DevResult::NotInitialized;
     switch (r) {
-        case plat::DevResult::Ok:
-            return true;
+        case plat::DevResult::Ok: return true;
         case plat::DevResult::InputLost:
         case plat::DevResult::NotAcquired:
             KeyboardAcquire();
@@ -118,8 +115,7 @@ bool Input::GetKeyboardState(uint8_t keys[256]) {
         case plat::DevResult::NotInitialized:
             KeyboardCreate();
             return LogFail("Input::GetKeyboardState", "keyboard was not initialized");
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -128,8 +124,7 @@ bool Input::GetMouseState(plat::MouseState& state) {
     state = plat::MouseState{};
     plat::DevResult r = mouse ? plat::GetMouseState(mouse, state) : plat::DevResult::NotInitialized;
     switch (r) {
-        case plat::DevResult::Ok:
-            return true;
+        case plat::DevResult::Ok: return true;
         case plat::DevResult::InputLost:
         case plat::DevResult::NotAcquired:
             plat::Acquire(mouse);
@@ -138,8 +133,7 @@ bool Input::GetMouseState(plat::MouseState& state) {
         case plat::DevResult::NotInitialized:
             MouseCreate();
             return LogFail("Input::GetMouseState", "Mouse was not initialized");
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -109,16 +109,16 @@ public:
     static int32_t GetMousePrec(std::string_view name);
 
     // ---- members, in declaration order
-    bool inputSystem = false;            // the platform's input system was made by Create
+    bool inputSystem = false;  // the platform's input system was made by Create
     plat::Device* keyboard = nullptr;
     plat::Device* mouse = nullptr;
-    uint32_t keyBindings[256] = {};      // action bit per key code; 0 = unbound
-    uint32_t mouseBindings[3] = {};      // left, right, middle
-    uint32_t actions = 0;                // action bits held down this frame
-    Vec3 mouseMotion{0, 0, 0};           // x, y, wheel of this frame, device units
+    uint32_t keyBindings[256] = {};  // action bit per key code; 0 = unbound
+    uint32_t mouseBindings[3] = {};  // left, right, middle
+    uint32_t actions = 0;            // action bits held down this frame
+    Vec3 mouseMotion{0, 0, 0};       // x, y, wheel of this frame, device units
     Vec3 mousePrecision{1.0f, 0.5f, 1.0f};
-    uint8_t mouseButtons[3] = {};        // 1 while left, right, middle is down
-    uint8_t mouseType = 1;               // 0 = exclusive mouse
+    uint8_t mouseButtons[3] = {};  // 1 while left, right, middle is down
+    uint8_t mouseType = 1;         // 0 = exclusive mouse
 
 private:
     bool CreateDevice(plat::DeviceKind kind, bool exclusive, const char* operation, plat::Device*& slot);

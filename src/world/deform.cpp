@@ -104,7 +104,7 @@ void Autosprite2(Vertex* v, size_t count, const Vec3& eye) {
         const Vec3 toEye = eye - c;
         const Vec3 across = Unit(toEye - along * Dot(toEye, along));
         if (across.Length() == 0) continue;
-        const Vec3 e2 = Cross(n, along);      // (along, e2, n) right-handed
+        const Vec3 e2 = Cross(n, along);       // (along, e2, n) right-handed
         const Vec3 y = Cross(-across, along);  // (along, y, -across) right-handed
         Place(q, c, along, e2, along, y);
     }
@@ -121,8 +121,8 @@ ViewAxes CurrentViewAxes() {
     return axes;
 }
 
-void DeformVertices(const Shader& shader, const Vertex* in, size_t count, Vertex* out, uint32_t clock,
-                    const Vec3& eye, const ViewAxes& axes) {
+void DeformVertices(const Shader& shader, const Vertex* in, size_t count, Vertex* out, uint32_t clock, const Vec3& eye,
+                    const ViewAxes& axes) {
     for (size_t i = 0; i < count; ++i) out[i] = in[i];
     for (const Deform& d : shader.deforms) {
         switch (d.kind) {

@@ -39,8 +39,8 @@ struct ViewAxes {
 ViewAxes CurrentViewAxes();
 
 // Writes the count vertices at in, deformed for the time, to out.
-void DeformVertices(const Shader& shader, const Vertex* in, size_t count, Vertex* out, uint32_t clock,
-                    const Vec3& eye, const ViewAxes& axes);
+void DeformVertices(const Shader& shader, const Vertex* in, size_t count, Vertex* out, uint32_t clock, const Vec3& eye,
+                    const ViewAxes& axes);
 
 // The face's vertices deformed by its shader into FaceScratch, or null when
 // the shader has no deformation or the copy does not fit.

@@ -33,12 +33,10 @@ struct KeyInfo {
 };
 
 constexpr KeyInfo kKeyTable[] = {
-    {"classname", ENTITY_TYPE::kString, 1}, {"music", ENTITY_TYPE::kString, 1},
-    {"message", ENTITY_TYPE::kString, 1},   {"targetname", ENTITY_TYPE::kString, 1},
-    {"model", ENTITY_TYPE::kString, 1},     {"angle", ENTITY_TYPE::kFloat, 1},
-    {"origin", ENTITY_TYPE::kFloat, 3},     {"_color", ENTITY_TYPE::kFloat, 3},
-    {"spawnflags", ENTITY_TYPE::kInt, 1},   {"light", ENTITY_TYPE::kInt, 1},
-    {"ambient", ENTITY_TYPE::kInt, 1},
+    {"classname", ENTITY_TYPE::kString, 1},  {"music", ENTITY_TYPE::kString, 1}, {"message", ENTITY_TYPE::kString, 1},
+    {"targetname", ENTITY_TYPE::kString, 1}, {"model", ENTITY_TYPE::kString, 1}, {"angle", ENTITY_TYPE::kFloat, 1},
+    {"origin", ENTITY_TYPE::kFloat, 3},      {"_color", ENTITY_TYPE::kFloat, 3}, {"spawnflags", ENTITY_TYPE::kInt, 1},
+    {"light", ENTITY_TYPE::kInt, 1},         {"ambient", ENTITY_TYPE::kInt, 1},
 };
 
 bool IsDelimiter(char c, const char* delimiters) { return c != '\0' && std::strchr(delimiters, c) != nullptr; }

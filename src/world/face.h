@@ -76,10 +76,10 @@ public:
     Vec3 lightmapOrigin{0, 0, 0};
     int32_t lightmapStart[2] = {0, 0};
     int32_t lightmapSize[2] = {0, 0};
-    Tex2D* lightmap = nullptr;      // one of the World's light maps, or none
-    Material* material = nullptr;   // one of the World's materials, or none
-    Vertex* vertices = nullptr;     // first vertex of the face in a World array
-    int32_t count = 0;              // vertices drawn, or mesh indices for a mesh
+    Tex2D* lightmap = nullptr;     // one of the World's light maps, or none
+    Material* material = nullptr;  // one of the World's materials, or none
+    Vertex* vertices = nullptr;    // first vertex of the face in a World array
+    int32_t count = 0;             // vertices drawn, or mesh indices for a mesh
     Vec3 normal{0, 0, 1};
     // The face's triangles in the World's static buffers, set when they are
     // made: bufferCount indices from bufferFirst, made from the vertices at
@@ -129,8 +129,8 @@ public:
     // patch without a valid grid writes nothing and returns 0.
     int32_t Tessellate(Vertex* out);
 
-    int32_t size[2] = {0, 0};           // control points across (width) and down (height)
-    Vertex* controlPoints = nullptr;    // width x height, row after row, in the World's vertices
+    int32_t size[2] = {0, 0};         // control points across (width) and down (height)
+    Vertex* controlPoints = nullptr;  // width x height, row after row, in the World's vertices
     int32_t controlPointCount = 0;
 };
 

@@ -15,7 +15,9 @@
 namespace {
 
 bool DrawsNoise(const Stage& stage) {
-    auto noise = [](const ColorGen& gen) { return gen.kind == ColorGen::kWave && gen.wave.function == Waveform::kNoise; };
+    auto noise = [](const ColorGen& gen) {
+        return gen.kind == ColorGen::kWave && gen.wave.function == Waveform::kNoise;
+    };
     return ((stage.flags & Stage::kRgbGen) && noise(stage.rgbGen)) ||
            ((stage.flags & Stage::kAlphaGen) && noise(stage.alphaGen));
 }
@@ -85,7 +87,9 @@ void FaceBatch::Keep(int a, bool on, int8_t field, uint32_t unit) {
     if (on && arrays_[a].on != field) Apply(a, true, field, unit);
 }
 
-void FaceBatch::LightmapCoordArray(bool on, uint32_t unit) { Keep(kCoords + static_cast<int>(unit), on, kLightmapCoords, unit); }
+void FaceBatch::LightmapCoordArray(bool on, uint32_t unit) {
+    Keep(kCoords + static_cast<int>(unit), on, kLightmapCoords, unit);
+}
 
 void FaceBatch::TexCoordArray(bool on, uint32_t unit) { Keep(kCoords + static_cast<int>(unit), on, kTexCoords, unit); }
 
@@ -338,8 +342,8 @@ void FaceBatches::DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightma
 }
 
 void FaceBatches::DrawLate(World& world, int32_t face, uint32_t clock, const Vec3& eye) {
-    const int32_t e = face >= 0 && face < static_cast<int32_t>(lightmapOf_.size()) ? lightmapOf_[static_cast<size_t>(face)]
-                                                                                  : kAlone;
+    const int32_t e =
+        face >= 0 && face < static_cast<int32_t>(lightmapOf_.size()) ? lightmapOf_[static_cast<size_t>(face)] : kAlone;
     const bool together = e >= 0 && groups_[static_cast<size_t>(lightmaps_[static_cast<size_t>(e)].group)].onePass;
     if (lateCount_ > 0 && (!together || e != lateEntry_)) FlushLate(world, clock, eye);
     if (!together) {

@@ -191,7 +191,7 @@ private:
     std::vector<uint8_t> walkPlace_;   // per face: drawn where the walk met it
     std::vector<Group> groups_;
     std::vector<Lightmap> lightmaps_;
-    std::vector<int32_t> visible_;   // the walk's faces, back to front
+    std::vector<int32_t> visible_;  // the walk's faces, back to front
     int32_t collected_ = 0;
     std::vector<int32_t> ordered_;   // a run's grouped faces, light map after light map
     std::vector<int32_t> sequence_;  // drawing order: group g as g, face f alone as -(f + 1)

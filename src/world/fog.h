@@ -70,7 +70,7 @@ private:
     void Pass(Face& face, const Volume& volume, const Vec3& eye) const;
 
     std::vector<Volume> volumes_;
-    std::vector<uint8_t> eyeInside_;  // per volume, this frame
-    std::vector<Box> faceBoxes_;      // per face index
+    std::vector<uint8_t> eyeInside_;           // per volume, this frame
+    std::vector<Box> faceBoxes_;               // per face index
     mutable std::vector<FogVertex> vertices_;  // the cut triangles of the face being fogged, sized at load
 };

@@ -76,9 +76,9 @@ public:
     void Write() const {
         for (const std::string& name : names_)
             LogFail("World::LoadTextures", "no image or shader for \"" + name + "\"");
-        LogFail("World::LoadTextures", std::to_string(images_ + shaders_ + unbound_) + " textures : " +
-                                           std::to_string(images_) + " images, " + std::to_string(shaders_) +
-                                           " shaders, " + std::to_string(unbound_) + " unbound");
+        LogFail("World::LoadTextures",
+                std::to_string(images_ + shaders_ + unbound_) + " textures : " + std::to_string(images_) + " images, " +
+                    std::to_string(shaders_) + " shaders, " + std::to_string(unbound_) + " unbound");
     }
 
 private:

@@ -57,7 +57,8 @@ void World::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
             records.reset();
         }
     }
-    if (!modelFaces.Create(faceCount) || !modelBrushes.Create(brushCount)) throw ErrMsg("[World::LoadModels] Memory allocation failed");
+    if (!modelFaces.Create(faceCount) || !modelBrushes.Create(brushCount))
+        throw ErrMsg("[World::LoadModels] Memory allocation failed");
     modelFaces.Zero();
     modelBrushes.Zero();
 

@@ -26,9 +26,7 @@ constexpr float kCeilingNormalY = -1.0f;
 
 bool IsWall(const Vec3& normal) { return normal.y >= -kWallMaxNormalY && normal.y <= kWallMaxNormalY; }
 bool IsFloor(const Vec3& normal) { return normal.y > kFloorMinNormalY; }
-bool IsCeiling(const Vec3& normal) {
-    return normal.y >= kCeilingNormalY - kEps && normal.y <= kCeilingNormalY + kEps;
-}
+bool IsCeiling(const Vec3& normal) { return normal.y >= kCeilingNormalY - kEps && normal.y <= kCeilingNormalY + kEps; }
 
 // A fraction the slide loop still works with: a contact along the segment
 // (or the 1.0 a slide or step leaves behind). Traces that hit nothing keep
@@ -41,7 +39,7 @@ bool Blocked(const TraceResult& r) { return r.fraction >= 0 && r.fraction <= 1; 
 // The part of one frame's movement being worked on.
 struct Motion {
     Vec3 start, end;
-    bool moving = false;   // the camera moved itself this frame
+    bool moving = false;  // the camera moved itself this frame
     bool onGround = false;
     // Not reset between iterations: an iteration that hits nothing keeps
     // the fraction and normal of the last contact.

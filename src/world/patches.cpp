@@ -65,7 +65,8 @@ struct Piece {
 
 int64_t Patch::ExpectedVertexCount() const {
     const int64_t level = World::kPatchLevel;
-    const int64_t n = 6 * level * level * ((static_cast<int64_t>(size[0]) - 1) / 2) * ((static_cast<int64_t>(size[1]) - 1) / 2);
+    const int64_t n =
+        6 * level * level * ((static_cast<int64_t>(size[0]) - 1) / 2) * ((static_cast<int64_t>(size[1]) - 1) / 2);
     return n > 0 ? n : 0;
 }
 

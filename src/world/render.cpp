@@ -106,8 +106,8 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     text.SetPosition(10.0f, 400.0f);
     text.scale = Vec2(0.8f, 0.8f);
     text.SetColor(Vec4(0.0f, 1.0f, 0.0f, 1.0f));
-    text << "FPS : " << WholeFps(fps) << "\nFaces : " << statFaces
-         << "\nTriangles : " << statTriangles << "\nPatchs : " << statPatches;
+    text << "FPS : " << WholeFps(fps) << "\nFaces : " << statFaces << "\nTriangles : " << statTriangles
+         << "\nPatchs : " << statPatches;
 }
 
 int World::FindLeaf(const Vec3& position) const {
@@ -148,8 +148,10 @@ void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const 
 void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
     if (index < 0 || index >= leafCount || !eyeLeaf) return;
     const Leaf& leaf = leafs[index];
-    const Vec3 min(static_cast<float>(leaf.mins[0]), static_cast<float>(leaf.mins[1]), static_cast<float>(leaf.mins[2]));
-    const Vec3 max(static_cast<float>(leaf.maxs[0]), static_cast<float>(leaf.maxs[1]), static_cast<float>(leaf.maxs[2]));
+    const Vec3 min(static_cast<float>(leaf.mins[0]), static_cast<float>(leaf.mins[1]),
+                   static_cast<float>(leaf.mins[2]));
+    const Vec3 max(static_cast<float>(leaf.maxs[0]), static_cast<float>(leaf.maxs[1]),
+                   static_cast<float>(leaf.maxs[2]));
 
     if (!IsClusterVisible(eyeLeaf->cluster, leaf.cluster)) return;
     if (!frustum.IsBoxVisible(min, max)) return;

@@ -44,8 +44,8 @@ Box CornersBox(const std::vector<Plane>& planes) {
                 const Vec3 bc = Cross(b, c);
                 const float det = Dot(a, bc);
                 if (std::fabs(det) < 1e-6f) continue;
-                const Vec3 p = (bc * -planes[i].w + Cross(c, a) * -planes[j].w + Cross(a, b) * -planes[k].w) *
-                               (1.0f / det);
+                const Vec3 p =
+                    (bc * -planes[i].w + Cross(c, a) * -planes[j].w + Cross(a, b) * -planes[k].w) * (1.0f / det);
                 bool inside = true;
                 for (const Plane& q : planes) inside = inside && q.PlaneValue(p) <= 0.01f;
                 if (inside) Extend(box, p);
@@ -231,7 +231,9 @@ void FogVolumes::Pass(Face& face, const Volume& volume, const Vec3& eye) const {
         const int n = cut ? Cuts(a, Position(vb), Position(vc)) : 1;
         if (count + 3 * static_cast<size_t>(n) * static_cast<size_t>(n) > vertices_.size()) return;
         const float step = 1.0f / static_cast<float>(n);
-        auto at = [&](int i, int j) { return a + ab * (static_cast<float>(i) * step) + ac * (static_cast<float>(j) * step); };
+        auto at = [&](int i, int j) {
+            return a + ab * (static_cast<float>(i) * step) + ac * (static_cast<float>(j) * step);
+        };
         for (int j = 0; j < n; ++j)
             for (int i = 0; i + j < n; ++i) {
                 emit(at(i, j));

@@ -136,10 +136,10 @@ struct Pass {
     bool NeedsCopy() const { return cpuCoords || colors == ColorSource::kComputed; }
 
     const Stage& stage;
-    bool blend;          // blending on, depth writes off unless the stage keeps them
-    bool image;          // texture coordinates, texture matrix and image
-    bool cpuCoords;      // the coordinates are computed into the copy
-    bool texMatrix;      // the texture matrix animates the coordinates
+    bool blend;      // blending on, depth writes off unless the stage keeps them
+    bool image;      // texture coordinates, texture matrix and image
+    bool cpuCoords;  // the coordinates are computed into the copy
+    bool texMatrix;  // the texture matrix animates the coordinates
     ColorSource colors;
 };
 

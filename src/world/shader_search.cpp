@@ -45,8 +45,8 @@ void World::LoadShader(Material& material, const char* name) {
         material.SetShader(std::move(shader));
     } else {
         // No further file is tried.
-        LogFail("World::LoadShader", "error while parsing \"" + std::string(name) + "\" in file \"" +
-                                         std::string(hit.path) + "\"");
+        LogFail("World::LoadShader",
+                "error while parsing \"" + std::string(name) + "\" in file \"" + std::string(hit.path) + "\"");
     }
 }
 

@@ -137,8 +137,7 @@ bool StaticGeometry::Build(World& world) {
     }
 
     // Errors left by earlier calls are not this upload's.
-    for (int k = 0; k < 16 && glGetError() != GL_NO_ERROR; ++k) {
-    }
+    for (int k = 0; k < 16 && glGetError() != GL_NO_ERROR; ++k) {}
     const GLsizeiptr lumpBytes = static_cast<GLsizeiptr>(world.vertexCount) * static_cast<GLsizeiptr>(sizeof(Vertex));
     const GLsizeiptr patchBytes =
         static_cast<GLsizeiptr>(world.patchVertexCount) * static_cast<GLsizeiptr>(sizeof(Vertex));
@@ -150,8 +149,8 @@ bool StaticGeometry::Build(World& world) {
     if (patchBytes > 0) glx::BufferSubData(GL_ARRAY_BUFFER, lumpBytes, patchBytes, world.patchVertices.get());
     glx::BindBuffer(GL_ARRAY_BUFFER, 0);
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glx::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                    indices.data(), GL_STATIC_DRAW);
+    glx::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                    GL_STATIC_DRAW);
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (glGetError() != GL_NO_ERROR || vertexBuffer_ == 0 || indexBuffer_ == 0) {
         Release();

@@ -90,7 +90,8 @@ void World::CheckReferences() {
             if (node.plane < 0 || node.plane >= planeCount) throw ErrMsg("Invalid plane index" + At("node", i));
             for (int32_t child : node.children) {
                 if (child < 0) {
-                    if (-(static_cast<int64_t>(child) + 1) >= leafCount) throw ErrMsg("Invalid leaf child" + At("node", i));
+                    if (-(static_cast<int64_t>(child) + 1) >= leafCount)
+                        throw ErrMsg("Invalid leaf child" + At("node", i));
                 } else if (child >= nodeCount) {
                     throw ErrMsg("Invalid node child" + At("node", i));
                 }
@@ -109,7 +110,8 @@ void World::CheckReferences() {
                 throw ErrMsg("Invalid leaf brush range" + At("leaf", i));
         }
         for (int32_t i = 0; i < leafBrushCount; ++i)
-            if (leafBrushes[i] < 0 || leafBrushes[i] >= brushCount) throw ErrMsg("Invalid brush index" + At("leaf brush", i));
+            if (leafBrushes[i] < 0 || leafBrushes[i] >= brushCount)
+                throw ErrMsg("Invalid brush index" + At("leaf brush", i));
         for (int32_t i = 0; i < brushCount; ++i) {
             const Brush& brush = brushes[i];
             if (!RangeInside(brush.brushSide, brush.brushSideCount, brushSideCount))

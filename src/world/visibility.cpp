@@ -27,7 +27,8 @@ void World::LoadVisData(std::istream& file, int32_t offset) {
         const int64_t bytes = static_cast<int64_t>(visClusterCount) * visBytesPerCluster;
         // Rows the file cannot hold would end in a short read: refuse them
         // before anything is allocated.
-        if (!LumpFitsInFile(fileSize, static_cast<int64_t>(offset) + 8, bytes, 1)) throw ErrMsg("failed to read VISDATA");
+        if (!LumpFitsInFile(fileSize, static_cast<int64_t>(offset) + 8, bytes, 1))
+            throw ErrMsg("failed to read VISDATA");
         if (bytes > 0) {
             try {
                 visRows.reset(new uint8_t[static_cast<size_t>(bytes)]);

@@ -29,12 +29,12 @@ class Mesh;
 class Billboard;
 class Tex2D;
 struct Material;
-struct TraceResult;  // world/trace.h
-struct EntityRecord; // world/entity_text.h
-class ScriptIndex;   // shader/script_index.h
-class WorkerPool;    // core/worker_pool.h
-class Sky;           // world/sky.h
-class FogVolumes;    // world/fog.h
+struct TraceResult;    // world/trace.h
+struct EntityRecord;   // world/entity_text.h
+class ScriptIndex;     // shader/script_index.h
+class WorkerPool;      // core/worker_pool.h
+class Sky;             // world/sky.h
+class FogVolumes;      // world/fog.h
 class StaticGeometry;  // world/static_geometry.h
 class FaceBatches;     // world/face_batches.h
 
@@ -47,8 +47,8 @@ using HShader = bsp::HShader;
 using TexInfo = bsp::TexInfo;
 
 struct SpawnPoint {
-    Vec3 origin;        // converted to the World's axes
-    float angle = 0;    // the camera's yaw in degrees: 90 - the entity's angle
+    Vec3 origin;      // converted to the World's axes
+    float angle = 0;  // the camera's yaw in degrees: 90 - the entity's angle
     int32_t spawnflags = 0;
 };
 
@@ -84,7 +84,7 @@ class Shader;  // shader/shader.h
 class World {
 public:
     using Shader = ::Shader;  // a parsed shader definition
-    class Entity;  // the entity-lump scanner (src/world/entities.h)
+    class Entity;             // the entity-lump scanner (src/world/entities.h)
 
     World();
     ~World();
@@ -102,20 +102,20 @@ public:
     void Clear();
 
     // ---- lump steps; each throws ErrMsg prefixed with its name
-    void LoadEntities(std::istream& file, int32_t offset, int32_t length);   // entities.cpp
+    void LoadEntities(std::istream& file, int32_t offset, int32_t length);  // entities.cpp
     // One entity of the lump: keeps what the World needs of it (entities.cpp).
     void ProcessEntity(const EntityRecord& entity);
-    void LoadTextures(std::istream& file, int32_t offset);                 // materials.cpp
-    bool LoadTextureImage(Material& material, const char* name);            // materials.cpp
-    void LoadShader(Material& material, const char* name);                  // shader_search.cpp
-    static int Grep(const char* path, const char* name);                    // shader_search.cpp
-    void LoadLightmaps(std::istream& file, int32_t offset);                // lightmaps.cpp
-    void LoadVerts(std::istream& file, int32_t offset);                    // geometry_load.cpp
-    void LoadMeshVertIdx(std::istream& file, int32_t offset);              // geometry_load.cpp
-    void LoadFaces(std::istream& file, int32_t offset);                    // geometry_load.cpp
-    void ComputePatchs();                                                   // patches.cpp
-    void ComputeFacesList();                                                // face_lists.cpp
-    void LoadPlanes(std::istream& file, int32_t offset);                   // tree_load.cpp
+    void LoadTextures(std::istream& file, int32_t offset);        // materials.cpp
+    bool LoadTextureImage(Material& material, const char* name);  // materials.cpp
+    void LoadShader(Material& material, const char* name);        // shader_search.cpp
+    static int Grep(const char* path, const char* name);          // shader_search.cpp
+    void LoadLightmaps(std::istream& file, int32_t offset);       // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);           // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);     // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);           // geometry_load.cpp
+    void ComputePatchs();                                         // patches.cpp
+    void ComputeFacesList();                                      // face_lists.cpp
+    void LoadPlanes(std::istream& file, int32_t offset);          // tree_load.cpp
     void LoadNodes(std::istream& file, int32_t offset);
     void LoadLeafs(std::istream& file, int32_t offset);
     void LoadLeafFaces(std::istream& file, int32_t offset);
@@ -128,7 +128,7 @@ public:
     // becomes a BrushModel; the others are logged and left out. Run after
     // CheckReferences.
     void LoadModels(std::istream& file, const bsp::LumpEntry& lump);
-    void LoadVisData(std::istream& file, int32_t offset);                  // visibility.cpp
+    void LoadVisData(std::istream& file, int32_t offset);  // visibility.cpp
     // The static buffers of the faces' geometry and the groups the frames
     // draw from them (static_geometry.cpp), made once every lump is in. A
     // driver without buffer objects, or geometry they cannot hold, leaves
@@ -149,7 +149,7 @@ public:
     void PlaceCamera(Camera& camera);                       // entities.cpp: a player start at random
     // At player start `index` (in the order of the entity lump); false,
     // and the camera left alone, when there is no such start.
-    bool PlaceCameraAt(Camera& camera, size_t index);       // entities.cpp
+    bool PlaceCameraAt(Camera& camera, size_t index);  // entities.cpp
 
     // ---- per frame
     // fps: the frame rate the statistics show, measured by the caller.
@@ -157,7 +157,7 @@ public:
     // Index of the leaf holding the point; -1 when the tree cannot tell (no
     // nodes, a reference outside the arrays, or a path through more nodes
     // than there are).
-    int FindLeaf(const Vec3& position) const;         // render.cpp
+    int FindLeaf(const Vec3& position) const;  // render.cpp
     // The back-to-front walk from a node reference (a leaf below 0, encoded
     // -(leaf + 1)), meeting each node and leaf once, and the drawing of one
     // leaf's faces (render.cpp).
@@ -237,7 +237,7 @@ public:
     std::unique_ptr<BrushSide[]> brushSides;
     std::unique_ptr<HShader[]> hshaders;
     std::unique_ptr<int32_t[]> meshVertIdx;
-    std::unique_ptr<Face*[]> faces;  // face table: one pointer per face record, lump order
+    std::unique_ptr<Face*[]> faces;               // face table: one pointer per face record, lump order
     std::vector<ModelPlacement> modelPlacements;  // from the entities, resolved by LoadModels
     std::vector<BrushModel> brushModels;
     std::unique_ptr<Polygon[]> polygons;
@@ -323,8 +323,8 @@ public:
     // Made by PrepareShaderFaces. The faces whose shader draws them late
     // (World::Shader::DrawnLate), by sort key and then face index.
     std::vector<int32_t> lateFaces;
-    std::unique_ptr<Sky> sky;          // none when the map has no sky to draw
-    std::unique_ptr<FogVolumes> fog;   // none when the map has no fog volume
+    std::unique_ptr<Sky> sky;         // none when the map has no sky to draw
+    std::unique_ptr<FogVolumes> fog;  // none when the map has no fog volume
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

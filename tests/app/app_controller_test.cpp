@@ -61,8 +61,7 @@ TEST(CommandLine, TailIsTheArgumentsJoinedBySpaces) {
         {{"orvanta", "\"quoted path.bsp\""}, "\"quoted path.bsp\""},
         {{"orvanta", "", "x"}, " x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CommandLineTail(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
+    for (const Case& c : cases) EXPECT_EQ(CommandLineTail(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
     EXPECT_EQ(CommandLineTail(0, nullptr), "");
 }
 
@@ -215,7 +214,8 @@ TEST_F(Controller, FailedStartsExitWithOneAndSayWhy) {
         {hl::Step::SetPixelFormat, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
         {hl::Step::CreateContext, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
         {hl::Step::MakeCurrent, "orvanta: cannot start OpenGL: a failure injected by the test (see "},
-        {hl::Step::InputSystem, "orvanta: cannot open the keyboard and the mouse: a failure injected by the test (see "},
+        {hl::Step::InputSystem,
+         "orvanta: cannot open the keyboard and the mouse: a failure injected by the test (see "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

@@ -35,11 +35,15 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
     const ParseCase cases[] = {
         {"nothing: the defaults", {}, R::Run, "", ViewerOptions{}},
         {"a bare word is the map", {"map/a.bsp"}, R::Run, "", With([](ViewerOptions& o) { o.map = "map/a.bsp"; })},
-        {"bare words are joined into one path", {"map/no", "such", "map.bsp"}, R::Run, "",
-         With([](ViewerOptions& o) { o.map = "map/no such map.bsp"; })},
-        {"every option", {"--data", "/d", "--pos", "1", "-2.5", "3e1", "--angles", "-10", "90", "--spawn", "3",
-                          "--fov", "90", "--size", "1024x768", "--fullscreen", "m.bsp"},
-         R::Run, "", With([](ViewerOptions& o) {
+        {"bare words are joined into one path", {"map/no", "such", "map.bsp"}, R::Run, "", With([](ViewerOptions& o) {
+             o.map = "map/no such map.bsp";
+         })},
+        {"every option",
+         {"--data", "/d", "--pos", "1", "-2.5", "3e1", "--angles", "-10", "90", "--spawn", "3", "--fov", "90", "--size",
+          "1024x768", "--fullscreen", "m.bsp"},
+         R::Run,
+         "",
+         With([](ViewerOptions& o) {
              o.data = "/d";
              o.hasPos = true;
              o.pos[0] = 1, o.pos[1] = -2.5f, o.pos[2] = 30;
@@ -51,26 +55,35 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
              o.fullscreen = true;
              o.map = "m.bsp";
          })},
-        {"options after the map, a later value wins", {"m.bsp", "--fov", "60", "--fov", "100"}, R::Run, "",
+        {"options after the map, a later value wins",
+         {"m.bsp", "--fov", "60", "--fov", "100"},
+         R::Run,
+         "",
          With([](ViewerOptions& o) {
              o.map = "m.bsp";
              o.fov = 100;
          })},
-        {"-- ends the options", {"--", "--odd name.bsp"}, R::Run, "",
-         With([](ViewerOptions& o) { o.map = "--odd name.bsp"; })},
+        {"-- ends the options", {"--", "--odd name.bsp"}, R::Run, "", With([](ViewerOptions& o) {
+             o.map = "--odd name.bsp";
+         })},
         {"--help", {"m.bsp", "--help", "--bogus"}, R::Help, "", ViewerOptions{}},
         {"-h", {"-h"}, R::Help, "", ViewerOptions{}},
         {"unknown option", {"--bogus"}, R::Error, "unknown option --bogus", ViewerOptions{}},
         {"unknown short option", {"-x", "m.bsp"}, R::Error, "unknown option -x", ViewerOptions{}},
         {"too few values", {"--pos", "1", "2"}, R::Error, "--pos needs X Y Z", ViewerOptions{}},
         {"no value", {"--data"}, R::Error, "--data needs a value", ViewerOptions{}},
-        {"not a number", {"--angles", "ten", "0"}, R::Error, "bad value for --angles PITCH YAW: ten 0",
+        {"not a number",
+         {"--angles", "ten", "0"},
+         R::Error,
+         "bad value for --angles PITCH YAW: ten 0",
          ViewerOptions{}},
         {"not finite", {"--pos", "0", "inf", "0"}, R::Error, "bad value for --pos X Y Z: 0 inf 0", ViewerOptions{}},
-        {"number with trailing text", {"--fov", "90deg"}, R::Error, "bad value for --fov DEGREES: 90deg",
+        {"number with trailing text",
+         {"--fov", "90deg"},
+         R::Error,
+         "bad value for --fov DEGREES: 90deg",
          ViewerOptions{}},
-        {"field of view out of range", {"--fov", "180"}, R::Error, "bad value for --fov DEGREES: 180",
-         ViewerOptions{}},
+        {"field of view out of range", {"--fov", "180"}, R::Error, "bad value for --fov DEGREES: 180", ViewerOptions{}},
         {"spawn counts from 1", {"--spawn", "0"}, R::Error, "bad value for --spawn N: 0", ViewerOptions{}},
         {"spawn is whole", {"--spawn", "1.5"}, R::Error, "bad value for --spawn N: 1.5", ViewerOptions{}},
         {"size without x", {"--size", "800"}, R::Error, "bad value for --size WxH: 800", ViewerOptions{}},
@@ -126,7 +139,9 @@ TEST(ViewerProgram, HelpAndBadOptionsExitAtOnce) {
         {{"orvanta", "--help"}, 0, "usage: orvanta [options] [MAP]", ""},
         {{"orvanta", "--bogus"}, 2, "", "orvanta: unknown option --bogus\nusage: orvanta"},
         {{"orvanta", "--size", "0x0"}, 2, "", "orvanta: bad value for --size WxH: 0x0\nusage: orvanta"},
-        {{"orvanta", "--data", "/nonexistent/orvanta-data"}, 2, "",
+        {{"orvanta", "--data", "/nonexistent/orvanta-data"},
+         2,
+         "",
          "orvanta: cannot enter the data folder /nonexistent/orvanta-data"},
     };
     for (const Case& c : cases) {
@@ -207,8 +222,7 @@ TEST(DataFolder, MapPathNamesTheFileTheUserMeant) {
         {"in both: the data folder's", "map/both.bsp", root / "home", "map/both.bsp"},
         {"in neither: kept for the error screen", "maps/none.bsp", root / "home", "maps/none.bsp"},
         {"absolute: kept", "/nonexistent/x.bsp", root / "home", "/nonexistent/x.bsp"},
-        {"too long once absolute: kept", std::string(250, 'l') + "/x.bsp", root,
-         std::string(250, 'l') + "/x.bsp"},
+        {"too long once absolute: kept", std::string(250, 'l') + "/x.bsp", root, std::string(250, 'l') + "/x.bsp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,8 +73,7 @@ protected:
 
 TEST_F(GameFolders, TheGameFolderGoesInFrontOfTheDataFolder) {
     ASSERT_TRUE(MountGameData(At("game"), At("data")));
-    EXPECT_EQ(FileSystem::Get().SearchPath(),
-              (std::vector<std::string>{At("game"), At("game/pak0.zip"), At("data")}));
+    EXPECT_EQ(FileSystem::Get().SearchPath(), (std::vector<std::string>{At("game"), At("game/pak0.zip"), At("data")}));
     ASSERT_TRUE(MountGameData("", At("data")));
     EXPECT_EQ(FileSystem::Get().SearchPath(), std::vector<std::string>{At("data")});
     LogCapture log;
@@ -98,8 +97,8 @@ TEST_F(GameFolders, AMapArgumentIsAFileOnDiskANameOfTheGameDataOrABareName) {
         {"T8dm6", "maps/T8dm6.bsp"},                         // a bare name
         {"t8dm6", "maps/t8dm6.bsp"},
         {"loose", "maps/loose.bsp"},
-        {"Other.bsp", "maps/Other.bsp"},                     // with its extension
-        {"absent", "absent"},                                // left as it is: its load fails
+        {"Other.bsp", "maps/Other.bsp"},  // with its extension
+        {"absent", "absent"},             // left as it is: its load fails
         {"maps/absent.bsp", "maps/absent.bsp"},
         {"../x/T8dm6", "../x/T8dm6"},
         {At("none.bsp"), At("none.bsp")},
@@ -118,9 +117,8 @@ TEST_F(GameFolders, TheListNamesEveryMapWithItsSizeAndItsPlace) {
     std::string text;
     for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
     std::fclose(out);
-    EXPECT_EQ(text, "maps/loose.bsp  10 bytes  " + At("game") + "\n" +
-                        "maps/Other.BSP  10 bytes  " + At("game/pak0.zip") + "\n" +
-                        "maps/T8dm6.bsp  11 bytes  " + At("game/pak0.zip") + "\n" +
+    EXPECT_EQ(text, "maps/loose.bsp  10 bytes  " + At("game") + "\n" + "maps/Other.BSP  10 bytes  " +
+                        At("game/pak0.zip") + "\n" + "maps/T8dm6.bsp  11 bytes  " + At("game/pak0.zip") + "\n" +
                         "map/T8dm6.bsp  12 bytes  " + At("data") + "\n");
 }
 

@@ -244,8 +244,7 @@ TEST_F(Controls, OverlayShowsWhereAndHowAndTheKeysOfTheBindings) {
     Input::Get().actions = 0;
     AppFrame(16);
     std::vector<std::string> texts;
-    for (uint32_t i = 0; i < TextMgr::Get().ItemCount(); ++i)
-        texts.emplace_back(TextMgr::Get().Item(i).text.View());
+    for (uint32_t i = 0; i < TextMgr::Get().ItemCount(); ++i) texts.emplace_back(TextMgr::Get().Item(i).text.View());
     TextMgr::Get().Render(16);
     const Vec3 eye = Eye();
     char where[128];

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(Vec3Normalize, ShortVectorsStayUnchangedAndOneThirtySecondIsNormalized) {
-    struct Case { Vec3 in; Vec3 out; } cases[] = {
+    struct Case {
+        Vec3 in;
+        Vec3 out;
+    } cases[] = {
         {{0.01f, 0.0f, 0.02f}, {0.01f, 0.0f, 0.02f}},
         {{0.0f, 0.03125f, 0.0f}, {0.0f, 1.0f, 0.0f}},
         {{3.0f, 0.0f, 4.0f}, {0.6f, 0.0f, 0.8f}},

@@ -20,8 +20,8 @@ namespace {
 
 struct Projection {
     GLint viewport[4];
-    float aspect;   // recovered from the projection matrix
-    float fovDeg;   // vertical field of view recovered from it
+    float aspect;  // recovered from the projection matrix
+    float fovDeg;  // vertical field of view recovered from it
 };
 
 Projection CurrentProjection() {
@@ -64,8 +64,8 @@ TEST_F(Device, ResizeSetsViewportAndAspect) {
     };
     const Case cases[] = {
         {800, 600, 800, 600, 800.0f / 600.0f},
-        {800, 0, 800, 1, 800.0f},    // a window dragged to no height
-        {0, 0, 0, 1, 1.0f},          // minimised: 0 / 1 = 0 is replaced by 1
+        {800, 0, 800, 1, 800.0f},  // a window dragged to no height
+        {0, 0, 0, 1, 1.0f},        // minimised: 0 / 1 = 0 is replaced by 1
         {640, 1, 640, 1, 640.0f},
         {300, 900, 300, 900, 1.0f / 3.0f},
     };

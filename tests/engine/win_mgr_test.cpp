@@ -75,10 +75,19 @@ TEST(Timer, HandsOutWholeMillisecondsAndCarriesTheRest) {
     // Each reading is the whole milliseconds of the time since the last one
     // plus what the earlier readings left over: the sum of the readings is
     // the total time cut to whole ms.
-    const Case cases[] = {{0, 0, 0},       {999, 0, 999},        {1000, 1, 1999},     {1, 1, 2000},
-                          {1999, 1, 3999}, {16667, 17, 20666},   {16667, 17, 37333},  {16667, 17, 54000},
-                          {400, 0, 54400}, {600, 1, 55000},      {1000000, 1000, 1055000},
-                          {3600000000, 3600000, 3601055000}, {-5000, 0, 3601055000}};
+    const Case cases[] = {{0, 0, 0},
+                          {999, 0, 999},
+                          {1000, 1, 1999},
+                          {1, 1, 2000},
+                          {1999, 1, 3999},
+                          {16667, 17, 20666},
+                          {16667, 17, 37333},
+                          {16667, 17, 54000},
+                          {400, 0, 54400},
+                          {600, 1, 55000},
+                          {1000000, 1000, 1055000},
+                          {3600000000, 3600000, 3601055000},
+                          {-5000, 0, 3601055000}};
     Timer t;
     uint64_t sum = 0;
     for (const Case& c : cases) {
@@ -125,12 +134,9 @@ TEST_F(Shell, CloseRequestsEachLogOnceAndStopTheLoop) {
         bool stops;
     };
     const Case cases[] = {
-        {{plat::MsgType::Close, 0, 0}, true},
-        {{plat::MsgType::Destroy, 0, 0}, true},
-        {{plat::MsgType::Char, 27, 0}, true},
-        {{plat::MsgType::Char, 'q', 0}, false},
-        {{plat::MsgType::Char, 27 + 256, 0}, false},
-        {{plat::MsgType::Command, 27, 0}, false},
+        {{plat::MsgType::Close, 0, 0}, true},          {{plat::MsgType::Destroy, 0, 0}, true},
+        {{plat::MsgType::Char, 27, 0}, true},          {{plat::MsgType::Char, 'q', 0}, false},
+        {{plat::MsgType::Char, 27 + 256, 0}, false},   {{plat::MsgType::Command, 27, 0}, false},
         {{plat::MsgType::DisplayChange, 0, 0}, false},
     };
     for (const Case& c : cases) {
@@ -162,8 +168,8 @@ TEST_F(Shell, MouseMessagesReachTheCallbackInScreenCoordinates) {
     g_mouse.clear();
     OglMgr::Get().mouseCallback = RecordMouse;
     hl::SetClientOrigin(100, 50);
-    const MsgType passed[] = {MsgType::MouseMove,   MsgType::LButtonDown, MsgType::LButtonUp, MsgType::RButtonDown,
-                              MsgType::RButtonUp,   MsgType::MButtonDown, MsgType::MButtonUp};
+    const MsgType passed[] = {MsgType::MouseMove, MsgType::LButtonDown, MsgType::LButtonUp, MsgType::RButtonDown,
+                              MsgType::RButtonUp, MsgType::MButtonDown, MsgType::MButtonUp};
     for (MsgType t : passed) WinMgr::WindowProc({t, 0x11, 7u | (65535u << 16)});
     ASSERT_EQ(g_mouse.size(), std::size(passed));
     for (size_t i = 0; i < g_mouse.size(); ++i) {
@@ -202,7 +208,8 @@ TEST_F(Shell, NormalRunWritesTheShellLines) {
     const std::string& t = cap.Text();
     const std::string start = "\nStarting Engine\n" + Sep() + "\n";
     const std::string started = "\n" + Sep() + "\n\nEngine Started\n" + Sep() + "\n";
-    const std::string end = "\n[WinMgr::Shutdown] Shutting down engine...\n[WinMgr::DestroyEngine] Engine stopped at 9:05";
+    const std::string end =
+        "\n[WinMgr::Shutdown] Shutting down engine...\n[WinMgr::DestroyEngine] Engine stopped at 9:05";
     ASSERT_GE(t.size(), start.size() + started.size() + end.size());
     EXPECT_EQ(t.substr(0, start.size()), start);
     EXPECT_NE(t.find(started), std::string::npos);
@@ -421,20 +428,20 @@ const std::string kInjected = ": a failure injected by the test";
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedStart,
     ::testing::Values(
-        FailureCase{"window", hl::Step::Window, {"[WinMgr::WinMain] Error while creating the Window"}, false,
+        FailureCase{"window",
+                    hl::Step::Window,
+                    {"[WinMgr::WinMain] Error while creating the Window"},
+                    false,
                     "cannot create the window" + kInjected},
-        FailureCase{"choose",
-                    hl::Step::ChoosePixelFormat,
+        FailureCase{"choose", hl::Step::ChoosePixelFormat,
                     With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] could not choose a suitable pixel format",
                                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
                     true, "cannot start OpenGL" + kInjected},
-        FailureCase{"describe",
-                    hl::Step::DescribePixelFormat,
+        FailureCase{"describe", hl::Step::DescribePixelFormat,
                     With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] cannot retrieve pixel format information",
                                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
                     true, "cannot start OpenGL" + kInjected},
-        FailureCase{"set",
-                    hl::Step::SetPixelFormat,
+        FailureCase{"set", hl::Step::SetPixelFormat,
                     With(kWarning, {"[OglMgr::SetPixelFormatDescriptor] could not SET a suitable pixel format",
                                     "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"}),
                     true, "cannot start OpenGL" + kInjected},
@@ -442,17 +449,20 @@ INSTANTIATE_TEST_SUITE_P(
                     hl::Step::CreateContext,
                     {"[OglMgr::Create] could not create a context",
                      "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"},
-                    false, "cannot start OpenGL" + kInjected},
+                    false,
+                    "cannot start OpenGL" + kInjected},
         FailureCase{"current",
                     hl::Step::MakeCurrent,
                     {"[OglMgr::Create] could not make the layout context current",
                      "[WinMgr::CreateEngine] Failed to initialize the OglMgr API"},
-                    false, "cannot start OpenGL" + kInjected},
+                    false,
+                    "cannot start OpenGL" + kInjected},
         FailureCase{"input",
                     hl::Step::InputSystem,
                     {"[Input::Create] Error while creating DirectInput8",
                      "[WinMgr::CreateEngine] Failed to initialize the UI API"},
-                    false, "cannot open the keyboard and the mouse" + kInjected}),
+                    false,
+                    "cannot open the keyboard and the mouse" + kInjected}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 bool RefuseInit(const char*) { return false; }

@@ -52,7 +52,9 @@ protected:
         std::vector<uint8_t> out;
         return archive.Extract(*e, out) ? Text(out) : "<failed>";
     }
-    std::string OpenEntry(const std::string& message) { return "[Archive::Open] archive \"" + path + "\" : " + message; }
+    std::string OpenEntry(const std::string& message) {
+        return "[Archive::Open] archive \"" + path + "\" : " + message;
+    }
 
     TempDir dir;
     const std::string path = dir.Path() + "/t.zip";
@@ -89,7 +91,7 @@ TEST_F(ArchiveTest, NamesAreFoundWithoutCaseAndWithEitherSeparator) {
 struct BadEntry {
     const char* label;
     std::function<void(std::string&, const Layout&)> damage;  // damages entry 1
-    std::string message;                                        // after "entry ... : "
+    std::string message;                                      // after "entry ... : "
 };
 
 // Entry 1 is one mebibyte that deflates to a few kilobytes: declared 1 KiB,
@@ -100,9 +102,7 @@ TEST_F(ArchiveTest, DamagedEntriesAreRefusedAndTheOthersStillRead) {
         {"wrong CRC-32", [](std::string& b, const Layout& l) { Set32(b, l.central[1] + 16, Crc32("other")); },
          "CRC-32 mismatch"},
         {"compressed data cut short",
-         [](std::string& b, const Layout& l) {
-             Set32(b, l.central[1] + 20, (l.local[2] - l.data[1]) / 2);
-         },
+         [](std::string& b, const Layout& l) { Set32(b, l.central[1] + 20, (l.local[2] - l.data[1]) / 2); },
          "its data end inside the deflate stream"},
         {"zip bomb: declared 1 KiB", [](std::string& b, const Layout& l) { Set32(b, l.central[1] + 24, 1024); },
          "inflates past its declared size of 1024 bytes"},
@@ -128,9 +128,8 @@ TEST_F(ArchiveTest, DamagedEntriesAreRefusedAndTheOthersStillRead) {
     for (const BadEntry& c : cases) {
         SCOPED_TRACE(c.label);
         Layout lay;
-        std::string bytes =
-            Build({DosFile("keep1.txt", "first"), Deflated("victim.bin", victim), Deflated("keep2.txt", "third")}, "",
-                  &lay);
+        std::string bytes = Build(
+            {DosFile("keep1.txt", "first"), Deflated("victim.bin", victim), Deflated("keep2.txt", "third")}, "", &lay);
         c.damage(bytes, lay);
         ASSERT_TRUE(OpenBytes(bytes));
         LogCapture log;
@@ -166,20 +165,34 @@ TEST_F(ArchiveTest, DamagedDirectoriesRefuseTheArchive) {
         {"end record cut off", [](std::string b, const Layout& l) { return b.substr(0, l.endRecord + 10); },
          "no end of central directory record"},
         {"directory offset 0xFFFFFFFF",
-         [](std::string b, const Layout& l) { Set32(b, l.endRecord + 16, 0xFFFFFFFF); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.endRecord + 16, 0xFFFFFFFF);
+             return b;
+         },
          "ZIP64 archives are not handled"},
         {"ZIP64 locator before the end record",
          [](std::string b, const Layout& l) {
-             return b.substr(0, l.endRecord) + std::string("PK\x06\x07", 4) + std::string(16, 0) + b.substr(l.endRecord);
+             return b.substr(0, l.endRecord) + std::string("PK\x06\x07", 4) + std::string(16, 0) +
+                    b.substr(l.endRecord);
          },
          "ZIP64 archives are not handled"},
-        {"second disk", [](std::string b, const Layout& l) { Set16(b, l.endRecord + 4, 1); return b; },
+        {"second disk",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.endRecord + 4, 1);
+             return b;
+         },
          "archives on several disks are not handled"},
         {"directory reaching into the end record",
-         [](std::string b, const Layout& l) { Set32(b, l.endRecord + 12, l.endRecord - l.centralStart + 1); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.endRecord + 12, l.endRecord - l.centralStart + 1);
+             return b;
+         },
          "the central directory lies outside the archive"},
         {"directory offset past the end",
-         [](std::string b, const Layout& l) { Set32(b, l.endRecord + 16, l.size); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.endRecord + 16, l.size);
+             return b;
+         },
          "the central directory lies outside the archive"},
         {"more records than the directory holds",
          [](std::string b, const Layout& l) {
@@ -195,19 +208,26 @@ TEST_F(ArchiveTest, DamagedDirectoriesRefuseTheArchive) {
              return b;
          },
          "central directory record 3 is missing or damaged"},
-        {"record signature damaged", [](std::string b, const Layout& l) { b[l.central[1]] = 'Q'; return b; },
+        {"record signature damaged",
+         [](std::string b, const Layout& l) {
+             b[l.central[1]] = 'Q';
+             return b;
+         },
          "central directory record 1 is missing or damaged"},
         {"last record running out of the directory",
-         [](std::string b, const Layout& l) { Set16(b, l.central[2] + 32, 500); return b; },
+         [](std::string b, const Layout& l) {
+             Set16(b, l.central[2] + 32, 500);
+             return b;
+         },
          "central directory record 2 runs out of the directory"},
     };
     for (const BadArchive& c : cases) {
         SCOPED_TRACE(c.label);
         Layout lay;
         // Names long enough for the directory to hold a fourth bare record.
-        const std::string good = Build({DosFile("folder/sub/a.txt", "aaaa"), DosFile("folder/sub/b.txt", "bb"),
-                                        DosFile("folder/sub/c.txt", "c")},
-                                       "", &lay);
+        const std::string good = Build(
+            {DosFile("folder/sub/a.txt", "aaaa"), DosFile("folder/sub/b.txt", "bb"), DosFile("folder/sub/c.txt", "c")},
+            "", &lay);
         LogCapture log;
         EXPECT_FALSE(OpenBytes(c.make(good, lay)));
         EXPECT_TRUE(log.HasEntry(OpenEntry(c.message))) << log.Text();
@@ -233,13 +253,13 @@ TEST_F(ArchiveTest, TheEndRecordIsFoundBehindTheLongestComment) {
 
 TEST_F(ArchiveTest, UnusableEntriesAreLeftOutWithALogEntry) {
     Layout lay;
-    std::string bytes = Build({UnixDir("textures/"), DosFile("../evil.txt", "e"), DosFile("/abs.txt", "a"),
-                               DosFile("c:x.txt", "c"), DosFile("a//b.txt", "ab"), DosFile("dup.txt", "one"),
-                               DosFile("DUP.TXT", "two"), DosFile("huge.txt", "h"), DosFile("big.txt", "b"),
-                               DosFile("good.txt", "fine")},
-                              "", &lay);
-    Set32(bytes, lay.central[7] + 20, 0xFFFFFFFF);      // ZIP64 size
-    Set32(bytes, lay.central[8] + 20, lay.size);        // data past the directory
+    std::string bytes =
+        Build({UnixDir("textures/"), DosFile("../evil.txt", "e"), DosFile("/abs.txt", "a"), DosFile("c:x.txt", "c"),
+               DosFile("a//b.txt", "ab"), DosFile("dup.txt", "one"), DosFile("DUP.TXT", "two"),
+               DosFile("huge.txt", "h"), DosFile("big.txt", "b"), DosFile("good.txt", "fine")},
+              "", &lay);
+    Set32(bytes, lay.central[7] + 20, 0xFFFFFFFF);  // ZIP64 size
+    Set32(bytes, lay.central[8] + 20, lay.size);    // data past the directory
     LogCapture log;
     ASSERT_TRUE(OpenBytes(bytes));
     std::vector<std::string> names;

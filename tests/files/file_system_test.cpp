@@ -50,9 +50,11 @@ protected:
 };
 
 TEST_F(FileSystemTest, LooseFilesOverrideArchivesAndLaterArchiveNamesOverrideEarlierOnes) {
-    dir.Write("base/data0.zip", Build({Deflated("scripts/a.shader", "a from data0"), DosFile("only0.txt", "zero"),
-                                      Deflated("maps/m.bsp", "m from data0"), DosFile("loose.txt", "loose from data0")}));
-    dir.Write("base/data1.zip", Build({Deflated("Scripts/A.shader", "a from data1"), DosFile("maps/m.bsp", "m from data1")}));
+    dir.Write("base/data0.zip",
+              Build({Deflated("scripts/a.shader", "a from data0"), DosFile("only0.txt", "zero"),
+                     Deflated("maps/m.bsp", "m from data0"), DosFile("loose.txt", "loose from data0")}));
+    dir.Write("base/data1.zip",
+              Build({Deflated("Scripts/A.shader", "a from data1"), DosFile("maps/m.bsp", "m from data1")}));
     dir.Write("base/zz_extra.dat", Build({DosFile("maps/m.bsp", "m from zz_extra")}));  // any extension
     dir.Write("base/readme.txt", "PK but not an archive");
     dir.Write("base/loose.txt", "loose on disk");
@@ -158,7 +160,8 @@ TEST_F(FileSystemTest, AMissingNameIsQuietAndABrokenOneIsLoggedWithoutFallingBac
     }
     LogCapture log;
     EXPECT_EQ(ReadText("A.txt"), "<failed>");
-    EXPECT_TRUE(log.HasEntry("[Archive::Extract] entry \"a.txt\" of \"" + At("base/data1.zip") + "\" : CRC-32 mismatch"));
+    EXPECT_TRUE(
+        log.HasEntry("[Archive::Extract] entry \"a.txt\" of \"" + At("base/data1.zip") + "\" : CRC-32 mismatch"));
 }
 
 TEST_F(FileSystemTest, BadArchivesAndMissingFoldersAreLoggedAndLeftOut) {
@@ -184,7 +187,7 @@ TEST_F(FileSystemTest, ListingsFollowTheSearchOrderAndNameEachFileOnce) {
     dir.Write("base/scripts/readme.txt", "not a script");
     dir.Write("base/scriptsx/other.shader", "another folder");
     dir.Write("base/data0.zip", Build({DosFile("scripts/sky.shader", "old sky"), DosFile("scripts/base.shader", "base"),
-                                      DosFile("maps/m1.bsp", "m1")}));
+                                       DosFile("maps/m1.bsp", "m1")}));
     dir.Write("base/data1.zip", Build({Deflated("Scripts\\Water.shader", "water"), DosFile("maps/M2.BSP", "m2")}));
     ASSERT_TRUE(fs.AddFolder(At("base")));
 
@@ -287,7 +290,8 @@ TEST_F(FileSystemTest, TheWorkingDirectoryIsReadAsPlainPaths) {
     dir.Write("game/x.txt", "x");
     ASSERT_TRUE(fs.AddFolder(At("game"), FileSystem::Place::Front));
     EXPECT_EQ(ReadText(At("a/B.txt")), "<refused>");
-    EXPECT_TRUE(log.HasEntry("[FileSystem::Read] name \"" + At("a/B.txt") + "\" refused : it is absolute")) << log.Text();
+    EXPECT_TRUE(log.HasEntry("[FileSystem::Read] name \"" + At("a/B.txt") + "\" refused : it is absolute"))
+        << log.Text();
     EXPECT_EQ(ReadText("a/B.txt"), "b");
     EXPECT_EQ(ReadText("x.txt"), "x");
 }

@@ -16,16 +16,16 @@ TEST(GlExtensions, IsVersionSupportedComparesTriples) {
         {"1.5.0", "1.5.0", true},
         {"2.0.0", "1.5.0", false},
         {"2.0.0", "2.0.0 NVIDIA 1.2", true},
-        {"1.4.0", "1.4", true},           // two components: release 0
+        {"1.4.0", "1.4", true},  // two components: release 0
         {"1.4.1", "1.4", false},
-        {"1.3.0", "1.10.0", true},        // numbers, not digits
+        {"1.3.0", "1.10.0", true},  // numbers, not digits
         {"1.5.0", "4.5 (Compatibility Profile) Mesa 22.3.6", true},
         {"2.0.0", "1.5.2", false},
         {"1.5.1", "1.5.2", true},
         {"1.5.3", "1.5.2", false},
-        {"1", "1.0.0", true},             // missing required parts count as 0
-        {"x.1.0", "2.0.0", false},        // unreadable required text
-        {"1.2.0", "OpenGL ES 2.0", false}, // unreadable driver text
+        {"1", "1.0.0", true},               // missing required parts count as 0
+        {"x.1.0", "2.0.0", false},          // unreadable required text
+        {"1.2.0", "OpenGL ES 2.0", false},  // unreadable driver text
         {"1.2.0", "", false},
         {"", "2.0.0", false},
         {"1.2.0", nullptr, false},
@@ -42,10 +42,8 @@ TEST(GlExtensions, VersionFlagsFollowTheDriverVersion) {
         bool v12, v13, v14, v15, v20;
     };
     const Case cases[] = {
-        {"1.1.0", false, false, false, false, false},
-        {"1.4", true, true, true, false, false},
-        {"1.5.0", true, true, true, true, false},
-        {"2.0.0 Vendor", true, true, true, true, true},
+        {"1.1.0", false, false, false, false, false},   {"1.4", true, true, true, false, false},
+        {"1.5.0", true, true, true, true, false},       {"2.0.0 Vendor", true, true, true, true, true},
         {"garbage", false, false, false, false, false},
     };
     for (const Case& c : cases) {

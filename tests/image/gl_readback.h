@@ -96,8 +96,7 @@ inline void SetRgbScale(float s) {
 }
 
 // The first byte where two blocks differ, as text, or "" when they are equal.
-inline std::string FirstDifference(const std::vector<uint8_t>& want, const uint8_t* got, size_t count,
-                                   int components) {
+inline std::string FirstDifference(const std::vector<uint8_t>& want, const uint8_t* got, size_t count, int components) {
     for (size_t i = 0; i < count; ++i) {
         if (want[i] != got[i])
             return "pixel " + std::to_string(i / components) + " component " + std::to_string(i % components) +

@@ -33,8 +33,7 @@ protected:
     void SetUp() override {
         Log();
         ASSERT_TRUE(EnsureGlContext());
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
     void TearDown() override {
         readback::SetRgbScale(1.0f);
@@ -96,8 +95,8 @@ struct ScaleCase {
 // down, an exact halving, a side kept, lines and single pixels.
 TEST_F(GluEquivalence, ScaleImageIsGluScaleImage) {
     const ScaleCase cases[] = {
-        {100, 60, 128, 64}, {64, 60, 64, 64}, {3, 5, 4, 8},     {1, 7, 1, 8},    {7, 1, 8, 1},
-        {255, 3, 256, 4},   {5, 5, 4, 4},     {200, 100, 128, 64}, {64, 64, 32, 32}, {16, 16, 16, 16},
+        {100, 60, 128, 64}, {64, 60, 64, 64},  {3, 5, 4, 8},        {1, 7, 1, 8},     {7, 1, 8, 1},
+        {255, 3, 256, 4},   {5, 5, 4, 4},      {200, 100, 128, 64}, {64, 64, 32, 32}, {16, 16, 16, 16},
         {1, 1, 4, 4},       {33, 65, 64, 128}, {300, 2, 512, 2},
     };
     uint32_t seed = 1;
@@ -138,16 +137,15 @@ struct ChainCase {
 // Square and oblong powers of two, lines, 1 x 1, and sizes GLU resamples
 // first: up (100 -> 128, 48 -> 64), down (95 -> 64), odd sides.
 const ChainCase kChainCases[] = {
-    {64, 64}, {256, 4}, {4, 256}, {1, 1}, {1, 16}, {16, 1}, {2, 2},   {128, 128}, {100, 60}, {3, 5},
-    {95, 33}, {48, 24}, {1, 3},   {3, 1}, {255, 255}, {257, 129}, {6, 7}, {12, 80},
+    {64, 64}, {256, 4}, {4, 256}, {1, 1}, {1, 16}, {16, 1},    {2, 2},     {128, 128}, {100, 60},
+    {3, 5},   {95, 33}, {48, 24}, {1, 3}, {3, 1},  {255, 255}, {257, 129}, {6, 7},     {12, 80},
 };
 
 // Wider than the largest texture: GLU halves level 0 until the driver takes
 // it, and resamples with boxes of more than two pixels.
 const ChainCase kOversizeCases[] = {{40000, 23}, {33000, 5}, {17000, 1}, {3, 20000}};
 
-void ExpectPreparedLevelsAsGlu(const std::vector<ChainCase>& cases, const std::vector<float>& scales,
-                               uint32_t seed) {
+void ExpectPreparedLevelsAsGlu(const std::vector<ChainCase>& cases, const std::vector<float>& scales, uint32_t seed) {
     for (float scale : scales) {
         for (uint32_t format : kFormats) {
             const int n = Components(format);

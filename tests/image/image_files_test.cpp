@@ -86,9 +86,9 @@ protected:
 
 TEST_F(ImageFiles, TheBytesChooseTheReaderWhateverTheExtension) {
     const std::string jpeg = jpegtest::WriteJpeg(4, 2, 3, Rgb4x2(), 90);
-    dir.Write("game/pak.zip", Build({Deflated("t/a.jpg", jpeg), Deflated("t/b.png", Png4x2()),
-                                     Deflated("t/c.tga", jpeg), Deflated("t/d.jpg", Tga4x2()),
-                                     Deflated("t/e.png", Tga4x2())}));
+    dir.Write("game/pak.zip",
+              Build({Deflated("t/a.jpg", jpeg), Deflated("t/b.png", Png4x2()), Deflated("t/c.tga", jpeg),
+                     Deflated("t/d.jpg", Tga4x2()), Deflated("t/e.png", Tga4x2())}));
     GameFiles files({dir.Path() + "/game"});
     struct Case {
         const char* name;
@@ -96,9 +96,8 @@ TEST_F(ImageFiles, TheBytesChooseTheReaderWhateverTheExtension) {
         uint32_t format;
     };
     const Case cases[] = {
-        {"t/a.jpg", JpegBlock(jpeg), GL_RGB},  {"t/b.png", Rgb4x2Block(), GL_RGB},
-        {"t/c.tga", JpegBlock(jpeg), GL_RGB},  {"t/d.jpg", Rgb4x2Block(), GL_RGB},
-        {"T/E.PNG", Rgb4x2Block(), GL_RGB},
+        {"t/a.jpg", JpegBlock(jpeg), GL_RGB}, {"t/b.png", Rgb4x2Block(), GL_RGB}, {"t/c.tga", JpegBlock(jpeg), GL_RGB},
+        {"t/d.jpg", Rgb4x2Block(), GL_RGB},   {"T/E.PNG", Rgb4x2Block(), GL_RGB},
     };
     LogCapture log;
     for (const Case& c : cases) {
@@ -125,7 +124,8 @@ TEST_F(ImageFiles, FilesThatCannotBeHadAreLoggedAsNotOpened) {
     // Two entries whose CRC-32 is wrong, beside a good one.
     Layout lay;
     std::string crc = Build({Deflated("t/bad.jpg", jpegtest::WriteJpeg(4, 2, 3, Rgb4x2())),
-                 Deflated("t/bad.tga", Tga4x2()), Deflated("t/good.tga", Tga4x2())}, "", &lay);
+                             Deflated("t/bad.tga", Tga4x2()), Deflated("t/good.tga", Tga4x2())},
+                            "", &lay);
     Set32(crc, lay.central[0] + 16, 0x12345678);
     Set32(crc, lay.central[1] + 16, 0x12345678);
     dir.Write("game/pak.zip", crc);
@@ -142,14 +142,14 @@ TEST_F(ImageFiles, FilesThatCannotBeHadAreLoggedAsNotOpened) {
         {"t/none.jpg",
          "\n[Image::LoadInfo] Failed to open image file : t/none.jpg"
          "\n[Tex2D::Load] cannot read image file \"t/none.jpg\""},
-        {"t/bad.jpg",
-         "\n[Archive::Extract] entry \"t/bad.jpg\" of \"" + pak + "\" : CRC-32 mismatch"
-         "\n[Image::LoadInfo] Failed to open image file : t/bad.jpg"
-         "\n[Tex2D::Load] cannot read image file \"t/bad.jpg\""},
-        {"t/bad.tga",
-         "\n[Archive::Extract] entry \"t/bad.tga\" of \"" + pak + "\" : CRC-32 mismatch"
-         "\n[Targa::LoadInfo] Failed to open image file : t/bad.tga"
-         "\n[Tex2D::Load] cannot read image file \"t/bad.tga\""},
+        {"t/bad.jpg", "\n[Archive::Extract] entry \"t/bad.jpg\" of \"" + pak +
+                          "\" : CRC-32 mismatch"
+                          "\n[Image::LoadInfo] Failed to open image file : t/bad.jpg"
+                          "\n[Tex2D::Load] cannot read image file \"t/bad.jpg\""},
+        {"t/bad.tga", "\n[Archive::Extract] entry \"t/bad.tga\" of \"" + pak +
+                          "\" : CRC-32 mismatch"
+                          "\n[Targa::LoadInfo] Failed to open image file : t/bad.tga"
+                          "\n[Tex2D::Load] cannot read image file \"t/bad.tga\""},
         {"../t/good.tga",
          "\n[FileSystem::Read] name \"../t/good.tga\" refused : it has a \"..\" component"
          "\n[Targa::LoadInfo] Failed to open image file : ../t/good.tga"
@@ -190,9 +190,9 @@ TEST_F(ImageFiles, APictureIsFoundUnderItsOtherExtensions) {
         const char* file;
     };
     const Case cases[] = {
-        {"t/a.tga", true, "t/a.jpg"}, {"t/a.png", true, "t/a.jpg"},  {"t/b.tga", true, "t/b.png"},
-        {"t/c.png", true, "t/c.png"},  // the name itself first
-        {"t/c.jpg", true, "t/c.tga"},  // then .tga, .jpg, .png
+        {"t/a.tga", true, "t/a.jpg"},   {"t/a.png", true, "t/a.jpg"},  {"t/b.tga", true, "t/b.png"},
+        {"t/c.png", true, "t/c.png"},   // the name itself first
+        {"t/c.jpg", true, "t/c.tga"},   // then .tga, .jpg, .png
         {"t/d.tga", false, "t/d.tga"},  // .jpeg is read, but not looked for
         {"t/d.jpeg", true, "t/d.jpeg"}, {"t/f.tga", false, "t/f.tga"}, {"t/g", true, "t/g"},
         {"t/g.tga", false, "t/g.tga"},  {"t/h.tga", false, "t/h.tga"},

@@ -23,8 +23,8 @@ struct Decoded {
 Decoded Decode(const std::string& file) {
     Decoded d;
     uint8_t* pixels = nullptr;
-    d.bytes = JpegImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.jpg", d.width,
-                                d.height, d.format, pixels);
+    d.bytes = JpegImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.jpg", d.width, d.height,
+                                d.format, pixels);
     if (pixels) d.pixels.assign(reinterpret_cast<const char*>(pixels), d.bytes);
     std::free(pixels);
     return d;

@@ -34,8 +34,8 @@ struct Decoded {
 Decoded Decode(const std::string& file) {
     Decoded d;
     uint8_t* pixels = nullptr;
-    d.bytes = PngImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.png", d.width,
-                               d.height, d.format, pixels);
+    d.bytes = PngImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.png", d.width, d.height,
+                               d.format, pixels);
     if (pixels) d.pixels.assign(reinterpret_cast<const char*>(pixels), d.bytes);
     std::free(pixels);
     return d;
@@ -80,7 +80,8 @@ TEST(PngImageTest, EveryKindDecodesToExactPixels) {
     adam7.interlace = true;
 
     const Kind kinds[] = {
-        {"palette, 8 bits", palette8, GL_RGB, Bytes({10, 20, 30, 40, 50, 60, 70, 80, 90, 70, 80, 90, 40, 50, 60, 10, 20, 30})},
+        {"palette, 8 bits", palette8, GL_RGB,
+         Bytes({10, 20, 30, 40, 50, 60, 70, 80, 90, 70, 80, 90, 40, 50, 60, 10, 20, 30})},
         {"palette, 4 bits, transparency", palette4, GL_RGBA,
          Bytes({255, 0, 0, 128, 0, 255, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 0, 255, 0, 0, 128})},
         {"palette, 1 bit", palette1, GL_RGB,
@@ -96,7 +97,8 @@ TEST(PngImageTest, EveryKindDecodesToExactPixels) {
          Bytes({1, 2, 3, 4})},
         {"grey and alpha, 16 bits", Desc(1, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16, Bytes({1, 99, 2, 99, 3, 99, 4, 99})),
          GL_LUMINANCE_ALPHA, Bytes({1, 2, 3, 4})},
-        {"RGB, 8 bits", Desc(1, 2, PNG_COLOR_TYPE_RGB, 8, Bytes({1, 2, 3, 4, 5, 6})), GL_RGB, Bytes({1, 2, 3, 4, 5, 6})},
+        {"RGB, 8 bits", Desc(1, 2, PNG_COLOR_TYPE_RGB, 8, Bytes({1, 2, 3, 4, 5, 6})), GL_RGB,
+         Bytes({1, 2, 3, 4, 5, 6})},
         {"RGB, 16 bits: high bytes", Desc(1, 1, PNG_COLOR_TYPE_RGB, 16, Bytes({0xA0, 1, 0xB0, 2, 0xC0, 3})), GL_RGB,
          Bytes({0xA0, 0xB0, 0xC0})},
         {"RGB with a transparent colour", rgbKey, GL_RGBA, Bytes({1, 2, 3, 255, 4, 5, 6, 0})},

@@ -46,8 +46,7 @@ inline std::string WritePng(const PngImageDesc& desc) {
     png_set_IHDR(png, info, desc.width, desc.height, desc.bitDepth, desc.colorType,
                  desc.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!desc.palette.empty())
-        png_set_PLTE(png, info, desc.palette.data(), static_cast<int>(desc.palette.size()));
+    if (!desc.palette.empty()) png_set_PLTE(png, info, desc.palette.data(), static_cast<int>(desc.palette.size()));
     if (!desc.paletteAlpha.empty())
         png_set_tRNS(png, info, desc.paletteAlpha.data(), static_cast<int>(desc.paletteAlpha.size()), nullptr);
     if (desc.keyed) png_set_tRNS(png, info, nullptr, 0, &desc.key);

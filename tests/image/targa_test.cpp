@@ -18,10 +18,10 @@ namespace {
 
 struct LoadCase {
     const char* what;
-    std::string file;       // bytes of "t.tga"; empty: no file at all
+    std::string file;  // bytes of "t.tga"; empty: no file at all
     uint32_t width, height, format;
-    std::string pixels;     // expected block; empty: the load must fail
-    std::string log;        // expected log text of the load
+    std::string pixels;  // expected block; empty: the load must fail
+    std::string log;     // expected log text of the load
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) {
@@ -80,8 +80,8 @@ const LoadCase kLoadCases[] = {
      Bytes({3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4, 9, 8, 7}), ""},
     {"run-length 8 bits grey", Tga(H(11, 4, 1, 8), Bytes({0x81, 9, 0x01, 7, 8})), 4, 1, GL_LUMINANCE,
      Bytes({9, 9, 7, 8}), ""},
-    {"run-length 32 bits, top-origin", Tga(H(10, 1, 2, 32, 0x20), Bytes({0x01, 1, 2, 3, 4, 5, 6, 7, 8})), 1, 2,
-     GL_RGBA, Bytes({7, 6, 5, 8, 3, 2, 1, 4}), ""},
+    {"run-length 32 bits, top-origin", Tga(H(10, 1, 2, 32, 0x20), Bytes({0x01, 1, 2, 3, 4, 5, 6, 7, 8})), 1, 2, GL_RGBA,
+     Bytes({7, 6, 5, 8, 3, 2, 1, 4}), ""},
     {"run-length 16 bits keep their order", Tga(H(10, 2, 1, 16), Bytes({0x81, 5, 6})), 2, 1, GL_LUMINANCE_ALPHA,
      Bytes({5, 6, 5, 6}), ""},
     {"run-length, a full 128-pixel run", Tga(H(11, 128, 1, 8), Bytes({0xFF, 42})), 128, 1, GL_LUMINANCE,
@@ -110,17 +110,15 @@ const LoadCase kLoadCases[] = {
     // Headers that are refused.
     {"image type 0", Tga(H(0, 1, 1, 8), Bytes({1})), 0, 0, 0, "",
      "\n[Targa::Load] Unhandled file format for \"t.tga\""},
-    {"colour-mapped file",
-     Tga(With(H(1, 1, 1, 8), [](TgaHeader& t) { t.colorMapType = 1; }), Bytes({1})), 0, 0, 0, "",
+    {"colour-mapped file", Tga(With(H(1, 1, 1, 8), [](TgaHeader& t) { t.colorMapType = 1; }), Bytes({1})), 0, 0, 0, "",
      "\n[Targa::LoadInfo] Unhandled image file format : t.tga" + kInfoFailed},
-    {"image ID present", Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.idLength = 3; }), Bytes({1, 2, 3})), 0, 0, 0,
-     "", "\n[Targa::LoadInfo] Unhandled image file format : t.tga" + kInfoFailed},
+    {"image ID present", Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.idLength = 3; }), Bytes({1, 2, 3})), 0, 0, 0, "",
+     "\n[Targa::LoadInfo] Unhandled image file format : t.tga" + kInfoFailed},
     {"colour-map first index set",
      Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.colorMapFirst = 1; }), Bytes({1, 2, 3})), 0, 0, 0, "",
      "\n[Targa::LoadInfo] Unhandled image file format : t.tga" + kInfoFailed},
-    {"colour-map length set",
-     Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.colorMapLength = 256; }), Bytes({1, 2, 3})), 0, 0, 0, "",
-     "\n[Targa::LoadInfo] Unhandled image file format : t.tga" + kInfoFailed},
+    {"colour-map length set", Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.colorMapLength = 256; }), Bytes({1, 2, 3})),
+     0, 0, 0, "", "\n[Targa::LoadInfo] Unhandled image file format : t.tga" + kInfoFailed},
     {"x origin", Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.xOrigin = 4; }), Bytes({1, 2, 3})), 0, 0, 0, "",
      "\n[Targa::LoadInfo] Invalid image offset(s) in image file : t.tga" + kInfoFailed},
     {"y origin", Tga(With(H(2, 1, 1, 24), [](TgaHeader& t) { t.yOrigin = 4; }), Bytes({1, 2, 3})), 0, 0, 0, "",
@@ -261,9 +259,9 @@ TEST(ImageFileType, ByExtension) {
         SCOPED_TRACE(c.name.size() > 40 ? std::to_string(c.name.size()) + " characters" : c.name);
         LogCapture cap;
         EXPECT_EQ(Image::GetFileType(c.name.c_str()), c.type);
-        EXPECT_EQ(cap.Text(),
-                  c.logsTooLong ? "\n[Image::GetFileType] Buffer too short to contain the image filename : " + c.name
-                                : "");
+        EXPECT_EQ(cap.Text(), c.logsTooLong
+                                  ? "\n[Image::GetFileType] Buffer too short to contain the image filename : " + c.name
+                                  : "");
     }
 }
 
@@ -280,10 +278,18 @@ TEST(ImageFileType, UnknownFilesAreRefusedByBothEntries) {
 
 TEST(GetFormat, ComponentsOfCountsAndFormats) {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {1, 1}, {GL_ALPHA, 1}, {GL_LUMINANCE, 1}, {GL_INTENSITY, 1},
-        {2, 2}, {GL_LUMINANCE_ALPHA, 2},
-        {3, 3}, {GL_RGB, 3}, {GL_BGR_EXT, 3},
-        {4, 4}, {GL_RGBA, 4}, {GL_BGRA_EXT, 4},
+        {1, 1},
+        {GL_ALPHA, 1},
+        {GL_LUMINANCE, 1},
+        {GL_INTENSITY, 1},
+        {2, 2},
+        {GL_LUMINANCE_ALPHA, 2},
+        {3, 3},
+        {GL_RGB, 3},
+        {GL_BGR_EXT, 3},
+        {4, 4},
+        {GL_RGBA, 4},
+        {GL_BGRA_EXT, 4},
     };
     LogCapture cap;
     for (auto [format, components] : cases) EXPECT_EQ(GetFormat(format), components) << format;

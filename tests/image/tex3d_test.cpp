@@ -68,8 +68,8 @@ TEST_F(Tex3DTest, SizesWithAndWithoutNpot) {
         SetNpot(c.npot);
         std::vector<Picture> slices;
         for (size_t i = 0; i < c.sizes.size(); ++i)
-            slices.push_back(Picture::Solid(c.sizes[i].first, c.sizes[i].second, 3,
-                                            std::string(3, static_cast<char>(30 * i + 7))));
+            slices.push_back(
+                Picture::Solid(c.sizes[i].first, c.sizes[i].second, 3, std::string(3, static_cast<char>(30 * i + 7))));
         LogCapture cap;
         Tex3D vol;
         ASSERT_EQ(LoadSlices(vol, slices), c.ok);
@@ -106,7 +106,13 @@ TEST_F(Tex3DTest, LoadFailures) {
          "[Tex3D::Load] Image format must be identicals \"slice1.tga\""},
         {"truncated slice", 3, Picture::Pattern(8, 8, 3, 0).File().substr(0, 100), kStride,
          "[Tex3D::Load] cannot read image file \"slice3.tga\""},
-        {"huge header on a tiny file", 0, [] { TgaHeader t; t.width = 30000; t.height = 30000; return t.Bytes(); }(),
+        {"huge header on a tiny file", 0,
+         [] {
+             TgaHeader t;
+             t.width = 30000;
+             t.height = 30000;
+             return t.Bytes();
+         }(),
          kStride, "[Tex3D::Load] cannot gather info from image file \"slice0.tga\""},
     };
     for (const Case& c : cases) {
@@ -184,8 +190,7 @@ TEST_F(Tex3DTest, ArchiveFailures) {
         const char* name;
         std::vector<std::string> entries;
     } cases[] = {
-        {"three.zip",
-         {"[Tex3D::Load] depth is not a power of 2 (Video card does not support NPOT)"}},
+        {"three.zip", {"[Tex3D::Load] depth is not a power of 2 (Video card does not support NPOT)"}},
         {"deflated.zip", {"[Tex3D::Load] \"deflated.zip\" does not contain any files"}},
         {"escape.zip",
          {"[IZipFile::UncompressFile] file \"../s.tga\" refused : its name leaves the extraction directory",

@@ -56,7 +56,7 @@ TEST_F(TexAnimTest, VolumeOrFrameArray) {
         bool npot;
         bool volume;
     } cases[] = {
-        {4, false, true}, {4, true, true}, {2, false, true}, {1, false, true},
+        {4, false, true}, {4, true, true},   {2, false, true},  {1, false, true},
         {3, true, true},  {3, false, false}, {5, false, false}, {16, false, true},
     };
     for (const Case& c : cases) {
@@ -86,8 +86,13 @@ TEST_F(TexAnimTest, VolumeOrFrameArray) {
 
 TEST_F(TexAnimTest, RateIsClamped) {
     const std::pair<float, float> cases[] = {
-        {10.0f, 0.01f}, {0.0f, 0.0f}, {-5.0f, 0.0f}, {200000.0f, 100.0f}, {100000.0f, 100.0f},
-        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {std::numeric_limits<float>::infinity(), 100.0f},
+        {10.0f, 0.01f},
+        {0.0f, 0.0f},
+        {-5.0f, 0.0f},
+        {200000.0f, 100.0f},
+        {100000.0f, 100.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {std::numeric_limits<float>::infinity(), 100.0f},
     };
     for (auto [frequency, rate] : cases) {
         TexAnim anim;
@@ -107,21 +112,18 @@ TEST_F(TexAnimTest, FrameArrayBindsTheFrameOfTheClock) {
         float frequency;
         int frame;
     } cases[] = {
-        {3, 240, 10, 10.0f, 2},   // 2.5 frames
-        {3, 300, 0, 10.0f, 0},    // 3 frames: around again
-        {5, 390, 10, 10.0f, 4},
-        {5, 400, 0, 10.0f, 4},
-        {5, 250, 0, 10.0f, 2},
-        {3, 0, 0, 10.0f, 0},
-        {3, 99, 0, 10.0f, 0},
-        {3, 123456, 0, -5.0f, 0},  // rate 0: the first frame forever
-        {7, 1, 0, 200000.0f, 2},   // 100 frames per ms
+        {3, 240, 10, 10.0f, 2},  // 2.5 frames
+        {3, 300, 0, 10.0f, 0},   // 3 frames: around again
+        {5, 390, 10, 10.0f, 4},  {5, 400, 0, 10.0f, 4}, {5, 250, 0, 10.0f, 2},
+        {3, 0, 0, 10.0f, 0},     {3, 99, 0, 10.0f, 0},  {3, 123456, 0, -5.0f, 0},  // rate 0: the first frame forever
+        {7, 1, 0, 200000.0f, 2},                                                   // 100 frames per ms
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.clock << " + " << c.frameTime << " ms");
         std::vector<char> names = Frames(c.frames);
         TexAnim anim;
-        ASSERT_TRUE(anim.Create(names.data(), c.frames, kStride, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR));
+        ASSERT_TRUE(
+            anim.Create(names.data(), c.frames, kStride, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR));
         ASSERT_NE(anim.Frames(), nullptr);
         anim.SetRate(c.frequency);
         anim.time = c.clock;
@@ -219,9 +221,13 @@ TEST_F(TexAnimTest, FailuresLeaveTheAnimationEmpty) {
         int32_t count, stride;
         std::vector<std::string> entries;
     } cases[] = {
-        {"missing frame of an array", 3, kStride,
+        {"missing frame of an array",
+         3,
+         kStride,
          {"[Tex2D::Load] cannot read image file \"frame1.tga\"", "[TexAnim::Load] cannot load Tex2D frame1.tga"}},
-        {"missing slice of a volume", 2, kStride,
+        {"missing slice of a volume",
+         2,
+         kStride,
          {"[Tex3D::Load] cannot gather info from image file \"frame1.tga\"",
           "[TexAnim::Load] Failed to read the 3D texture"}},
         {"stride 0", 3, 0, {"[TexAnim::Load] invalid string length"}},
@@ -233,8 +239,8 @@ TEST_F(TexAnimTest, FailuresLeaveTheAnimationEmpty) {
         TexAnim anim;
         anim.time = 77;
         anim.SetRate(10.0f);
-        EXPECT_FALSE(anim.Create(names.data(), c.count, c.stride, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR,
-                                 GL_LINEAR));
+        EXPECT_FALSE(
+            anim.Create(names.data(), c.count, c.stride, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR));
         for (const std::string& e : c.entries) EXPECT_TRUE(cap.HasEntry(e)) << e << "\n" << cap.Text();
         EXPECT_EQ(anim.Inner(), nullptr);
         EXPECT_EQ(anim.frameCount, 0);

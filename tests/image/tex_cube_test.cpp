@@ -20,7 +20,8 @@ protected:
     bool LoadFaces(TexCube& cube, const std::vector<Picture>& faces) {
         return LoadNames(cube, PutNumbered("face", faces));
     }
-    static bool LoadNames(TexCube& cube, const std::vector<std::string>& names, const uint32_t* targets = kFaceTargets) {
+    static bool LoadNames(TexCube& cube, const std::vector<std::string>& names,
+                          const uint32_t* targets = kFaceTargets) {
         std::vector<char> buf = NameSlots(names, TexCube::kNameSize);
         return cube.Load(reinterpret_cast<const char(*)[TexCube::kNameSize]>(buf.data()), targets);
     }
@@ -34,11 +35,14 @@ TEST_F(TexCubeTest, CheckPosRefusesRepeatsAndStrangers) {
     } cases[] = {
         {{0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x851A}, true, ""},
         {{0x851A, 0x8519, 0x8518, 0x8517, 0x8516, 0x8515}, true, ""},
-        {{0x8515, 0x8516, 0x8517, 0x8515, 0x8519, 0x851A}, false,
+        {{0x8515, 0x8516, 0x8517, 0x8515, 0x8519, 0x851A},
+         false,
          "\n[TexCube::CheckPos] GL_TEXTURE_CUBE_MAP_NEGATIVE_Y_ARB already defined"},
-        {{0x8515, 0x8516, 0x8516, 0x8518, 0x8519, 0x851A}, false,
+        {{0x8515, 0x8516, 0x8516, 0x8518, 0x8519, 0x851A},
+         false,
          "\n[TexCube::CheckPos] GL_TEXTURE_CUBE_MAP_POSITIVE_Y_ARB already defined"},
-        {{0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x8519}, false,
+        {{0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x8519},
+         false,
          "\n[TexCube::CheckPos] GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB already defined"},
         {{0x8514, 0x8516, 0x8517, 0x8518, 0x8519, 0x851A}, false, ""},
         {{0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x851B}, false, ""},
@@ -75,7 +79,8 @@ TEST_F(TexCubeTest, SixFacesInFileOrderUploadedToTheirTargets) {
     cube.Enable();
     cube.Bind();
     ASSERT_TRUE(cube.Apply());
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadBack(kFaceTargets[i], GL_RGB, 32 * 32 * 3), faces[i].block) << "face " << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ReadBack(kFaceTargets[i], GL_RGB, 32 * 32 * 3), faces[i].block) << "face " << i;
     GLint levels = 0;
     glGetTexLevelParameteriv(kFaceTargets[5], 5, GL_TEXTURE_WIDTH, &levels);
     EXPECT_EQ(levels, 1) << "mipmap chain down to 1 x 1";
@@ -91,12 +96,8 @@ TEST_F(TexCubeTest, CommonSizeAndRescaleIntoSlot) {
         bool npot;
         uint32_t side;
     } cases[] = {
-        {{{300, 200}}, true, 300},
-        {{{300, 200}}, false, 512},
-        {{{16, 16}, {8, 4}}, true, 16},
-        {{{16, 16}, {8, 4}}, false, 16},
-        {{{60, 10}, {10, 60}}, false, 64},
-        {{{24, 24}, {12, 24}}, true, 24},
+        {{{300, 200}}, true, 300},         {{{300, 200}}, false, 512},        {{{16, 16}, {8, 4}}, true, 16},
+        {{{16, 16}, {8, 4}}, false, 16},   {{{60, 10}, {10, 60}}, false, 64}, {{{24, 24}, {12, 24}}, true, 24},
         {{{24, 24}, {12, 24}}, false, 32},
     };
     for (const Case& c : cases) {
@@ -154,9 +155,21 @@ TEST_F(TexCubeTest, LoadFailuresLeaveTheCubeEmpty) {
         {"grey face", 2, Picture::Pattern(8, 8, 1, 2).File(), "[TexCube::Load] Image format must be identicals"},
         {"alpha face", 5, Picture::Pattern(8, 8, 4, 5).File(), "[TexCube::Load] Image format must be identicals"},
         {"missing face", 4, "", "[TexCube::Load] cannot retrieve infomation from image file \"face4.tga\""},
-        {"header only", 1, [] { TgaHeader t; t.width = 8; t.height = 8; return t.Bytes(); }(),
+        {"header only", 1,
+         [] {
+             TgaHeader t;
+             t.width = 8;
+             t.height = 8;
+             return t.Bytes();
+         }(),
          "[TexCube::Load] Failed to read image face1.tga"},
-        {"huge header on a tiny file", 0, [] { TgaHeader t; t.width = 30000; t.height = 30000; return t.Bytes() + "abcd"; }(),
+        {"huge header on a tiny file", 0,
+         [] {
+             TgaHeader t;
+             t.width = 30000;
+             t.height = 30000;
+             return t.Bytes() + "abcd";
+         }(),
          "[TexCube::Load] cannot retrieve infomation from image file \"face0.tga\""},
     };
     for (const Case& c : cases) {
@@ -193,7 +206,8 @@ TEST_F(TexCubeTest, ArchiveOfSixFaces) {
     for (int i = 0; i < 6; ++i) {
         faces.push_back(Picture::Pattern(16, 16, 3, 10 + i));
         // Names whose sorted order differs from the archive order.
-        items.push_back(ziptest::UnixFile("sky/" + std::string(1, static_cast<char>('f' - i)) + ".tga", faces[i].File()));
+        items.push_back(
+            ziptest::UnixFile("sky/" + std::string(1, static_cast<char>('f' - i)) + ".tga", faces[i].File()));
         if (i == 2) items.push_back(ziptest::UnixDir("sky/extra/"));
     }
     dir.Write("sky.zip", ziptest::Build(items, "six faces"));

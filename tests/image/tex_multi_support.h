@@ -94,8 +94,7 @@ protected:
         Log();
         ASSERT_TRUE(EnsureGlContext());
         flags = std::make_unique<FlagGuard>();
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
         GlExtensions::Get().gl_arb_texture_compression = false;
         GlExtensions::Get().gl_ext_texture_compression_s3tc = false;
         ExtractRootTest::SetUp();

@@ -60,8 +60,7 @@ protected:
         Log();
         ASSERT_TRUE(EnsureGlContext());
         flags_ = std::make_unique<DriverFlags>();
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
     void TearDown() override {
         readback::SetRgbScale(1.0f);
@@ -129,9 +128,9 @@ TEST_F(TexturePrep, UploadFromPreparedLevelsStoresWhatApplyStores) {
     flags()->gl_arb_texture_compression = false;
     flags()->gl_ext_texture_compression_s3tc = false;
     const LoadCase cases[] = {
-        {GL_RGB, 128, 128, true, 2.0f},   {GL_RGB, 100, 60, false, 2.0f},  {GL_RGB, 100, 60, true, 2.0f},
-        {GL_RGBA, 64, 60, false, 2.0f},   {GL_RGBA, 33, 7, true, 1.0f},    {GL_LUMINANCE, 5, 3, false, 2.0f},
-        {GL_LUMINANCE, 1, 1, true, 2.0f}, {GL_RGB, 1, 9, false, 1.0f},     {GL_RGBA, 256, 2, true, 2.0f},
+        {GL_RGB, 128, 128, true, 2.0f},   {GL_RGB, 100, 60, false, 2.0f}, {GL_RGB, 100, 60, true, 2.0f},
+        {GL_RGBA, 64, 60, false, 2.0f},   {GL_RGBA, 33, 7, true, 1.0f},   {GL_LUMINANCE, 5, 3, false, 2.0f},
+        {GL_LUMINANCE, 1, 1, true, 2.0f}, {GL_RGB, 1, 9, false, 1.0f},    {GL_RGBA, 256, 2, true, 2.0f},
     };
     uint32_t seed = 7;
     for (const LoadCase& c : cases) {
@@ -174,10 +173,10 @@ struct CompressCase {
 // driver, with the level sizes of gluBuild2DMipmaps.
 TEST_F(TexturePrep, CompressedLevelsReachTheDriverAsTheyAre) {
     const CompressCase cases[] = {
-        {GL_RGB, GL_COMPRESSED_RGB_ARB, 64, 64},           {GL_RGB, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 256, 4},
-        {GL_RGBA, GL_COMPRESSED_RGBA_ARB, 64, 64},         {GL_RGBA, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 2, 2},
-        {GL_RGB, GL_COMPRESSED_RGB_ARB, 100, 60},          {GL_RGBA, GL_COMPRESSED_RGBA_ARB, 3, 5},
-        {GL_RGB, GL_COMPRESSED_RGB_ARB, 1, 1},             {GL_RGBA, GL_COMPRESSED_RGBA_ARB, 1, 32},
+        {GL_RGB, GL_COMPRESSED_RGB_ARB, 64, 64},   {GL_RGB, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 256, 4},
+        {GL_RGBA, GL_COMPRESSED_RGBA_ARB, 64, 64}, {GL_RGBA, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 2, 2},
+        {GL_RGB, GL_COMPRESSED_RGB_ARB, 100, 60},  {GL_RGBA, GL_COMPRESSED_RGBA_ARB, 3, 5},
+        {GL_RGB, GL_COMPRESSED_RGB_ARB, 1, 1},     {GL_RGBA, GL_COMPRESSED_RGBA_ARB, 1, 32},
     };
     ASSERT_TRUE(GlExtensions::Get().gl_ext_texture_compression_s3tc) << "the driver has no S3TC";
     uint32_t seed = 40;
@@ -259,8 +258,9 @@ Error Against(const std::vector<readback::Level>& decoded, const PreparedTexture
 // the same upload, on a picture of soft ramps with a little noise, with the
 // fast fit (the default) and the better one.
 TEST_F(TexturePrep, CompressionLosesNoMoreThanTheDrivers) {
-    for (auto [format, quality] : {std::pair{GL_RGB, DxtQuality::kFast}, std::pair{GL_RGBA, DxtQuality::kFast},
-                                   std::pair{GL_RGB, DxtQuality::kBalanced}, std::pair{GL_RGBA, DxtQuality::kBalanced}}) {
+    for (auto [format, quality] :
+         {std::pair{GL_RGB, DxtQuality::kFast}, std::pair{GL_RGBA, DxtQuality::kFast},
+          std::pair{GL_RGB, DxtQuality::kBalanced}, std::pair{GL_RGBA, DxtQuality::kBalanced}}) {
         SCOPED_TRACE(FormatName(format) + (quality == DxtQuality::kFast ? " fast" : " balanced"));
         const int n = Components(format);
         const uint32_t size = 128;
@@ -389,8 +389,7 @@ TEST_F(TexturePrep, BadInputIsLoggedToTheJobAndLeavesNothingPrepared) {
         {"no height", true, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, "\n[TexturePrep::Prepare] invalid texture"},
         {"no format", true, 4, 4, 0, GL_UNSIGNED_BYTE, "\n[TexturePrep::Prepare] invalid texture"},
         {"other format", true, 4, 4, GL_BGR, GL_UNSIGNED_BYTE, "\n[TexturePrep::Prepare] invalid texture"},
-        {"other type", true, 4, 4, GL_RGB, GL_FLOAT,
-         "\n[TexturePrep::Prepare] only byte components can be prepared"},
+        {"other type", true, 4, 4, GL_RGB, GL_FLOAT, "\n[TexturePrep::Prepare] only byte components can be prepared"},
     };
     const std::vector<uint8_t> block(4 * 4 * 4, 9);
     PreparedTexture prepared;
@@ -400,8 +399,8 @@ TEST_F(TexturePrep, BadInputIsLoggedToTheJobAndLeavesNothingPrepared) {
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture cap;
-        EXPECT_FALSE(PrepareTexture(c.pixels ? block.data() : nullptr, c.w, c.h, c.format, c.type, options, prepared,
-                                    log));
+        EXPECT_FALSE(
+            PrepareTexture(c.pixels ? block.data() : nullptr, c.w, c.h, c.format, c.type, options, prepared, log));
         EXPECT_EQ(log.Text(), c.entry);
         EXPECT_EQ(cap.Text(), "");  // nothing reaches the shared log from a job
         EXPECT_EQ(prepared.levelCount, 0);
@@ -495,19 +494,18 @@ TEST_F(TexturePrep, PoolsOfAnySizePrepareTheSameBytesAndLogInOrder) {
         bool broken;
     };
     const Input inputs[] = {
-        {GL_RGB, 128, 128, GL_COMPRESSED_RGB_ARB, false},  {GL_RGBA, 64, 32, GL_COMPRESSED_RGBA_ARB, false},
-        {GL_LUMINANCE, 100, 60, GL_LUMINANCE, false},      {GL_RGB, 0, 0, GL_RGB, true},
+        {GL_RGB, 128, 128, GL_COMPRESSED_RGB_ARB, false},      {GL_RGBA, 64, 32, GL_COMPRESSED_RGBA_ARB, false},
+        {GL_LUMINANCE, 100, 60, GL_LUMINANCE, false},          {GL_RGB, 0, 0, GL_RGB, true},
         {GL_LUMINANCE_ALPHA, 7, 3, GL_LUMINANCE_ALPHA, false}, {GL_RGB, 95, 33, GL_RGB, false},
-        {GL_RGBA, 1, 1, GL_COMPRESSED_RGBA_ARB, false},    {GL_RGB, 4, 4, GL_RGB, true},
-        {GL_RGB, 256, 256, GL_COMPRESSED_RGB_ARB, false},  {GL_RGBA, 48, 200, GL_RGBA, false},
+        {GL_RGBA, 1, 1, GL_COMPRESSED_RGBA_ARB, false},        {GL_RGB, 4, 4, GL_RGB, true},
+        {GL_RGB, 256, 256, GL_COMPRESSED_RGB_ARB, false},      {GL_RGBA, 48, 200, GL_RGBA, false},
     };
     const size_t count = std::size(inputs);
     std::vector<std::vector<uint8_t>> pictures;
     for (size_t i = 0; i < count; ++i)
-        pictures.push_back(readback::Picture(inputs[i].w, inputs[i].h, Components(inputs[i].format),
-                                             static_cast<uint32_t>(i)));
-    const std::string expectedLog =
-        "\n[TexturePrep::Prepare] invalid texture\n[TexturePrep::Prepare] invalid texture";
+        pictures.push_back(
+            readback::Picture(inputs[i].w, inputs[i].h, Components(inputs[i].format), static_cast<uint32_t>(i)));
+    const std::string expectedLog = "\n[TexturePrep::Prepare] invalid texture\n[TexturePrep::Prepare] invalid texture";
 
     std::vector<PreparedTexture> reference;
     for (unsigned workers : {1u, 3u, 16u}) {

@@ -46,8 +46,7 @@ protected:
         Log();
         ASSERT_TRUE(EnsureGlContext());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
     void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
     TempDir dir;

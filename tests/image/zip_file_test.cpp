@@ -94,7 +94,8 @@ TEST_F(ZipFileTest, CommentDeflatedEntryAndBounds) {
     LogCapture cap;
     IZipFile zip;
     ASSERT_TRUE(zip.Open("c.zip"));
-    EXPECT_TRUE(cap.HasEntry("[IZipFile::ReadFilesInfo] compression not supported for file : \"packed.tga\" (method : 8)"))
+    EXPECT_TRUE(
+        cap.HasEntry("[IZipFile::ReadFilesInfo] compression not supported for file : \"packed.tga\" (method : 8)"))
         << cap.Text();
     EXPECT_EQ(Listing(zip), (std::vector<std::string>{"one.tga", "folder/two.tga", "three.tga"}));
     EXPECT_EQ(zip.ArchiveName(), "c.zip");
@@ -116,8 +117,8 @@ TEST_F(ZipFileTest, ExtractsByteForByte) {
         size_t size;
         uint16_t internal;
     } cases[] = {
-        {"empty.tga", 0, 0},      {"one.tga", 1, 0},          {"chunk_less.tga", 4095, 0},
-        {"chunk.tga", 4096, 0},   {"chunk_more.tga", 4097, 0}, {"big.tga", 3 * 4096 + 77, 0},
+        {"empty.tga", 0, 0},         {"one.tga", 1, 0},           {"chunk_less.tga", 4095, 0},
+        {"chunk.tga", 4096, 0},      {"chunk_more.tga", 4097, 0}, {"big.tga", 3 * 4096 + 77, 0},
         {"text.txt", 600, 1},  // marked as text: copied unchanged all the same
         {"deep/er/nest.tga", 33, 0},
     };
@@ -170,7 +171,8 @@ TEST_F(ZipFileTest, DestinationBufferMustHoldNameAndTerminator) {
 
     LogCapture cap;
     EXPECT_FALSE(zip.UncompressFile("x.tga", buf.data(), len));
-    EXPECT_EQ(cap.Text(), "\n[IZipFile::UncompressFile] file \"x.tga\" cannot copy destination filename, buffer too short");
+    EXPECT_EQ(cap.Text(),
+              "\n[IZipFile::UncompressFile] file \"x.tga\" cannot copy destination filename, buffer too short");
     EXPECT_EQ(buf[0], '#');
     EXPECT_TRUE(zip.UncompressFile("x.tga", buf.data(), len + 1));
     EXPECT_EQ(std::string(buf.data()), path);
@@ -178,7 +180,8 @@ TEST_F(ZipFileTest, DestinationBufferMustHoldNameAndTerminator) {
     // A first call with a short buffer still extracts; the copy stays.
     cap.Clear();
     EXPECT_FALSE(zip.UncompressFile("y.tga", buf.data(), 6));
-    EXPECT_TRUE(cap.HasEntry("[IZipFile::UncompressFile] file \"y.tga\" cannot copy destination filename, buffer too short"));
+    EXPECT_TRUE(
+        cap.HasEntry("[IZipFile::UncompressFile] file \"y.tga\" cannot copy destination filename, buffer too short"));
     EXPECT_EQ(ReadFile(zip.TempDirectory() + "/y.tga"), "yy");
     EXPECT_TRUE(zip.RemoveAllTempFile());
     EXPECT_TRUE(RootIsEmpty());
@@ -297,7 +300,9 @@ TEST_F(ZipFileTest, ReadsArchiveOfTheZipTool) {
     dir.Write("in/first.tga", Bytes(5000, 3));
     dir.Write("in/sub/second.tga", Bytes(10, 4));
     dir.Write("in/third.tga", "third");
-    const std::string cmd = "cd '" + dir.Path() + "/in' && echo 'the comment' | zip -q -0 -z ../tool.zip first.tga sub/ sub/second.tga third.tga";
+    const std::string cmd =
+        "cd '" + dir.Path() +
+        "/in' && echo 'the comment' | zip -q -0 -z ../tool.zip first.tga sub/ sub/second.tga third.tga";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     IZipFile zip;
     ASSERT_TRUE(zip.Open("tool.zip"));

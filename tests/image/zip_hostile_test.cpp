@@ -48,53 +48,113 @@ struct OpenCase {
 TEST_F(ZipHostileTest, DamagedDirectoriesFailToOpen) {
     const std::string kRead = "[IZipFile::ReadFilesInfo] ";
     const OpenCase cases[] = {
-        {"shorter than an end record", [](std::string, const Layout&) { return std::string("PK\x03\x04", 4) + std::string(10, 0); },
+        {"shorter than an end record",
+         [](std::string, const Layout&) { return std::string("PK\x03\x04", 4) + std::string(10, 0); },
          "cannot found END CENTRAL DIRECTORY"},
         {"end record inside the last 22 bytes",
-         [](std::string, const Layout&) { return std::string("PK\x03\x04", 4) + std::string(6, 0) + std::string("PK\x05\x06", 4) + std::string(13, 0); },
+         [](std::string, const Layout&) {
+             return std::string("PK\x03\x04", 4) + std::string(6, 0) + std::string("PK\x05\x06", 4) +
+                    std::string(13, 0);
+         },
          "cannot found END CENTRAL DIRECTORY"},
         {"no end record", [](std::string b, const Layout& l) { return b.substr(0, l.endRecord) + std::string(30, 0); },
          "cannot found END CENTRAL DIRECTORY"},
-        {"directory size 0", [](std::string b, const Layout& l) { Set32(b, l.endRecord + 12, 0); return b; },
+        {"directory size 0",
+         [](std::string b, const Layout& l) {
+             Set32(b, l.endRecord + 12, 0);
+             return b;
+         },
          "CENTRAL DIRECTORY is empty"},
-        {"entry count 0", [](std::string b, const Layout& l) { Set16(b, l.endRecord + 10, 0); return b; },
+        {"entry count 0",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.endRecord + 10, 0);
+             return b;
+         },
          "Invalid number of files"},
         {"directory larger than the archive",
-         [](std::string b, const Layout& l) { Set32(b, l.endRecord + 12, l.endRecord + 1); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.endRecord + 12, l.endRecord + 1);
+             return b;
+         },
          "CENTRAL DIRECTORY exceeds the archive"},
         {"directory size reaching back into entry data",
-         [](std::string b, const Layout& l) { Set32(b, l.endRecord + 12, l.endRecord - l.central[1]); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.endRecord + 12, l.endRecord - l.central[1]);
+             return b;
+         },
          "cannot found a CENTRAL DIRECTORY"},
-        {"count above the records", [](std::string b, const Layout& l) { Set16(b, l.endRecord + 10, 3); return b; },
+        {"count above the records",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.endRecord + 10, 3);
+             return b;
+         },
          "cannot found a CENTRAL DIRECTORY"},
-        {"count 65535", [](std::string b, const Layout& l) { Set16(b, l.endRecord + 10, 65535); return b; },
+        {"count 65535",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.endRecord + 10, 65535);
+             return b;
+         },
          "cannot found a CENTRAL DIRECTORY"},
         {"central name length above 4096",
-         [](std::string b, const Layout& l) { Set16(b, l.central[1] + 28, 4097); return b; },
+         [](std::string b, const Layout& l) {
+             Set16(b, l.central[1] + 28, 4097);
+             return b;
+         },
          "filename lentgh exceeds buffer size"},
         {"central record overlapping the next one",
-         [](std::string b, const Layout& l) { Set16(b, l.central[0] + 32, 200); return b; },
+         [](std::string b, const Layout& l) {
+             Set16(b, l.central[0] + 32, 200);
+             return b;
+         },
          "CENTRAL DIRECTORY record overlaps the next record"},
         {"central record running past the end record",
-         [](std::string b, const Layout& l) { Set16(b, l.central[1] + 30, 1); return b; },
+         [](std::string b, const Layout& l) {
+             Set16(b, l.central[1] + 30, 1);
+             return b;
+         },
          "CENTRAL DIRECTORY record overlaps the next record"},
-        {"central name length 0", [](std::string b, const Layout& l) { Set16(b, l.central[1] + 28, 0); Set16(b, l.central[1] + 32, 5); return b; },
+        {"central name length 0",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.central[1] + 28, 0);
+             Set16(b, l.central[1] + 32, 5);
+             return b;
+         },
          "cannot read filename"},
         {"local header beyond the end",
-         [](std::string b, const Layout& l) { Set32(b, l.central[0] + 42, l.size + 100); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.central[0] + 42, l.size + 100);
+             return b;
+         },
          "cannot read a file header"},
         {"local header offset near 4 GiB",
-         [](std::string b, const Layout& l) { Set32(b, l.central[0] + 42, 0xFFFFFFF0u); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.central[0] + 42, 0xFFFFFFF0u);
+             return b;
+         },
          "cannot read a file header"},
         {"local header in the last 30 bytes",
-         [](std::string b, const Layout& l) { Set32(b, l.central[1] + 42, l.size - 20); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.central[1] + 42, l.size - 20);
+             return b;
+         },
          "cannot read a file header"},
         {"local header offset looping back to the directory",
-         [](std::string b, const Layout& l) { Set32(b, l.central[1] + 42, l.central[0]); return b; },
+         [](std::string b, const Layout& l) {
+             Set32(b, l.central[1] + 42, l.central[0]);
+             return b;
+         },
          "Invalid file header"},
-        {"local name length above 4096", [](std::string b, const Layout& l) { Set16(b, l.local[1] + 26, 4097); return b; },
+        {"local name length above 4096",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.local[1] + 26, 4097);
+             return b;
+         },
          "filename lentgh exceeds buffer size"},
-        {"local name running off the end", [](std::string b, const Layout& l) { Set16(b, l.local[1] + 26, 4000); return b; },
+        {"local name running off the end",
+         [](std::string b, const Layout& l) {
+             Set16(b, l.local[1] + 26, 4000);
+             return b;
+         },
          "cannot read a filename"},
         {"entry size beyond the end",
          [](std::string b, const Layout& l) {
@@ -103,10 +163,17 @@ TEST_F(ZipHostileTest, DamagedDirectoriesFailToOpen) {
              return b;
          },
          "data of file \"a.tga\" exceed the archive"},
-        {"entry size 4 GiB - 1", [](std::string b, const Layout& l) { Set32(b, l.local[1] + 22, 0xFFFFFFFFu); return b; },
+        {"entry size 4 GiB - 1",
+         [](std::string b, const Layout& l) {
+             Set32(b, l.local[1] + 22, 0xFFFFFFFFu);
+             return b;
+         },
          "data of file \"b.tga\" exceed the archive"},
         {"local extra field pushing the data out",
-         [](std::string b, const Layout& l) { Set16(b, l.local[1] + 28, 0xFFFF); return b; },
+         [](std::string b, const Layout& l) {
+             Set16(b, l.local[1] + 28, 0xFFFF);
+             return b;
+         },
          "data of file \"b.tga\" exceed the archive"},
     };
     for (const OpenCase& c : cases) {
@@ -126,7 +193,8 @@ TEST_F(ZipHostileTest, DamagedDirectoriesFailToOpen) {
 TEST_F(ZipHostileTest, TruncatedArchivesFailToOpen) {
     std::vector<uint32_t> cuts = {lay.centralStart, lay.endRecord, lay.endRecord + 4, lay.endRecord + 12, lay.size - 1};
     for (size_t i = 0; i < lay.local.size(); ++i) {
-        cuts.insert(cuts.end(), {lay.local[i] + 4, lay.local[i] + 30, lay.data[i], lay.central[i] + 4, lay.central[i] + 46});
+        cuts.insert(cuts.end(),
+                    {lay.local[i] + 4, lay.local[i] + 30, lay.data[i], lay.central[i] + 4, lay.central[i] + 46});
     }
     for (uint32_t cut : cuts) {
         SCOPED_TRACE(cut);
@@ -149,9 +217,16 @@ TEST_F(ZipHostileTest, TruncatedArchivesFailToOpen) {
 // extracted; nothing is written anywhere.
 TEST_F(ZipHostileTest, EscapingNamesAreRefused) {
     const char* names[] = {
-        "../evil.tga",    "sub/../../evil.tga", "..",          "sub/..",
-        "/orv-zip-hostile-abs.tga", "\\orv-zip-hostile-abs.tga", "C:evil.tga", "c:\\evil.tga",
-        "..\\evil.tga",   "sub\\..\\..\\evil.tga",
+        "../evil.tga",
+        "sub/../../evil.tga",
+        "..",
+        "sub/..",
+        "/orv-zip-hostile-abs.tga",
+        "\\orv-zip-hostile-abs.tga",
+        "C:evil.tga",
+        "c:\\evil.tga",
+        "..\\evil.tga",
+        "sub\\..\\..\\evil.tga",
     };
     std::vector<Item> items;
     for (const char* n : names) items.push_back(DosFile(n, "payload"));

@@ -48,8 +48,11 @@ TEST_F(ZipLimits, EntriesWhoseDataOverlapAreLeftOut) {
     const std::string block(64 * 1024, 'b');
     const OverlapCase cases[] = {
         {"disjoint entries",
-         [&](Layout& l) { return Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", block)}, "", &l); },
-         {"a.tga", "b.tga"}, 0},
+         [&](Layout& l) {
+             return Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", block)}, "", &l);
+         },
+         {"a.tga", "b.tga"},
+         0},
         // 500 records naming the local header of one 64 KiB entry: each would
         // be extracted on its own, 31 MiB from an archive of 100 KiB.
         {"500 records naming one entry's data",
@@ -60,17 +63,19 @@ TEST_F(ZipLimits, EntriesWhoseDataOverlapAreLeftOut) {
              for (size_t i = 2; i < items.size(); ++i) Set32(b, l.central[i] + 42, l.local[1]);
              return b;
          },
-         {"a.tga"}, 500},
+         {"a.tga"},
+         500},
         // The local header claims more data than lies before the next entry.
         {"data running into the next entry",
          [&](Layout& l) {
-             std::string b = Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", "bbbb"), DosFile("c.tga", "cccc")}, "",
-                                   &l);
+             std::string b =
+                 Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", "bbbb"), DosFile("c.tga", "cccc")}, "", &l);
              Set32(b, l.local[0] + 18, 40);
              Set32(b, l.local[0] + 22, 40);
              return b;
          },
-         {"c.tga"}, 2},
+         {"c.tga"},
+         2},
     };
     for (const OverlapCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -188,8 +188,7 @@ TEST(ShaderDirectives, Deformations) {
          [=](const S& s) { EXPECT_EQ(one(s).kind, Deform::kAutosprite); }},
         {"deformVertexes move 1 2", Warning(3, "too few parameters for function deformVertexes"),
          [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
-        {"deformVertexes wave 10 wobble 0 1 0 1",
-         Warning(3, "invalid or not implemented deformVertexes wave function"),
+        {"deformVertexes wave 10 wobble 0 1 0 1", Warning(3, "invalid or not implemented deformVertexes wave function"),
          [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
         {"deformVertexes bulge 3 2", Warning(3, "too few parameters for function deformVertexes"),
          [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
@@ -464,7 +463,8 @@ TEST(StageDirectives, ColorAndAlphaGenerators) {
          gen(true, ColorGen::kWave, 0)},
         {"rgbGen wave sine 0 1 0 1", Warning(4, "unknow Wave [Channel]Gen func"), gen(false, ColorGen::kWave, 0)},
         // ...and a later line for the same channel is taken.
-        {"rgbGen wave sin 0.2\nrgbGen identityLighting", Warning(4, "too few parameters for Wave function of [Channel]Gen"),
+        {"rgbGen wave sin 0.2\nrgbGen identityLighting",
+         Warning(4, "too few parameters for Wave function of [Channel]Gen"),
          gen(false, ColorGen::kIdentityLighting, Stage::kRgbGen)},
 
         {"rgbGen identity", "", gen(false, ColorGen::kIdentity, Stage::kRgbGen)},

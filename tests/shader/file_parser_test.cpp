@@ -39,16 +39,16 @@ TEST(FileParser, SplitsOneLineIntoTokens) {
         {"map textures/a//b.tga", {"map", "textures/a//b.tga", "-"}},  // "//" inside a token is no comment
         {"blendfunc\tGL_ONE   GL_ZERO", {"blendfunc", "GL_ONE", "GL_ZERO", "-"}},
         {"tcMod scroll 1 2\r", {"tcMod", "scroll", "1", "2", "-"}},  // CR LF line end
-        {"a\rb c", {"a\rb", "c", "-"}},                               // any other CR is part of a token
+        {"a\rb c", {"a\rb", "c", "-"}},                              // any other CR is part of a token
         {"{ // stage", {"{", "-"}},
         {"x //", {"x", "-"}},
         {"cull /* both sides */ none", {"cull", "none", "-"}},
         {"/* a */ map /* b */", {"map", "-"}},
         {"map a/*b*/c", {"map", "a/*b*/c", "-"}},  // "/*" inside a token opens no comment
         {"/* only a comment */", {"-"}},
-        {"\xef\xbb\xbfsurfaceParm sky", {"surfaceParm", "sky", "-"}},             // byte-order mark
-        {"cull\xc2\xa0none\xa0//x", {"cull", "none", "-"}},                       // non-breaking spaces
-        {"map t\xc3\xa0.tga", {"map", "t\xc3\xa0.tga", "-"}},                      // U+00E0 is a letter
+        {"\xef\xbb\xbfsurfaceParm sky", {"surfaceParm", "sky", "-"}},  // byte-order mark
+        {"cull\xc2\xa0none\xa0//x", {"cull", "none", "-"}},            // non-breaking spaces
+        {"map t\xc3\xa0.tga", {"map", "t\xc3\xa0.tga", "-"}},          // U+00E0 is a letter
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -70,8 +70,7 @@ TEST(FileParser, BlockCommentsSpanLines) {
               "*/ e\n");
     FileParser parser;
     ASSERT_TRUE(parser.Open("s.shader", 1));
-    const std::vector<std::vector<std::string>> lines = {
-        {"a", "-"}, {"-"}, {"b", "-"}, {"c", "-"}, {"e", "-"}};
+    const std::vector<std::vector<std::string>> lines = {{"a", "-"}, {"-"}, {"b", "-"}, {"c", "-"}, {"e", "-"}};
     for (const auto& expected : lines) EXPECT_EQ(ReadTokens(parser), expected) << "line " << parser.Line();
     // Opening again starts outside every comment.
     dir.Write("s.shader", "/* open\nx\n");
@@ -243,8 +242,7 @@ TEST(Grep, FirstLineThatHeadsADefinitionOfTheName) {
         {"tab, CR and spaces separate", "\ttextures/b\r\n\r\n{\r\n}\r\n", "textures/b", 1},
         {"byte-order mark", "\xef\xbb\xbftextures/b\n{\n}\n", "textures/b", 1},
         {"non-breaking spaces", nbsp + "textures/b" + nbsp + "{\n}\n\xa0textures/c\xa0{\n}\n", "textures/c", 3},
-        {"a lone A0 after a non-ASCII byte is part of the name", "textures/\xc3\xa0\n{\n}\n", "textures/\xc3\xa0",
-         1},
+        {"a lone A0 after a non-ASCII byte is part of the name", "textures/\xc3\xa0\n{\n}\n", "textures/\xc3\xa0", 1},
         {"absent", "a\n{\n}\n", "textures/b", 0},
         {"empty file", "", "textures/b", 0},
         {"last line without line feed", "a\n{\n}\ntextures/b {", "textures/b", 4},

@@ -36,9 +36,8 @@ TEST(HostileScripts, EndInALogEntryAndADefinedResult) {
          Fatal(4, "Error while loading shading file", "long", "h.shader")},
         {"a very long line before the definition hides it", huge + "\nlong\n{\n}\n", "long", false, ""},
         {"a very long header line", huge + " long\n{\n}\n", "long", false, ""},
-        {"a header line of 4095 characters is found but cannot be parsed",
-         "edge" + std::string(4090, ' ') + "{\n}\n", "edge", false,
-         Fatal(1, "Error while loading shading file", "edge", "h.shader")},
+        {"a header line of 4095 characters is found but cannot be parsed", "edge" + std::string(4090, ' ') + "{\n}\n",
+         "edge", false, Fatal(1, "Error while loading shading file", "edge", "h.shader")},
         // A brace names no definition.
         {"a file holding only \"{\"", "{\n", "{", false, ""},
         {"a file holding only \"{\" without a line feed", "{", "{", false, ""},

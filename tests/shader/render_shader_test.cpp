@@ -36,7 +36,7 @@ TEST(WaveValue, ByFunctionAndTime) {
         {{Waveform::kSin, 0.5f, 0.5f, 0, 2}, 125, 1.0f},    // frequency in periods per second
         {{Waveform::kSquare, 0, 1, 0, 1}, 0, 1.0f},
         {{Waveform::kSquare, 0, 1, 0, 1}, 499, 1.0f},
-        {{Waveform::kSquare, 0, 1, 0, 1}, 500, 0.0f},        // -1 clamped
+        {{Waveform::kSquare, 0, 1, 0, 1}, 500, 0.0f},  // -1 clamped
         {{Waveform::kSquare, 0, 1, 0, 1}, 1250, 1.0f},
         {{Waveform::kTriangle, 0.5f, 0.5f, 0, 1}, 0, 0.0f},
         {{Waveform::kTriangle, 0.5f, 0.5f, 0, 1}, 250, 0.5f},
@@ -84,8 +84,11 @@ TEST(TexModMatrix, OrderAndValues) {
         {"rotate about the origin", {TexMod::kRotate, {}, {}, kPi / 2}, 1000, {1, 0}, {0, 1}},
         {"rotate at time 0", {TexMod::kRotate, {}, {}, kPi / 2}, 0, {1, 0}, {1, 0}},
         // Scale first, then scroll, then rotate, whatever the script order.
-        {"all three", {TexMod::kRotate | TexMod::kScroll | TexMod::kScale, {0.5f, 0}, {2, 2}, kPi / 2}, 1000,
-         {1, 0}, {0, 2.5f}},
+        {"all three",
+         {TexMod::kRotate | TexMod::kScroll | TexMod::kScale, {0.5f, 0}, {2, 2}, kPi / 2},
+         1000,
+         {1, 0},
+         {0, 2.5f}},
         {"kinds select the slots", {TexMod::kScroll, {0.5f, 0}, {2, 2}, kPi / 2}, 1000, {1, 0}, {1.5f, 0}},
     };
     for (const Case& c : cases) {
@@ -309,8 +312,10 @@ TEST_F(ShaderQuad, BlendingAndDepthWrites) {
         {"map $whiteimage\nrgbGen wave sin 0.5 0 0 0", {0, 0, 0, 0}, {128, 128, 128, 255}, true},
         {"map $whiteimage\nrgbGen wave sin 0.5 0 0 0\nblendfunc add", {0, 64, 0, 0}, {128, 192, 128, 255}, false},
         {"map $whiteimage\nrgbGen wave sin 0.5 0 0 0\nblendfunc filter", {200, 100, 0, 0}, {100, 50, 0, 255}, false},
-        {"map $whiteimage\nrgbGen wave sin 0.5 0 0 0\nblendfunc filter\ndepthWrite", {200, 100, 0, 0},
-         {100, 50, 0, 255}, true},
+        {"map $whiteimage\nrgbGen wave sin 0.5 0 0 0\nblendfunc filter\ndepthWrite",
+         {200, 100, 0, 0},
+         {100, 50, 0, 255},
+         true},
         {"map $whiteimage\ndepthWrite", {0, 0, 0, 0}, {255, 255, 255, 255}, true},
         // alphaGen drives the blend; a stage without blendfunc ignores it.
         {"map $whiteimage\nalphaGen wave square 0.25 0 0 0\nblendfunc blend", {0, 0, 0, 0}, {64, 64, 64, 255}, false},
@@ -352,7 +357,7 @@ TEST_F(ShaderQuad, VertexColoursTakeTheirOwnAlpha) {
         {"map $whiteimage\nrgbGen oneMinusVertex", {200, 100, 50, 255}},  // drawn like vertex
         // The wave alpha is not applied to vertex colours: the vertex alpha blends.
         {"map $whiteimage\nrgbGen vertex\nalphaGen wave sin 1 0 0 0\nblendfunc blend", {100, 50, 25, 255}},
-        {"map $whiteimage\nrgbGen identity", {255, 255, 255, 255}},  // drawn like no generator
+        {"map $whiteimage\nrgbGen identity", {255, 255, 255, 255}},      // drawn like no generator
         {"map $whiteimage\nrgbGen wave sin 0.2", {255, 255, 255, 255}},  // an incomplete wave is not used
     };
     for (const Case& c : cases) {
@@ -478,10 +483,11 @@ TEST_F(ShaderQuad, NothingWithoutAShader) {
 TEST_F(ShaderQuad, DrawingAllocatesNothing) {
     f_.dir.Write("textures/red.tga", Tga2x2(kRed, kRed, kRed, kRed));
     f_.dir.Write("textures/blue.tga", Tga2x2(kBlue, kBlue, kBlue, kBlue));
-    UseShader("cull front\n{\nmap textures/red.tga\ntcMod rotate 10\ntcMod scroll 1 1\ntcMod scale 1 1\n"
-              "rgbGen wave noise 0 1 0 1\nalphaGen wave triangle 0 1 0 1\nblendfunc blend\n}\n"
-              "{\nanimMap 4 textures/red.tga textures/blue.tga\ntcGen environment\nrgbGen vertex\n}\n"
-              "{\nmap $lightmap\ntcGen lightmap\nblendfunc filter\n}");
+    UseShader(
+        "cull front\n{\nmap textures/red.tga\ntcMod rotate 10\ntcMod scroll 1 1\ntcMod scale 1 1\n"
+        "rgbGen wave noise 0 1 0 1\nalphaGen wave triangle 0 1 0 1\nblendfunc blend\n}\n"
+        "{\nanimMap 4 textures/red.tga textures/blue.tga\ntcGen environment\nrgbGen vertex\n}\n"
+        "{\nmap $lightmap\ntcGen lightmap\nblendfunc filter\n}");
     // A first round lets the driver build what it needs for each state it
     // meets (its own allocations are not the renderer's); the second round
     // of the same frames must allocate nothing.

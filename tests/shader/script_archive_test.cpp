@@ -28,18 +28,15 @@ Item Deflated(std::string name, std::string data) {
     return it;
 }
 
-std::string Definition(const std::string& name, const char* cull) {
-    return name + "\n{\n\tcull " + cull + "\n}\n";
-}
+std::string Definition(const std::string& name, const char* cull) { return name + "\n{\n\tcull " + cull + "\n}\n"; }
 
 TEST(ScriptArchives, TheFirstDefinitionInSearchOrderWinsAndIsParsedFromItsBytes) {
     TempDir dir;
     // The game: a loose script and an archive; the data folder behind it.
     dir.Write("game/scripts/z.shader", Definition("y", "front"));
-    dir.Write("game/pak0.zip",
-              Build({Deflated("scripts/a.shader", "// archived\n" + Definition("x", "none")),
-                     Deflated("scripts/sub/deep.shader", Definition("h", "none")),
-                     Deflated("scripts/readme.txt", Definition("t", "none"))}));
+    dir.Write("game/pak0.zip", Build({Deflated("scripts/a.shader", "// archived\n" + Definition("x", "none")),
+                                      Deflated("scripts/sub/deep.shader", Definition("h", "none")),
+                                      Deflated("scripts/readme.txt", Definition("t", "none"))}));
     dir.Write("data/scripts/a.shader", Definition("x", "back") + Definition("w", "back"));
     dir.Write("data/scripts/b.shader", Definition("x", "back") + Definition("y", "back") + Definition("w", "front"));
     GameFiles files({dir.Path() + "/game", dir.Path() + "/data"});

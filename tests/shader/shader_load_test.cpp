@@ -175,14 +175,15 @@ TEST(ShaderParse, WalksForwardFromALineThatHeadsAnotherDefinition) {
         std::string log;
     } cases[] = {
         {"the wanted definition after another",
-         Lines({"textures/first", "{", "\tsurfaceParm nodraw", "\t{", "\t}", "}", "textures/wanted", "{", "\tcull front",
-                "}"}),
+         Lines({"textures/first", "{", "\tsurfaceParm nodraw", "\t{", "\t}", "}", "textures/wanted", "{",
+                "\tcull front", "}"}),
          1, true, ""},
         {"no definition of the name: the walk ends at the end of the file",
          Lines({"textures/a", "{", "}", "textures/b", "{", "}"}), 1, false,
          "\n[World::Shader::Parse] error at line 7 : Error while loading shading file"},
-        {"a bad shape on the way ends the parse", Lines({"textures/a", "{", "\t{ x", "\t}", "}", "textures/wanted", "{", "}"}),
-         1, false, "\n[World::Shader::Parse] error at line 3 : Nothing expected after {"},
+        {"a bad shape on the way ends the parse",
+         Lines({"textures/a", "{", "\t{ x", "\t}", "}", "textures/wanted", "{", "}"}), 1, false,
+         "\n[World::Shader::Parse] error at line 3 : Nothing expected after {"},
         {"a line that heads nothing", Lines({"open", "cull none", "}"}), 1, false,
          "\n[World::Shader::Parse] error at line 2 : expected { after shader name"},
     };

@@ -36,8 +36,8 @@ std::string LongPath(size_t length, char fill) {
 
 struct ImageCase {
     const char* label;
-    std::vector<std::string> images;  // files written before the look-up
-    std::string shaderLines;          // lines of the definition after its "{"
+    std::vector<std::string> images;    // files written before the look-up
+    std::string shaderLines;            // lines of the definition after its "{"
     std::vector<std::string> warnings;  // entries the log must hold (warnings and others)
     std::function<void(const Shader&)> check;
 };
@@ -71,7 +71,10 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
     const std::string longMap = LongPath(200, 'm');
 
     const ImageCase cases[] = {
-        {"map with an image file", {"textures/wall.tga"}, "{\nmap textures/wall.tga\n}", {},
+        {"map with an image file",
+         {"textures/wall.tga"},
+         "{\nmap textures/wall.tga\n}",
+         {},
          [](const Shader& s) {
              ASSERT_NE(s.stages[0]->map, nullptr);
              EXPECT_EQ(s.stages[0]->map->GetKind(), 0u);
@@ -79,10 +82,14 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              EXPECT_TRUE(s.stages[0]->map->IsValid());
              EXPECT_EQ(s.stages[0]->flags, 0);
          }},
-        {"map with a path of 200 characters", {longMap}, "{\nmap " + longMap + "\n}", {},
+        {"map with a path of 200 characters",
+         {longMap},
+         "{\nmap " + longMap + "\n}",
+         {},
          [](const Shader& s) { EXPECT_NE(s.stages[0]->map, nullptr); }},
         // A stage whose image cannot be loaded is dropped.
-        {"map with a missing file drops its stage", {"textures/wall.tga"},
+        {"map with a missing file drops its stage",
+         {"textures/wall.tga"},
          "{\nmap textures/none.tga\nblendfunc add\n}\n{\nmap textures/wall.tga\n}",
          {Warning(4, "failed to read a map"),
           "\n[World::Shader::Parse] stage 1 of \"img\" dropped : image \"textures/none.tga\" cannot be loaded"},
@@ -92,37 +99,51 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              EXPECT_EQ(s.droppedStages, 1);
              EXPECT_FALSE(s.DrawsAsUnbound());
          }},
-        {"a shader whose only stage is dropped draws as unbound", {}, "{\nclampMap textures/none.tga\n}",
+        {"a shader whose only stage is dropped draws as unbound",
+         {},
+         "{\nclampMap textures/none.tga\n}",
          {Warning(4, "failed to read a map"),
           "\n[World::Shader::Parse] stage 1 of \"img\" dropped : image \"textures/none.tga\" cannot be loaded"},
          [](const Shader& s) {
              EXPECT_TRUE(s.stages.empty());
              EXPECT_TRUE(s.DrawsAsUnbound());
          }},
-        {"clampMap with an image file", {"textures/wall.tga"}, "{\nclampMap textures/wall.tga\n}", {},
+        {"clampMap with an image file",
+         {"textures/wall.tga"},
+         "{\nclampMap textures/wall.tga\n}",
+         {},
          [](const Shader& s) {
              ASSERT_NE(s.stages[0]->map, nullptr);
              EXPECT_TRUE(s.stages[0]->clamp);
              EXPECT_TRUE(s.stages[0]->mipmaps);
          }},
-        {"nomipmaps reaches the stages after it", {"textures/wall.tga"}, "nomipmaps\n{\nmap textures/wall.tga\n}", {},
+        {"nomipmaps reaches the stages after it",
+         {"textures/wall.tga"},
+         "nomipmaps\n{\nmap textures/wall.tga\n}",
+         {},
          [](const Shader& s) {
              ASSERT_NE(s.stages[0]->map, nullptr);
              EXPECT_FALSE(s.stages[0]->mipmaps);
              EXPECT_FALSE(s.stages[0]->clamp);
          }},
-        {"image names compared without regard to case", {"Textures/Mixed/Wall.TGA", "anim/F1.tga", "anim/f2.tga"},
-         "{\nmap textures/MIXED/wall.tga\n}\n{\nanimMap 1 ANIM/f1.tga Anim/F2.TGA\n}", {},
+        {"image names compared without regard to case",
+         {"Textures/Mixed/Wall.TGA", "anim/F1.tga", "anim/f2.tga"},
+         "{\nmap textures/MIXED/wall.tga\n}\n{\nanimMap 1 ANIM/f1.tga Anim/F2.TGA\n}",
+         {},
          [](const Shader& s) {
              ASSERT_EQ(s.stages.size(), 2u);
              EXPECT_NE(s.stages[0]->map, nullptr);
              ASSERT_NE(Anim(*s.stages[1]), nullptr);
              EXPECT_EQ(Anim(*s.stages[1])->frameCount, 2);
          }},
-        {"map then animMap keeps the first", {"a.tga", "b.tga"}, "{\nmap a.tga\nanimMap 2 a.tga b.tga\n}",
+        {"map then animMap keeps the first",
+         {"a.tga", "b.tga"},
+         "{\nmap a.tga\nanimMap 2 a.tga b.tga\n}",
          {Warning(5, "This stage has already a map")},
          [](const Shader& s) { EXPECT_EQ(s.stages[0]->map->GetKind(), 0u); }},
-        {"animMap then map keeps the first", {"a.tga", "b.tga"}, "{\nanimMap 2 a.tga b.tga\nmap a.tga\n}",
+        {"animMap then map keeps the first",
+         {"a.tga", "b.tga"},
+         "{\nanimMap 2 a.tga b.tga\nmap a.tga\n}",
          {Warning(5, "This stage has already a map")},
          [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
@@ -130,39 +151,53 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              EXPECT_EQ(anim->frameCount, 2);
              EXPECT_FLOAT_EQ(anim->rate, 0.002f);
          }},
-        {"animMap takes the first 16 of 20 paths", sixteenFiles, "{\nanimMap 10" + twenty + "\n}", {},
+        {"animMap takes the first 16 of 20 paths",
+         sixteenFiles,
+         "{\nanimMap 10" + twenty + "\n}",
+         {},
          [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 16);
              EXPECT_FLOAT_EQ(anim->rate, 0.01f);
          }},
-        {"animMap with paths longer than 63 characters", longFrames,
-         "{\nanimMap 1 " + longFrames[0] + " " + longFrames[1] + " " + longFrames[2] + "\n}", {},
+        {"animMap with paths longer than 63 characters",
+         longFrames,
+         "{\nanimMap 1 " + longFrames[0] + " " + longFrames[1] + " " + longFrames[2] + "\n}",
+         {},
          [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 3);
          }},
-        {"animMap with 20 long paths", sixteenLong, "{\nanimMap 1" + twentyLong + "\n}", {},
+        {"animMap with 20 long paths",
+         sixteenLong,
+         "{\nanimMap 1" + twentyLong + "\n}",
+         {},
          [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->frameCount, 16);
          }},
-        {"animMap with a negative frequency", {"a.tga", "b.tga"}, "{\nanimMap -5 a.tga b.tga\n}", {},
+        {"animMap with a negative frequency",
+         {"a.tga", "b.tga"},
+         "{\nanimMap -5 a.tga b.tga\n}",
+         {},
          [](const Shader& s) {
              const TexAnim* anim = Anim(*s.stages[0]);
              ASSERT_NE(anim, nullptr);
              EXPECT_EQ(anim->rate, 0.0f);
          }},
-        {"animMap with a missing frame drops its stage, naming the frame", {"a.tga"}, "{\nanimMap 2 a.tga gone.tga\n}",
+        {"animMap with a missing frame drops its stage, naming the frame",
+         {"a.tga"},
+         "{\nanimMap 2 a.tga gone.tga\n}",
          {Warning(4, "failed to read a map"),
           "\n[World::Shader::Parse] stage 1 of \"img\" dropped : image \"gone.tga\" cannot be loaded"},
          [](const Shader& s) { EXPECT_TRUE(s.stages.empty()); }},
-        {"the sky box of skyParms from its six images", {"env/sky_rt.tga", "env/sky_lf.tga", "env/sky_bk.tga",
-                                                         "env/sky_ft.tga", "env/sky_up.tga", "env/sky_dn.tga"},
-         "skyParms env/sky 128 -", {},
+        {"the sky box of skyParms from its six images",
+         {"env/sky_rt.tga", "env/sky_lf.tga", "env/sky_bk.tga", "env/sky_ft.tga", "env/sky_up.tga", "env/sky_dn.tga"},
+         "skyParms env/sky 128 -",
+         {},
          [](const Shader& s) {
              ASSERT_NE(s.farBox, nullptr);
              EXPECT_TRUE(s.farBox->IsValid());
@@ -170,21 +205,27 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
              EXPECT_TRUE(s.skyParms);
              EXPECT_TRUE(s.IsSky());
          }},
-        {"a sky box with an image missing", {"env/sky_rt.tga", "env/sky_lf.tga", "env/sky_bk.tga", "env/sky_ft.tga",
-                                              "env/sky_up.tga"},
-         "skyParms env/sky 128 -", {Warning(3, "cannot load a FarBox cubemap")},
+        {"a sky box with an image missing",
+         {"env/sky_rt.tga", "env/sky_lf.tga", "env/sky_bk.tga", "env/sky_ft.tga", "env/sky_up.tga"},
+         "skyParms env/sky 128 -",
+         {Warning(3, "cannot load a FarBox cubemap")},
          [](const Shader& s) { EXPECT_EQ(s.cloudHeight, 0.0f); }},
 
         // A box whose images are not there stays attached, and a second
         // skyParms line is refused.
-        {"far box by name", {}, "skyParms env/space 64 -\nskyParms - 32 -",
+        {"far box by name",
+         {},
+         "skyParms env/space 64 -\nskyParms - 32 -",
          {Warning(3, "cannot load a FarBox cubemap"), Warning(4, "this shader is already initialized")},
          [](const Shader& s) {
              EXPECT_NE(s.farBox, nullptr);
              EXPECT_EQ(s.nearBox, nullptr);
              EXPECT_EQ(s.cloudHeight, 0.0f);
          }},
-        {"near box by name", {}, "skyParms - 64 env/space", {Warning(3, "cannot load a NearBox cubemap")},
+        {"near box by name",
+         {},
+         "skyParms - 64 env/space",
+         {Warning(3, "cannot load a NearBox cubemap")},
          [](const Shader& s) {
              EXPECT_EQ(s.farBox, nullptr);
              EXPECT_NE(s.nearBox, nullptr);

@@ -58,8 +58,7 @@ inline mapc::BspFile Scene(auto&& write) {
         write(std::string("env/fx_") + side + ".tga", SolidTga(40, 60, 120, 128));
 
     mapc::MapDesc d;
-    auto box = [&](Vec3 lo, Vec3 hi, const std::string& texture, int contents = mapc::kContentsSolid,
-                   int flags = 0) {
+    auto box = [&](Vec3 lo, Vec3 hi, const std::string& texture, int contents = mapc::kContentsSolid, int flags = 0) {
         mapc::BoxBrush b;
         b.min = lo;
         b.max = hi;
@@ -70,18 +69,18 @@ inline mapc::BspFile Scene(auto&& write) {
     };
     const float t = 16;
     box({-t, -t, -t}, {1024 + t, 1024 + t, 0}, "textures/fx/wall");           // floor
-    box({-t, -t, 384}, {1024 + t, 1024 + t, 384 + t}, "fx/sky");               // ceiling
-    box({-t, -t, 0}, {0, 1024 + t, 384}, "fx/wave");                           // x = 0
-    box({1024, -t, 0}, {1024 + t, 1024 + t, 384}, "fx/move");                  // x = 1024
-    box({0, -t, 0}, {1024, 0, 384}, "textures/fx/wall");                       // behind
-    box({0, 1024, 0}, {1024, 1024 + t, 384}, "fx/decal");                      // ahead
+    box({-t, -t, 384}, {1024 + t, 1024 + t, 384 + t}, "fx/sky");              // ceiling
+    box({-t, -t, 0}, {0, 1024 + t, 384}, "fx/wave");                          // x = 0
+    box({1024, -t, 0}, {1024 + t, 1024 + t, 384}, "fx/move");                 // x = 1024
+    box({0, -t, 0}, {1024, 0, 384}, "textures/fx/wall");                      // behind
+    box({0, 1024, 0}, {1024, 1024 + t, 384}, "fx/decal");                     // ahead
     box({0, 512, 0}, {1024, 1024, 384}, "fx/fog", 0, mapc::kSurfSeeThrough);  // fog, the far half
-    box({400, 300, 0}, {460, 360, 120}, "fx/move");                            // a pillar
+    box({400, 300, 0}, {460, 360, 120}, "fx/move");                           // a pillar
     auto quad = [&](const std::string& texture, Vec3 c, float w, float h) {
         mapc::MeshFace m;
         m.texture = texture;
-        m.vertices = {{{c.x - w, c.y, c.z + h}}, {{c.x + w, c.y, c.z + h}}, {{c.x + w, c.y, c.z - h}},
-                      {{c.x - w, c.y, c.z - h}}};
+        m.vertices = {
+            {{c.x - w, c.y, c.z + h}}, {{c.x + w, c.y, c.z + h}}, {{c.x + w, c.y, c.z - h}}, {{c.x - w, c.y, c.z - h}}};
         m.indices = {0, 1, 2, 0, 2, 3};
         d.meshes.push_back(m);
     };

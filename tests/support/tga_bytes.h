@@ -8,11 +8,11 @@
 #include <string>
 
 struct TgaHeader {
-    uint8_t type = 2;          // 2/3 raw colour/grey, 10/11 run-length colour/grey
+    uint8_t type = 2;  // 2/3 raw colour/grey, 10/11 run-length colour/grey
     uint16_t width = 1;
     uint16_t height = 1;
     uint8_t depth = 24;
-    uint8_t descriptor = 0;    // 0x20: first stored row is the top row
+    uint8_t descriptor = 0;  // 0x20: first stored row is the top row
     uint8_t idLength = 0;
     uint8_t colorMapType = 0;
     uint16_t colorMapFirst = 0;

@@ -74,8 +74,7 @@ protected:
         glDisable(GL_DEPTH_TEST);
         glMatrixMode(GL_MODELVIEW);
         TextMgr::Get().Clear();
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -136,10 +135,9 @@ struct CellCase {
 TEST_F(TextMgrTest, EachByteDrawsItsCellBelowThePosition) {
     LoadTestFont();
     const CellCase cases[] = {
-        {'A', 0, 33},  {'A', 1, 161}, {'~', 0, 94},  {'!', 1, 129}, {' ', 0, 0},
-        {127, 0, 254}, {128, 0, 255}, {129, 0, 0},   {200, 0, 71},  {255, 1, 254},
-        {1, 0, 225},   // a control byte other than tab and line feed
-        {127, 1, 126}, // wraps inside the font's own 256 cells
+        {'A', 0, 33},  {'A', 1, 161}, {'~', 0, 94}, {'!', 1, 129}, {' ', 0, 0}, {127, 0, 254},
+        {128, 0, 255}, {129, 0, 0},   {200, 0, 71}, {255, 1, 254}, {1, 0, 225},  // a control byte other than tab and line feed
+        {127, 1, 126},  // wraps inside the font's own 256 cells
     };
     for (const CellCase& c : cases) {
         SCOPED_TRACE("byte " + std::to_string(c.byte) + " half " + std::to_string(c.half));
@@ -163,9 +161,9 @@ TEST_F(TextMgrTest, LinesTabsScaleAndColour) {
     item->Append("AB\n\tC");
     // Line 1 at the top 430; line 2 lower by 16 x scale.y; a tab is four
     // spaces (cell 0: one unit wide, one row high, times the scale).
-    ExpectDrawn({Glyph(33, 100, 430, 2, 1), Glyph(34, 104, 430, 2, 1), Glyph(0, 100, 414, 8, 1),
-                 Glyph(35, 108, 414, 2, 1)},
-                1, 0.5f, 0.25f);
+    ExpectDrawn(
+        {Glyph(33, 100, 430, 2, 1), Glyph(34, 104, 430, 2, 1), Glyph(0, 100, 414, 8, 1), Glyph(35, 108, 414, 2, 1)}, 1,
+        0.5f, 0.25f);
 }
 
 TEST_F(TextMgrTest, StatisticsBlockLayout) {
@@ -242,10 +240,13 @@ TEST_F(TextMgrTest, BadFontFilesAreRefusedAndLeaveTheRecordFree) {
         {"missing file", "",
          "\n[Targa::LoadInfo] Failed to open image file : font/x.font"
          "\n[Tex2D::Load] cannot read image file \"font/x.font\""},
-        {"short width table", TestFont(1000), "\n[TextMgr::GenCharList] Error while loading font infos in \"font/x.font\""},
+        {"short width table", TestFont(1000),
+         "\n[TextMgr::GenCharList] Error while loading font infos in \"font/x.font\""},
         {"no width table", TestFont(0), "\n[TextMgr::GenCharList] Error while loading font infos in \"font/x.font\""},
-        {"128 x 128", TestFont(1024, 128), "\n[TextMgr::LoadFont] width and height must be 256 for file \"font/x.font\""},
-        {"512 x 512", TestFont(1024, 512), "\n[TextMgr::LoadFont] width and height must be 256 for file \"font/x.font\""},
+        {"128 x 128", TestFont(1024, 128),
+         "\n[TextMgr::LoadFont] width and height must be 256 for file \"font/x.font\""},
+        {"512 x 512", TestFont(1024, 512),
+         "\n[TextMgr::LoadFont] width and height must be 256 for file \"font/x.font\""},
         {"not an image", Tga(tiny, ""),
          "\n[Targa::Load] Failed to load raw data"
          "\n[Tex2D::Load] cannot read data from image file \"font/x.font\""},
@@ -351,8 +352,8 @@ struct PositionCase {
 
 TEST(TextItemState, PositionIsMeasuredFromTheTopAndClamped) {
     const PositionCase cases[] = {
-        {0, 0, {0, 480}},     {10, 400, {10, 80}},    {-5, 20, {0, 460}},
-        {20, 500, {20, 0}},   {700, -10, {640, 480}}, {640, 480, {640, 0}},
+        {0, 0, {0, 480}},   {10, 400, {10, 80}},    {-5, 20, {0, 460}},
+        {20, 500, {20, 0}}, {700, -10, {640, 480}}, {640, 480, {640, 0}},
     };
     TextItem item;
     for (const PositionCase& c : cases) {

@@ -79,7 +79,8 @@ TEST(BrushModels, FollowTheWorldAndAreInNoLeaf) {
     EXPECT_EQ(10, models[2].faceCount);
 
     const std::string text = f.Entities();
-    EXPECT_NE(std::string::npos, text.find("\"classname\" \"func_door\"\n\"model\" \"*1\"\n\"origin\" \"520 264 0\"\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("\"classname\" \"func_door\"\n\"model\" \"*1\"\n\"origin\" \"520 264 0\"\n"));
     EXPECT_NE(std::string::npos, text.find("\"classname\" \"func_plat\"\n\"model\" \"*2\"\n"));
 
     // The world's tree does not know the models: the doorway is open.
@@ -134,14 +135,18 @@ TEST(BrushModels, MistakesAreRejected) {
          "model \"lift\": placed by 0 entities, one is needed"},
         {"placed twice", [](MapDesc& d) { d.entities.push_back(d.entities.back()); },
          "model \"lift\": placed by 2 entities, one is needed"},
-        {"placed by the worldspawn", [](MapDesc& d) {
+        {"placed by the worldspawn",
+         [](MapDesc& d) {
              d.entities.pop_back();
              d.entities.push_back({{{"classname", "worldspawn"}, {"model", "lift"}}});
-         }, "model \"lift\": the worldspawn cannot place a model"},
-        {"without brushes", [](MapDesc& d) {
+         },
+         "model \"lift\": the worldspawn cannot place a model"},
+        {"without brushes",
+         [](MapDesc& d) {
              d.models[1].brushes.clear();
              d.models[1].convexBrushes.clear();
-         }, "model \"lift\": has no brushes"},
+         },
+         "model \"lift\": has no brushes"},
         {"a name twice", [](MapDesc& d) { d.models[1].name = "door"; }, "model \"door\": the name is given twice"},
         {"a name with a blank", [](MapDesc& d) { d.models[0].name = "a door"; },
          "model 0: a name without blanks or quotes is needed"},
@@ -149,7 +154,8 @@ TEST(BrushModels, MistakesAreRejected) {
          "model \"door\": its entity's origin is not three numbers"},
         {"an inverted brush", [](MapDesc& d) { std::swap(d.models[0].brushes[0].min.z, d.models[0].brushes[0].max.z); },
          "model \"door\" brush 0: min must be below max on every axis"},
-        {"a convex brush open below", [](MapDesc& d) { d.models[1].convexBrushes[0].planes.erase(d.models[1].convexBrushes[0].planes.begin()); },
+        {"a convex brush open below",
+         [](MapDesc& d) { d.models[1].convexBrushes[0].planes.erase(d.models[1].convexBrushes[0].planes.begin()); },
          "model \"lift\" convex brush 0: its planes leave it open"},
     };
     for (const Case& c : cases) {

@@ -56,7 +56,10 @@ TEST(BspWriter, OverridesBreakTheFileAsAsked) {
         void (*check)(const std::vector<uint8_t>&, const std::vector<uint8_t>& plain);
     };
     const Case cases[] = {
-        {"magic", [](mapc::BspFile& f) { f.magic = {'X', 'B', 'S', 'P'}; },
+        {"magic",
+         [](mapc::BspFile& f) {
+             f.magic = {'X', 'B', 'S', 'P'};
+         },
          [](const auto& b, const auto&) { EXPECT_EQ(0, std::memcmp(b.data(), "XBSP", 4)); }},
         {"version", [](mapc::BspFile& f) { f.version = 47; },
          [](const auto& b, const auto&) { EXPECT_EQ(47, HeaderOf(b).version); }},
@@ -69,7 +72,10 @@ TEST(BspWriter, OverridesBreakTheFileAsAsked) {
          [](const auto& b, const auto&) { EXPECT_EQ(-16, HeaderOf(b).lumps[bsp::kPlanes].length); }},
         {"truncate", [](mapc::BspFile& f) { f.truncateTo = 100; },
          [](const auto& b, const auto&) { EXPECT_EQ(100u, b.size()); }},
-        {"trailing", [](mapc::BspFile& f) { f.trailing = {1, 2, 3}; },
+        {"trailing",
+         [](mapc::BspFile& f) {
+             f.trailing = {1, 2, 3};
+         },
          [](const auto& b, const auto& p) {
              ASSERT_EQ(p.size() + 3, b.size());
              EXPECT_EQ(3, b.back());

@@ -78,19 +78,22 @@ TEST(Compiler, OutputIsSelfConsistent) {
         std::function<MapDesc()> make;
     };
     const Case cases[] = {
-        {"single brush, no entities", [] {
+        {"single brush, no entities",
+         [] {
              MapDesc d;
              d.brushes.push_back(B({-64, -64, -64}, {64, 64, 64}));
              return d;
          }},
         {"lit room with a player start", LitRoom},
-        {"room without lights or shadows", [] {
+        {"room without lights or shadows",
+         [] {
              MapDesc d = LitRoom();
              d.lights.clear();
              d.shadows = false;
              return d;
          }},
-        {"curved, mesh and billboard faces", [] {
+        {"curved, mesh and billboard faces",
+         [] {
              MapDesc d = LitRoom();
              d.patches.push_back(Arch(3, 3));
              d.patches.push_back(Arch(5, 3));
@@ -104,30 +107,34 @@ TEST(Compiler, OutputIsSelfConsistent) {
              d.billboards.push_back({"textures/test/flare", {300, 300, 100}});
              return d;
          }},
-        {"water, clip and faceless brushes", [] {
+        {"water, clip and faceless brushes",
+         [] {
              MapDesc d = LitRoom();
-             d.brushes.push_back(B({100, 100, 0}, {200, 200, 40}, "textures/test/water", mapc::kContentsWater,
-                                   mapc::kSurfSeeThrough));
+             d.brushes.push_back(
+                 B({100, 100, 0}, {200, 200, 40}, "textures/test/water", mapc::kContentsWater, mapc::kSurfSeeThrough));
              d.brushes.push_back(B({300, 0, 0}, {316, 512, 256}, "textures/test/clip", mapc::kContentsSolid,
                                    mapc::kSurfSeeThrough | mapc::kSurfNoLightmap));
              d.brushes.push_back(B({0, 300, 0}, {100, 316, 256}, "textures/test/hint", 0, mapc::kSurfNoFaces));
              return d;
          }},
-        {"fractional coordinates and a huge floor", [] {
+        {"fractional coordinates and a huge floor",
+         [] {
              MapDesc d;
              Room(d, {0.5f, 0.25f, 0}, {4000.75f, 300.5f, 128.5f});
              d.lights.push_back({{100, 100, 64}, 300, {1, 0.5f, 0.25f}});
              Start(d, {50, 50, 1}, "info_player_deathmatch");
              return d;
          }},
-        {"generated grid of rooms", [] {
+        {"generated grid of rooms",
+         [] {
              mapc::GridMapOptions o;
              o.columns = 3;
              o.rows = 2;
              o.textures = 5;
              return mapc::GenerateGridMap(o);
          }},
-        {"declared clusters", [] {
+        {"declared clusters",
+         [] {
              MapDesc d = LitRoom();
              d.clusters.push_back({"west", {{{0, 0, 0}, {256, 512, 256}}}});
              d.clusters.push_back({"east", {{{256, 0, 0}, {512, 512, 256}}}});
@@ -165,7 +172,8 @@ TEST(Compiler, SidesCoveredByANeighbourGetNoFace) {
     MapDesc d;
     d.brushes.push_back(B({0, 0, 0}, {64, 64, 64}));
     d.brushes.push_back(B({64, 0, 0}, {128, 64, 64}));
-    d.brushes.push_back(B({0, 0, 200}, {64, 64, 264}, "textures/test/water", mapc::kContentsWater, mapc::kSurfSeeThrough));
+    d.brushes.push_back(
+        B({0, 0, 200}, {64, 64, 264}, "textures/test/water", mapc::kContentsWater, mapc::kSurfSeeThrough));
     d.brushes.push_back(B({0, 0, 264}, {64, 64, 300}));  // sits on the water: the water does not hide its bottom
     mapc::CompileStats stats;
     const mapc::BspFile f = mapc::Compile(d, {}, &stats);
@@ -318,10 +326,13 @@ TEST(Compiler, EntityTextStartsWithTheWorldspawn) {
     Start(d, {100, 100, 1}, "info_player_deathmatch");
     d.entities.push_back({{{"classname", "worldspawn"}, {"message", "Hello there"}, {"_color", "0.1 0.2 0.3"}}});
     const std::string text = mapc::Compile(d).Entities();
-    EXPECT_EQ(0u, text.find("{\n\"classname\" \"worldspawn\"\n\"message\" \"Hello there\"\n\"_color\" \"0.1 0.2 0.3\"\n}\n"));
-    EXPECT_NE(std::string::npos, text.find("{\n\"classname\" \"info_player_start\"\n\"origin\" \"64 64 1\"\n\"angle\" \"0\"\n}\n"));
+    EXPECT_EQ(
+        0u, text.find("{\n\"classname\" \"worldspawn\"\n\"message\" \"Hello there\"\n\"_color\" \"0.1 0.2 0.3\"\n}\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("{\n\"classname\" \"info_player_start\"\n\"origin\" \"64 64 1\"\n\"angle\" \"0\"\n}\n"));
     EXPECT_NE(std::string::npos, text.find("\"classname\" \"info_player_deathmatch\""));
-    EXPECT_NE(std::string::npos, text.find("{\n\"classname\" \"light\"\n\"origin\" \"256 256 128\"\n\"light\" \"400\"\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("{\n\"classname\" \"light\"\n\"origin\" \"256 256 128\"\n\"light\" \"400\"\n"));
 }
 
 TEST(Compiler, RejectsDescriptionsThatCannotMakeAMap) {
@@ -336,24 +347,38 @@ TEST(Compiler, RejectsDescriptionsThatCannotMakeAMap) {
          "brush 0: min must be below max on every axis"},
         {"long texture name", [](MapDesc& d) { d.brushes[1].texture = std::string(64, 'a'); },
          "brush 1: texture name longer than 63 characters"},
-        {"even patch", [](MapDesc& d) { d.patches.push_back(Arch(4, 3)); }, "patch 0: width and height must be odd, from 3 to 65"},
-        {"short patch", [](MapDesc& d) {
+        {"even patch", [](MapDesc& d) { d.patches.push_back(Arch(4, 3)); },
+         "patch 0: width and height must be odd, from 3 to 65"},
+        {"short patch",
+         [](MapDesc& d) {
              d.patches.push_back(Arch(3, 3));
              d.patches.back().points.pop_back();
-         }, "patch 0: 8 control points given, 9 expected"},
-        {"mesh index", [](MapDesc& d) {
+         },
+         "patch 0: 8 control points given, 9 expected"},
+        {"mesh index",
+         [](MapDesc& d) {
              mapc::MeshFace m;
              m.texture = "m";
              m.vertices.resize(3);
              m.indices = {0, 1, 3};
              d.meshes.push_back(m);
-         }, "mesh 0: index 3 out of range"},
-        {"quote in a value", [](MapDesc& d) { d.entities[0].keys.push_back({"message", "say \"hi\""}); },
+         },
+         "mesh 0: index 3 out of range"},
+        {"quote in a value",
+         [](MapDesc& d) {
+             d.entities[0].keys.push_back({"message", "say \"hi\""});
+         },
          "entity key or value \"message\" holds a quote or a line break"},
-        {"unknown sees", [](MapDesc& d) { d.seesPairs.push_back({"x", "y"}); }, "unknown cluster \"x\""},
-        {"nothing visible", [](MapDesc& d) {
+        {"unknown sees",
+         [](MapDesc& d) {
+             d.seesPairs.push_back({"x", "y"});
+         },
+         "unknown cluster \"x\""},
+        {"nothing visible",
+         [](MapDesc& d) {
              for (auto& b : d.brushes) b.surfaceFlags = mapc::kSurfNoFaces;
-         }, "the map has no visible faces"},
+         },
+         "the map has no visible faces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

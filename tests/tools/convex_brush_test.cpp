@@ -80,33 +80,40 @@ TEST(ConvexBrushes, CompileIntoSoundMaps) {
     };
     const Case cases[] = {
         {"ramp, slope, wedge and cylinder", Shapes},
-        {"a tetrahedron of given planes, normals not unit", [] {
+        {"a tetrahedron of given planes, normals not unit",
+         [] {
              MapDesc d = Room();
-             d.convexBrushes.push_back(Planes({{{0, 0, -1}, 0}, {{1, 1, 1}, 900}, {{-2, 0, 0}, -800}, {{0, -1, 0}, -400}}));
+             d.convexBrushes.push_back(
+                 Planes({{{0, 0, -1}, 0}, {{1, 1, 1}, 900}, {{-2, 0, 0}, -800}, {{0, -1, 0}, -400}}));
              return d;
          }},
-        {"shapes touching each other and the walls", [] {
+        {"shapes touching each other and the walls",
+         [] {
              MapDesc d = Room();
              d.convexBrushes.push_back(Ramp({0, 0, 0}, {200, 100, 100}, 0, 1, 45));
-             d.convexBrushes.push_back(Textured(mapc::MakeWedge({200, 0, 0}, {300, 100, 100}, 1), "textures/test/wedge"));
+             d.convexBrushes.push_back(
+                 Textured(mapc::MakeWedge({200, 0, 0}, {300, 100, 100}, 1), "textures/test/wedge"));
              d.convexBrushes.push_back(Ramp({0, 100, 0}, {100, 300, 100}, 1, 1, 45));
              d.brushes.push_back(B({300, 0, 0}, {400, 100, 100}));
              return d;
          }},
-        {"a see-through wedge and a faceless cylinder", [] {
+        {"a see-through wedge and a faceless cylinder",
+         [] {
              MapDesc d = Shapes();
              d.convexBrushes[2].surfaceFlags = mapc::kSurfSeeThrough | mapc::kSurfNoLightmap;
              d.convexBrushes[2].contents = mapc::kContentsWater;
              d.convexBrushes[3].surfaceFlags = mapc::kSurfNoFaces;
              return d;
          }},
-        {"a cylinder of three sides and one of 64", [] {
+        {"a cylinder of three sides and one of 64",
+         [] {
              MapDesc d = Room();
              d.convexBrushes.push_back(Textured(mapc::MakeCylinder(128, 128, 0, 64, 60, 3), "textures/test/pillar"));
              d.convexBrushes.push_back(Textured(mapc::MakeCylinder(380, 380, 0, 256, 50, 64), "textures/test/pillar"));
              return d;
          }},
-        {"clusters around convex brushes", [] {
+        {"clusters around convex brushes",
+         [] {
              MapDesc d = Shapes();
              d.clusters.push_back({"south", {{{0, 0, 0}, {512, 256, 256}}}});
              d.clusters.push_back({"north", {{{0, 256, 0}, {512, 512, 256}}}});
@@ -144,8 +151,10 @@ TEST(ConvexBrushes, TheTreeIsSplitByTheirPlanes) {
         {"outside a wedge wall", {130, 320, 34}, -1},
         {"inside the other wedge wall", {130, 380, 30}, 2},
         {"outside the other wedge wall", {130, 380, 34}, -1},
-        {"in a corner of the cylinder", {350 + cornerR * static_cast<float>(std::cos(kPi / 12)),
-                                         350 + cornerR * static_cast<float>(std::sin(kPi / 12)), 100}, 3},
+        {"in a corner of the cylinder",
+         {350 + cornerR * static_cast<float>(std::cos(kPi / 12)),
+          350 + cornerR * static_cast<float>(std::sin(kPi / 12)), 100},
+         3},
         {"inside a side of the cylinder", {350 + sideR - 1, 350, 100}, 3},
         {"outside a side of the cylinder", {350 + sideR + 1, 350, 100}, -1},
     };
@@ -153,7 +162,8 @@ TEST(ConvexBrushes, TheTreeIsSplitByTheirPlanes) {
     for (const auto& pr : probes) {
         SCOPED_TRACE(pr.where);
         const bsp::Leaf& l = leafs[maptest::FindLeaf(f, pr.p.x, pr.p.y, pr.p.z)];
-        std::vector<int> listed(leafBrushes.begin() + l.leafBrush, leafBrushes.begin() + l.leafBrush + l.leafBrushCount);
+        std::vector<int> listed(leafBrushes.begin() + l.leafBrush,
+                                leafBrushes.begin() + l.leafBrush + l.leafBrushCount);
         if (pr.brush >= 0) {
             EXPECT_EQ(-1, l.cluster);
             EXPECT_EQ(std::vector<int>{firstConvex + pr.brush}, listed);
@@ -192,8 +202,10 @@ TEST(ConvexBrushes, FacesAreTheirPlanesLessWhatNeighboursCover) {
         {"the 30 degree slope", {-s30, 0, c30}, -64 * s30, 96 * 128.0},
         {"the flat tops of the ramp and the slope", {0, 0, 1}, 64, 96 * (160 - run30) + 100 * (96 - run60)},
         {"the 60 degree slope", {0, s60, c60}, 160 * s60, 100 * 64 / std::sin(kPi / 3)},
-        {"a wedge wall", {0, -80 / static_cast<float>(slant), 50 / static_cast<float>(slant)},
-         static_cast<float>((-80 * 300) / slant), 136 * slant},
+        {"a wedge wall",
+         {0, -80 / static_cast<float>(slant), 50 / static_cast<float>(slant)},
+         static_cast<float>((-80 * 300) / slant),
+         136 * slant},
         {"the floor around the shapes", {0, 0, 1}, 0, 512.0 * 512 - 160 * 96 - 100 * 96 - 136 * 100 - octagon},
         {"the bottoms of the shapes (hidden)", {0, 0, -1}, 0, 0},
         {"the cylinder's top", {0, 0, 1}, 200, octagon},
@@ -232,10 +244,10 @@ TEST(ConvexBrushes, LightFallsOnSlopesAndTheyCastShadows) {
         return -1;
     };
     const int ambient = 13;
-    const int southWall = value({0, -1, 1}, {256, 225, 100});   // faces the light
-    const int northWall = value({0, 1, 1}, {256, 275, 100});    // faces away
+    const int southWall = value({0, -1, 1}, {256, 225, 100});  // faces the light
+    const int northWall = value({0, 1, 1}, {256, 275, 100});   // faces away
     const int southFloor = value({0, 0, 1}, {256, 150, 0});
-    const int northFloor = value({0, 0, 1}, {256, 400, 0});     // behind the wedge
+    const int northFloor = value({0, 0, 1}, {256, 400, 0});  // behind the wedge
     EXPECT_GT(southWall, ambient + 20);
     EXPECT_GT(southFloor, ambient + 20);
     EXPECT_EQ(ambient, northWall);
@@ -248,20 +260,40 @@ TEST(ConvexBrushes, PlanesThatMakeNoBrushAreRejected) {
         std::vector<mapc::BrushPlane> planes;
         const char* message;
     } cases[] = {
-        {"three planes", {{{0, 0, -1}, 0}, {{1, 1, 1}, 900}, {{-1, 0, 0}, -400}},
+        {"three planes",
+         {{{0, 0, -1}, 0}, {{1, 1, 1}, 900}, {{-1, 0, 0}, -400}},
          "convex brush 0: needs at least 4 planes"},
-        {"a plane without a normal", {{{0, 0, -1}, 0}, {{0, 0, 0}, 900}, {{-1, 0, 0}, -400}, {{0, -1, 0}, -400}},
+        {"a plane without a normal",
+         {{{0, 0, -1}, 0}, {{0, 0, 0}, 900}, {{-1, 0, 0}, -400}, {{0, -1, 0}, -400}},
          "convex brush 0: plane 1 has no direction"},
-        {"open above", {{{0, 0, -1}, 0}, {{1, 0, 0}, 500}, {{-1, 0, 0}, -400}, {{0, -1, 0}, -400}, {{0, 1, 0}, 500}},
+        {"open above",
+         {{{0, 0, -1}, 0}, {{1, 0, 0}, 500}, {{-1, 0, 0}, -400}, {{0, -1, 0}, -400}, {{0, 1, 0}, 500}},
          "convex brush 0: its planes leave it open"},
-        {"nothing behind every plane", {{{0, 0, -1}, 0}, {{0, 0, 1}, -10}, {{1, 0, 0}, 500}, {{-1, 0, 0}, -400},
-                                        {{0, -1, 0}, -400}, {{0, 1, 0}, 500}},
+        {"nothing behind every plane",
+         {{{0, 0, -1}, 0},
+          {{0, 0, 1}, -10},
+          {{1, 0, 0}, 500},
+          {{-1, 0, 0}, -400},
+          {{0, -1, 0}, -400},
+          {{0, 1, 0}, 500}},
          "convex brush 0: its planes enclose no space"},
-        {"a plane outside the brush", {{{0, 0, -1}, 0}, {{0, 0, 1}, 50}, {{0, 0, 1}, 60}, {{1, 0, 0}, 500},
-                                       {{-1, 0, 0}, -400}, {{0, -1, 0}, -400}, {{0, 1, 0}, 500}},
+        {"a plane outside the brush",
+         {{{0, 0, -1}, 0},
+          {{0, 0, 1}, 50},
+          {{0, 0, 1}, 60},
+          {{1, 0, 0}, 500},
+          {{-1, 0, 0}, -400},
+          {{0, -1, 0}, -400},
+          {{0, 1, 0}, 500}},
          "convex brush 0: plane 2 does not bound it"},
-        {"a plane twice", {{{0, 0, -1}, 0}, {{0, 0, 1}, 50}, {{0, 0, 2}, 100}, {{1, 0, 0}, 500}, {{-1, 0, 0}, -400},
-                           {{0, -1, 0}, -400}, {{0, 1, 0}, 500}},
+        {"a plane twice",
+         {{{0, 0, -1}, 0},
+          {{0, 0, 1}, 50},
+          {{0, 0, 2}, 100},
+          {{1, 0, 0}, 500},
+          {{-1, 0, 0}, -400},
+          {{0, -1, 0}, -400},
+          {{0, 1, 0}, 500}},
          "convex brush 0: plane 2 repeats plane 1"},
     };
     for (const auto& c : cases) {

@@ -69,8 +69,8 @@ TEST_F(DefaultMap, TheReliquaryIsOutOfSightOfTheAtrium) {
         int from, to;
         bool visible;
     } rows[] = {
-        {atrium, vault, true},       {vault, passage, true},       {passage, reliquary, true},
-        {atrium, reliquary, false},  {reliquary, atrium, false},   {vault, reliquary, false},
+        {atrium, vault, true},      {vault, passage, true},     {passage, reliquary, true},
+        {atrium, reliquary, false}, {reliquary, atrium, false}, {vault, reliquary, false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(r.visible, maptest::ClusterVisible(file, r.from, r.to)) << r.from << " -> " << r.to;

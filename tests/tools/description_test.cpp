@@ -179,7 +179,8 @@ TEST(Description, MistakesAreReportedWithTheirLine) {
         {"ramp 0 0 0 100 100 64 +z 30 t\n", "line 1: ramp direction must be +x, -x, +y or -y"},
         {"ramp 0 0 0 100 100 64 x 30 t\n", "line 1: ramp direction must be +x, -x, +y or -y"},
         {"ramp 0 0 0 100 100 64 -y 90 t\n", "line 1: ramp angle must be above 0 and below 90 degrees"},
-        {"ramp 0 0 0 100 100 64 +x 10 t\n", "line 1: a slope of 10 degrees needs 362.96 units to rise 64, the box is 100 long"},
+        {"ramp 0 0 0 100 100 64 +x 10 t\n",
+         "line 1: a slope of 10 degrees needs 362.96 units to rise 64, the box is 100 long"},
         {"ramp 0 0 0 100 100 64 +x 45 t steep\n", "line 1: unknown brush word \"steep\""},
         {"wedge 0 0 0 1 1 1 x\n", "line 1: usage: wedge X0 Y0 Z0 X1 Y1 Z1 x|y TEXTURE [WORD...]"},
         {"wedge 0 0 0 1 1 1 z t\n", "line 1: wedge ridge axis must be x or y"},
@@ -252,9 +253,10 @@ end
 TEST(Description, StyleStatementsSetTheFileStyle) {
     mapc::MapDesc d;
     std::string error;
-    ASSERT_TRUE(mapc::ParseDescription("style merged\nnodes shuffled 42\nsharedleafs on\nentitytext crlf tabs\n"
-                                       "brush 0 0 0 8 8 8 t nonsolid notexture\nwedge 0 0 8 8 8 16 x t notexture\n",
-                                       &d, &error))
+    ASSERT_TRUE(
+        mapc::ParseDescription("style merged\nnodes shuffled 42\nsharedleafs on\nentitytext crlf tabs\n"
+                               "brush 0 0 0 8 8 8 t nonsolid notexture\nwedge 0 0 8 8 8 16 x t notexture\n",
+                               &d, &error))
         << error;
     EXPECT_TRUE(d.style.merged);
     EXPECT_EQ(mapc::FileStyle::NodeOrder::kShuffled, d.style.nodeOrder);
@@ -263,7 +265,8 @@ TEST(Description, StyleStatementsSetTheFileStyle) {
     EXPECT_TRUE(d.brushes[0].noTexture);
     EXPECT_TRUE(d.convexBrushes[0].noTexture);
     // The later statement wins; the default is the plain style.
-    ASSERT_TRUE(mapc::ParseDescription("style merged\nstyle plain\nnodes childfirst\nentitytext tabs lf spaces\n", &d, &error));
+    ASSERT_TRUE(
+        mapc::ParseDescription("style merged\nstyle plain\nnodes childfirst\nentitytext tabs lf spaces\n", &d, &error));
     EXPECT_FALSE(d.style.merged);
     EXPECT_EQ(mapc::FileStyle::NodeOrder::kChildFirst, d.style.nodeOrder);
     EXPECT_FALSE(d.style.crlf || d.style.tabs || d.style.sharedLeafs);

@@ -93,13 +93,15 @@ TEST(FileStyles, EveryStyleCompilesIntoASoundMap) {
         {"merged", [](FileStyle& s) { s.merged = true; }},
         {"children before parents", [](FileStyle& s) { s.nodeOrder = Order::kChildFirst; }},
         {"shuffled, seed 1", [](FileStyle& s) { s.nodeOrder = Order::kShuffled; }},
-        {"shuffled, seed 99", [](FileStyle& s) {
+        {"shuffled, seed 99",
+         [](FileStyle& s) {
              s.nodeOrder = Order::kShuffled;
              s.seed = 99;
          }},
         {"shared solid leafs", [](FileStyle& s) { s.sharedLeafs = true; }},
         {"CR LF and tabs", [](FileStyle& s) { s.crlf = s.tabs = true; }},
-        {"everything at once", [](FileStyle& s) {
+        {"everything at once",
+         [](FileStyle& s) {
              s.merged = s.sharedLeafs = s.crlf = s.tabs = true;
              s.nodeOrder = Order::kShuffled;
              s.seed = 5;
@@ -159,7 +161,8 @@ TEST(FileStyles, MergedFacesCoverExactlyTheirSurface) {
             // Every triangle of the index run lies on the surface.
             double faceArea = 0;
             for (int k = 0; k + 2 < fr.meshVertCount; k += 3) {
-                const Vec3 a = c[idx[fr.meshVert + k]], b = c[idx[fr.meshVert + k + 1]], d = c[idx[fr.meshVert + k + 2]];
+                const Vec3 a = c[idx[fr.meshVert + k]], b = c[idx[fr.meshVert + k + 1]],
+                           d = c[idx[fr.meshVert + k + 2]];
                 const Vec3 mid = (a + b + d) * (1.0f / 3);
                 EXPECT_TRUE(s.inside(mid.x, mid.y)) << "a triangle about " << mid.x << " " << mid.y;
                 faceArea += TriangleArea(a, b, d);
@@ -287,8 +290,10 @@ TEST(FileStyles, SharedSolidLeafsHangFromSeveralNodes) {
         EXPECT_EQ(a[k].second, b[k].second);
         const bsp::Leaf& pl = plainLeafs[a[k].first];
         const bsp::Leaf& sl = leafs[b[k].first];
-        EXPECT_EQ(std::vector<int32_t>(plainBrushes.begin() + pl.leafBrush, plainBrushes.begin() + pl.leafBrush + pl.leafBrushCount),
-                  std::vector<int32_t>(sharedBrushes.begin() + sl.leafBrush, sharedBrushes.begin() + sl.leafBrush + sl.leafBrushCount));
+        EXPECT_EQ(std::vector<int32_t>(plainBrushes.begin() + pl.leafBrush,
+                                       plainBrushes.begin() + pl.leafBrush + pl.leafBrushCount),
+                  std::vector<int32_t>(sharedBrushes.begin() + sl.leafBrush,
+                                       sharedBrushes.begin() + sl.leafBrush + sl.leafBrushCount));
         for (int ax = 0; ax < 3; ++ax) {
             EXPECT_LE(sl.mins[ax], pl.mins[ax]);
             EXPECT_GE(sl.maxs[ax], pl.maxs[ax]);

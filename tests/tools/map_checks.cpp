@@ -42,7 +42,8 @@ std::vector<D3> SideFace(const std::vector<bsp::PlaneRecord>& planes, size_t i) 
     std::vector<D3> poly;
     const int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& [a, b] : corners)
-        poly.push_back({n.x * d + (u.x * a + v.x * b) * h, n.y * d + (u.y * a + v.y * b) * h, n.z * d + (u.z * a + v.z * b) * h});
+        poly.push_back(
+            {n.x * d + (u.x * a + v.x * b) * h, n.y * d + (u.y * a + v.y * b) * h, n.z * d + (u.z * a + v.z * b) * h});
     for (size_t j = 0; j < planes.size() && !poly.empty(); ++j) {
         if (j == i) continue;
         std::vector<D3> out;
@@ -106,7 +107,8 @@ std::vector<std::map<std::string, std::string>> ParseEntities(const std::string&
             if (pending.size() == 1) {
                 const size_t eol = text.find('\n', close);
                 const size_t next = text.find('"', close + 1);
-                if (next == std::string::npos || (eol != std::string::npos && next > eol)) return fail("a key without a value");
+                if (next == std::string::npos || (eol != std::string::npos && next > eol))
+                    return fail("a key without a value");
             }
             i = close + 1;
         } else {
@@ -131,17 +133,26 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
     std::memcpy(&h, bytes.data(), sizeof(h));
     if (h.version != 46) bad("version");
     for (int i = 0; i < bsp::kLumpCount; ++i)
-        if (h.lumps[i].length != static_cast<int32_t>(f.lumps[i].size())) bad("header length of lump " + std::to_string(i));
+        if (h.lumps[i].length != static_cast<int32_t>(f.lumps[i].size()))
+            bad("header length of lump " + std::to_string(i));
 
     const struct {
         bsp::Lump lump;
         size_t size;
         bool required;
     } shapes[] = {
-        {bsp::kTextures, 72, true},    {bsp::kPlanes, 16, true},      {bsp::kNodes, 36, true},
-        {bsp::kLeafs, 48, true},       {bsp::kLeafFaces, 4, true},    {bsp::kLeafBrushes, 4, true},
-        {bsp::kBrushes, 12, true},     {bsp::kBrushSides, 8, true},   {bsp::kVertices, 44, true},
-        {bsp::kMeshVerts, 4, true},    {bsp::kEffects, 72, false},    {bsp::kFaces, 104, true},
+        {bsp::kTextures, 72, true},
+        {bsp::kPlanes, 16, true},
+        {bsp::kNodes, 36, true},
+        {bsp::kLeafs, 48, true},
+        {bsp::kLeafFaces, 4, true},
+        {bsp::kLeafBrushes, 4, true},
+        {bsp::kBrushes, 12, true},
+        {bsp::kBrushSides, 8, true},
+        {bsp::kVertices, 44, true},
+        {bsp::kMeshVerts, 4, true},
+        {bsp::kEffects, 72, false},
+        {bsp::kFaces, 104, true},
         {bsp::kLightmaps, static_cast<size_t>(bsp::kLampInfoBytes), true},
     };
     for (const auto& s : shapes) {
@@ -168,11 +179,13 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
     };
 
     for (const auto& t : tex)
-        if (std::memchr(t.name, 0, sizeof(t.name)) == nullptr || t.name[0] == 0) bad("texture name not terminated or empty");
+        if (std::memchr(t.name, 0, sizeof(t.name)) == nullptr || t.name[0] == 0)
+            bad("texture name not terminated or empty");
 
     for (size_t i = 0; i < planes.size(); ++i) {
         const float* n = planes[i].normal;
-        if (std::fabs(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] - 1) > 1e-4f) bad("plane " + std::to_string(i) + " normal is not unit");
+        if (std::fabs(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] - 1) > 1e-4f)
+            bad("plane " + std::to_string(i) + " normal is not unit");
     }
 
     // Nodes in any order: plane and children in range, node 0 the root, every
@@ -218,7 +231,8 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
     // Models: model 0 is the world from face 0 and brush 0; the others follow
     // it in the face and brush lumps, in order, without overlapping.
     const auto models = f.Array<ModelRecord>(bsp::kModels);
-    if (f.lumps[bsp::kModels].size() % sizeof(ModelRecord) != 0 || models.empty()) bad("models lump is not whole records or empty");
+    if (f.lumps[bsp::kModels].size() % sizeof(ModelRecord) != 0 || models.empty())
+        bad("models lump is not whole records or empty");
     int64_t worldFaces = static_cast<int64_t>(faces.size()), worldBrushes = static_cast<int64_t>(brushes.size());
     if (!models.empty()) {
         worldFaces = models[0].faceCount;
@@ -288,7 +302,8 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
             continue;
         }
         bool indicesOk = range(fr.meshVert, fr.meshVertCount, meshVerts.size());
-        if (!indicesOk) bad(name + " mesh index range");
+        if (!indicesOk)
+            bad(name + " mesh index range");
         else
             for (int k = 0; k < fr.meshVertCount; ++k)
                 if (!in(meshVerts[fr.meshVert + k], static_cast<size_t>(fr.vertexCount))) {
@@ -338,10 +353,12 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
     for (size_t i = 0; i < leafs.size(); ++i) {
         const bsp::Leaf& l = leafs[i];
         const std::string name = "leaf " + std::to_string(i);
-        if (l.cluster < -1 || (l.cluster >= 0 && clusters > 0 && l.cluster >= clusters)) bad(name + " cluster out of range");
+        if (l.cluster < -1 || (l.cluster >= 0 && clusters > 0 && l.cluster >= clusters))
+            bad(name + " cluster out of range");
         for (int a = 0; a < 3; ++a)
             if (l.mins[a] > l.maxs[a]) bad(name + " bounds inverted");
-        if (!range(l.leafFace, l.leafFaceCount, leafFaces.size())) bad(name + " leaf face range");
+        if (!range(l.leafFace, l.leafFaceCount, leafFaces.size()))
+            bad(name + " leaf face range");
         else
             for (int k = 0; k < l.leafFaceCount; ++k) {
                 const int fi = leafFaces[l.leafFace + k];
@@ -356,12 +373,15 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
                     lo.z > l.maxs[2] + e || hi.z < l.mins[2] - e)
                     bad(name + " lists face " + std::to_string(fi) + " that does not touch it");
             }
-        if (!range(l.leafBrush, l.leafBrushCount, leafBrushes.size())) bad(name + " leaf brush range");
+        if (!range(l.leafBrush, l.leafBrushCount, leafBrushes.size()))
+            bad(name + " leaf brush range");
         else
             for (int k = 0; k < l.leafBrushCount; ++k) {
                 const int bi = leafBrushes[l.leafBrush + k];
-                if (!in(bi, brushes.size())) bad(name + " lists a brush out of range");
-                else if (bi >= worldBrushes) bad(name + " lists brush " + std::to_string(bi) + " of a brush model");
+                if (!in(bi, brushes.size()))
+                    bad(name + " lists a brush out of range");
+                else if (bi >= worldBrushes)
+                    bad(name + " lists brush " + std::to_string(bi) + " of a brush model");
             }
     }
 
@@ -420,8 +440,10 @@ std::vector<std::string> MapProblems(const mapc::BspFile& f) {
         auto it = e.find("model");
         if (it == e.end() || it->second.empty() || it->second[0] != '*') continue;
         const int m = std::atoi(it->second.c_str() + 1);
-        if (m < 1 || static_cast<size_t>(m) >= models.size()) bad("entity " + classname(e) + " names model " + it->second + " that is not there");
-        else ++named[m];
+        if (m < 1 || static_cast<size_t>(m) >= models.size())
+            bad("entity " + classname(e) + " names model " + it->second + " that is not there");
+        else
+            ++named[m];
     }
     for (size_t m = 1; m < models.size(); ++m)
         if (named[m] != 1) bad("model " + std::to_string(m) + " is named by " + std::to_string(named[m]) + " entities");

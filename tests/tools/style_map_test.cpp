@@ -69,7 +69,8 @@ TEST_F(StyleMap, HoldsEveryFeature) {
     for (const auto& b : file.Array<bsp::Brush>(bsp::kBrushes)) {
         int east = 0, west = 0;
         for (int k = 0; k < b.brushSideCount; ++k) {
-            const auto& p = file.Get<bsp::PlaneRecord>(bsp::kPlanes, file.Get<bsp::BrushSide>(bsp::kBrushSides, b.brushSide + k).plane);
+            const auto& p = file.Get<bsp::PlaneRecord>(
+                bsp::kPlanes, file.Get<bsp::BrushSide>(bsp::kBrushSides, b.brushSide + k).plane);
             if (p.normal[2] > 0.1f && p.normal[2] < 0.9f) ++(p.normal[0] > 0 ? east : west);
         }
         wedge = wedge || (east == 1 && west == 1);
@@ -84,10 +85,12 @@ TEST_F(StyleMap, HoldsEveryFeature) {
     for (size_t i = 0; i < faces.size(); ++i) {
         const auto& fr = faces[i];
         named += static_cast<size_t>(fr.meshVertCount);
-        if (fr.type == 1 && fr.vertexCount > 4 && std::fabs(FanArea(file, fr) - maptest::FaceArea(file, fr)) > 1) ++merged;
+        if (fr.type == 1 && fr.vertexCount > 4 && std::fabs(FanArea(file, fr) - maptest::FaceArea(file, fr)) > 1)
+            ++merged;
         if (fr.type == 4 && fr.vertexCount == 0 && (fr.vertex == -1 || fr.vertex == INT_MAX)) ++billboards;
         for (size_t j = 0; j < i; ++j)
-            if (fr.vertexCount > 0 && faces[j].vertex == fr.vertex && faces[j].vertexCount == fr.vertexCount) ++sharedVertices;
+            if (fr.vertexCount > 0 && faces[j].vertex == fr.vertex && faces[j].vertexCount == fr.vertexCount)
+                ++sharedVertices;
     }
     EXPECT_GE(merged, 2);  // the dais's L, the floor round it and the pillars
     EXPECT_EQ(3, billboards);
@@ -121,7 +124,8 @@ TEST_F(StyleMap, HoldsEveryFeature) {
     // Entity text: CR LF, tabs, a brace inside a value, the models named.
     const std::string text = file.Entities();
     EXPECT_EQ(0u, text.find("{\r\n\"classname\"\t\"worldspawn\"\r\n\"message\"\t\"Foundry {merged} - "));
-    EXPECT_NE(std::string::npos, text.find("\"classname\"\t\"func_door\"\r\n\"model\"\t\"*2\"\r\n\"origin\"\t\"1032 384 0\"\r\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("\"classname\"\t\"func_door\"\r\n\"model\"\t\"*2\"\r\n\"origin\"\t\"1032 384 0\"\r\n"));
     EXPECT_NE(std::string::npos, text.find("\"message\"\t\"a {brace} inside\"\r\n"));
     EXPECT_NE(std::string::npos, text.find("\"classname\"\t\"func_plat\"\r\n\"model\"\t\"*1\"\r\n}"));
 }

@@ -34,7 +34,9 @@ TEST(FrustumExtract, BoxesAgainstTheDriversMatrices) {
         float yaw;
         BoxCase boxes[8];
     } views[] = {
-        {"at the origin, looking along -z", {0, 0, 0}, 0,
+        {"at the origin, looking along -z",
+         {0, 0, 0},
+         0,
          {
              {"in front", {-1, -1, -11}, {1, 1, -9}, true},
              {"behind", {-1, -1, 5}, {1, 1, 7}, false},
@@ -46,7 +48,9 @@ TEST(FrustumExtract, BoxesAgainstTheDriversMatrices) {
              {"straddling the left plane", {-15, -1, -11}, {-5, 1, -9}, true},
          }},
         // Planes are in world coordinates: the same tests after moving and turning.
-        {"at (100, 0, 0), turned right to look along +x", {100, 0, 0}, kPi / 2,
+        {"at (100, 0, 0), turned right to look along +x",
+         {100, 0, 0},
+         kPi / 2,
          {
              {"in front", {109, -1, -1}, {111, 1, 1}, true},
              {"behind", {85, -1, -1}, {95, 1, 1}, false},

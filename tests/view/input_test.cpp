@@ -56,8 +56,8 @@ TEST_F(InputDevices, CreateFailures) {
          "\n[Input::KeyboardCreate] Error in CreateDevice", false, true},
         {"keyboard format", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::SetDataFormat); }, false,
          "\n[Input::KeyboardCreate] Error in SetDataFormat", false, true},
-        {"keyboard level", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::SetCooperativeLevel); },
-         false, "\n[Input::KeyboardCreate] Error in SetCooperativeLevel", false, true},
+        {"keyboard level", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::SetCooperativeLevel); }, false,
+         "\n[Input::KeyboardCreate] Error in SetCooperativeLevel", false, true},
         {"mouse device", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::Create); }, false,
          "\n[Input::MouseCreate] Error in CreateDevice", true, false},
         {"mouse format", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetDataFormat); }, false,
@@ -65,8 +65,8 @@ TEST_F(InputDevices, CreateFailures) {
         {"mouse level", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetCooperativeLevel); }, false,
          "\n[Input::MouseCreate] Error in SetCooperativeLevel", true, false},
         // The window may be in the background at creation: not an error.
-        {"first acquisition", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::Acquire); }, true, "",
-         true, true},
+        {"first acquisition", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::Acquire); }, true, "", true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +186,7 @@ TEST_F(InputDevices, FailedReadsRecover) {
         DevResult result;
         void (*inject)();  // further failures during the recovery
         const char* log;
-        bool recreated;  // a new device replaced the old one
+        bool recreated;    // a new device replaced the old one
         uint32_t actions;  // of the failing frame
         bool motion;       // the failing frame has mouse motion
         uint32_t next;     // actions of the frame after it
@@ -195,10 +195,10 @@ TEST_F(InputDevices, FailedReadsRecover) {
          "\n[Input::GetKeyboardState] Keyboard Input Lost", false, kActionJump, true, kActionForward | kActionJump},
         {"keyboard not acquired", DeviceKind::Keyboard, DevResult::NotAcquired, [] {},
          "\n[Input::GetKeyboardState] Keyboard Input Lost", false, kActionJump, true, kActionForward | kActionJump},
-        {"keyboard lost, acquisition refused",  DeviceKind::Keyboard, DevResult::InputLost,
+        {"keyboard lost, acquisition refused", DeviceKind::Keyboard, DevResult::InputLost,
          [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::Acquire); },
-         "\n[Input::KeyboardAcquire] Failed to acquire keyboard\n[Input::GetKeyboardState] Keyboard Input Lost",
-         false, kActionJump, true, kActionJump},
+         "\n[Input::KeyboardAcquire] Failed to acquire keyboard\n[Input::GetKeyboardState] Keyboard Input Lost", false,
+         kActionJump, true, kActionJump},
         {"keyboard not initialized", DeviceKind::Keyboard, DevResult::NotInitialized, [] {},
          "\n[Input::GetKeyboardState] keyboard was not initialized", true, kActionJump, true,
          kActionForward | kActionJump},

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kLoaded = "\n[Input::Load] bindings successfully loaded";
 
 std::string UnknownInput(const std::string& word) {
-    return "\n[Input::GetMousePrec] unknown mouse precision token : " + word + "\n[Input::Load] unknown input : " +
-           word;
+    return "\n[Input::GetMousePrec] unknown mouse precision token : " + word +
+           "\n[Input::Load] unknown input : " + word;
 }
 
 struct Binding {
@@ -28,7 +28,7 @@ struct Binding {
 struct LoadCase {
     const char* name;
     std::string file;
-    std::string log;              // everything written by Load
+    std::string log;  // everything written by Load
     Binding key{-1, 0};
     Vec3 precision{1.0f, 0.5f, 1.0f};
     uint32_t mouse[3] = {0, 0, 0};
@@ -37,12 +37,16 @@ struct LoadCase {
 TEST(InputLoad, PairsAndTheirEntries) {
     const std::string longWord(300, 'x');
     const LoadCase cases[] = {
-        {"case does not matter; the later pair wins", "W forward\nw BACKWARD", kLoaded, {plat::dik::W, kActionBackward}},
+        {"case does not matter; the later pair wins",
+         "W forward\nw BACKWARD",
+         kLoaded,
+         {plat::dik::W, kActionBackward}},
         {"line structure does not matter", "space\n\n\tjump", kLoaded, {plat::dik::SPACE, kActionJump}},
         {"keypad minus keeps its historic spelling", "SubStract crouch", kLoaded, {plat::dik::SUBTRACT, kActionCrouch}},
         {"zero is the key after nine", "0 holster", kLoaded, {plat::dik::K0, kActionHolster}},
         {"keypad enter", "numpadenter run", kLoaded, {plat::dik::NUMPADENTER, kActionRun}},
-        {"unknown action keeps the earlier binding", "d strafe_right d hover",
+        {"unknown action keeps the earlier binding",
+         "d strafe_right d hover",
          "\n[Input::GetBindKey] unknown action token : hover\n[Input::Load] unknown keyboard binding : hover" +
              std::string(kLoaded),
          {plat::dik::D, kActionStrafeRight}},
@@ -50,7 +54,8 @@ TEST(InputLoad, PairsAndTheirEntries) {
         {"escape has no name", "escape forward", UnknownInput("escape") + kLoaded},
         {"trailing white space reads no further pair", "w forward \n\t \n", kLoaded, {plat::dik::W, kActionForward}},
         {"a final line feed reads no further pair", "w forward\nd jump\n", kLoaded, {plat::dik::D, kActionJump}},
-        {"odd word count: key with an empty value", "w forward a",
+        {"odd word count: key with an empty value",
+         "w forward a",
          "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
              std::string(kLoaded),
          {plat::dik::A, 0}},
@@ -59,20 +64,30 @@ TEST(InputLoad, PairsAndTheirEntries) {
              std::string(kLoaded)},
         {"odd word count: precision with an empty value", "mouse_prec_x",
          "\n[Input::Load] mouse_prec_x must be inside ]0,10[" + std::string(kLoaded)},
-        {"precision 10 and 0 are rejected, the accepted value stays", "mouse_prec_y 0.25 Mouse_Prec_Y 10 mouse_prec_y 0",
+        {"precision 10 and 0 are rejected, the accepted value stays",
+         "mouse_prec_y 0.25 Mouse_Prec_Y 10 mouse_prec_y 0",
          "\n[Input::Load] mouse_prec_y must be inside ]0,10[\n[Input::Load] mouse_prec_y must be inside ]0,10[" +
              std::string(kLoaded),
-         {-1, 0}, {1.0f, 0.25f, 1.0f}},
-        {"precision that is not a number, or nan, is rejected", "mouse_prec_x fast mouse_prec_z nan mouse_prec_z 9.5",
+         {-1, 0},
+         {1.0f, 0.25f, 1.0f}},
+        {"precision that is not a number, or nan, is rejected",
+         "mouse_prec_x fast mouse_prec_z nan mouse_prec_z 9.5",
          "\n[Input::Load] mouse_prec_x must be inside ]0,10[\n[Input::Load] mouse_prec_z must be inside ]0,10[" +
              std::string(kLoaded),
-         {-1, 0}, {1.0f, 0.5f, 9.5f}},
-        {"mouse buttons carry actions", "MOUSE_RIGHT jump mouse_middle shoot2 mouse_left shoot1", kLoaded,
-         {-1, 0}, {1.0f, 0.5f, 1.0f}, {kActionShoot1, kActionJump, kActionShoot2}},
-        {"an oversized word is cut to 255 characters", longWord + " jump", UnknownInput(longWord.substr(0, 255)) + kLoaded},
+         {-1, 0},
+         {1.0f, 0.5f, 9.5f}},
+        {"mouse buttons carry actions",
+         "MOUSE_RIGHT jump mouse_middle shoot2 mouse_left shoot1",
+         kLoaded,
+         {-1, 0},
+         {1.0f, 0.5f, 1.0f},
+         {kActionShoot1, kActionJump, kActionShoot2}},
+        {"an oversized word is cut to 255 characters", longWord + " jump",
+         UnknownInput(longWord.substr(0, 255)) + kLoaded},
         {"an empty file binds nothing", "", kLoaded},
         {"white space alone binds nothing", " \n\n\t", kLoaded},
-        {"odd word count with a final line feed: key with an empty value", "w forward a\n",
+        {"odd word count with a final line feed: key with an empty value",
+         "w forward a\n",
          "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
              std::string(kLoaded),
          {plat::dik::A, 0}},
@@ -194,16 +209,16 @@ TEST(InputLoad, ShippedBindingsLoadCleanly) {
         int key;
         uint32_t action;
     } bound[] = {
-        {plat::dik::W, kActionForward},     {plat::dik::UP, kActionForward},
-        {plat::dik::S, kActionBackward},    {plat::dik::DOWN, kActionBackward},
-        {plat::dik::A, kActionStrafeLeft},  {plat::dik::LEFT, kActionStrafeLeft},
-        {plat::dik::D, kActionStrafeRight}, {plat::dik::RIGHT, kActionStrafeRight},
-        {plat::dik::SPACE, kActionJump},
-        {plat::dik::E, kActionUpward},      {plat::dik::Q, kActionDownward},
-        {plat::dik::F, kActionFly},         {plat::dik::F12, kActionScreenshot},
-        {plat::dik::F11, kActionFullscreen}, {plat::dik::M, kActionMouseCapture},
-        {plat::dik::R, kActionRespawn},     {plat::dik::N, kActionNextSpawn},
-        {plat::dik::EQUALS, kActionSpeedUp}, {plat::dik::MINUS, kActionSpeedDown},
+        {plat::dik::W, kActionForward},       {plat::dik::UP, kActionForward},
+        {plat::dik::S, kActionBackward},      {plat::dik::DOWN, kActionBackward},
+        {plat::dik::A, kActionStrafeLeft},    {plat::dik::LEFT, kActionStrafeLeft},
+        {plat::dik::D, kActionStrafeRight},   {plat::dik::RIGHT, kActionStrafeRight},
+        {plat::dik::SPACE, kActionJump},      {plat::dik::E, kActionUpward},
+        {plat::dik::Q, kActionDownward},      {plat::dik::F, kActionFly},
+        {plat::dik::F12, kActionScreenshot},  {plat::dik::F11, kActionFullscreen},
+        {plat::dik::M, kActionMouseCapture},  {plat::dik::R, kActionRespawn},
+        {plat::dik::N, kActionNextSpawn},     {plat::dik::EQUALS, kActionSpeedUp},
+        {plat::dik::MINUS, kActionSpeedDown},
     };
     for (const Bound& b : bound) EXPECT_EQ(input.keyBindings[b.key], b.action) << b.key;
     for (int i = 0; i < 3; ++i) EXPECT_NE(input.mouseBindings[i], 0u) << i;

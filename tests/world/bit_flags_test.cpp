@@ -5,7 +5,10 @@
 #include "core/log.h"
 
 TEST(BitFlagMgr, SizesFromFlagCount) {
-    struct Case { int32_t n; int32_t bytes; } cases[] = {{0, 1}, {8, 1}, {9, 2}, {130, 17}};
+    struct Case {
+        int32_t n;
+        int32_t bytes;
+    } cases[] = {{0, 1}, {8, 1}, {9, 2}, {130, 17}};
     for (const Case& c : cases) {
         BitFlagMgr set;
         ASSERT_TRUE(set.Create(c.n));

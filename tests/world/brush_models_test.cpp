@@ -109,7 +109,8 @@ TEST(BrushModelCollision, UnusablePlacementsAreLoggedAndLeftOut) {
         movetest::Scene s;
         LogCapture cap;
         ASSERT_TRUE(s.Load(f, {0, 46, 0}));
-        EXPECT_EQ(maptest::WithoutTextureEntries(cap.Text()), c.log + "\n[World::Load] map \"m.bsp\" successfully loaded");
+        EXPECT_EQ(maptest::WithoutTextureEntries(cap.Text()),
+                  c.log + "\n[World::Load] map \"m.bsp\" successfully loaded");
         EXPECT_TRUE(s.world.brushModels.empty());
         // Nothing stops the walk where the door would stand.
         ASSERT_TRUE(s.Settle());

@@ -50,10 +50,14 @@ TEST_F(CorruptMap, OverwrittenBytesLoadOrFailCleanly) {
             size_t at = seq.Next() % (bytes.size() - bsp::kLampInfoBytes);
             if (at >= pageStart) at += pageEnd - pageStart;
             const uint32_t kind = seq.Next() % 4;
-            if (kind == 0) bytes[at] = static_cast<uint8_t>(seq.Next());
-            else if (kind == 1) bytes[at] = 0xFF;          // makes small numbers negative
-            else if (kind == 2) bytes[at] ^= 0x80;
-            else bytes[at] = static_cast<uint8_t>(bytes[at] + 1);
+            if (kind == 0)
+                bytes[at] = static_cast<uint8_t>(seq.Next());
+            else if (kind == 1)
+                bytes[at] = 0xFF;  // makes small numbers negative
+            else if (kind == 2)
+                bytes[at] ^= 0x80;
+            else
+                bytes[at] = static_cast<uint8_t>(bytes[at] + 1);
         }
         std::string log;
         const bool ok = LoadBytes(std::string(bytes.begin(), bytes.end()), &log);

@@ -43,37 +43,66 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
     const Case cases[] = {
         {"origin and angle turn to the World's frame",
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 64 32\"\n\"angle\" \"90\"\n}\n",
-         {{{0, 32, -64}, 0}}, "", "", {0, 0, 0}},
+         {{{0, 32, -64}, 0}},
+         "",
+         "",
+         {0, 0, 0}},
         {"a start with four numbers is skipped, the others stay",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 2 3\"\n}\n"
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"1 2 3 4\"\n}\n"
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"5 6 7\"\n\"angle\" \"-180\"\n}\n",
-         {{{1, 3, -2}, 90}, {{5, 7, -6}, 270}}, kBadStart, "", {0, 0, 0}},
+         {{{1, 3, -2}, 90}, {{5, 7, -6}, 270}},
+         kBadStart,
+         "",
+         {0, 0, 0}},
         {"keys and class names ignore case",
          "{\n\"CLASSNAME\" \"Info_Player_Start\"\n\"ORIGIN\" \"8 0 0\"\n\"Angle\" \"45\"\n}\n",
-         {{{8, 0, 0}, 45}}, "", "", {0, 0, 0}},
+         {{{8, 0, 0}, 45}},
+         "",
+         "",
+         {0, 0, 0}},
         {"both class names, collected in lump order",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 0 0\"\n}\n"
          "{\n\"classname\" \"light\"\n\"origin\" \"99 99 99\"\n}\n"
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"2 0 0\"\n}\n"
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"3 0 0\"\n}\n",
-         {{{1, 0, 0}, 90}, {{2, 0, 0}, 90}, {{3, 0, 0}, 90}}, "", "", {0, 0, 0}},
+         {{{1, 0, 0}, 90}, {{2, 0, 0}, 90}, {{3, 0, 0}, 90}},
+         "",
+         "",
+         {0, 0, 0}},
         {"the first occurrence of a key wins",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 1 1\"\n\"origin\" \"2 2 2\"\n}\n",
-         {{{1, 1, -1}, 90}}, "", "", {0, 0, 0}},
+         {{{1, 1, -1}, 90}},
+         "",
+         "",
+         {0, 0, 0}},
         {"an entity on one line is not processed",
-         "{ \"classname\" \"info_player_start\" \"origin\" \"1 1 1\" }\n", {}, "", "", {0, 0, 0}},
+         "{ \"classname\" \"info_player_start\" \"origin\" \"1 1 1\" }\n",
+         {},
+         "",
+         "",
+         {0, 0, 0}},
         {"worldspawn message with spaces and a colour",
          "{\n\"classname\" \"worldspawn\"\n\"message\" \"The Longest Yard\"\n\"_color\" \"0.5 0.25 1\"\n"
          "\"music\" \"music/fla.wav\"\n}\n",
-         {}, "", "The Longest Yard", {0.5f, 0.25f, 1}},
+         {},
+         "",
+         "The Longest Yard",
+         {0.5f, 0.25f, 1}},
         {"an empty message leaves a single space",
-         "{\n\"classname\" \"worldspawn\"\n\"message\" \"\"\n}\n", {}, "", " ", {0, 0, 0}},
+         "{\n\"classname\" \"worldspawn\"\n\"message\" \"\"\n}\n",
+         {},
+         "",
+         " ",
+         {0, 0, 0}},
         {"stray lines before an entity do not carry the scan into the next",
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1 2 3\"\n}\nstray\nstray\n"
          "{\n\"classname\" \"info_player_start\"\n}\n"
          "{\n\"origin\" \"9 9 9\"\n\"classname\" \"worldspawn\"\n}\n",
-         {{{1, 3, -2}, 90}}, kBadStart, "", {0, 0, 0}},
+         {{{1, 3, -2}, 90}},
+         kBadStart,
+         "",
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         World world;
@@ -105,17 +134,22 @@ TEST(EntityScan, TextOfOtherTools) {
         {"CR LF line ends",
          "{\r\n\"classname\" \"worldspawn\"\r\n\"message\" \"Arena\"\r\n}\r\n"
          "{\r\n\"classname\" \"info_player_start\"\r\n\"origin\" \"1 2 3\"\r\n\"angle\" \"90\"\r\n}\r\n",
-         {{{1, 3, -2}, 0}}, "Arena"},
+         {{{1, 3, -2}, 0}},
+         "Arena"},
         {"tabs between keys and values",
          "{\n\"classname\"\t\"info_player_deathmatch\"\n\"origin\"\t\"4 5 6\"\n}\n"
          "{\n\t\"classname\"\t\"worldspawn\"\n\t\"message\"\t\"Tabbed\"\n}\n",
-         {{{4, 6, -5}, 90}}, "Tabbed"},
+         {{{4, 6, -5}, 90}},
+         "Tabbed"},
         {"braces inside quoted values",
          "{\n\"classname\" \"worldspawn\"\n\"message\" \"{ welcome }} {\"\n}\n"
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"7 8 9\"\n}\n",
-         {{{7, 9, -8}, 90}}, "{ welcome }} {"},
+         {{{7, 9, -8}, 90}},
+         "{ welcome }} {"},
         {"key and value on lines of their own are one pair",
-         "{\n\"classname\"\n\"info_player_start\"\n\"origin\" \"1 1 1\"\n}\n", {{{1, 1, -1}, 90}}, ""},
+         "{\n\"classname\"\n\"info_player_start\"\n\"origin\" \"1 1 1\"\n}\n",
+         {{{1, 1, -1}, 90}},
+         ""},
     };
     for (const Case& c : cases) {
         World world;
@@ -187,7 +221,7 @@ TEST(EntityGetData, RequestsAndConversions) {
         std::string line;
         const char* key;
         bool result;
-        float f0;     // first float or int read (as float)
+        float f0;  // first float or int read (as float)
         bool isInt;
     };
     const Case cases[] = {
@@ -286,7 +320,11 @@ TEST(PlaceCamera, StartLooksWhereItsAngleSays) {
     struct Case {
         const char* angle;
         float x, y;  // the direction of the view in the file's frame
-    } cases[] = {{"0", 1, 0}, {"90", 0, 1}, {"180", -1, 0}, {"270", 0, -1}, {"45", 0.70710678f, 0.70710678f},
+    } cases[] = {{"0", 1, 0},
+                 {"90", 0, 1},
+                 {"180", -1, 0},
+                 {"270", 0, -1},
+                 {"45", 0.70710678f, 0.70710678f},
                  {"135", -0.70710678f, 0.70710678f}};
     for (const Case& c : cases) {
         World world;

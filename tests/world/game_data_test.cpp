@@ -75,7 +75,8 @@ std::vector<std::string> TextureNames(const char* map) {
 std::vector<std::string> Tree(const fs::path& root) {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        out.push_back(fs::relative(e.path(), root).string() + (e.is_regular_file() ? " " + std::to_string(e.file_size()) : ""));
+        out.push_back(fs::relative(e.path(), root).string() +
+                      (e.is_regular_file() ? " " + std::to_string(e.file_size()) : ""));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -184,7 +185,8 @@ TEST_F(GameData, ABrokenOverridingEntryLeavesItsTextureUnboundAndTheRestAsItWas)
         fs::copy_file(game / "base.zip", folder / "base.zip");
         Layout lay;
         const std::string patch = c.archive(jpeg, lay);
-        std::ofstream(folder / "patch.arc", std::ios::binary).write(patch.data(), static_cast<std::streamsize>(patch.size()));
+        std::ofstream(folder / "patch.arc", std::ios::binary)
+            .write(patch.data(), static_cast<std::streamsize>(patch.size()));
         const std::vector<std::string> before = Tree(folder);
 
         GameFiles files({folder.string(), data.string()});

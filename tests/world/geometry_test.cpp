@@ -77,8 +77,8 @@ TEST_F(GeometryTest, FacesPointIntoTheWorldArraysInLumpOrder) {
     bare.normal[0] = 0;
     bare.normal[1] = -1;
     bare.normal[2] = 0;
-    f.AddFace(bare);                  // face 2: a second polygon, nothing bound
-    f.AddFace(FaceRec(4, 0, 1));      // face 3: a billboard
+    f.AddFace(bare);              // face 2: a second polygon, nothing bound
+    f.AddFace(FaceRec(4, 0, 1));  // face 3: a billboard
     ASSERT_TRUE(Load(f));
 
     ASSERT_EQ(world.faceCount, 4);
@@ -131,8 +131,8 @@ TEST(Face, TriangleCountsAndTypes) {
     Patch patch;
     Billboard billboard;
     const Case cases[] = {
-        {"quad", &polygon, 4, 2, 1},         {"polygon of 2", &polygon, 2, 0, 1}, {"polygon of 1", &polygon, 1, -1, 1},
-        {"empty polygon", &polygon, 0, 0, 1}, {"mesh of 6", &mesh, 6, 2, 3},      {"empty mesh", &mesh, 0, 0, 3},
+        {"quad", &polygon, 4, 2, 1},          {"polygon of 2", &polygon, 2, 0, 1}, {"polygon of 1", &polygon, 1, -1, 1},
+        {"empty polygon", &polygon, 0, 0, 1}, {"mesh of 6", &mesh, 6, 2, 3},       {"empty mesh", &mesh, 0, 0, 3},
         {"patch of 216", &patch, 216, 72, 2}, {"empty patch", &patch, 0, 0, 2},    {"billboard", &billboard, 0, 2, 4},
     };
     for (const Case& c : cases) {
@@ -146,7 +146,7 @@ TEST(Face, TriangleCountsAndTypes) {
 TEST(Face, ListableUnlessAShaderIsBound) {
     Vertex v[3] = {};
     Material unbound, texture, shaderless, shader;
-    texture.object.emplace<Material::kTexture>();    // the type, without an object
+    texture.object.emplace<Material::kTexture>();  // the type, without an object
     shaderless.object.emplace<Material::kShader>();
     shader.SetShader(std::make_unique<Shader>());
     struct Case {
@@ -156,8 +156,8 @@ TEST(Face, ListableUnlessAShaderIsBound) {
         bool listable;
     };
     const Case cases[] = {
-        {"no vertices", nullptr, nullptr, false},    {"no material", v, nullptr, true},
-        {"unbound material", v, &unbound, true},     {"texture material", v, &texture, true},
+        {"no vertices", nullptr, nullptr, false},         {"no material", v, nullptr, true},
+        {"unbound material", v, &unbound, true},          {"texture material", v, &texture, true},
         {"shader type, no shader", v, &shaderless, true}, {"shader", v, &shader, false},
     };
     for (const Case& c : cases) {
@@ -329,8 +329,8 @@ TEST_F(FaceDrawing, BillboardIsASquareFacingTheEye) {
         const std::vector<Triangle> turned = Feedback(billboard, c.eye);
         ASSERT_EQ(turned.size(), 2u) << c.what;
         // Fan over left-bottom, left-top, right-top, right-bottom.
-        const Vec2 corners[4] = {{-c.rightX * 0.5f, -0.5f}, {-c.rightX * 0.5f, 0.5f}, {c.rightX * 0.5f, 0.5f},
-                                 {c.rightX * 0.5f, -0.5f}};
+        const Vec2 corners[4] = {
+            {-c.rightX * 0.5f, -0.5f}, {-c.rightX * 0.5f, 0.5f}, {c.rightX * 0.5f, 0.5f}, {c.rightX * 0.5f, -0.5f}};
         const int want[2][3] = {{0, 1, 2}, {0, 2, 3}};
         for (int t = 0; t < 2; ++t) {
             ASSERT_EQ(turned[t].size(), 3u) << c.what;

@@ -24,7 +24,10 @@ using maptest::MapTest;
 // Uploads stay uncompressed while it lives, so that texels read back exactly.
 class NoCompression {
 public:
-    NoCompression() : ext_(GlExtensions::Get()), arb_(ext_.gl_arb_texture_compression), s3tc_(ext_.gl_ext_texture_compression_s3tc) {
+    NoCompression()
+        : ext_(GlExtensions::Get()),
+          arb_(ext_.gl_arb_texture_compression),
+          s3tc_(ext_.gl_ext_texture_compression_s3tc) {
         ext_.gl_arb_texture_compression = false;
         ext_.gl_ext_texture_compression_s3tc = false;
     }
@@ -141,11 +144,10 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
         int32_t type;
     };
     const Case cases[] = {
-        {"textures/both", Material::kTexture},      // an image wins over a shader of the same name
-        {"textures/shaderonly", Material::kShader},
-        {"textures/none", Material::kUnbound},
-        {"textures/broken", Material::kUnbound},   // an unreadable image is not replaced by the shader
-        {"textures/both", Material::kTexture},      // a second entry gets an object of its own
+        {"textures/both", Material::kTexture},  // an image wins over a shader of the same name
+        {"textures/shaderonly", Material::kShader}, {"textures/none", Material::kUnbound},
+        {"textures/broken", Material::kUnbound},  // an unreadable image is not replaced by the shader
+        {"textures/both", Material::kTexture},    // a second entry gets an object of its own
         {"textures/shaderonly", Material::kShader},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -159,7 +161,8 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
         EXPECT_EQ(m.Type(), cases[i].type) << cases[i].name << " (entry " << i << ")";
         EXPECT_EQ(m.flags, static_cast<int32_t>(0x100 + i));
         EXPECT_EQ(m.contents, static_cast<int32_t>(i));
-        EXPECT_EQ(m.GetShader() != nullptr || m.GetTexture() != nullptr, cases[i].type != Material::kUnbound) << cases[i].name;
+        EXPECT_EQ(m.GetShader() != nullptr || m.GetTexture() != nullptr, cases[i].type != Material::kUnbound)
+            << cases[i].name;
     }
     EXPECT_NE(world.materials[0].GetTexture(), world.materials[4].GetTexture());
     EXPECT_NE(world.materials[1].GetShader(), world.materials[5].GetShader());

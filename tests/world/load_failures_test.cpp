@@ -14,8 +14,8 @@
 
 namespace {
 
-using maptest::FailedLoad;
 using maptest::FaceRec;
+using maptest::FailedLoad;
 using maptest::MapTest;
 using maptest::NodeRec;
 
@@ -42,9 +42,7 @@ Edit ChangeFace(int32_t i, std::function<void(bsp::FaceRecord&)> change) {
 
 // The entity lump placed at the end of the file, so that it runs out.
 Edit EntitiesPastTheEnd() {
-    return [](mapc::BspFile& f) {
-        f.offsetOverride[bsp::kEntities] = static_cast<int32_t>(f.Serialize().size());
-    };
+    return [](mapc::BspFile& f) { f.offsetOverride[bsp::kEntities] = static_cast<int32_t>(f.Serialize().size()); };
 }
 
 // The visibility lump as the last bytes of the file, cut to n bytes.
@@ -75,9 +73,11 @@ TEST_F(LoadFailures, EveryStepMessage) {
         // Entities.
         {"entity line over 510 characters",
          [](mapc::BspFile& f) { f.SetEntities("{\n\"classname\" \"worldspawn\"\n" + kLongLine + "\n}\n"); },
-         "\n[World::LoadEntities] 27 characters read" + FailedLoad("[World::LoadEntities] error while loading entities")},
+         "\n[World::LoadEntities] 27 characters read" +
+             FailedLoad("[World::LoadEntities] error while loading entities")},
         {"entity lump ends with the file", EntitiesPastTheEnd(),
-         "\n[World::LoadEntities] 0 characters read" + FailedLoad("[World::LoadEntities] error while loading entities")},
+         "\n[World::LoadEntities] 0 characters read" +
+             FailedLoad("[World::LoadEntities] error while loading entities")},
 
         // Materials.
         {"texture lump empty", [](mapc::BspFile& f) { f.lumps[bsp::kTextures].clear(); },
@@ -217,8 +217,7 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
         {"mesh index beyond the vertices",
          [](mapc::BspFile& f) { f.Set<int32_t>(bsp::kMeshVerts, 2, 3); },  // first vertex 4 + 3 = 7
          FailedLoad("[World::LoadFaces] Invalid mesh vertex index")},
-        {"mesh index before the vertices",
-         [](mapc::BspFile& f) { f.Set<int32_t>(bsp::kMeshVerts, 0, -5); },
+        {"mesh index before the vertices", [](mapc::BspFile& f) { f.Set<int32_t>(bsp::kMeshVerts, 0, -5); },
          FailedLoad("[World::LoadFaces] Invalid mesh vertex index")},
         {"fans over shared vertices beyond the file's budget",
          [](mapc::BspFile& f) {
@@ -241,8 +240,7 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
              for (int k = 0; k < 100; ++k) f.AddFace(mesh);
          },
          FailedLoad("[World::LoadFaces] faces draw more vertices and indices than the file allows")},
-        {"patch claims more control points than it has",
-         [](mapc::BspFile& f) { maptest::AddPatch(f, 3, 3, 0, 8); },
+        {"patch claims more control points than it has", [](mapc::BspFile& f) { maptest::AddPatch(f, 3, 3, 0, 8); },
          FailedLoad("[World::LoadFaces] Invalid patch control points")},
 
         // Tree and brushes: checked once all their lumps are in.
@@ -277,7 +275,9 @@ TEST_F(LoadFailures, ReferencesOutsideTheirArrays) {
         {"brush texture past the materials", brush([](bsp::Brush& b) { b.texture = 1; }),
          check("Invalid material ID in brush 0")},
         {"brush side plane past the planes",
-         [](mapc::BspFile& f) { f.Set(bsp::kBrushSides, 0, bsp::BrushSide{7, 0}); },
+         [](mapc::BspFile& f) {
+             f.Set(bsp::kBrushSides, 0, bsp::BrushSide{7, 0});
+         },
          check("Invalid plane index in brush side 0")},
     };
     RunCases(cases, false);

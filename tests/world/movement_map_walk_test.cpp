@@ -28,24 +28,20 @@ std::string DefaultMapPath() {
 // a step under a block too low to climb it, a low ceiling to jump into.
 std::vector<mapc::BoxBrush> ObstacleCourse() {
     std::vector<mapc::BoxBrush> b = {
-        Box({-16, -16, -1040}, {1040, 0, 16}),      // floor
-        Box({-16, 256, -1040}, {1040, 272, 16}),    // ceiling
-        Box({-16, 0, -1040}, {0, 256, 16}),         // walls
-        Box({1024, 0, -1040}, {1040, 256, 16}),
-        Box({0, 0, 0}, {1024, 256, 16}),
-        Box({0, 0, -1040}, {1024, 256, -1024}),
-        Box({200, 0, -600}, {201, 256, -100}),      // a sheet 1 unit thin
-        Box({400, 0, -900}, {408, 200, -300}),      // 8 units thin, open above
-        Box({100, 0, -800}, {150, 256, -750}),      // a 41-unit gap
-        Box({191, 0, -800}, {240, 256, -750}),
-        Box({850, 0, -700}, {1024, 24, -600}),      // a ledge of 24
-        Box({0, 110, -400}, {180, 256, -200}),      // a low ceiling
-        Box({250, 0, -1024}, {350, 12, -950}),      // a step of 12 ...
-        Box({250, 95, -1024}, {350, 256, -900}),    // ... under a block
-        Box({300, 0, -300}, {340, 4, -260}),        // a bump
+        Box({-16, -16, -1040}, {1040, 0, 16}),    // floor
+        Box({-16, 256, -1040}, {1040, 272, 16}),  // ceiling
+        Box({-16, 0, -1040}, {0, 256, 16}),       // walls
+        Box({1024, 0, -1040}, {1040, 256, 16}),  Box({0, 0, 0}, {1024, 256, 16}),
+        Box({0, 0, -1040}, {1024, 256, -1024}),  Box({200, 0, -600}, {201, 256, -100}),  // a sheet 1 unit thin
+        Box({400, 0, -900}, {408, 200, -300}),                                           // 8 units thin, open above
+        Box({100, 0, -800}, {150, 256, -750}),                                           // a 41-unit gap
+        Box({191, 0, -800}, {240, 256, -750}),   Box({850, 0, -700}, {1024, 24, -600}),  // a ledge of 24
+        Box({0, 110, -400}, {180, 256, -200}),                                           // a low ceiling
+        Box({250, 0, -1024}, {350, 12, -950}),                                           // a step of 12 ...
+        Box({250, 95, -1024}, {350, 256, -900}),                                         // ... under a block
+        Box({300, 0, -300}, {340, 4, -260}),                                             // a bump
     };
-    for (int i = 0; i < 6; ++i)
-        b.push_back(Box({600 + i * 60.0f, 0, -200}, {616 + i * 60.0f, 256, -184}));
+    for (int i = 0; i < 6; ++i) b.push_back(Box({600 + i * 60.0f, 0, -200}, {616 + i * 60.0f, 256, -184}));
     for (int i = 0; i < 4; ++i)  // stairs up to a platform of 64
         b.push_back(Box({500 + i * 40.0f, 0, -1024}, {i == 3 ? 1024 : 540 + i * 40.0f, 16 * (i + 1.0f), -900}));
     return b;
@@ -169,8 +165,8 @@ TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {
         if (camera.onGround) ++contacts;
 
         const Vec3 p = camera.position;
-        SCOPED_TRACE(::testing::Message() << "frame " << frame << ", " << ms << " ms, at " << p.x << " " << p.y
-                                          << " " << p.z);
+        SCOPED_TRACE(::testing::Message()
+                     << "frame " << frame << ", " << ms << " ms, at " << p.x << " " << p.y << " " << p.z);
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         int32_t brush = -1;
         ASSERT_FALSE(movetest::InsideSolid(world, p, &brush)) << "inside brush " << brush;
@@ -192,4 +188,3 @@ INSTANTIATE_TEST_SUITE_P(Maps, LongWalk,
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
-

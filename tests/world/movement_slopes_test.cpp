@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Faces, SlantedStep, ::testing::Values(StepCase{63, fals
 
 struct WedgeCase {
     const char* name;
-    float yaw;        // of the walk, from straight into the wedge
-    uint32_t ms;      // frame time
+    float yaw;         // of the walk, from straight into the wedge
+    uint32_t ms;       // frame time
     bool touchesBoth;  // ends in the V's point, against both walls (else against one)
 };
 
@@ -141,8 +141,8 @@ TEST_P(Wedge, BoxPushedIntoItStopsWithoutPassingEitherWall) {
     const Vec3 right = Vec3(-std::cos(kPi / 6), 0, std::sin(kPi / 6));  // the arm at z < 0
     const Vec3 apex(300, 0, 0);
     auto wall = [&](const Vec3& n, float zSign) {
-        return brushmap::Brush{{n, Dot(n, apex)}, {{1, 0, 0}, 2000}, {{0, 1, 0}, 500}, {{0, -1, 0}, 64},
-                               {{0, 0, zSign}, 2000}, {{0, 0, -zSign}, 0}};
+        return brushmap::Brush{{n, Dot(n, apex)}, {{1, 0, 0}, 2000},     {{0, 1, 0}, 500},
+                               {{0, -1, 0}, 64},  {{0, 0, zSign}, 2000}, {{0, 0, -zSign}, 0}};
     };
     Scene s;
     ASSERT_TRUE(s.Load(BrushMap({Ground(), wall(left, 1), wall(right, -1)}), {0, 46, 0}));
@@ -150,7 +150,8 @@ TEST_P(Wedge, BoxPushedIntoItStopsWithoutPassingEitherWall) {
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 400; ++i) {
         s.Frame(c.ms, kActionForward);
-        ASSERT_FALSE(movetest::InsideSolid(s.world, s.camera.position)) << i << " " << movetest::Text(s.camera.position);
+        ASSERT_FALSE(movetest::InsideSolid(s.world, s.camera.position))
+            << i << " " << movetest::Text(s.camera.position);
     }
     // Where it stopped: the gap between the box's nearest corner and each
     // wall (the box's corners at x + 20 and z -20 or +20). A stopped box

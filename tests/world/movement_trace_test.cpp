@@ -51,25 +51,24 @@ TEST_P(CubeTrace, StopsTheBoxAtTheFirstSideItEnters) {
 // touches the cube's +x side with the eye at x = 84.
 INSTANTIATE_TEST_SUITE_P(
     Segments, CubeTrace,
-    ::testing::Values(
-        TraceCase{"FromPlusX", {200, 0, 0}, {0, 0, 0}, 1, (116 - kEps) / 200, {1, 0, 0}},
-        TraceCase{"FromAbove", {0, 300, 0}, {0, 0, 0}, 1, (191 - kEps) / 300, {0, 1, 0}},
-        TraceCase{"FromBelow", {0, -300, 0}, {0, 0, 0}, 1, (191 - kEps) / 300, {0, -1, 0}},
-        TraceCase{"FromMinusZ", {10, 5, -150}, {10, 5, 150}, 1, (66 - kEps) / 300, {0, 0, -1}},
-        TraceCase{"PassesBeside", {200, 0, 100}, {-200, 0, 100}, 1, 1, {0, 0, 0}},
-        TraceCase{"StopsShort", {200, 0, 0}, {100, 0, 0}, 1, 1, {0, 0, 0}},
-        TraceCase{"MovesAway", {100, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
-        TraceCase{"StartsInside", {0, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
-        TraceCase{"StartsAtTheContactDistance", {84 + kEps, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
-        TraceCase{"StartsExactlyTouching", {84, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
-        TraceCase{"StartsWithinEpsilon", {84 + kEps / 2, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
-        // Already closer than the contact distance and creeping in slowly:
-        // stopped where it is, not let through.
-        TraceCase{"CreepsInWithinEpsilon", {84.006f, 0, 0}, {83.996f, 0, 0}, 1, 0, {1, 0, 0}},
-        // A segment that would end exactly touching the top is stopped before.
-        TraceCase{"WouldEndTouching", {0, 300, 0}, {0, 109, 0}, 1, (191 - kEps) / 191, {0, 1, 0}},
-        TraceCase{"FartherThanAnEarlierHit", {200, 0, 0}, {0, 0, 0}, 0.25f, 0.25f, {0, 0, 0}},
-        TraceCase{"NothingHitKeepsTheInitialValue", {200, 0, 100}, {-200, 0, 100}, 2, 2, {0, 0, 0}}),
+    ::testing::Values(TraceCase{"FromPlusX", {200, 0, 0}, {0, 0, 0}, 1, (116 - kEps) / 200, {1, 0, 0}},
+                      TraceCase{"FromAbove", {0, 300, 0}, {0, 0, 0}, 1, (191 - kEps) / 300, {0, 1, 0}},
+                      TraceCase{"FromBelow", {0, -300, 0}, {0, 0, 0}, 1, (191 - kEps) / 300, {0, -1, 0}},
+                      TraceCase{"FromMinusZ", {10, 5, -150}, {10, 5, 150}, 1, (66 - kEps) / 300, {0, 0, -1}},
+                      TraceCase{"PassesBeside", {200, 0, 100}, {-200, 0, 100}, 1, 1, {0, 0, 0}},
+                      TraceCase{"StopsShort", {200, 0, 0}, {100, 0, 0}, 1, 1, {0, 0, 0}},
+                      TraceCase{"MovesAway", {100, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
+                      TraceCase{"StartsInside", {0, 0, 0}, {300, 0, 0}, 1, 1, {0, 0, 0}},
+                      TraceCase{"StartsAtTheContactDistance", {84 + kEps, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+                      TraceCase{"StartsExactlyTouching", {84, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+                      TraceCase{"StartsWithinEpsilon", {84 + kEps / 2, 0, 0}, {0, 0, 0}, 1, 0, {1, 0, 0}},
+                      // Already closer than the contact distance and creeping in slowly:
+                      // stopped where it is, not let through.
+                      TraceCase{"CreepsInWithinEpsilon", {84.006f, 0, 0}, {83.996f, 0, 0}, 1, 0, {1, 0, 0}},
+                      // A segment that would end exactly touching the top is stopped before.
+                      TraceCase{"WouldEndTouching", {0, 300, 0}, {0, 109, 0}, 1, (191 - kEps) / 191, {0, 1, 0}},
+                      TraceCase{"FartherThanAnEarlierHit", {200, 0, 0}, {0, 0, 0}, 0.25f, 0.25f, {0, 0, 0}},
+                      TraceCase{"NothingHitKeepsTheInitialValue", {200, 0, 100}, {-200, 0, 100}, 2, 2, {0, 0, 0}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 struct NearestCase {
@@ -89,9 +88,9 @@ class NearestSolid : public ::testing::TestWithParam<NearestCase> {};
 TEST_P(NearestSolid, StopsAtTheNearestSolidBrush) {
     const NearestCase& c = GetParam();
     Scene s;
-    ASSERT_TRUE(s.Build({Box({100, -64, -64}, {164, 64, 64}, c.nearContents, "test/near"),
-                         Box({300, -64, -64}, {364, 64, 64})},
-                        {0, 0, 0}));
+    ASSERT_TRUE(
+        s.Build({Box({100, -64, -64}, {164, 64, 64}, c.nearContents, "test/near"), Box({300, -64, -64}, {364, 64, 64})},
+                {0, 0, 0}));
     TraceResult r{1, Vec3(0, 0, 0)};
     s.world.CheckNode(0, {0, 0, 0}, {500, 0, 0}, r);
     EXPECT_NEAR(r.fraction, c.fraction, 1e-5f);
@@ -182,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](World& w) { w.nodes[0].children[0] = w.nodes[0].children[1] = w.nodeCount + 7; },
                    Expect::kMisses},
         DamageCase{"ChildrenPastTheLeafs",
-                   [](World& w) { AllNodes(w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(w.leafCount + 1); }); },
+                   [](World& w) {
+                       AllNodes(w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(w.leafCount + 1); });
+                   },
                    Expect::kMisses},
         DamageCase{"ChildrenMostNegative",
                    [](World& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = INT32_MIN; }); },
@@ -200,35 +201,56 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Expect::kEither},
         DamageCase{"LeafBrushRangesRunPastTheEnd",
-                   [](World& w) { AllLeafs(w, [&](Leaf& l) { l.leafBrush = w.leafBrushCount - 1; l.leafBrushCount = INT32_MAX; }); },
+                   [](World& w) {
+                       AllLeafs(w, [&](Leaf& l) {
+                           l.leafBrush = w.leafBrushCount - 1;
+                           l.leafBrushCount = INT32_MAX;
+                       });
+                   },
                    Expect::kEither},
         DamageCase{"LeafBrushRangesStartNegative",
-                   [](World& w) { AllLeafs(w, [&](Leaf& l) { l.leafBrush = INT32_MIN; l.leafBrushCount = INT32_MAX; }); },
+                   [](World& w) {
+                       AllLeafs(w, [&](Leaf& l) {
+                           l.leafBrush = INT32_MIN;
+                           l.leafBrushCount = INT32_MAX;
+                       });
+                   },
                    Expect::kEither},
         // Every leaf lists every brush: still one bounded walk.
         DamageCase{"LeafsShareOneRange",
-                   [](World& w) { AllLeafs(w, [&](Leaf& l) { l.leafBrush = 0; l.leafBrushCount = w.leafBrushCount; }); },
+                   [](World& w) {
+                       AllLeafs(w, [&](Leaf& l) {
+                           l.leafBrush = 0;
+                           l.leafBrushCount = w.leafBrushCount;
+                       });
+                   },
                    Expect::kEither},
         DamageCase{"LeafBrushesPastTheBrushes",
-                   [](World& w) { for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = w.brushCount + i; },
+                   [](World& w) {
+                       for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = w.brushCount + i;
+                   },
                    Expect::kMisses},
         DamageCase{"LeafBrushesNegative",
-                   [](World& w) { for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = -1 - i; },
+                   [](World& w) {
+                       for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = -1 - i;
+                   },
                    Expect::kMisses},
         DamageCase{"SideRangesPastTheEnd",
                    [](World& w) { AllBrushes(w, [&](Brush& b) { b.brushSideCount = w.brushSideCount; }); },
                    Expect::kMisses},
-        DamageCase{"SideRangesNegative",
-                   [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSide = -3; }); }, Expect::kMisses},
-        DamageCase{"SideCountsHuge",
-                   [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSideCount = INT32_MAX; }); }, Expect::kMisses},
+        DamageCase{"SideRangesNegative", [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSide = -3; }); },
+                   Expect::kMisses},
+        DamageCase{"SideCountsHuge", [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSideCount = INT32_MAX; }); },
+                   Expect::kMisses},
         DamageCase{"SidePlanesPastTheEnd",
-                   [](World& w) { for (int32_t i = 0; i < w.brushSideCount; ++i) w.brushSides[i].plane = w.planeCount + i; },
+                   [](World& w) {
+                       for (int32_t i = 0; i < w.brushSideCount; ++i) w.brushSides[i].plane = w.planeCount + i;
+                   },
                    Expect::kMisses},
         DamageCase{"BrushTexturesPastTheEnd",
                    [](World& w) { AllBrushes(w, [&](Brush& b) { b.texture = w.materialCount; }); }, Expect::kMisses},
-        DamageCase{"BrushTexturesNegative",
-                   [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); }, Expect::kMisses}),
+        DamageCase{"BrushTexturesNegative", [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); },
+                   Expect::kMisses}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 // A leaf whose 20000 brush entries all name one solid brush of 20000 sides,

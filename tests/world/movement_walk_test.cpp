@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, RestOnFloor,
 
 struct SlideCase {
     const char* name;
-    Vec3 wallNormal;       // horizontal; the wall's face is 232 units from the origin
+    Vec3 wallNormal;  // horizontal; the wall's face is 232 units from the origin
     Vec3 wallMin, wallMax;
-    Vec3 motion;           // this frame's motion, into the wall at an angle
+    Vec3 motion;  // this frame's motion, into the wall at an angle
 };
 
 void PrintTo(const SlideCase& c, std::ostream* os) {
@@ -122,11 +122,10 @@ TEST_P(WallSlide, RemainderSlidesAlongTheWallAndEndsSlightlyOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Angles, WallSlide,
-    ::testing::Values(
-        SlideCase{"Diagonal", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {4, 0, -4}},
-        SlideCase{"Steep", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {1, 0, -5}},
-        SlideCase{"Shallow", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {-5, 0, -3.5f}},
-        SlideCase{"FacingMinusX", {-1, 0, 0}, {232, 0, -1024}, {264, 300, 1024}, {4.5f, 0, 2}}),
+    ::testing::Values(SlideCase{"Diagonal", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {4, 0, -4}},
+                      SlideCase{"Steep", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {1, 0, -5}},
+                      SlideCase{"Shallow", {0, 0, 1}, {-1024, 0, -264}, {1024, 300, -232}, {-5, 0, -3.5f}},
+                      SlideCase{"FacingMinusX", {-1, 0, 0}, {232, 0, -1024}, {264, 300, 1024}, {4.5f, 0, 2}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 // Walking into a wall at an angle for many frames keeps sliding along it and
@@ -348,8 +347,8 @@ TEST_P(WallContents, OnlySolidContentBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, WallContents,
-                         ::testing::Values(ContentsCase{0x1, true}, ContentsCase{0x21, true},
-                                           ContentsCase{0x20, false}, ContentsCase{0, false}),
+                         ::testing::Values(ContentsCase{0x1, true}, ContentsCase{0x21, true}, ContentsCase{0x20, false},
+                                           ContentsCase{0, false}),
                          [](const auto& instance) { return "Contents" + std::to_string(instance.param.contents); });
 
 // ---------------------------------------------------------------- frame time 0

@@ -130,7 +130,8 @@ TEST_P(OtherStyle, LoadsDrawsTheRunsAndWalks) {
     for (int i = 0; i < 600; ++i) {
         s.Frame(16, kActionForward | (i / 100 % 2 ? kActionStrafeLeft : 0u));
         if (i % 50 == 0) s.camera.yaw += 0.9f;
-        ASSERT_FALSE(movetest::InsideSolid(s.world, s.camera.position)) << i << " " << movetest::Text(s.camera.position);
+        ASSERT_FALSE(movetest::InsideSolid(s.world, s.camera.position))
+            << i << " " << movetest::Text(s.camera.position);
     }
 }
 

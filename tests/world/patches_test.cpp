@@ -126,7 +126,8 @@ TEST(PatchTessellation, FlatPieceLiesOnTheGridWithExactCorners) {
                     corner[cy][cx] = true;
     }
     for (int cy = 0; cy < 2; ++cy)
-        for (int cx = 0; cx < 2; ++cx) EXPECT_TRUE(corner[cy][cx]) << "corner (" << cx << ", " << cy << ") reproduced exactly";
+        for (int cx = 0; cx < 2; ++cx)
+            EXPECT_TRUE(corner[cy][cx]) << "corner (" << cx << ", " << cy << ") reproduced exactly";
 
     // The first cell: (0,0) (0,1/6) (1/6,0), then (1/6,1/6) (1/6,0) (0,1/6).
     const float s = 64.0f / 6;

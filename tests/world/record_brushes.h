@@ -28,8 +28,8 @@ inline Vec3 ToFile(const Vec3& w) { return Vec3(w.x, -w.z, w.y); }
 
 // The six sides of a box given by its World-frame corners.
 inline Brush BoxSides(const Vec3& min, const Vec3& max) {
-    return {{{1, 0, 0}, max.x}, {{-1, 0, 0}, -min.x}, {{0, 1, 0}, max.y},
-            {{0, -1, 0}, -min.y}, {{0, 0, 1}, max.z}, {{0, 0, -1}, -min.z}};
+    return {{{1, 0, 0}, max.x},   {{-1, 0, 0}, -min.x}, {{0, 1, 0}, max.y},
+            {{0, -1, 0}, -min.y}, {{0, 0, 1}, max.z},   {{0, 0, -1}, -min.z}};
 }
 
 // A ramp rising along +x at the given angle (degrees) from x = x0 at floor
@@ -38,8 +38,8 @@ inline Brush BoxSides(const Vec3& min, const Vec3& max) {
 inline Brush Ramp(float degrees, float x0, float top, float x1, float halfWidth) {
     const float a = degrees * 3.14159265f / 180.0f;
     const Vec3 n(-std::sin(a), std::cos(a), 0);  // up the slope, facing -x
-    return {{n, Dot(n, Vec3(x0, 0, 0))}, {{0, -1, 0}, 0.0f}, {{1, 0, 0}, x1},
-            {{0, 1, 0}, top}, {{0, 0, 1}, halfWidth}, {{0, 0, -1}, halfWidth}};
+    return {{n, Dot(n, Vec3(x0, 0, 0))}, {{0, -1, 0}, 0.0f},     {{1, 0, 0}, x1}, {{0, 1, 0}, top},
+            {{0, 0, 1}, halfWidth},      {{0, 0, -1}, halfWidth}};
 }
 
 inline int32_t AddSide(mapc::BspFile& f, const Side& s, int32_t texture) {

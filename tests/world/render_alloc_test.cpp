@@ -100,9 +100,8 @@ TEST_F(RenderAllocTest, FramesOfAMapWithEveryKindOfFace) {
 }
 
 TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
-    const mapc::BspFile file = effects::Scene([this](const std::string& path, const std::string& bytes) {
-        dir.Write(path, bytes);
-    });
+    const mapc::BspFile file =
+        effects::Scene([this](const std::string& path, const std::string& bytes) { dir.Write(path, bytes); });
     ASSERT_TRUE(LoadRecords(file));
     ASSERT_NE(world.sky, nullptr);
     ASSERT_NE(world.fog, nullptr);
@@ -113,9 +112,9 @@ TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
         for (const Vec3& at : {FromFile(512, 200, 64), FromFile(512, 800, 100), FromFile(200, 700, 300)}) {
             for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
                 for (float pitch : {0.2f, -1.2f}) {
-                    SCOPED_TRACE(std::string(buffers ? "from the buffers, " : "face by face, ") +
-                                 std::to_string(at.x) + " " + std::to_string(at.z) + " yaw " + std::to_string(yaw) +
-                                 " pitch " + std::to_string(pitch));
+                    SCOPED_TRACE(std::string(buffers ? "from the buffers, " : "face by face, ") + std::to_string(at.x) +
+                                 " " + std::to_string(at.z) + " yaw " + std::to_string(yaw) + " pitch " +
+                                 std::to_string(pitch));
                     Look(at, pitch, yaw);
                     EXPECT_EQ(Count(30), 0);
                     EXPECT_GT(world.statFaces, 0);

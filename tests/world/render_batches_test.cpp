@@ -127,9 +127,11 @@ TEST_F(BatchTest, TranslucentFacesKeepTheirOrderWhenDrawnTogether) {
         const int32_t red = f.AddTexture("test/redglass", 0, 1);
         const int32_t blue = f.AddTexture("test/blueglass", 0, 1);
         std::vector<int32_t> panes;
-        const std::vector<int32_t> order = blueLast ? std::vector<int32_t>{red, red, blue} : std::vector<int32_t>{blue, red, red};
+        const std::vector<int32_t> order =
+            blueLast ? std::vector<int32_t>{red, red, blue} : std::vector<int32_t>{blue, red, red};
         for (size_t k = 0; k < order.size(); ++k)
-            panes.push_back(AddQuad(f, {300.0f - 50.0f * static_cast<float>(k), 100, order[k], true, 20.0f * static_cast<float>(k)}));
+            panes.push_back(AddQuad(
+                f, {300.0f - 50.0f * static_cast<float>(k), 100, order[k], true, 20.0f * static_cast<float>(k)}));
         const int32_t back = AddQuad(f, {600, 2000, wall});
         FinishRecordMap(f, {back, panes[2], panes[1], panes[0]}, {});
         ASSERT_TRUE(LoadRecords(f));
@@ -178,7 +180,8 @@ TEST_F(BatchTest, CoplanarFacesShowTheOrderOfTheDrawing) {
         float depth[2];
         for (bool buffers : {false, true}) {
             FrameBy(buffers);
-            ExpectNear(Pixel(), buffers ? c.fromBuffers : c.faceByFace, 2, buffers ? "from the buffers" : "face by face");
+            ExpectNear(Pixel(), buffers ? c.fromBuffers : c.faceByFace, 2,
+                       buffers ? "from the buffers" : "face by face");
             depth[buffers ? 1 : 0] = Depth();
         }
         EXPECT_EQ(depth[0], depth[1]);

@@ -134,8 +134,8 @@ TEST_F(DirectiveTest, AlphaTestCutsHolesInAGrate) {
         desc.textureSizes["test/grate"] = {256, 256};
         // Culled from behind: through a hole the panel's other side would
         // show the image mirrored.
-        ASSERT_TRUE(Load("test/grate\n{\ncull back\n{\nmap textures/grate.tga\n" + std::string(c.test) + "\n}\n}\n",
-                         desc));
+        ASSERT_TRUE(
+            Load("test/grate\n{\ncull back\n{\nmap textures/grate.tga\n" + std::string(c.test) + "\n}\n}\n", desc));
         for (float x : {64.0f, 192.0f}) {
             LookFrom(x, 64, 128);
             OneFrame();
@@ -235,7 +235,8 @@ TEST_F(DirectiveTest, DepthFuncEqualDrawsOnlyOverTheSameSurface) {
     } cases[] = {{"depthFunc equal", kBlack}, {"depthFunc lequal", kRed}, {"", kRed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.test);
-        ASSERT_TRUE(Load("test/fx\n{\n{\nmap textures/red.tga\n" + std::string(c.test) + "\n}\n}\n", RoomDesc("test/fx")));
+        ASSERT_TRUE(
+            Load("test/fx\n{\n{\nmap textures/red.tga\n" + std::string(c.test) + "\n}\n}\n", RoomDesc("test/fx")));
         LookFrom(256, 64, 128);
         OneFrame();
         ExpectNear(Pixel(), c.expected, 3, "centre");
@@ -253,7 +254,8 @@ TEST_F(DirectiveTest, StageWithAMissingImageIsDroppedNotWhite) {
         const char* body;
         Rgb expected;
     } cases[] = {
-        {"missing image over a red stage", "{\nmap textures/red.tga\n}\n{\nmap textures/none.tga\nblendfunc add\n}", kRed},
+        {"missing image over a red stage", "{\nmap textures/red.tga\n}\n{\nmap textures/none.tga\nblendfunc add\n}",
+         kRed},
         {"every stage missing: drawn as unbound", "{\nmap textures/none.tga\n}", kGrey},
         {"animMap with a missing frame", "{\nanimMap 1 textures/red.tga textures/none.tga\n}", kGrey},
         {"white stays white", "{\nmap $whiteimage\n}", kWhite},
@@ -273,8 +275,9 @@ TEST_F(DirectiveTest, DetailStagesAreLeftOutWhereTheSettingSaysSo) {
     for (bool draw : {true, false}) {
         SCOPED_TRACE(draw ? "detail drawn" : "detail left out");
         world.drawDetail = draw;
-        ASSERT_TRUE(Load("test/fx\n{\n{\nmap textures/red.tga\n}\n{\nmap textures/blue.tga\nblendfunc add\ndetail\n}\n}\n",
-                         RoomDesc("test/fx")));
+        ASSERT_TRUE(
+            Load("test/fx\n{\n{\nmap textures/red.tga\n}\n{\nmap textures/blue.tga\nblendfunc add\ndetail\n}\n}\n",
+                 RoomDesc("test/fx")));
         LookFrom(256, 64, 128);
         OneFrame();
         ExpectNear(Pixel(), draw ? Rgb{255, 0, 255} : kRed, 3, "centre");
@@ -306,10 +309,10 @@ TEST_F(DirectiveTest, AutospriteQuadFacesTheCameraFromEveryDirection) {
     };
     for (const Case& c : cases) {
         mapc::MapDesc desc = RoomDesc();
-        desc.meshes.push_back(QuadMesh("test/sprite", {256, 300, 160}, {256, 364, 160}, {256, 364, 96}, {256, 300, 96}));
-        ASSERT_TRUE(Load("test/sprite\n{\n" + std::string(c.shader) +
-                             "\n{\nmap $whiteimage\nrgbGen const ( 0 1 0 )\n}\n}\n",
-                         desc));
+        desc.meshes.push_back(
+            QuadMesh("test/sprite", {256, 300, 160}, {256, 364, 160}, {256, 364, 96}, {256, 300, 96}));
+        ASSERT_TRUE(Load(
+            "test/sprite\n{\n" + std::string(c.shader) + "\n{\nmap $whiteimage\nrgbGen const ( 0 1 0 )\n}\n}\n", desc));
         for (const View& v : views) {
             SCOPED_TRACE(std::string(c.shader) + ", " + v.label);
             LookFrom(v.x, v.y, 128, v.yaw);
@@ -335,8 +338,9 @@ TEST_F(DirectiveTest, Autosprite2TurnsAboutTheLongAxis) {
     // turned about its upright axis it shows 16 wide and 128 tall.
     mapc::MapDesc desc = RoomDesc();
     desc.meshes.push_back(QuadMesh("test/beam", {256, 324, 192}, {256, 340, 192}, {256, 340, 64}, {256, 324, 64}));
-    ASSERT_TRUE(Load("test/beam\n{\ndeformVertexes autosprite2\ncull back\n{\nmap $whiteimage\nrgbGen const ( 0 1 0 )\n}\n}\n",
-                     desc));
+    ASSERT_TRUE(
+        Load("test/beam\n{\ndeformVertexes autosprite2\ncull back\n{\nmap $whiteimage\nrgbGen const ( 0 1 0 )\n}\n}\n",
+             desc));
     for (float y : {100.0f, 200.0f}) {
         SCOPED_TRACE(y);
         LookFrom(256, y, 128);
@@ -401,9 +405,9 @@ TEST_F(DirectiveTest, SortOrderDecidesWhichTranslucentFaceDrawsLast) {
         {"sort nearest", "sort seeThrough", kRed},
         {"sort seeThrough", "sort nearest", kGreen},
         {"sort 7", "sort 6", kRed},
-        {"", "sort banner", kRed},     // "trans" without sort: additive, after banner
+        {"", "sort banner", kRed},  // "trans" without sort: additive, after banner
         {"", "sort 16", kGreen},
-        {"", "", kGreen},              // one key: face order
+        {"", "", kGreen},  // one key: face order
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.nearSort) + " / " + c.farSort);
@@ -411,10 +415,11 @@ TEST_F(DirectiveTest, SortOrderDecidesWhichTranslucentFaceDrawsLast) {
         desc.meshes.push_back(QuadMesh("test/near", {192, 200, 192}, {320, 200, 192}, {320, 200, 64}, {192, 200, 64}));
         desc.meshes.push_back(QuadMesh("test/far", {192, 300, 192}, {320, 300, 192}, {320, 300, 64}, {192, 300, 64}));
         auto shader = [](const char* name, const char* sort, const char* color) {
-            return std::string(name) + "\n{\nsurfaceparm trans\n" + sort + "\n{\nmap $whiteimage\nrgbGen const " + color +
-                   "\nblendfunc GL_ONE GL_ZERO\n}\n}\n";
+            return std::string(name) + "\n{\nsurfaceparm trans\n" + sort + "\n{\nmap $whiteimage\nrgbGen const " +
+                   color + "\nblendfunc GL_ONE GL_ZERO\n}\n}\n";
         };
-        ASSERT_TRUE(Load(shader("test/near", c.nearSort, "( 1 0 0 )") + shader("test/far", c.farSort, "( 0 1 0 )"), desc));
+        ASSERT_TRUE(
+            Load(shader("test/near", c.nearSort, "( 1 0 0 )") + shader("test/far", c.farSort, "( 0 1 0 )"), desc));
         LookFrom(256, 64, 128);
         OneFrame();
         ExpectNear(Pixel(), c.expected, 3, "centre");
@@ -549,18 +554,18 @@ TEST_F(DirectiveTest, FogDarkensWithTheDepthSeenThroughIt) {
 TEST(FogVolumes, LengthInsideABox) {
     FogVolumes::Volume v;
     // The box 0 <= x, y, z <= 10 as six planes with the inside behind them.
-    v.planes = {Plane(1, 0, 0, -10), Plane(-1, 0, 0, 0), Plane(0, 1, 0, -10),
+    v.planes = {Plane(1, 0, 0, -10), Plane(-1, 0, 0, 0),  Plane(0, 1, 0, -10),
                 Plane(0, -1, 0, 0),  Plane(0, 0, 1, -10), Plane(0, 0, -1, 0)};
     struct Case {
         Vec3 a, b;
         float length;
     } cases[] = {
-        {{5, 5, 5}, {5, 5, 8}, 3},       // inside
-        {{5, 5, -5}, {5, 5, 5}, 5},      // entering
-        {{5, 5, -5}, {5, 5, 20}, 10},    // through
-        {{20, 5, 5}, {30, 5, 5}, 0},     // beside
+        {{5, 5, 5}, {5, 5, 8}, 3},                         // inside
+        {{5, 5, -5}, {5, 5, 5}, 5},                        // entering
+        {{5, 5, -5}, {5, 5, 20}, 10},                      // through
+        {{20, 5, 5}, {30, 5, 5}, 0},                       // beside
         {{-5, -5, 5}, {15, 15, 5}, 10 * std::sqrt(2.0f)},  // corner to corner
-        {{-5, 5, 5}, {5, 20, 5}, 0},     // passes by the corner
+        {{-5, 5, 5}, {5, 20, 5}, 0},                       // passes by the corner
     };
     for (const Case& c : cases)
         EXPECT_NEAR(FogVolumes::LengthInside(v, c.a, c.b), c.length, 1e-3f)

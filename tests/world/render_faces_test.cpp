@@ -119,7 +119,8 @@ TEST_F(RenderTest, FaceListedSeveralTimesIsDrawnOnce) {
             Frame(16);
             // Each bad entry once, however many frames show its leaf.
             std::string expectedLog;
-            for (int k = 0; k < (frame == 0 ? c.badEntries : 0); ++k) expectedLog += "\n[World::RenderLeaf] idx is invalid";
+            for (int k = 0; k < (frame == 0 ? c.badEntries : 0); ++k)
+                expectedLog += "\n[World::RenderLeaf] idx is invalid";
             EXPECT_EQ(cap.Text(), expectedLog);
             EXPECT_EQ(world.statFaces, c.faces);
             EXPECT_EQ(world.statTriangles, 2 * c.faces);

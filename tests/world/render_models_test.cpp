@@ -84,7 +84,8 @@ TEST_F(RenderTest, MergedPolygonDrawsItsIndexRunAndNothingOutsideIt) {
 // square of the billboard's size, drawn with its additive shader over what
 // is behind it.
 TEST_F(RenderTest, BillboardFacesTheEyeFromWhereverItIsSeen) {
-    dir.Write("scripts/test.shader", "test/flare\n{\n{\nmap $whiteimage\nrgbGen wave sin 0.25 0 0 0\nblendfunc add\n}\n}\n");
+    dir.Write("scripts/test.shader",
+              "test/flare\n{\n{\nmap $whiteimage\nrgbGen wave sin 0.25 0 0 0\nblendfunc add\n}\n}\n");
     dir.Write("test/red.tga", SolidTga({128, 0, 0}));
     mapc::BspFile f;
     f.AddTexture("test/red", 0, 1);

@@ -161,17 +161,17 @@ inline mapc::MapDesc Room(Vec3 lo, Vec3 hi, const std::string& walls, const std:
         br.texture = tex;
         d.brushes.push_back(br);
     };
-    box({lo.x - t, lo.y - t, lo.z - t}, {hi.x + t, hi.y + t, lo.z}, walls);          // floor
-    box({lo.x - t, lo.y - t, hi.z}, {hi.x + t, hi.y + t, hi.z + t}, walls);          // ceiling
-    box({lo.x - t, lo.y - t, lo.z}, {lo.x, hi.y + t, hi.z}, walls);                  // x = lo
-    box({hi.x, lo.y - t, lo.z}, {hi.x + t, hi.y + t, hi.z}, walls);                  // x = hi
-    box({lo.x, lo.y - t, lo.z}, {hi.x, lo.y, hi.z}, walls);                          // behind
-    box({lo.x, hi.y, lo.z}, {hi.x, hi.y + t, hi.z}, ahead);                          // ahead
+    box({lo.x - t, lo.y - t, lo.z - t}, {hi.x + t, hi.y + t, lo.z}, walls);  // floor
+    box({lo.x - t, lo.y - t, hi.z}, {hi.x + t, hi.y + t, hi.z + t}, walls);  // ceiling
+    box({lo.x - t, lo.y - t, lo.z}, {lo.x, hi.y + t, hi.z}, walls);          // x = lo
+    box({hi.x, lo.y - t, lo.z}, {hi.x + t, hi.y + t, hi.z}, walls);          // x = hi
+    box({lo.x, lo.y - t, lo.z}, {hi.x, lo.y, hi.z}, walls);                  // behind
+    box({lo.x, hi.y, lo.z}, {hi.x, hi.y + t, hi.z}, ahead);                  // ahead
     mapc::Entity start;
     const Vec3 c = (lo + hi) * 0.5f;
-    start.keys = {{"classname", "info_player_start"},
-                  {"origin", std::to_string(int(c.x)) + " " + std::to_string(int(lo.y + 32)) + " " +
-                                 std::to_string(int(c.z))}};
+    start.keys = {
+        {"classname", "info_player_start"},
+        {"origin", std::to_string(int(c.x)) + " " + std::to_string(int(lo.y + 32)) + " " + std::to_string(int(c.z))}};
     d.entities.push_back(start);
     d.ambient = 1.0f;  // full light: a texture shows at its loaded brightness
     return d;

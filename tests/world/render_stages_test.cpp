@@ -126,10 +126,8 @@ TEST_F(RenderTest, ShaderCullDirectiveAgainstTheWorldsWinding) {
         bool drawn;
     } cases[] = {
         {"test/default", false, true},  // no cull directive: both sides
-        {"test/none", false, true},
-        {"test/disable", false, true},
-        {"test/back", false, false},
-        {"test/back", true, true},
+        {"test/none", false, true},    {"test/disable", false, true},
+        {"test/back", false, false},   {"test/back", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shader) + (c.frontFacing ? " front" : " back"));

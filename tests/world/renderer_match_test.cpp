@@ -156,7 +156,8 @@ protected:
     // from the given points, looking four ways.
     void CompareViews(const char* map, std::vector<Vec3> eyes = {}) {
         if (eyes.empty())
-            for (const SpawnPoint& spawn : world.spawnPoints) eyes.push_back(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0));
+            for (const SpawnPoint& spawn : world.spawnPoints)
+                eyes.push_back(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0));
         ASSERT_FALSE(eyes.empty());
         int64_t differing = 0, ambiguous = 0, pixels = 0;
         for (const Vec3& eye : eyes) {
@@ -174,7 +175,8 @@ protected:
                 EXPECT_TRUE(fromBuffers.deferred == faceByFace.deferred);
                 EXPECT_GT(faceByFace.faces, 0);
                 int64_t depths = 0;
-                for (size_t p = 0; p < faceByFace.depth.size(); ++p) depths += faceByFace.depth[p] != fromBuffers.depth[p];
+                for (size_t p = 0; p < faceByFace.depth.size(); ++p)
+                    depths += faceByFace.depth[p] != fromBuffers.depth[p];
                 EXPECT_EQ(depths, 0) << "pixels of another depth";
 
                 const std::vector<uint8_t> last = Identities(true);
@@ -188,7 +190,6 @@ protected:
                     if (std::equal(a, a + 3, b)) continue;
                     ++differing;
                     unexplained += !twoFaces;
-
                 }
                 EXPECT_EQ(unexplained, 0) << "pixels that differ where one face alone meets the depth";
                 pixels += static_cast<int64_t>(faceByFace.depth.size());
@@ -212,9 +213,8 @@ TEST_F(RendererMatchTest, DefaultMap) {
 // one by one, alpha and depth tests, polygon offset, sort orders, the sky
 // and fog, from outside the fog and from inside it.
 TEST_F(RendererMatchTest, MapOfEveryShaderEffect) {
-    ASSERT_TRUE(LoadRecords(effects::Scene([this](const std::string& path, const std::string& bytes) {
-        dir.Write(path, bytes);
-    })));
+    ASSERT_TRUE(LoadRecords(
+        effects::Scene([this](const std::string& path, const std::string& bytes) { dir.Write(path, bytes); })));
     ASSERT_TRUE(world.DrawsFromBuffers());
     ASSERT_NE(world.sky, nullptr);
     ASSERT_NE(world.fog, nullptr);

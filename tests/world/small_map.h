@@ -54,7 +54,8 @@ inline bsp::Node NodeRec(int32_t plane, int32_t front, int32_t back) {
     return n;
 }
 
-inline bsp::Leaf LeafRec(int32_t cluster, int32_t firstFace, int32_t faceCount, int32_t firstBrush, int32_t brushCount) {
+inline bsp::Leaf LeafRec(int32_t cluster, int32_t firstFace, int32_t faceCount, int32_t firstBrush,
+                         int32_t brushCount) {
     bsp::Leaf l{};
     l.cluster = cluster;
     l.mins[0] = l.mins[1] = l.mins[2] = -64;

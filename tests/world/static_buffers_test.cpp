@@ -47,11 +47,13 @@ protected:
         };
         // 0: a fan of five corners on a circle.
         int32_t first = f.Count<bsp::Vertex>(bsp::kVertices);
-        for (int k = 0; k < 5; ++k) f.AddVertex(Flat(0.3f * std::cos(k * 1.2f) - 0.5f, 0.3f * std::sin(k * 1.2f) + 0.5f));
+        for (int k = 0; k < 5; ++k)
+            f.AddVertex(Flat(0.3f * std::cos(k * 1.2f) - 0.5f, 0.3f * std::sin(k * 1.2f) + 0.5f));
         f.AddFace(face(1, first, 5));
         // 1: five corners in no fan order, drawn by a run of seven indices.
         first = f.Count<bsp::Vertex>(bsp::kVertices);
-        for (int k = 0; k < 5; ++k) f.AddVertex(Flat(0.3f * std::cos(k * 2.4f) + 0.5f, 0.3f * std::sin(k * 2.4f) + 0.5f));
+        for (int k = 0; k < 5; ++k)
+            f.AddVertex(Flat(0.3f * std::cos(k * 2.4f) + 0.5f, 0.3f * std::sin(k * 2.4f) + 0.5f));
         int32_t run = f.Count<int32_t>(bsp::kMeshVerts);
         for (int32_t i : {0, 2, 4, 4, 1, 3, 0}) f.AddMeshVert(i);
         bsp::FaceRecord merged = face(1, first, 5);

@@ -78,10 +78,11 @@ TEST_F(TextureFiles, NamesFindTheirPicturesInTheGameDataInFrontFirst) {
     dir.Write("game/t/b.png", Png(30, 30, 30));
     dir.Write("game/t/e.tga", Tga(40, 40, 40));
     dir.Write("game/t/e.png", Png(50, 50, 50));
-    dir.Write("game/pak.zip",
-              Build({Deflated("t/a.jpg", Jpeg(60, 60, 60)), Deflated("t/c.jpg", Jpeg(70, 70, 70)),
-                     Deflated("t/st.png", Png(80, 80, 80)),
-                     Deflated("scripts/s.shader", "t/s\n{\n\tskyParms env/sky 512 -\n\t{\n\t\tmap t/st.tga\n\t}\n}\n")}));
+    dir.Write(
+        "game/pak.zip",
+        Build({Deflated("t/a.jpg", Jpeg(60, 60, 60)), Deflated("t/c.jpg", Jpeg(70, 70, 70)),
+               Deflated("t/st.png", Png(80, 80, 80)),
+               Deflated("scripts/s.shader", "t/s\n{\n\tskyParms env/sky 512 -\n\t{\n\t\tmap t/st.tga\n\t}\n}\n")}));
     for (const char* side : {"lf", "rt", "up", "dn", "ft", "bk"})
         dir.Write(std::string("game/env/sky_") + side + ".jpg", Jpeg(90, 90, 90));
     mapc::BspFile f = maptest::SmallMap();

@@ -70,8 +70,8 @@ TEST_F(TreeTest, EffectNamesAreListedInLumpOrder) {
     ASSERT_TRUE(Load(f, &log));
     EXPECT_EQ(log,
               "\nOBSELETE : This file contains shaders, here the list : "
-              "\n - fx/fog\n - fx/water\n - " + std::string(63, 'n') +
-              "\n[World::Load] map \"m.bsp\" successfully loaded");
+              "\n - fx/fog\n - fx/water\n - " +
+                  std::string(63, 'n') + "\n[World::Load] map \"m.bsp\" successfully loaded");
     EXPECT_EQ(world.hshaderCount, 3);
     std::string quiet;
     ASSERT_TRUE(Load(maptest::SmallMap(), &quiet));
@@ -91,9 +91,9 @@ TEST_F(VisibilityTest, RowsDecideWhatEachClusterSees) {
         bool visible;
     };
     const Case cases[] = {
-        {0, 0, true},  {0, 1, false}, {0, 2, true},   {1, 0, false}, {1, 1, true},  {1, 2, false},
-        {2, 0, true},  {2, 1, true},  {2, 2, true},   {-1, 1, true}, {1, -1, true},  // no cluster: seen, sees all
-        {3, 1, true},  {1, 3, true},  {1 << 30, 1, true}, {1, 1 << 30, true},         // beyond the rows
+        {0, 0, true}, {0, 1, false}, {0, 2, true},       {1, 0, false},      {1, 1, true},  {1, 2, false},
+        {2, 0, true}, {2, 1, true},  {2, 2, true},       {-1, 1, true},      {1, -1, true},  // no cluster: seen, sees all
+        {3, 1, true}, {1, 3, true},  {1 << 30, 1, true}, {1, 1 << 30, true},                 // beyond the rows
     };
     for (const Case& c : cases) EXPECT_EQ(world.IsClusterVisible(c.from, c.to), c.visible) << c.from << " -> " << c.to;
 }

@@ -80,11 +80,16 @@ struct ReaderLump {
     uint32_t recordSize;
 };
 constexpr ReaderLump kReaderLumps[] = {
-    {bsp::kVertices, "World::LoadVerts", 44},      {bsp::kMeshVerts, "World::LoadMeshVertIdx", 4},
-    {bsp::kFaces, "World::LoadFaces", 104},        {bsp::kPlanes, "World::LoadPlanes", 16},
-    {bsp::kNodes, "World::LoadNodes", 36},         {bsp::kLeafs, "World::LoadLeafs", 48},
-    {bsp::kLeafFaces, "World::LoadLeafFaces", 4},  {bsp::kBrushes, "World::LoadBrushes", 12},
-    {bsp::kBrushSides, "World::LoadBrushSides", 8}, {bsp::kLeafBrushes, "World::LoadLeafBrushes", 4},
+    {bsp::kVertices, "World::LoadVerts", 44},
+    {bsp::kMeshVerts, "World::LoadMeshVertIdx", 4},
+    {bsp::kFaces, "World::LoadFaces", 104},
+    {bsp::kPlanes, "World::LoadPlanes", 16},
+    {bsp::kNodes, "World::LoadNodes", 36},
+    {bsp::kLeafs, "World::LoadLeafs", 48},
+    {bsp::kLeafFaces, "World::LoadLeafFaces", 4},
+    {bsp::kBrushes, "World::LoadBrushes", 12},
+    {bsp::kBrushSides, "World::LoadBrushSides", 8},
+    {bsp::kLeafBrushes, "World::LoadLeafBrushes", 4},
     {bsp::kEffects, "LoadHShaders", 72},
 };
 
@@ -106,7 +111,7 @@ TEST_F(ReaderTest, LumpOutsideTheFileFailsBeforeAllocating) {
     // size alone; -4 reads as 4294967292 bytes.
     struct Shape {
         const char* what;
-        bool offset;    // override the offset (else the length)
+        bool offset;  // override the offset (else the length)
         int32_t value;
     };
     const Shape shapes[] = {
@@ -125,7 +130,8 @@ TEST_F(ReaderTest, LumpOutsideTheFileFailsBeforeAllocating) {
                 f.lengthOverride[r.lump] = s.value;
             std::string log;
             EXPECT_FALSE(Load(f, &log)) << r.op << ", " << s.what;
-            EXPECT_EQ(log, FailedLoad(std::string("[") + r.op + "] Memory allocation failed")) << r.op << ", " << s.what;
+            EXPECT_EQ(log, FailedLoad(std::string("[") + r.op + "] Memory allocation failed"))
+                << r.op << ", " << s.what;
         }
     }
 }
@@ -151,9 +157,9 @@ TEST_F(ReaderTest, PartialRecordsAreIgnored) {
         f.lumps[r.lump].resize(f.lumps[r.lump].size() + r.recordSize - 1, 0x7F);
         std::string log;
         EXPECT_TRUE(Load(f, &log)) << r.op << log;
-        const int32_t counts[] = {world.vertexCount, world.meshVertIdxCount, world.faceCount, world.planeCount,
-                                  world.nodeCount,   world.leafCount,        world.leafFaceCount, world.brushCount,
-                                  world.brushSideCount, world.leafBrushCount, world.hshaderCount};
+        const int32_t counts[] = {world.vertexCount,    world.meshVertIdxCount, world.faceCount,     world.planeCount,
+                                  world.nodeCount,      world.leafCount,        world.leafFaceCount, world.brushCount,
+                                  world.brushSideCount, world.leafBrushCount,   world.hshaderCount};
         EXPECT_EQ(counts[&r - kReaderLumps], whole) << r.op;
     }
 }
@@ -229,12 +235,12 @@ TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
     std::string log;
     ASSERT_FALSE(Load(broken, &log));
     EXPECT_EQ(log, FailedLoad("[World::LoadLeafBrushes] Invalid number"));
-    const int32_t counts[] = {world.vertexCount, world.patchVertexCount, world.meshVertIdxCount, world.materialCount,
-                              world.lightmapCount, world.leafCount, world.leafFaceCount, world.planeCount,
-                              world.nodeCount, world.leafBrushCount, world.brushCount, world.brushSideCount,
-                              world.hshaderCount, world.faceCount, world.meshCount, world.polygonCount,
-                              world.patchCount, world.billboardCount, world.visClusterCount,
-                              world.visBytesPerCluster};
+    const int32_t counts[] = {
+        world.vertexCount,   world.patchVertexCount, world.meshVertIdxCount, world.materialCount,
+        world.lightmapCount, world.leafCount,        world.leafFaceCount,    world.planeCount,
+        world.nodeCount,     world.leafBrushCount,   world.brushCount,       world.brushSideCount,
+        world.hshaderCount,  world.faceCount,        world.meshCount,        world.polygonCount,
+        world.patchCount,    world.billboardCount,   world.visClusterCount,  world.visBytesPerCluster};
     for (int32_t c : counts) EXPECT_EQ(c, 0);
     EXPECT_EQ(world.animationClock, 0u);
     EXPECT_EQ(world.displayListBase, 0u);
@@ -252,7 +258,8 @@ TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
 // The map the viewer opens by default, when the build made one.
 TEST(DefaultMap, Loads) {
     const char* build = std::getenv("ORV_BUILD_DIR");
-    const std::filesystem::path data = (build ? std::filesystem::path(build) : std::filesystem::current_path()) / "data";
+    const std::filesystem::path data =
+        (build ? std::filesystem::path(build) : std::filesystem::current_path()) / "data";
     if (!std::filesystem::exists(data / "map/T8dm6.bsp")) GTEST_SKIP() << "no default map in " << data;
     ASSERT_TRUE(EnsureGlContext());
     const std::filesystem::path previous = std::filesystem::current_path();

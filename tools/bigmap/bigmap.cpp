@@ -69,7 +69,8 @@ mapc::PatchFace Screen(Vec3 c, float r, float height, const std::string& texture
     p.texture = texture;
     p.width = 5;
     p.height = 3;
-    const Vec3 ring[5] = {{c.x + r, c.y, 0}, {c.x + r, c.y + r, 0}, {c.x, c.y + r, 0}, {c.x - r, c.y + r, 0}, {c.x - r, c.y, 0}};
+    const Vec3 ring[5] = {
+        {c.x + r, c.y, 0}, {c.x + r, c.y + r, 0}, {c.x, c.y + r, 0}, {c.x - r, c.y + r, 0}, {c.x - r, c.y, 0}};
     for (int row = 0; row < 3; ++row)
         for (const Vec3& q : ring) p.points.push_back(Point(Vec3(q.x, q.y, height * static_cast<float>(row) / 2)));
     return p;
@@ -89,7 +90,10 @@ mapc::PatchFace Dome(Vec3 c, float half, float height, const std::string& textur
 mapc::MeshFace Pyramid(Vec3 c, float half, float height, const std::string& texture) {
     mapc::MeshFace m;
     m.texture = texture;
-    const Vec3 base[4] = {{c.x - half, c.y - half, 0}, {c.x + half, c.y - half, 0}, {c.x + half, c.y + half, 0}, {c.x - half, c.y + half, 0}};
+    const Vec3 base[4] = {{c.x - half, c.y - half, 0},
+                          {c.x + half, c.y - half, 0},
+                          {c.x + half, c.y + half, 0},
+                          {c.x - half, c.y + half, 0}};
     for (const Vec3& b : base) m.vertices.push_back({b});
     m.vertices.push_back({Vec3(c.x, c.y, height)});
     for (int i = 0; i < 4; ++i) m.indices.insert(m.indices.end(), {i, 4, (i + 1) % 4});
@@ -108,7 +112,9 @@ mapc::MapDesc bigmap::Describe(const mapc::GridMapOptions& o) {
     for (int i = 0; i < textures; ++i)
         (i % kPlainTextures >= kPlainTextures - 5 ? curved : solid).push_back(TextureName(i));
     Rng rng{20260611u};
-    auto pick = [&](const std::vector<std::string>& from) { return from[static_cast<size_t>(rng.Below(static_cast<int>(from.size())))]; };
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[static_cast<size_t>(rng.Below(static_cast<int>(from.size())))];
+    };
     // Every solid name on some brushes, the rest at random.
     for (size_t i = 0; i < d.brushes.size(); ++i) d.brushes[i].texture = i < solid.size() ? solid[i] : pick(solid);
     for (int i = 0; i < textures; ++i) d.textureSizes[TextureName(i)] = {128, 128};
@@ -307,12 +313,13 @@ WantedShader Wanted(int i) {
 
 // Another definition, of a name no texture of the map has.
 std::string Filler(Rng& rng, int file, int n) {
-    static const char* const kWords[] = {"panel", "trim", "grate", "pipe", "light", "floor", "wall", "rust",
+    static const char* const kWords[] = {"panel", "trim",  "grate", "pipe",  "light", "floor", "wall", "rust",
                                          "slime", "glass", "metal", "stone", "brick", "tile",  "sky",  "fog"};
-    const std::string name = "textures/filler" + bigmap::Numbered("%02d", file) + "/" + kWords[rng.Below(16)] +
-                             bigmap::Numbered("_%05d", n);
+    const std::string name =
+        "textures/filler" + bigmap::Numbered("%02d", file) + "/" + kWords[rng.Below(16)] + bigmap::Numbered("_%05d", n);
     std::string t;
-    if (rng.Below(6) == 0) t += "// " + std::string(kWords[rng.Below(16)]) + " set, revision " + std::to_string(rng.Below(40)) + "\n";
+    if (rng.Below(6) == 0)
+        t += "// " + std::string(kWords[rng.Below(16)]) + " set, revision " + std::to_string(rng.Below(40)) + "\n";
     t += name + "\n{\n";
     t += "\teditor_hint " + name + ".tga\n";
     if (rng.Below(3) == 0) t += "\tsurfaceparm nomarks\n";
@@ -326,7 +333,8 @@ std::string Filler(Rng& rng, int file, int n) {
             case 1: t += "\t\tmap $lightmap\n\t\tblendfunc GL_DST_COLOR GL_ZERO\n\t\ttcGen lightmap\n"; break;
             case 2:
                 t += "\t\tmap " + name + "_fx.tga\n\t\tblendfunc add\n\t\trgbGen wave sin " +
-                     std::to_string(rng.Below(10) / 10.0).substr(0, 3) + " 0.5 0 " + std::to_string(1 + rng.Below(4)) + "\n";
+                     std::to_string(rng.Below(10) / 10.0).substr(0, 3) + " 0.5 0 " + std::to_string(1 + rng.Below(4)) +
+                     "\n";
                 break;
             default:
                 t += "\t\tmap " + name + "_detail.tga\n\t\tblendfunc GL_DST_COLOR GL_SRC_COLOR\n\t\ttcMod scale " +
@@ -397,11 +405,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bigmap: cannot write %s\n", (out / m.path).string().c_str());
             return 1;
         }
-        std::printf("bigmap: %s: %d faces (%d polygons, %d patches, %d meshes, %d billboards), %d light-map pages, "
-                    "%d clusters, %d texture entries; compiled in %.1f s\n",
-                    (out / m.path).string().c_str(), stats.polygons + stats.patches + stats.meshes + stats.billboards,
-                    stats.polygons, stats.patches, stats.meshes, stats.billboards, stats.lightmapPages, stats.clusters,
-                    file.Count<bsp::TexInfo>(bsp::kTextures), stats.seconds);
+        std::printf(
+            "bigmap: %s: %d faces (%d polygons, %d patches, %d meshes, %d billboards), %d light-map pages, "
+            "%d clusters, %d texture entries; compiled in %.1f s\n",
+            (out / m.path).string().c_str(), stats.polygons + stats.patches + stats.meshes + stats.billboards,
+            stats.polygons, stats.patches, stats.meshes, stats.billboards, stats.lightmapPages, stats.clusters,
+            file.Count<bsp::TexInfo>(bsp::kTextures), stats.seconds);
     }
 
     // Images: the plain textures, then those of the shaders.
@@ -417,7 +426,8 @@ int main(int argc, char** argv) {
         return true;
     };
     bool ok = true;
-    for (int i = 0; i < bigmap::kPlainTextures; ++i) ok = ok && image(bigmap::PlainName(i), 256, 256, i % 4 == 3, i % 2 == 1);
+    for (int i = 0; i < bigmap::kPlainTextures; ++i)
+        ok = ok && image(bigmap::PlainName(i), 256, 256, i % 4 == 3, i % 2 == 1);
     for (int i = 0; i < bigmap::kShaderTextures; ++i)
         for (size_t k = 0; k < wanted[static_cast<size_t>(i)].images.size(); ++k)
             ok = ok && image(wanted[static_cast<size_t>(i)].images[k], k == 0 ? 256 : 128, k == 0 ? 256 : 128,

@@ -72,8 +72,7 @@ bool Parse(int argc, char** argv, Options& o, int& exitCode) {
             std::fprintf(stderr, "orv_capture: %s\n%s", error.c_str(), usage.c_str());
             exitCode = 2;
             return false;
-        case CommandLine::Result::Run:
-            break;
+        case CommandLine::Result::Run: break;
     }
     if (words.size() != 2 || words[0].empty() || words[1].empty()) {
         std::fprintf(stderr, "orv_capture: give a map and an output file\n%s", usage.c_str());
@@ -88,8 +87,8 @@ bool Parse(int argc, char** argv, Options& o, int& exitCode) {
 // What the swap hook sees of the run.
 struct Run {
     const Options* options = nullptr;
-    bool loaded = false;   // the loading frame is over
-    int frames = 0;        // frames drawn since
+    bool loaded = false;  // the loading frame is over
+    int frames = 0;       // frames drawn since
     bool captured = false;
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
@@ -171,8 +170,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool shown = g_appState == kAppRunning;
-    std::printf("%s: %s, %dx%d, frame %d of %d ms\n", out.string().c_str(),
-                shown ? "map shown" : "map failed to load", run.width, run.height, run.frames, options.ms);
+    std::printf("%s: %s, %dx%d, frame %d of %d ms\n", out.string().c_str(), shown ? "map shown" : "map failed to load",
+                run.width, run.height, run.frames, options.ms);
     if (run.timed > 0)
         std::printf("wall clock per frame: mean %.3f ms, min %.3f ms, max %.3f ms over %d frames\n",
                     run.totalMs / run.timed, run.minMs, run.maxMs, run.timed);

@@ -59,7 +59,8 @@ bool RasteriseFace(FT_Library lib, const char* path, int firstCell, Font& font) 
         FT_Done_Face(face);
         return Fail(std::string("cannot size face ") + path);
     }
-    const int baseline = static_cast<int>(std::lround(static_cast<double>(face->ascender) * pixels / face->units_per_EM));
+    const int baseline =
+        static_cast<int>(std::lround(static_cast<double>(face->ascender) * pixels / face->units_per_EM));
 
     for (int ch = kFirstChar; ch <= kLastChar; ++ch) {
         const int cell = firstCell + (ch - kFirstChar);

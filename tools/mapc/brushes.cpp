@@ -80,15 +80,15 @@ void CheckTextureName(const std::string& name, const std::string& where) {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-void CheckBrushes(const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex, const std::string& owner) {
+void CheckBrushes(const std::vector<BoxBrush>& boxes, const std::vector<ConvexBrush>& convex,
+                  const std::string& owner) {
     for (size_t i = 0; i < boxes.size(); ++i) {
         const BoxBrush& b = boxes[i];
         const std::string where = owner + Where("brush", i, b.line);
         CheckTextureName(b.texture, where);
         if (!Finite(b.min) || !Finite(b.max)) throw ErrMsg(where + ": coordinate is not a number");
         for (int a = 0; a < 3; ++a)
-            if (!(b.max[a] - b.min[a] >= 0.01f))
-                throw ErrMsg(where + ": min must be below max on every axis");
+            if (!(b.max[a] - b.min[a] >= 0.01f)) throw ErrMsg(where + ": min must be below max on every axis");
     }
     for (size_t i = 0; i < convex.size(); ++i)
         CheckTextureName(convex[i].texture, owner + Where("convex brush", i, convex[i].line));
@@ -116,7 +116,8 @@ void ValidateDescription(const MapDesc& d) {
             if (c && *c == "worldspawn") throw ErrMsg(where + ": the worldspawn cannot place a model");
             ++placed;
             Vec3 o;
-            if (e.Find("origin") && !ModelOrigin(e, o)) throw ErrMsg(where + ": its entity's origin is not three numbers");
+            if (e.Find("origin") && !ModelOrigin(e, o))
+                throw ErrMsg(where + ": its entity's origin is not three numbers");
         }
         if (placed != 1) throw ErrMsg(where + ": placed by " + std::to_string(placed) + " entities, one is needed");
     }
@@ -143,7 +144,8 @@ void ValidateDescription(const MapDesc& d) {
     for (size_t i = 0; i < d.billboards.size(); ++i)
         CheckTextureName(d.billboards[i].texture, Where("billboard", i, d.billboards[i].line));
     for (const PointLight& l : d.lights)
-        if (!(l.intensity > 0) || !Finite(l.position)) throw ErrMsg("a light needs a position and an intensity above 0");
+        if (!(l.intensity > 0) || !Finite(l.position))
+            throw ErrMsg("a light needs a position and an intensity above 0");
     for (const auto& [a, b] : d.seesPairs) {
         auto known = [&](const std::string& n) {
             return std::any_of(d.clusters.begin(), d.clusters.end(), [&](const ClusterDesc& c) { return c.name == n; });
@@ -191,9 +193,7 @@ void AddBrushes(CompileState& st, const std::vector<BoxBrush>& boxes, const std:
     }
 }
 
-void BuildBrushes(CompileState& st) {
-    AddBrushes(st, st.desc->brushes, st.desc->convexBrushes, Vec3(), "", st.world);
-}
+void BuildBrushes(CompileState& st) { AddBrushes(st, st.desc->brushes, st.desc->convexBrushes, Vec3(), "", st.world); }
 
 namespace {
 
@@ -220,8 +220,16 @@ void SideAxes(int axis, int sign, Vec3& u, Vec3& v) {
 // The range of dot(p, dir) over a box, dir a signed unit axis.
 void Range(const Box& b, const Vec3& dir, float& lo, float& hi) {
     for (int a = 0; a < 3; ++a) {
-        if (dir[a] > 0.5f) { lo = b.min[a]; hi = b.max[a]; return; }
-        if (dir[a] < -0.5f) { lo = -b.max[a]; hi = -b.min[a]; return; }
+        if (dir[a] > 0.5f) {
+            lo = b.min[a];
+            hi = b.max[a];
+            return;
+        }
+        if (dir[a] < -0.5f) {
+            lo = -b.max[a];
+            hi = -b.min[a];
+            return;
+        }
     }
     lo = hi = 0;
 }
@@ -230,16 +238,27 @@ void Subtract(std::vector<Rect>& frags, const Rect& cut) {
     std::vector<Rect> out;
     out.reserve(frags.size() + 4);
     for (const Rect& r : frags) {
-        if (cut.u0 >= r.u1 - kGeomEpsilon || cut.u1 <= r.u0 + kGeomEpsilon ||
-            cut.v0 >= r.v1 - kGeomEpsilon || cut.v1 <= r.v0 + kGeomEpsilon) {
+        if (cut.u0 >= r.u1 - kGeomEpsilon || cut.u1 <= r.u0 + kGeomEpsilon || cut.v0 >= r.v1 - kGeomEpsilon ||
+            cut.v1 <= r.v0 + kGeomEpsilon) {
             out.push_back(r);
             continue;
         }
         Rect rest = r;
-        if (cut.u0 > rest.u0) { out.push_back({rest.u0, rest.v0, cut.u0, rest.v1}); rest.u0 = cut.u0; }
-        if (cut.u1 < rest.u1) { out.push_back({cut.u1, rest.v0, rest.u1, rest.v1}); rest.u1 = cut.u1; }
-        if (cut.v0 > rest.v0) { out.push_back({rest.u0, rest.v0, rest.u1, cut.v0}); rest.v0 = cut.v0; }
-        if (cut.v1 < rest.v1) { out.push_back({rest.u0, cut.v1, rest.u1, rest.v1}); }
+        if (cut.u0 > rest.u0) {
+            out.push_back({rest.u0, rest.v0, cut.u0, rest.v1});
+            rest.u0 = cut.u0;
+        }
+        if (cut.u1 < rest.u1) {
+            out.push_back({cut.u1, rest.v0, rest.u1, rest.v1});
+            rest.u1 = cut.u1;
+        }
+        if (cut.v0 > rest.v0) {
+            out.push_back({rest.u0, rest.v0, rest.u1, cut.v0});
+            rest.v0 = cut.v0;
+        }
+        if (cut.v1 < rest.v1) {
+            out.push_back({rest.u0, cut.v1, rest.u1, rest.v1});
+        }
     }
     frags.swap(out);
 }
@@ -292,11 +311,12 @@ void AddBrushFaces(CompileState& st, const BrushSet& set) {
                     // The other brush fills the space just in front of the side,
                     // or has a side in the same place facing the same way (the
                     // earlier brush keeps that face, so no two faces fight).
-                    const bool covers = (Opaque(ob) || ob.texture == b.texture) &&
+                    const bool covers =
+                        (Opaque(ob) || ob.texture == b.texture) &&
                         (sign > 0 ? (o.min[axis] <= c + kGeomEpsilon && o.max[axis] > c + kGeomEpsilon)
                                   : (o.max[axis] >= c - kGeomEpsilon && o.min[axis] < c - kGeomEpsilon));
                     const bool sameSide = oi < static_cast<int>(bi) && (ob.surfaceFlags & kSurfNoFaces) == 0 &&
-                        std::fabs((sign > 0 ? o.max[axis] : o.min[axis]) - c) < kGeomEpsilon;
+                                          std::fabs((sign > 0 ? o.max[axis] : o.min[axis]) - c) < kGeomEpsilon;
                     if (!covers && !sameSide) continue;
                     Rect cut;
                     Range(o, u, cut.u0, cut.u1);

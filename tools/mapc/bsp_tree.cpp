@@ -89,8 +89,10 @@ int Tree::BuildNode(const Box& region, std::vector<int>& items, int depth) {
     if (cands.empty()) {
         std::vector<int> boxes, convex;
         for (int i : items) {
-            if (static_cast<size_t>(i) < brushCount_) boxes.push_back(i);
-            else if (static_cast<size_t>(i) < brushCount_ + convexCount_) convex.push_back(i);
+            if (static_cast<size_t>(i) < brushCount_)
+                boxes.push_back(i);
+            else if (static_cast<size_t>(i) < brushCount_ + convexCount_)
+                convex.push_back(i);
         }
         if (!convex.empty()) {
             std::vector<Plane> cuts;
@@ -104,11 +106,12 @@ int Tree::BuildNode(const Box& region, std::vector<int>& items, int depth) {
         }
         return AddLeaf(std::move(leaf));
     }
-    std::sort(cands.begin(), cands.end(), [](const Cand& x, const Cand& y) {
-        return x.axis != y.axis ? x.axis < y.axis : x.c < y.c;
-    });
+    std::sort(cands.begin(), cands.end(),
+              [](const Cand& x, const Cand& y) { return x.axis != y.axis ? x.axis < y.axis : x.c < y.c; });
     cands.erase(std::unique(cands.begin(), cands.end(),
-                            [](const Cand& x, const Cand& y) { return x.axis == y.axis && std::fabs(x.c - y.c) < kGeomEpsilon; }),
+                            [](const Cand& x, const Cand& y) {
+                                return x.axis == y.axis && std::fabs(x.c - y.c) < kGeomEpsilon;
+                            }),
                 cands.end());
     // Many candidates: try an even spread of them (the rest come up deeper).
     const size_t kMaxTried = 96;
@@ -127,9 +130,12 @@ int Tree::BuildNode(const Box& region, std::vector<int>& items, int depth) {
         for (int i : items) {
             const Box& b = items_[i];
             const bool f = b.max[cd.axis] > cd.c + kGeomEpsilon, k = b.min[cd.axis] < cd.c - kGeomEpsilon;
-            if (f && k) ++both;
-            else if (f) ++front;
-            else if (k) ++back;
+            if (f && k)
+                ++both;
+            else if (f)
+                ++front;
+            else if (k)
+                ++back;
         }
         const float ext = region.max[cd.axis] - region.min[cd.axis];
         const float mid = (region.min[cd.axis] + region.max[cd.axis]) * 0.5f;
@@ -201,8 +207,10 @@ int Tree::BuildConvexNode(const Box& box, std::vector<Plane>& cuts, const std::v
         }
         if (apart || corners.empty()) continue;
         touching.push_back(item);
-        if (within) inside.push_back(item);
-        else if (!split) split = crossing;
+        if (within)
+            inside.push_back(item);
+        else if (!split)
+            split = crossing;
     }
     if (!split) {
         TreeLeaf leaf;
@@ -458,8 +466,10 @@ void Tree::PortalsNode(int ref, std::vector<Plane>& region, std::vector<LeafPort
                     for (int a : {(n.axis + 1) % 3, (n.axis + 2) % 3})
                         if (p.rect.max[a] - p.rect.min[a] < kGeomEpsilon) ok = false;
                     p.rect.min[n.axis] = p.rect.max[n.axis] = n.dist;
-                    p.rectangle = bp.size() == 4 && std::fabs(Area(bp) - (p.rect.max[(n.axis + 1) % 3] - p.rect.min[(n.axis + 1) % 3]) *
-                                                                          (p.rect.max[(n.axis + 2) % 3] - p.rect.min[(n.axis + 2) % 3])) < 1e-3;
+                    p.rectangle =
+                        bp.size() == 4 &&
+                        std::fabs(Area(bp) - (p.rect.max[(n.axis + 1) % 3] - p.rect.min[(n.axis + 1) % 3]) *
+                                                 (p.rect.max[(n.axis + 2) % 3] - p.rect.min[(n.axis + 2) % 3])) < 1e-3;
                 } else {
                     ok = Substantial(bp);
                     p.rectangle = false;

@@ -98,8 +98,7 @@ BspFile::Bytes BspFile::Serialize() const {
         at[i] = total;
         total += lumps[i].size();
         h.lumps[i].offset = offsetOverride[i] ? *offsetOverride[i] : static_cast<int32_t>(at[i]);
-        h.lumps[i].length = lengthOverride[i] ? *lengthOverride[i]
-                                              : static_cast<int32_t>(lumps[i].size());
+        h.lumps[i].length = lengthOverride[i] ? *lengthOverride[i] : static_cast<int32_t>(lumps[i].size());
     }
     Bytes out(total, 0);
     std::memcpy(out.data(), &h, sizeof(h));

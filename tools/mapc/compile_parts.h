@@ -128,7 +128,7 @@ struct TreeNode {
 
 struct TreeLeaf {
     Box bounds;
-    bool opaque = false;  // inside a brush that blocks sight
+    bool opaque = false;   // inside a brush that blocks sight
     bool outside = false;  // not reachable from a player start (sealed maps only)
     std::vector<int> brushes;
     std::vector<int> faces;
@@ -180,7 +180,7 @@ private:
 
     const std::vector<BoxBrush>* brushes_ = nullptr;
     const std::vector<ConvexSolid>* convex_ = nullptr;
-    std::vector<Box> items_;        // box brushes, convex brushes' bounds, then split boxes
+    std::vector<Box> items_;  // box brushes, convex brushes' bounds, then split boxes
     size_t brushCount_ = 0;
     size_t convexCount_ = 0;
     Box world_;

@@ -26,11 +26,11 @@ struct CompileOptions {
 // What a compile produced, for the command's summary and for tests.
 struct CompileStats {
     int brushes = 0;
-    int models = 0;          // brush models besides the world
+    int models = 0;  // brush models besides the world
     int planes = 0;
     int nodes = 0;
     int leafs = 0;
-    int openLeafs = 0;       // leafs that are not inside an opaque brush
+    int openLeafs = 0;  // leafs that are not inside an opaque brush
     int polygons = 0;
     int patches = 0;
     int meshes = 0;
@@ -40,7 +40,7 @@ struct CompileStats {
     bool leaked = false;     // a player start reaches the edge of the world box
     int lightmapPages = 0;
     int clusters = 0;
-    int visiblePairs = 0;    // ordered cluster pairs marked visible
+    int visiblePairs = 0;  // ordered cluster pairs marked visible
     double seconds = 0;
 };
 

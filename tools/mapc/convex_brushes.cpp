@@ -30,7 +30,8 @@ ConvexSolid PrepareConvex(const ConvexBrush& b, const std::string& where) {
         p.normal = (u * (1.0 / ulen)).ToFloat();
         p.dist = static_cast<float>(bp.distance / len);
         for (size_t j = 0; j < s.planes.size(); ++j)
-            if (Dot(DVec3(s.planes[j].normal), DVec3(p.normal)) > 0.99999 && std::fabs(s.planes[j].dist - p.dist) < kOnPlane)
+            if (Dot(DVec3(s.planes[j].normal), DVec3(p.normal)) > 0.99999 &&
+                std::fabs(s.planes[j].dist - p.dist) < kOnPlane)
                 throw ErrMsg(where + ": plane " + std::to_string(k) + " repeats plane " + std::to_string(j));
         s.planes.push_back(p);
     }

@@ -133,9 +133,16 @@ void BuildCurvedFaces(CompileState& st) {
                 // Planar mapping across the vertex normal's dominant axis.
                 const Vec3 an(std::fabs(n.x), std::fabs(n.y), std::fabs(n.z));
                 const Vec3& p = mv.position;
-                if (an.z >= an.x && an.z >= an.y) { s = p.x / size.x; t = -p.y / size.y; }
-                else if (an.x >= an.y) { s = p.y / size.x; t = -p.z / size.y; }
-                else { s = p.x / size.x; t = -p.z / size.y; }
+                if (an.z >= an.x && an.z >= an.y) {
+                    s = p.x / size.x;
+                    t = -p.y / size.y;
+                } else if (an.x >= an.y) {
+                    s = p.y / size.x;
+                    t = -p.z / size.y;
+                } else {
+                    s = p.x / size.x;
+                    t = -p.z / size.y;
+                }
             }
             f.vertices.push_back(MakeVertex(mv.position, s, t, n));
             f.bounds.Add(mv.position);

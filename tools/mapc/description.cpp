@@ -197,14 +197,22 @@ void BrushWords(const Tokens& t, size_t from, BrushT& b) {
     int& surfaceFlags = b.surfaceFlags;
     for (size_t i = from; i < t.size(); ++i) {
         const std::string& w = t[i];
-        if (w == "notexture") b.noTexture = true;
-        else if (w == "solid") contents = kContentsSolid;
-        else if (w == "water") contents = kContentsWater;
-        else if (w == "nonsolid") contents = 0;
-        else if (w.rfind("contents=", 0) == 0) contents = Integer(w.substr(9));
-        else if (w.rfind("flags=", 0) == 0) surfaceFlags |= Integer(w.substr(6));
-        else if (SurfaceWord(w) >= 0) surfaceFlags |= SurfaceWord(w);
-        else throw Failure{"unknown brush word \"" + w + "\""};
+        if (w == "notexture")
+            b.noTexture = true;
+        else if (w == "solid")
+            contents = kContentsSolid;
+        else if (w == "water")
+            contents = kContentsWater;
+        else if (w == "nonsolid")
+            contents = 0;
+        else if (w.rfind("contents=", 0) == 0)
+            contents = Integer(w.substr(9));
+        else if (w.rfind("flags=", 0) == 0)
+            surfaceFlags |= Integer(w.substr(6));
+        else if (SurfaceWord(w) >= 0)
+            surfaceFlags |= SurfaceWord(w);
+        else
+            throw Failure{"unknown brush word \"" + w + "\""};
     }
 }
 
@@ -473,9 +481,12 @@ void SeesStatement(Parser& p, const Tokens& t) {
 
 void VisibilityStatement(Parser& p, const Tokens& t) {
     Need(t, 2, 2, "visibility computed|declared");
-    if (t[1] == "computed") p.d.declaredVisibility = false;
-    else if (t[1] == "declared") p.d.declaredVisibility = true;
-    else throw Failure{"usage: visibility computed|declared"};
+    if (t[1] == "computed")
+        p.d.declaredVisibility = false;
+    else if (t[1] == "declared")
+        p.d.declaredVisibility = true;
+    else
+        throw Failure{"usage: visibility computed|declared"};
 }
 
 // Brush statements inside a model block put their brushes in the model.
@@ -502,10 +513,14 @@ void StyleStatement(Parser& p, const Tokens& t) {
 void NodesStatement(Parser& p, const Tokens& t) {
     Need(t, 2, 3, "nodes parentfirst|childfirst|shuffled [SEED]");
     using Order = FileStyle::NodeOrder;
-    if (t[1] == "parentfirst") p.d.style.nodeOrder = Order::kParentFirst;
-    else if (t[1] == "childfirst") p.d.style.nodeOrder = Order::kChildFirst;
-    else if (t[1] == "shuffled") p.d.style.nodeOrder = Order::kShuffled;
-    else throw Failure{"usage: nodes parentfirst|childfirst|shuffled [SEED]"};
+    if (t[1] == "parentfirst")
+        p.d.style.nodeOrder = Order::kParentFirst;
+    else if (t[1] == "childfirst")
+        p.d.style.nodeOrder = Order::kChildFirst;
+    else if (t[1] == "shuffled")
+        p.d.style.nodeOrder = Order::kShuffled;
+    else
+        throw Failure{"usage: nodes parentfirst|childfirst|shuffled [SEED]"};
     if (t.size() == 3) {
         if (t[1] != "shuffled") throw Failure{"only a shuffled order takes a seed"};
         const int seed = Integer(t[2]);
@@ -523,9 +538,12 @@ void SharedLeafsStatement(Parser& p, const Tokens& t) {
 void EntityTextStatement(Parser& p, const Tokens& t) {
     if (t.size() < 2) throw Failure{"usage: entitytext lf|crlf|spaces|tabs..."};
     for (size_t i = 1; i < t.size(); ++i) {
-        if (t[i] == "lf" || t[i] == "crlf") p.d.style.crlf = t[i] == "crlf";
-        else if (t[i] == "spaces" || t[i] == "tabs") p.d.style.tabs = t[i] == "tabs";
-        else throw Failure{"unknown entity text word \"" + t[i] + "\""};
+        if (t[i] == "lf" || t[i] == "crlf")
+            p.d.style.crlf = t[i] == "crlf";
+        else if (t[i] == "spaces" || t[i] == "tabs")
+            p.d.style.tabs = t[i] == "tabs";
+        else
+            throw Failure{"unknown entity text word \"" + t[i] + "\""};
     }
 }
 
@@ -537,15 +555,31 @@ struct StatementEntry {
 };
 
 const StatementEntry kStatements[] = {
-    {"message", MessageStatement},     {"color", ColorStatement},         {"ambient", AmbientStatement},
-    {"luxel", LuxelStatement},         {"shadows", ShadowsStatement},     {"texture", TextureStatement},
-    {"brush", BrushStatement},         {"light", LightStatement},         {"entity", EntityStatement},
-    {"patch", PatchStatement},         {"mesh", MeshStatement},           {"billboard", BillboardStatement},
-    {"cluster", ClusterStatement},     {"sees", SeesStatement},           {"visibility", VisibilityStatement},
-    {"convex", ConvexStatement},       {"ramp", RampStatement},           {"wedge", WedgeStatement},
-    {"cylinder", CylinderStatement},   {"model", ModelStatement},         {"style", StyleStatement},
-    {"nodes", NodesStatement},         {"sharedleafs", SharedLeafsStatement},
-    {"entitytext", EntityTextStatement},                                  {"end", StrayEnd},
+    {"message", MessageStatement},
+    {"color", ColorStatement},
+    {"ambient", AmbientStatement},
+    {"luxel", LuxelStatement},
+    {"shadows", ShadowsStatement},
+    {"texture", TextureStatement},
+    {"brush", BrushStatement},
+    {"light", LightStatement},
+    {"entity", EntityStatement},
+    {"patch", PatchStatement},
+    {"mesh", MeshStatement},
+    {"billboard", BillboardStatement},
+    {"cluster", ClusterStatement},
+    {"sees", SeesStatement},
+    {"visibility", VisibilityStatement},
+    {"convex", ConvexStatement},
+    {"ramp", RampStatement},
+    {"wedge", WedgeStatement},
+    {"cylinder", CylinderStatement},
+    {"model", ModelStatement},
+    {"style", StyleStatement},
+    {"nodes", NodesStatement},
+    {"sharedleafs", SharedLeafsStatement},
+    {"entitytext", EntityTextStatement},
+    {"end", StrayEnd},
 };
 
 const StatementEntry kModelStatements[] = {

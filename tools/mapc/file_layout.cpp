@@ -159,7 +159,8 @@ Box WriteFaces(BspFile& file, const CompileState& st, int counts[5]) {
                 if (auto it = startsAt.find(RunBytes({f.vertices[0]})); it != startsAt.end())
                     for (int32_t start : it->second)
                         if (start + f.vertices.size() <= written.size() &&
-                            std::memcmp(&written[start], f.vertices.data(), f.vertices.size() * sizeof(bsp::Vertex)) == 0) {
+                            std::memcmp(&written[start], f.vertices.data(), f.vertices.size() * sizeof(bsp::Vertex)) ==
+                                0) {
                             r.vertex = start;
                             break;
                         }

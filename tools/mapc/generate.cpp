@@ -86,9 +86,10 @@ MapDesc GenerateGridMap(const GridMapOptions& o) {
                 box({cx - half, cy - half, 0}, {cx + half, cy + half, top}, tex());
             }
             for (int l = 0; l < o.lightsPerRoom; ++l)
-                d.lights.push_back({{x0 + s * (0.25f + 0.5f * rng.Unit()), y0 + s * (0.25f + 0.5f * rng.Unit()), h * 0.75f},
-                                    s * 0.9f,
-                                    {0.7f + 0.3f * rng.Unit(), 0.7f + 0.3f * rng.Unit(), 0.7f + 0.3f * rng.Unit()}});
+                d.lights.push_back(
+                    {{x0 + s * (0.25f + 0.5f * rng.Unit()), y0 + s * (0.25f + 0.5f * rng.Unit()), h * 0.75f},
+                     s * 0.9f,
+                     {0.7f + 0.3f * rng.Unit(), 0.7f + 0.3f * rng.Unit(), 0.7f + 0.3f * rng.Unit()}});
             char name[32];
             std::snprintf(name, sizeof(name), "room_%d_%d", c, r);
             d.clusters.push_back({name, {{{x0, y0, 0}, {x0 + s, y0 + s, h}}}});

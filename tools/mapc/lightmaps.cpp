@@ -28,13 +28,17 @@ float ControlRowLength(const DrawFace& f, bool alongRow) {
         const int j = h / 2;
         for (int i = 1; i < w; ++i) {
             const bsp::Vertex &a = f.vertices[j * w + i - 1], &b = f.vertices[j * w + i];
-            len += (Vec3(b.position[0], b.position[1], b.position[2]) - Vec3(a.position[0], a.position[1], a.position[2])).Length();
+            len +=
+                (Vec3(b.position[0], b.position[1], b.position[2]) - Vec3(a.position[0], a.position[1], a.position[2]))
+                    .Length();
         }
     } else {
         const int i = w / 2;
         for (int j = 1; j < h; ++j) {
             const bsp::Vertex &a = f.vertices[(j - 1) * w + i], &b = f.vertices[j * w + i];
-            len += (Vec3(b.position[0], b.position[1], b.position[2]) - Vec3(a.position[0], a.position[1], a.position[2])).Length();
+            len +=
+                (Vec3(b.position[0], b.position[1], b.position[2]) - Vec3(a.position[0], a.position[1], a.position[2]))
+                    .Length();
         }
     }
     return len;
@@ -373,9 +377,12 @@ void LightFace(const Lighter& lighter, CompileState& st, DrawFace& f) {
     LightVertexColors(fl);
     if (f.lightmap < 0) return;
     std::vector<uint8_t>& pg = st.pages[f.lightmap];
-    if (f.type == 1) LightPolygon(fl, pg);
-    else if (f.type == 2) LightPatch(fl, pg);
-    else LightMesh(fl, pg);
+    if (f.type == 1)
+        LightPolygon(fl, pg);
+    else if (f.type == 2)
+        LightPatch(fl, pg);
+    else
+        LightMesh(fl, pg);
     PadRectangle(f, pg);
 }
 

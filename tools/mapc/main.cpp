@@ -48,12 +48,18 @@ int main(int argc, char** argv) {
         for (; i + 1 < argc - 0 && std::string(argv[i]).rfind("--", 0) == 0; i += 2) {
             const std::string opt = argv[i];
             if (i + 1 >= argc) return Usage();
-            if (opt == "--props" && Number(argv[i + 1], 0, 16, v)) o.propsPerRoom = static_cast<int>(v);
-            else if (opt == "--textures" && Number(argv[i + 1], 1, 4096, v)) o.textures = static_cast<int>(v);
-            else if (opt == "--lights" && Number(argv[i + 1], 0, 64, v)) o.lightsPerRoom = static_cast<int>(v);
-            else if (opt == "--luxel" && Number(argv[i + 1], 1, 1024, v)) o.luxelSize = static_cast<float>(v);
-            else if (opt == "--seed" && Number(argv[i + 1], 0, 4294967295.0, v)) o.seed = static_cast<unsigned>(v);
-            else return Usage();
+            if (opt == "--props" && Number(argv[i + 1], 0, 16, v))
+                o.propsPerRoom = static_cast<int>(v);
+            else if (opt == "--textures" && Number(argv[i + 1], 1, 4096, v))
+                o.textures = static_cast<int>(v);
+            else if (opt == "--lights" && Number(argv[i + 1], 0, 64, v))
+                o.lightsPerRoom = static_cast<int>(v);
+            else if (opt == "--luxel" && Number(argv[i + 1], 1, 1024, v))
+                o.luxelSize = static_cast<float>(v);
+            else if (opt == "--seed" && Number(argv[i + 1], 0, 4294967295.0, v))
+                o.seed = static_cast<unsigned>(v);
+            else
+                return Usage();
         }
         if (i != argc - 1) return Usage();
         out = argv[i];
@@ -82,11 +88,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapc: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("mapc: %s: %d brushes, %d textures, %d faces (%d polygons, %d patches, %d meshes, %d billboards), "
-                "%d nodes, %d leafs, %d clusters, %d light-map pages, %.3f s%s\n",
-                out.c_str(), s.brushes, file.Count<bsp::TexInfo>(bsp::kTextures),
-                s.polygons + s.patches + s.meshes + s.billboards, s.polygons, s.patches, s.meshes, s.billboards,
-                s.nodes, s.leafs, s.clusters, s.lightmapPages, s.seconds,
-                s.leaked ? " (leak: a player start reaches the edge of the world)" : "");
+    std::printf(
+        "mapc: %s: %d brushes, %d textures, %d faces (%d polygons, %d patches, %d meshes, %d billboards), "
+        "%d nodes, %d leafs, %d clusters, %d light-map pages, %.3f s%s\n",
+        out.c_str(), s.brushes, file.Count<bsp::TexInfo>(bsp::kTextures),
+        s.polygons + s.patches + s.meshes + s.billboards, s.polygons, s.patches, s.meshes, s.billboards, s.nodes,
+        s.leafs, s.clusters, s.lightmapPages, s.seconds,
+        s.leaked ? " (leak: a player start reaches the edge of the world)" : "");
     return 0;
 }

@@ -29,7 +29,7 @@ struct BoxBrush {
     int contents = kContentsSolid;
     int surfaceFlags = 0;
     bool noTexture = false;  // its brush record names texture -1 (its sides keep theirs)
-    int line = 0;  // description line, for messages (0: made by a program)
+    int line = 0;            // description line, for messages (0: made by a program)
 };
 
 // One bounding plane of a convex brush: the brush lies where
@@ -176,8 +176,8 @@ struct MapDesc {
     bool declaredVisibility = false;
 
     // Lighting.
-    float ambient = 0.1f;   // light every luxel gets, 0..1 (1 = full)
-    float luxelSize = 16;   // world units per light-map texel
+    float ambient = 0.1f;  // light every luxel gets, 0..1 (1 = full)
+    float luxelSize = 16;  // world units per light-map texel
     bool shadows = true;
 
     FileStyle style;

@@ -104,8 +104,10 @@ DrawFace Merge(const std::vector<DrawFace>& faces, const std::vector<int>& membe
             remap.push_back(at);
         }
         for (int32_t k : f.meshVerts) m.meshVerts.push_back(remap[k]);
-        if (f.pieces.empty()) m.pieces.push_back(Outline(f));
-        else m.pieces.insert(m.pieces.end(), f.pieces.begin(), f.pieces.end());
+        if (f.pieces.empty())
+            m.pieces.push_back(Outline(f));
+        else
+            m.pieces.insert(m.pieces.end(), f.pieces.begin(), f.pieces.end());
         m.bounds.Add(f.bounds.min);
         m.bounds.Add(f.bounds.max);
     }
@@ -169,8 +171,10 @@ void MergeFaces(CompileState& st, size_t from) {
     std::vector<DrawFace> out(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(from));
     for (size_t i = from; i < n; ++i) {
         if (Root(parent, static_cast<int>(i)) != static_cast<int>(i)) continue;
-        if (groups[i].size() == 1) out.push_back(std::move(faces[i]));
-        else out.push_back(Merge(faces, groups[i], rng));
+        if (groups[i].size() == 1)
+            out.push_back(std::move(faces[i]));
+        else
+            out.push_back(Merge(faces, groups[i], rng));
     }
     faces.swap(out);
 }

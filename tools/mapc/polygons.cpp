@@ -15,8 +15,10 @@ DVec3 DNormalized(const DVec3& v) {
 
 void DFaceAxes(const DVec3& n, DVec3& u, DVec3& v) {
     DVec3 ref;
-    if (std::fabs(n.z) > std::fmax(std::fabs(n.x), std::fabs(n.y))) ref = {0, n.z > 0 ? 1.0 : -1.0, 0};
-    else ref = {0, 0, 1};
+    if (std::fabs(n.z) > std::fmax(std::fabs(n.x), std::fabs(n.y)))
+        ref = {0, n.z > 0 ? 1.0 : -1.0, 0};
+    else
+        ref = {0, 0, 1};
     v = DNormalized(ref - n * Dot(ref, n));
     u = Cross(v, n);
 }

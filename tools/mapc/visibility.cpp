@@ -46,10 +46,12 @@ void SamplePortal(const LeafPortal& p, std::vector<Vec3>& out) {
         for (int j = 0; j < n2; ++j) {
             Vec3 q;
             q[p.axis] = p.dist;
-            q[a1] = n1 == 1 ? p.rect.min[a1] + e1 * 0.5f
-                            : p.rect.min[a1] + in1 + (e1 - 2 * in1) * static_cast<float>(i) / static_cast<float>(n1 - 1);
-            q[a2] = n2 == 1 ? p.rect.min[a2] + e2 * 0.5f
-                            : p.rect.min[a2] + in2 + (e2 - 2 * in2) * static_cast<float>(j) / static_cast<float>(n2 - 1);
+            q[a1] = n1 == 1
+                        ? p.rect.min[a1] + e1 * 0.5f
+                        : p.rect.min[a1] + in1 + (e1 - 2 * in1) * static_cast<float>(i) / static_cast<float>(n1 - 1);
+            q[a2] = n2 == 1
+                        ? p.rect.min[a2] + e2 * 0.5f
+                        : p.rect.min[a2] + in2 + (e2 - 2 * in2) * static_cast<float>(j) / static_cast<float>(n2 - 1);
             out.push_back(q);
         }
 }

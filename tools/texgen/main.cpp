@@ -37,7 +37,9 @@ float Rand(int x, int y, int seed) { return (Hash(x, y, seed) & 0xFFFF) / 65535.
 float Noise(float x, float y, int period, int seed) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - x0, fy = y - y0;
-    auto at = [&](int i, int j) { return Rand(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto at = [&](int i, int j) {
+        return Rand(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
@@ -131,8 +133,10 @@ Image Floor() {
         Rgba c = Mix(dark, light, 0.35f + 0.5f * grain);
         if ((tx + ty) % 2) c = Scale(c, 0.9f);
         const int ex = x % 64, ey = y % 64;
-        if (ex < 2 || ey < 2) c = Scale(c, 0.55f);                 // grout
-        else if (ex < 4 || ey < 4) c = Scale(c, 1.12f);            // bevel
+        if (ex < 2 || ey < 2)
+            c = Scale(c, 0.55f);  // grout
+        else if (ex < 4 || ey < 4)
+            c = Scale(c, 1.12f);  // bevel
         return c;
     });
     return img;
@@ -301,15 +305,43 @@ int main(int argc, char** argv) {
     };
     const Entry entries[] = {
         {"base/floor", Floor, Store::BottomUp},
-        {"base/wall", [] { return Bricks({0.6f, 0.38f, 0.3f}, 5); }, Store::BottomUp},
-        {"base/wall_blue", [] { return Bricks({0.32f, 0.4f, 0.58f}, 7); }, Store::BottomUp},
+        {"base/wall",
+         [] {
+             return Bricks({0.6f, 0.38f, 0.3f}, 5);
+         },
+         Store::BottomUp},
+        {"base/wall_blue",
+         [] {
+             return Bricks({0.32f, 0.4f, 0.58f}, 7);
+         },
+         Store::BottomUp},
         {"base/ceiling", Ceiling, Store::TopDown},
-        {"base/trim", [] { return Metal({0.5f, 0.5f, 0.55f}, 3, true); }, Store::BottomUp},
-        {"base/step", [] { return Metal({0.45f, 0.42f, 0.4f}, 9, false); }, Store::BottomUp},
-        {"base/pipe", [] { return Metal({0.55f, 0.45f, 0.35f}, 13, false); }, Store::BottomUp},
+        {"base/trim",
+         [] {
+             return Metal({0.5f, 0.5f, 0.55f}, 3, true);
+         },
+         Store::BottomUp},
+        {"base/step",
+         [] {
+             return Metal({0.45f, 0.42f, 0.4f}, 9, false);
+         },
+         Store::BottomUp},
+        {"base/pipe",
+         [] {
+             return Metal({0.55f, 0.45f, 0.35f}, 13, false);
+         },
+         Store::BottomUp},
         {"base/crate", Crate, Store::BottomUp},
-        {"base/arch", [] { return Stone(17, {0.58f, 0.55f, 0.5f}); }, Store::BottomUp},
-        {"base/marble", [] { return Stone(19, {0.8f, 0.78f, 0.74f}); }, Store::BottomUp},
+        {"base/arch",
+         [] {
+             return Stone(17, {0.58f, 0.55f, 0.5f});
+         },
+         Store::BottomUp},
+        {"base/marble",
+         [] {
+             return Stone(19, {0.8f, 0.78f, 0.74f});
+         },
+         Store::BottomUp},
         {"liquid/water_ripple", Water, Store::Rle},
         {"light/panel_base", PanelBase, Store::BottomUp},
         {"light/panel_glow", PanelGlow, Store::BottomUp},
@@ -318,7 +350,11 @@ int main(int argc, char** argv) {
         {"sign/frame3", [] { return SignFrame(2); }, Store::BottomUp},
         {"sign/frame4", [] { return SignFrame(3); }, Store::BottomUp},
         {"env/chrome", Chrome, Store::BottomUp},
-        {"env/pillar_base", [] { return Metal({0.4f, 0.42f, 0.45f}, 21, false); }, Store::BottomUp},
+        {"env/pillar_base",
+         [] {
+             return Metal({0.4f, 0.42f, 0.45f}, 21, false);
+         },
+         Store::BottomUp},
         {"effects/flare", Flare, Store::BottomUp},
     };
     for (const Entry& e : entries) {

@@ -65,8 +65,7 @@ void Count() {
 // across the operators.
 void NoteSize(std::size_t size) {
     size_t seen = g_largest.load(std::memory_order_relaxed);
-    while (size > seen && !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-    }
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
 }
 
 [[gnu::noinline]] void* CountedAlloc(std::size_t size) {
