@@ -140,12 +140,14 @@ w, h = a[0], a[1]
 # The statistics block (its frame rate differs) is left out: overlay
 # (10, 400) to (200, 452), scaled from 640 x 480 to the frame.
 sx, sy = w / 640.0, h / 480.0
-skip = (0, int(395 * sy), int(200 * sx), int(452 * sy))
+# So is the line of the map, the eye and the mode at (10, 30): the eye is
+# printed as the running viewer measured it, to the last digit.
+skips = [(0, int(395 * sy), int(200 * sx), int(452 * sy)), (0, int(25 * sy), w, int(50 * sy))]
 compared = differ = 0
 for y in range(h):
     ra, rb = a[2][y], b[2][y]
     for x in range(w):
-        if skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
+        if any(s[0] <= x < s[2] and s[1] <= y < s[3] for s in skips):
             continue
         compared += 1
         i = 3 * x
