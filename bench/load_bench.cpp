@@ -18,6 +18,8 @@
 #include "image/image.h"
 #include "image/texture.h"
 #include "world/bsp_format.h"
+#include "world/face_batches.h"
+#include "world/static_geometry.h"
 
 namespace {
 
@@ -98,10 +100,10 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
     bench::CompressionOff off(!compressed);
     World world;
     bench::NoteLoad();
-    enum { kOpen, kEntities, kTextures, kLightmaps, kVertices, kFaces, kTree, kVisibility, kClear, kSteps };
-    static const char* const kNames[kSteps] = {"open_ms",      "entities_ms",   "textures_ms",
-                                               "lightmaps_ms", "vertices_ms",   "faces_ms",
-                                               "tree_ms",      "visibility_ms", "clear_ms"};
+    enum { kOpen, kEntities, kTextures, kLightmaps, kVertices, kFaces, kTree, kVisibility, kBuffers, kClear, kSteps };
+    static const char* const kNames[kSteps] = {"open_ms",     "entities_ms", "textures_ms", "lightmaps_ms",
+                                               "vertices_ms", "faces_ms",    "tree_ms",     "visibility_ms",
+                                               "buffers_ms",  "clear_ms"};
     double total[kSteps] = {};
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
@@ -157,6 +159,8 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             lap(kTree);
             if (lumps[bsp::kVisData].length > 0) world.LoadVisData(file, lumps[bsp::kVisData].offset);
             lap(kVisibility);
+            world.PrepareStaticGeometry();  // the static buffers and the groups of the frames
+            lap(kBuffers);
         } catch (const ErrMsg& e) {
             state.SkipWithError(e.c_str());
             return;
@@ -190,6 +194,22 @@ void DisplayLists(benchmark::State& state, const BenchMap& subject) {
         world->ComputeFacesList();
     }
     state.counters["faces"] = world->faceCount;
+}
+
+// The static buffers of the faces and the groups the frames draw from them,
+// made again on the kept World.
+void StaticBuffers(benchmark::State& state, const BenchMap& subject) {
+    if (!bench::Enter(state, subject)) return;
+    World* world = bench::LoadedWorld(state, subject);
+    if (!world) return;
+    for (auto _ : state) world->PrepareStaticGeometry();
+    if (!world->staticGeometry) {
+        state.SkipWithError("no static buffers (the driver has no buffer objects?)");
+        return;
+    }
+    state.counters["vertices"] = static_cast<double>(world->staticGeometry->VertexCount());
+    state.counters["indices"] = static_cast<double>(world->staticGeometry->IndexCount());
+    state.counters["groups"] = world->faceBatches ? world->faceBatches->GroupCount() : 0;
 }
 
 // The floor of a load: the map file read whole, every image the load reads
@@ -287,6 +307,7 @@ BENCHMARK_CAPTURE(LoadSteps, big, bench::BigMap(), true)->MinTime(3)->Unit(bench
 BENCHMARK_CAPTURE(LoadSteps, big_uncompressed, bench::BigMap(), false)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Tessellation, big, bench::BigMap())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DisplayLists, big, bench::BigMap())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StaticBuffers, big, bench::BigMap())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadAndMipmap, default, bench::DefaultMap(), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadAndMipmap, big, bench::BigMap(), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadAndMipmap, big_as_uploaded, bench::BigMap(), true)->MinTime(3)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,9 @@
 #   2. the headless viewer loading each map as a whole process, timed by
 #      /usr/bin/time -v for its peak resident memory, and once without a map
 #      for what the driver and the program hold before any map;
-#   3. the targets, each with its figures.
+#   3. the allocation tests of frames (test_perf, test_world), whose verdict
+#      is a target of its own;
+#   4. the targets, each with its figures.
 # It measures and reports; it never fails because a machine is slow.
 #
 #   bench/run_benchmarks.sh [build-dir] [orv_bench arguments...]
@@ -69,15 +71,30 @@ run_viewer default "$DATA" map/T8dm6.bsp
 run_viewer big "$BIG" map/big.bsp
 run_viewer big_jpeg "$DATA" --game "$GAME" big
 
-python3 - "$PROCESS" "${MEMORY[@]}" "$RESULTS" <<'EOF'
+# Frames allocate nothing: the tests that count every allocation of a
+# frame, by both renderers.
+ALLOC="$BUILD/bench-alloc.txt"
+: > "$ALLOC"
+for t in "test_perf FrameAllocations.*" "test_world RenderAllocTest.*"; do
+  set -- $t
+  if ORV_BUILD_DIR="$BUILD" "$BUILD/tests/$1" --gtest_filter="$2" > "$BUILD/bench-alloc-$1.log" 2>&1; then
+    echo "$2 passed" >> "$ALLOC"
+  else
+    echo "$2 FAILED" >> "$ALLOC"
+  fi
+done
+
+python3 - "$PROCESS" "$ALLOC" "${MEMORY[@]}" "$RESULTS" <<'EOF'
 import json, re, sys
 
-# Benchmark names without their run options ("/iterations:1", "/min_time:2.000").
+# Benchmark names without their run options ("/iterations:1", "/min_time:2.000",
+# "/real_time").
 runs = {}
-for path in sys.argv[2:]:
+for path in sys.argv[3:]:
     for b in json.load(open(path))["benchmarks"]:
         if b.get("run_type", "iteration") == "iteration":
-            runs[re.sub(r"(/(iterations|min_time|repeats):[^/]*)+$", "", b["name"])] = b
+            runs[re.sub(r"(/(iterations|min_time|repeats):[^/]*|/real_time)+$", "", b["name"])] = b
+alloc = [line.split() for line in open(sys.argv[2]) if line.strip()]
 process = {}
 for line in open(sys.argv[1]):
     label, rss, wall = line.split()
@@ -117,14 +134,15 @@ report("Shader look-ups of one load", idx, None if grep is None else 2 * grep, "
 
 load, floor, floor_up, unc = ms("Load/big"), ms("ReadAndMipmap/big"), ms("ReadAndMipmap/big_as_uploaded"), ms("LoadSteps/big_uncompressed")
 steps = runs.get("LoadSteps/big", {})
-split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "clear_ms") if k in steps)
+split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "buffers_ms", "clear_ms") if k in steps)
 report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"map file read and every image decoded with its mipmaps: {num(floor)} ms; the load is {ratio(load, floor)} of it",
     f"the same uploaded as a load must (compressed internal formats, brightness scale): {num(floor_up)} ms;"
     f" the load is {ratio(load, floor_up)} of it",
     f"load steps (ms): {split}",
     f"the load with the driver's texture compression off: {num(unc)} ms, {ratio(unc, floor)} the floor",
-    f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms, display lists {num(ms('DisplayLists/big'))} ms"])
+    f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms, display lists {num(ms('DisplayLists/big'))} ms;"
+    f" the static buffers and groups of the frames {num(ms('StaticBuffers/big'))} ms"])
 
 gload, gfloor, gfloor_up, gunc = ms("GameLoad/big_jpeg"), ms("InflateDecodeMipmap/big_jpeg"), ms("InflateDecodeMipmap/big_jpeg_as_uploaded"), ms("GameLoad/big_jpeg_uncompressed")
 fl = runs.get("InflateDecodeMipmap/big_jpeg", {})
@@ -143,6 +161,42 @@ report("Walk and culling of a frame", None if walk is None else walk * 1e3, None
     f"faces drawn per frame: {num(counter('WholeFrame/big', 'faces'), 0)} of {num(counter('DisplayLists/big', 'faces'), 0)};"
     f" default map: walk {num(counter('WalkAndCulling/default', 'frame_s') * 1e3 if counter('WalkAndCulling/default', 'frame_s') else None, 3)} ms"
     f" of {num(counter('WholeFrame/default', 'frame_s') * 1e3 if counter('WholeFrame/default', 'frame_s') else None, 2)} ms"])
+
+# Frames along the paths of the large map and of the open map written in
+# other compilers' style, by both renderers side by side (frame_bench.cpp).
+def frames(label, title, most_faces=None, most_triangles=None):
+    b = runs.get(f"WholeFrame/{label}")
+    if b is None or b.get("frame_s") is None:
+        report(title, None, None, "ms", [])
+        return
+    new, old = b["frame_s"] * 1e3, b["baseline_frame_s"] * 1e3
+    detail = [
+        f"face by face, as before the static buffers, measured side by side stop after stop: {old:.2f} ms;"
+        f" from the buffers {ratio(new, old)} of it",
+        f"handing a frame to the driver: {b['submit_s'] * 1e3:.2f} ms against {b['baseline_submit_s'] * 1e3:.2f} ms;"
+        f" per frame {b['draw_calls']:.0f} draw calls from the buffers, {b['groups']:.0f} groups, {b['faces_alone']:.0f} faces drawn alone",
+        f"per frame {b['faces']:.0f} faces and {b['triangles']:.0f} triangles on average, {b['most_faces']:.0f} and"
+        f" {b['most_triangles']:.0f} at most, along {b['frames']:.0f} stops"]
+    report(title, new, old / 2, "ms", detail)
+    same = b["counter_mismatches"] == 0 and b["differing_depths"] == 0
+    print(f"    same counters (faces, triangles, patches) at every stop and same depths: {'met' if same else 'MISSED'}"
+          f" ({b['counter_mismatches']:.0f} stops with other counters, {b['differing_depths']:.0f} depths differ"
+          f" in {b['compared_frames']:.0f} compared frames)")
+    print(f"    pixels that differ: {b['differing_pixels_ppm']:.1f} per million, where two faces meet a pixel's depth"
+          f" exactly and the buffers draw them in another order (tests/world/renderer_match_test.cpp checks that each"
+          f" is such a pixel)")
+    if most_faces is not None:
+        big = b["most_faces"] >= most_faces and b["most_triangles"] >= most_triangles
+        print(f"    in view at some stop: at least {most_faces:,} faces and {most_triangles:,} triangles:"
+              f" {'met' if big else 'MISSED'}")
+
+print("\nTargets (frames):")
+frames("big", "Frames along the large map's path")
+frames("open", "Frames along the open map's path (other compilers' style)", 5000, 20000)
+print("\nNo frame allocates (allocation tests, both renderers): " +
+      ("met" if alloc and all(v == "passed" for _, v in alloc) else "MISSED"))
+for name, verdict in alloc:
+    print(f"    {name} {verdict}")
 
 budget = counter("LoadMemory/big", "budget_MiB")
 peak, bare = process.get("big"), process.get("no_map")

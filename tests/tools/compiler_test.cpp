@@ -133,6 +133,18 @@ TEST(Compiler, OutputIsSelfConsistent) {
              o.textures = 5;
              return mapc::GenerateGridMap(o);
          }},
+        {"open grid of rooms, doorways as high as the rooms, merged faces",
+         [] {
+             mapc::GridMapOptions o;
+             o.columns = 3;
+             o.rows = 3;
+             o.textures = 5;
+             o.doorWidth = o.roomSize - 160;
+             o.doorHeight = o.roomHeight;
+             MapDesc d = mapc::GenerateGridMap(o);
+             d.style.merged = true;
+             return d;
+         }},
         {"declared clusters",
          [] {
              MapDesc d = LitRoom();

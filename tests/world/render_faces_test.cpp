@@ -276,25 +276,40 @@ TEST_F(RenderTest, FrameLeavesItsStateBehind) {
     ASSERT_TRUE(LoadRecords(f));
     Look({0, 0, 0});
     // With a single texture unit blending is switched on for the frame.
+    // Drawn from the static buffers or face by face, no client array is
+    // left on and no buffer bound.
     for (int units : {8, 1}) {
-        SCOPED_TRACE(units);
-        GlExtensions::Get().maxTextureUnits = units;
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glColor4f(0.5f, 0.5f, 0.5f, 1);
-        Frame(16);
-        GLint depthFunc = 0, frontFace = 0;
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-        glGetIntegerv(GL_FRONT_FACE, &frontFace);
-        EXPECT_EQ(depthFunc, GL_LEQUAL);
-        EXPECT_EQ(frontFace, GL_CCW);
-        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, units < 2);
-        GLfloat colour[4];
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        EXPECT_EQ(colour[0], 1.0f);
-        EXPECT_EQ(colour[1], 1.0f);
-        DropText();
+        for (bool buffers : {true, false}) {
+            SCOPED_TRACE(std::to_string(units) + (buffers ? " units, from the buffers" : " units, face by face"));
+            GlExtensions::Get().maxTextureUnits = units;
+            world.useStaticBuffers = buffers;
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glColor4f(0.5f, 0.5f, 0.5f, 1);
+            Frame(16);
+            for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY}) EXPECT_FALSE(glIsEnabled(array));
+            for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+                if (glx::ClientActiveTexture) glx::ClientActiveTexture(unit);
+                EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+            }
+            GLint bound = -1;
+            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+            EXPECT_EQ(bound, 0);
+            glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+            EXPECT_EQ(bound, 0);
+            GLint depthFunc = 0, frontFace = 0;
+            glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+            glGetIntegerv(GL_FRONT_FACE, &frontFace);
+            EXPECT_EQ(depthFunc, GL_LEQUAL);
+            EXPECT_EQ(frontFace, GL_CCW);
+            EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+            EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, units < 2);
+            GLfloat colour[4];
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_EQ(colour[0], 1.0f);
+            EXPECT_EQ(colour[1], 1.0f);
+            DropText();
+        }
     }
 }
 

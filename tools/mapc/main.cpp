@@ -3,7 +3,8 @@
 //   mapc <description.txt> <out.bsp>
 //       compiles a map description (see description.cpp) into a map file;
 //   mapc --grid <columns> <rows> [--props N] [--textures N] [--lights N]
-//        [--luxel N] [--seed N] <out.bsp>
+//        [--luxel N] [--seed N] [--door-width N] [--door-height N]
+//        [--style plain|merged] <out.bsp>
 //       writes a generated grid of rooms (see generate.h), for benchmarks.
 //
 // Prints a one-line summary; errors go to stderr with a non-zero status.
@@ -22,7 +23,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: mapc <description.txt> <out.bsp>\n"
                  "       mapc --grid <columns> <rows> [--props N] [--textures N] [--lights N] [--luxel N] [--seed N] "
-                 "<out.bsp>\n");
+                 "[--door-width N] [--door-height N] [--style plain|merged] <out.bsp>\n");
     return 2;
 }
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     std::string source, out;
     if (argc >= 5 && std::string(argv[1]) == "--grid") {
         mapc::GridMapOptions o;
+        bool merged = false;
         double v;
         if (!Number(argv[2], 1, 256, v)) return Usage();
         o.columns = static_cast<int>(v);
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
                 o.luxelSize = static_cast<float>(v);
             else if (opt == "--seed" && Number(argv[i + 1], 0, 4294967295.0, v))
                 o.seed = static_cast<unsigned>(v);
+            else if (opt == "--door-width" && Number(argv[i + 1], 1, o.roomSize, v))
+                o.doorWidth = static_cast<float>(v);
+            else if (opt == "--door-height" && Number(argv[i + 1], 1, o.roomHeight, v))
+                o.doorHeight = static_cast<float>(v);
+            else if (opt == "--style" && (std::string(argv[i + 1]) == "merged" || std::string(argv[i + 1]) == "plain"))
+                merged = std::string(argv[i + 1]) == "merged";
             else
                 return Usage();
         }
@@ -65,6 +73,7 @@ int main(int argc, char** argv) {
         out = argv[i];
         source = "grid";
         desc = mapc::GenerateGridMap(o);
+        desc.style.merged = merged;
     } else if (argc == 3) {
         source = argv[1];
         out = argv[2];
