@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/err_msg.h"
+#include "desc_parts.h"
 #include "map_checks.h"
 #include "mapc/compiler.h"
 #include "mapc/convex_shapes.h"
@@ -15,25 +16,14 @@ namespace {
 
 using mapc::MapDesc;
 
-mapc::BoxBrush B(Vec3 lo, Vec3 hi, const std::string& tex = "textures/test/wall") {
-    mapc::BoxBrush b;
-    b.min = lo;
-    b.max = hi;
-    b.texture = tex;
-    return b;
-}
+using desctest::B;
 
 // Two rooms, 0..512 and 528..1040 in x, joined by a doorway 200..328 in y;
 // a door model (with an origin) in the doorway and a platform model (a box
 // and a ramp, without an origin) in the west room.
 MapDesc Doorway() {
     MapDesc d;
-    d.brushes.push_back(B({-16, -16, -16}, {1056, 528, 0}, "textures/test/floor"));
-    d.brushes.push_back(B({-16, -16, 256}, {1056, 528, 272}));
-    d.brushes.push_back(B({-16, -16, 0}, {0, 528, 256}));
-    d.brushes.push_back(B({1040, -16, 0}, {1056, 528, 256}));
-    d.brushes.push_back(B({0, -16, 0}, {1040, 0, 256}));
-    d.brushes.push_back(B({0, 512, 0}, {1040, 528, 256}));
+    desctest::AddClosedRoom(d, 1040, 512, 256);
     d.brushes.push_back(B({512, 0, 0}, {528, 200, 256}));
     d.brushes.push_back(B({512, 328, 0}, {528, 512, 256}));
     d.brushes.push_back(B({512, 200, 160}, {528, 328, 256}));

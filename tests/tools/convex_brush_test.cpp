@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/err_msg.h"
+#include "desc_parts.h"
 #include "map_checks.h"
 #include "mapc/compiler.h"
 #include "mapc/convex_shapes.h"
@@ -19,24 +20,13 @@ using mapc::MapDesc;
 
 constexpr double kPi = 3.14159265358979323846;
 
-mapc::BoxBrush B(Vec3 lo, Vec3 hi, const std::string& tex = "textures/test/wall") {
-    mapc::BoxBrush b;
-    b.min = lo;
-    b.max = hi;
-    b.texture = tex;
-    return b;
-}
+using desctest::B;
 
 // A closed room 0..512 x 0..512 x 0..256 with walls 16 thick, a player start
 // and a light; brushes 0 to 5.
 MapDesc Room() {
     MapDesc d;
-    d.brushes.push_back(B({-16, -16, -16}, {528, 528, 0}, "textures/test/floor"));
-    d.brushes.push_back(B({-16, -16, 256}, {528, 528, 272}));
-    d.brushes.push_back(B({-16, -16, 0}, {0, 528, 256}));
-    d.brushes.push_back(B({512, -16, 0}, {528, 528, 256}));
-    d.brushes.push_back(B({0, -16, 0}, {512, 0, 256}));
-    d.brushes.push_back(B({0, 512, 0}, {512, 528, 256}));
+    desctest::AddClosedRoom(d, 512, 512, 256);
     d.lights.push_back({{256, 256, 200}, 600, {1, 1, 1}});
     d.entities.push_back({{{"classname", "info_player_deathmatch"}, {"origin", "480 480 1"}, {"angle", "0"}}});
     return d;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include "desc_parts.h"
 #include "map_checks.h"
 #include "mapc/compiler.h"
 #include "mapc/convex_shapes.h"
@@ -19,25 +20,14 @@ namespace {
 using mapc::FileStyle;
 using mapc::MapDesc;
 
-mapc::BoxBrush B(Vec3 lo, Vec3 hi, const std::string& tex = "textures/test/wall") {
-    mapc::BoxBrush b;
-    b.min = lo;
-    b.max = hi;
-    b.texture = tex;
-    return b;
-}
+using desctest::B;
 
 // A closed room 0..512 x 0..512 x 0..256; on its floor an L of two raised
 // boxes (its top at z 8: 0..200 x 0..100 and 0..100 x 100..300), a
 // cylinder, a ramp, billboards, two equal overlay meshes, a door model.
 MapDesc Fixture() {
     MapDesc d;
-    d.brushes.push_back(B({-16, -16, -16}, {528, 528, 0}, "textures/test/floor"));
-    d.brushes.push_back(B({-16, -16, 256}, {528, 528, 272}));
-    d.brushes.push_back(B({-16, -16, 0}, {0, 528, 256}));
-    d.brushes.push_back(B({512, -16, 0}, {528, 528, 256}));
-    d.brushes.push_back(B({0, -16, 0}, {512, 0, 256}));
-    d.brushes.push_back(B({0, 512, 0}, {512, 528, 256}));
+    desctest::AddClosedRoom(d, 512, 512, 256);
     d.brushes.push_back(B({0, 0, 0}, {200, 100, 8}, "textures/test/raised"));
     d.brushes.push_back(B({0, 100, 0}, {100, 300, 8}, "textures/test/raised"));
     mapc::BoxBrush hint = B({300, 300, 0}, {400, 400, 100}, "textures/test/hint");
