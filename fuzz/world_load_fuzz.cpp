@@ -38,7 +38,8 @@ void CheckEmpty(const World& w) {
 }
 
 void CheckLoaded(const World& w) {
-    FUZZ_CHECK(kTarget, w.faceCount > 0 && w.faces && w.displayListBase != 0, "a loaded map without faces");
+    FUZZ_CHECK(kTarget, w.faceCount > 0 && w.faces && (w.DrawsFromBuffers() || w.displayListBase != 0),
+               "a loaded map without faces");
     FUZZ_CHECK(kTarget, w.meshCount + w.polygonCount + w.patchCount + w.billboardCount == w.faceCount,
                "face counts by type do not add up");
     for (int32_t i = 0; i < w.faceCount; ++i) FUZZ_CHECK(kTarget, w.faces[i] != nullptr, "a face without object");

@@ -219,7 +219,6 @@ void World::LoadFaces(std::istream& file, int32_t offset) {
         }
         records.reset();
         ComputePatchs();
-        ComputeFacesList();
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::LoadFaces] " + e.Message());
     }

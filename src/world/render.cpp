@@ -67,6 +67,7 @@ const World::Shader* ShaderOf(const Face& face) { return face.material ? face.ma
 void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     animationClock += frameTime;  // wraps at 2^32 ms
     if (faceCount < 1) return;
+    if (!DrawsFromBuffers()) PrepareFacesLists();
 
     Frustum frustum;
     frustum.Extract();
@@ -190,6 +191,8 @@ void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
             faceBatches->Collect(i);
         else if (displayListBase != 0)
             glCallList(displayListBase + static_cast<GLuint>(i));
+        else
+            face.DrawDefault(Vec3(0, 0, 0));  // what its list would hold
         drawnSet.Insert(i);
     } else {
         const World::Shader* shader = ShaderOf(face);

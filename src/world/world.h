@@ -114,7 +114,11 @@ public:
     void LoadMeshVertIdx(std::istream& file, int32_t offset);     // geometry_load.cpp
     void LoadFaces(std::istream& file, int32_t offset);           // geometry_load.cpp
     void ComputePatchs();                                         // patches.cpp
-    void ComputeFacesList();                                      // face_lists.cpp
+    // The display lists of the frames drawn face by face. A load makes them
+    // only when its frames cannot draw from the static buffers; otherwise
+    // the first frame drawn face by face does (PrepareFacesLists).
+    void ComputeFacesList();  // face_lists.cpp
+    void PrepareFacesLists();  // face_lists.cpp
     void LoadPlanes(std::istream& file, int32_t offset);          // tree_load.cpp
     void LoadNodes(std::istream& file, int32_t offset);
     void LoadLeafs(std::istream& file, int32_t offset);
@@ -245,6 +249,7 @@ public:
     std::unique_ptr<Billboard[]> billboards;
     std::unique_ptr<Patch[]> patches;
     GLuint displayListBase = 0;
+    bool facesListsTried = false;  // PrepareFacesLists has run since the load
     std::unique_ptr<StaticGeometry> staticGeometry;  // made by PrepareStaticGeometry, or none
     std::unique_ptr<FaceBatches> faceBatches;
     int32_t visClusterCount = 0;

@@ -125,6 +125,8 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
         if (lumps[bsp::kVisData].length > 0) LoadVisData(file, lumps[bsp::kVisData].offset);
         PrepareShaderFaces();
         PrepareStaticGeometry();
+        // Frames that draw from the buffers need no display lists.
+        if (!DrawsFromBuffers()) ComputeFacesList();
     } catch (const ErrMsg& e) {
         LogEntry(e.Message());
         return false;
@@ -142,6 +144,7 @@ void World::Clear() {
         glDeleteLists(displayListBase, faceCount);
         displayListBase = 0;
     }
+    facesListsTried = false;
     // The sky and the fog point at faces and materials, the batches and the
     // buffers serve the faces; faces point into the arrays below. They go
     // first.

@@ -1,7 +1,8 @@
 // The static buffers of a loaded map: every kind of face sends the same
 // triangles from them as from memory (seen through OpenGL's feedback mode),
 // a face pointed at other vertices draws those, and a driver without buffer
-// objects gets a map that draws face by face.
+// objects gets a map that draws face by face, from display lists made
+// only for such frames.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -200,13 +201,15 @@ TEST_F(StaticBuffersTest, WithoutBufferObjectsTheMapDrawsFaceByFace) {
     AddQuad(f, {200, 100, 1, true, 150});
     FinishRecordMap(f, {0, 1, 2}, {});
 
-    // The same frame from a World made without the buffer calls and from one
-    // made with them.
-    std::vector<uint8_t> pixels[2];
-    int32_t counted[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        const bool buffers = k == 1;
-        SCOPED_TRACE(buffers ? "buffer objects" : "no buffer objects");
+    // The same frame from a World made without the buffer calls, from one
+    // made with them, and from one made with them but drawn face by face.
+    // The display lists are made only for frames drawn face by face: at the
+    // load when there are no buffers, else in the first such frame.
+    std::vector<uint8_t> pixels[3];
+    int32_t counted[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const bool buffers = k >= 1;
+        SCOPED_TRACE(k == 0 ? "no buffer objects" : k == 1 ? "buffer objects" : "buffer objects left unused");
         const PFNGLGENBUFFERSPROC genBuffers = glx::GenBuffers;
         if (!buffers) glx::GenBuffers = nullptr;
         const bool loaded = LoadRecords(f);
@@ -214,16 +217,22 @@ TEST_F(StaticBuffersTest, WithoutBufferObjectsTheMapDrawsFaceByFace) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(world.staticGeometry != nullptr, buffers);
         EXPECT_EQ(world.DrawsFromBuffers(), buffers);
+        EXPECT_EQ(world.displayListBase != 0, !buffers);
         for (int32_t i = 0; i < world.faceCount; ++i) EXPECT_EQ(world.faces[i]->buffers != nullptr, buffers);
+        world.useStaticBuffers = k != 2;
         Look({0, 0, 0});
         Frame(16);
+        EXPECT_EQ(world.displayListBase != 0, k != 1);
         pixels[k] = ReadPixelsRGBA(0, 0, width_, height_);
         counted[k] = world.statTriangles;
         DropText();
     }
+    world.useStaticBuffers = true;
     EXPECT_EQ(counted[0], 6);
     EXPECT_EQ(counted[1], counted[0]);
+    EXPECT_EQ(counted[2], counted[0]);
     EXPECT_TRUE(pixels[0] == pixels[1]);
+    EXPECT_TRUE(pixels[0] == pixels[2]);
     ExpectNear(Pixel(0.5f, 0.5f), {255, 0, 0}, 2, "the red wall between the two quads");
 }
 

@@ -214,7 +214,9 @@ TEST_F(LoadTest, SuccessFillsEveryCount) {
     EXPECT_EQ(world.leafBrushCount, 1);
     EXPECT_EQ(world.hshaderCount, 0);
     EXPECT_EQ(world.visClusterCount, 0);
-    EXPECT_NE(world.displayListBase, 0u);
+    // Frames draw from the static buffers, which need no display lists.
+    EXPECT_TRUE(world.DrawsFromBuffers());
+    EXPECT_EQ(world.displayListBase, 0u);
     EXPECT_EQ(world.drawnSet.Size(), 1);
     EXPECT_EQ(world.deferredSet.Size(), 1);
     // No patch faces: no patch array, no patch vertices; the face table is
