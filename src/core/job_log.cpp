@@ -10,6 +10,14 @@ bool JobLog::Fail(std::string_view operation, std::string_view message) {
 
 void JobLog::Entry(std::string_view text) { text_.append("\n").append(text); }
 
+namespace {
+thread_local JobLog* t_redirect = nullptr;
+}  // namespace
+
+JobLogRedirect::JobLogRedirect(JobLog& log) : previous_(t_redirect) { t_redirect = &log; }
+JobLogRedirect::~JobLogRedirect() { t_redirect = previous_; }
+JobLog* JobLogRedirect::Current() { return t_redirect; }
+
 void JobLogs::Reset(size_t jobs) {
     for (JobLog& log : logs_) log.Clear();
     logs_.resize(jobs);

@@ -11,6 +11,9 @@
 //   JobLogs logs(count);
 //   pool.Run(count, [&](size_t i) { if (!Work(i)) logs[i].Fail("Tex2D::Prepare", "..."); });
 //   logs.Flush();
+//
+// Code that writes the log itself (LogEntry, LogFail) can run in a job under
+// a JobLogRedirect: what it writes on that thread goes to the job's JobLog.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +35,22 @@ public:
 
 private:
     std::string text_;
+};
+
+// While it lives, LogEntry and LogFail called on this thread append to log
+// instead of writing the log. Redirects nest; each thread has its own.
+class JobLogRedirect {
+public:
+    explicit JobLogRedirect(JobLog& log);
+    ~JobLogRedirect();
+    JobLogRedirect(const JobLogRedirect&) = delete;
+    JobLogRedirect& operator=(const JobLogRedirect&) = delete;
+
+    // The JobLog this thread writes to, or null for the log itself.
+    static JobLog* Current();
+
+private:
+    JobLog* previous_;
 };
 
 class JobLogs {

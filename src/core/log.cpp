@@ -1,6 +1,7 @@
 // The log stream: a stream buffer that writes to log.txt (when it could be
 // opened) and to the active LogCapture of the tests.
 #include "core/log.h"
+#include "core/job_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -147,9 +148,13 @@ std::ostream& LogTime(std::ostream& os) {
     return os << buf;
 }
 
-void LogEntry(std::string_view text) { Log() << '\n' << text; }
+void LogEntry(std::string_view text) {
+    if (JobLog* job = JobLogRedirect::Current()) return job->Entry(text);
+    Log() << '\n' << text;
+}
 
 bool LogFail(std::string_view operation, std::string_view message) {
+    if (JobLog* job = JobLogRedirect::Current()) return job->Fail(operation, message);
     Log() << "\n[" << operation << "] " << message;
     return false;
 }

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "files/file_system.h"
+#include "image/decode_ahead.h"
 #include "image/jpeg_image.h"
 #include "image/png_image.h"
 #include "image/targa.h"
@@ -54,6 +55,7 @@ ImageFileType Image::GetFileType(const char* name) {
 Image::File Image::Read(const char* name) {
     File file;
     if (GetFileType(name) == ImageFileType::Unknown) return file;
+    if (DecodeAhead* ahead = DecodeAhead::Current(); ahead && ahead->Read(name, file)) return file;
     file.found = FileSystem::Get().Read(name, file.bytes);
     return file;
 }
@@ -84,6 +86,15 @@ bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32
 
 uint32_t Image::Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
                      uint8_t*& pixels, bool alloc) {
+    uint32_t size = 0;
+    if (DecodeAhead* ahead = DecodeAhead::Current();
+        ahead && ahead->Take(name, file, width, height, format, pixels, alloc, size))
+        return size;
+    return Decode(name, file, width, height, format, pixels, alloc);
+}
+
+uint32_t Image::Decode(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                       uint8_t*& pixels, bool alloc) {
     const ImageFileType type = GetFileType(name);
     if (type == ImageFileType::Unknown) {
         LogFail("Image::Load", std::string("Unhandled image file format : ") + (name ? name : ""));

@@ -55,6 +55,9 @@ public:
                          uint32_t& size);
     static uint32_t Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
                          uint8_t*& pixels, bool alloc);
+    // Load itself, without asking the open DecodeAhead (decode_ahead.h).
+    static uint32_t Decode(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                           uint8_t*& pixels, bool alloc);
 
     // The name under which the file system holds the image called name:
     // name itself, or the same name with another of the extensions ".tga",

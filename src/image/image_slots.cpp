@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "image/jpeg_image.h"
 #include "image/png_image.h"
+#include "image/scale_image.h"
 #include "image/tex1d.h"
 #include "image/texture.h"
 
@@ -65,6 +66,11 @@ bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t 
         std::memcpy(slot, image, slotBytes);
         return true;
     }
+    // The bytes of gluScaleImage, without a call into the library.
+    const uint32_t components = GetFormat(format);
+    if (slotType == GL_UNSIGNED_BYTE && components >= 1 && components <= 4)
+        return ScaleImage(static_cast<int>(components), static_cast<int>(width), static_cast<int>(height), image,
+                          static_cast<int>(slotWidth), static_cast<int>(slotHeight), slot);
     PixelStoreGuard packed;
     return gluScaleImage(format, width, height, GL_UNSIGNED_BYTE, image, slotWidth, slotHeight, slotType, slot) == 0;
 }

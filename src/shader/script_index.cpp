@@ -91,7 +91,10 @@ void ScriptIndex::List() {
     }
 }
 
-ScriptIndex::Hit ScriptIndex::Find(const char* name) {
+ScriptIndex::Hit ScriptIndex::Find(const char* name) { return Locate(name, true); }
+ScriptIndex::Hit ScriptIndex::Peek(const char* name) { return Locate(name, false); }
+
+ScriptIndex::Hit ScriptIndex::Locate(const char* name, bool log) {
     if (!name) return {};
     if (!listed_) List();
     const size_t length = std::strlen(name);
@@ -106,6 +109,7 @@ ScriptIndex::Hit ScriptIndex::Find(const char* name) {
     // defines the name, or through every file.
     const size_t end = slot ? static_cast<size_t>(slot->file) : files_.size();
     for (size_t index : passedOver_) {
+        if (!log) break;
         if (index >= end) break;
         const File& f = files_[index];
         if (f.state == FileState::kPathTooLong)

@@ -73,12 +73,16 @@ public:
     // The file and line that define name, or an empty Hit. Writes the log
     // entries of the files passed on the way (see above), at every call.
     Hit Find(const char* name);
+    // Find without the log entries, for a look ahead at what the loader
+    // will ask (the entries then come with its own Find).
+    Hit Peek(const char* name);
 
     // Files read so far, and distinct names recorded (for benchmarks).
     size_t FilesRead() const { return scanned_; }
     size_t TokenCount() const { return used_; }
 
 private:
+    Hit Locate(const char* name, bool log);
     enum class FileState : uint8_t { kListed, kRead, kPathTooLong, kCannotOpen };
     struct File {
         std::string name;

@@ -7,6 +7,7 @@
 // unbound gets a log entry, and one entry counts what the entries got.
 #include "world/material.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,11 +19,15 @@
 #include <GL/gl.h>
 
 #include "core/err_msg.h"
+#include "core/job_log.h"
 #include "core/log.h"
+#include "image/decode_ahead.h"
 #include "image/image.h"
 #include "image/rgb_scale.h"
 #include "image/tex2d.h"
 #include "image/upload_batch.h"
+#include "shader/definition_pictures.h"
+#include "shader/image_names.h"
 #include "shader/script_index.h"
 #include "shader/shader.h"
 #include "world/read_lump.h"
@@ -87,7 +92,33 @@ private:
     std::vector<std::string> names_;  // unbound, each once, in lump order
 };
 
+// The name field need not hold its terminator.
+std::array<char, sizeof TexInfo::name + 1> NameOf(const TexInfo& info) {
+    std::array<char, sizeof info.name + 1> name{};
+    std::memcpy(name.data(), info.name, sizeof info.name);
+    return name;
+}
+
 }  // namespace
+
+// The files an entry will load: its image, or the pictures its shader's
+// definition names, as the look-ups of the load will name them.
+void World::HintPictures(DecodeAhead& ahead, const char* name) {
+    std::string path;
+    if (Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
+        ahead.Hint(path);
+        return;
+    }
+    if (!scriptIndex) return;
+    const ScriptIndex::Hit hit = scriptIndex->Peek(name);
+    if (!hit) return;
+    std::vector<std::string> pictures;
+    script::DefinitionPictures(hit.text, hit.offset, pictures);
+    for (const std::string& picture : pictures) {
+        script::FindPicture(picture.c_str(), path);
+        ahead.Hint(path);
+    }
+}
 
 void World::LoadTextures(std::istream& file, int32_t offset) {
     try {
@@ -102,27 +133,34 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         }
         file.clear();
         file.seekg(offset, std::ios::beg);
+        std::vector<TexInfo> records(static_cast<size_t>(materialCount));
+        if (!file.read(reinterpret_cast<char*>(records.data()),
+                       static_cast<std::streamsize>(records.size() * sizeof(TexInfo))))
+            throw ErrMsg("failed to read a TexInfo");
 
         RgbScale scale(textureBrightness);
         ScriptIndexScope search(*this);
         // The textures of the entries and of their shaders' stages are read
         // in turn and uploaded together, their levels prepared on the load
-        // threads.
+        // threads; the image files they will read are decoded ahead there.
         UploadBatch uploads(LoadPool(), textureBrightness,
                             keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease);
+        DecodeAhead ahead(LoadPool());
+        {
+            // Quietly: the look-ups of the load write their own entries.
+            JobLog quiet;
+            JobLogRedirect redirect(quiet);
+            for (const TexInfo& info : records) HintPictures(ahead, NameOf(info).data());
+        }
         BindingReport report;
         for (int32_t i = 0; i < materialCount; ++i) {
-            TexInfo info;
-            if (!file.read(reinterpret_cast<char*>(&info), sizeof info)) throw ErrMsg("failed to read a TexInfo");
+            const TexInfo& info = records[static_cast<size_t>(i)];
             Material& material = materials[i];
             material.flags = info.flags;
             material.contents = info.contents;
-            // The name field need not hold its terminator.
-            char name[sizeof info.name + 1];
-            std::memcpy(name, info.name, sizeof info.name);
-            name[sizeof info.name] = '\0';
-            if (!LoadTextureImage(material, name)) LoadShader(material, name);
-            report.Add(material, name);
+            const auto name = NameOf(info);
+            if (!LoadTextureImage(material, name.data())) LoadShader(material, name.data());
+            report.Add(material, name.data());
         }
         report.Write();
     } catch (const ErrMsg& e) {

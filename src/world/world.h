@@ -36,6 +36,7 @@ class WorkerPool;      // core/worker_pool.h
 class Sky;             // world/sky.h
 class FogVolumes;      // world/fog.h
 class StaticGeometry;  // world/static_geometry.h
+class DecodeAhead;     // image/decode_ahead.h
 class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
@@ -107,6 +108,7 @@ public:
     void ProcessEntity(const EntityRecord& entity);
     void LoadTextures(std::istream& file, int32_t offset);        // materials.cpp
     bool LoadTextureImage(Material& material, const char* name);  // materials.cpp
+    void HintPictures(DecodeAhead& ahead, const char* name);      // materials.cpp
     void LoadShader(Material& material, const char* name);        // shader_search.cpp
     static int Grep(const char* path, const char* name);          // shader_search.cpp
     void LoadLightmaps(std::istream& file, int32_t offset);       // lightmaps.cpp

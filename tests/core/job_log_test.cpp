@@ -1,4 +1,5 @@
-// JobLogs: entries made by jobs reach the log in job order and in the log's
+// JobLogs: entries made by jobs (into their JobLog, or through the log
+// functions under a redirect) reach the log in job order and in the log's
 // own format, whichever worker ran which job and in whatever order they ended.
 #include "core/job_log.h"
 
@@ -21,8 +22,15 @@ TEST(JobLogs, EntriesAreWrittenInJobOrderWhateverTheWorkers) {
         WorkerPool pool(workers);
         JobLogs logs(10);
         // Which job ends first is up to the scheduler; the text must not be.
+        // Jobs 0 and 6 write through the log functions, redirected on
+        // their thread; 3 and 9 write their JobLog.
         pool.Run(10, [&](size_t i) {
             if (i % 3 != 0) return;
+            if (i % 2 == 0) {
+                JobLogRedirect redirect(logs[i]);
+                LogFail("Job::Run", "job " + std::to_string(i) + " failed");
+                return;
+            }
             logs[i].Fail("Job::Run", "job " + std::to_string(i) + " failed");
             if (i == 3) logs[i].Entry("note of 3");
         });
@@ -46,6 +54,25 @@ TEST(JobLogs, FailMatchesLogFailAndResetEmptiesEverySlot) {
         direct = cap.Text();
     }
     EXPECT_EQ(one.Text(), direct);
+
+    // Redirects nest, and end where they were opened.
+    JobLog outer, inner;
+    {
+        LogCapture cap;
+        {
+            JobLogRedirect a(outer);
+            LogEntry("to outer");
+            {
+                JobLogRedirect b(inner);
+                LogFail("A::B", "to inner");
+            }
+            LogEntry("to outer again");
+        }
+        LogEntry("to the log");
+        EXPECT_EQ(cap.Text(), "\nto the log");
+    }
+    EXPECT_EQ(outer.Text(), "\nto outer\nto outer again");
+    EXPECT_EQ(inner.Text(), "\n[A::B] to inner");
 
     JobLogs logs(2);
     logs[1].Fail("A::B", "c");

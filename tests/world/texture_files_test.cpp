@@ -122,6 +122,46 @@ TEST_F(TextureFiles, NamesFindTheirPicturesInTheGameDataInFrontFirst) {
               "\n[World::Load] map \"m.bsp\" successfully loaded");
 }
 
+TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
+    // Images decoded ahead on the load threads, a picture that fails to
+    // decode (its JPEG cut after the header), and a shader whose stages
+    // load a picture and two frames.
+    const std::string jpeg = Jpeg(60, 60, 60);
+    dir.Write("game/t/a.jpg", jpeg);
+    dir.Write("game/t/cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    dir.Write("game/t/b.png", Png(30, 30, 30));
+    dir.Write("game/t/c.tga", Tga(40, 40, 40));
+    dir.Write("game/t/st.png", Png(80, 80, 80));
+    dir.Write("game/t/f1.tga", Tga(10, 10, 10));
+    dir.Write("game/t/f2.jpg", Jpeg(20, 20, 20));
+    dir.Write("game/scripts/s.shader",
+              "t/s\n{\n\t{\n\t\tmap t/st.tga\n\t}\n\t{\n\t\tanimMap 2 t/f1.tga t/f2.tga\n\t}\n}\n");
+    mapc::BspFile f = maptest::SmallMap();
+    for (const char* name : {"t/a", "t/cut", "t/b", "t/s", "t/c"}) f.AddTexture(name, 0, 1);
+    GameFiles files({dir.Path() + "/game"});
+
+    std::string logs[2];
+    std::vector<std::string> pixels[2];
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(workers) + " load threads");
+        const int k = workers == 1 ? 0 : 1;
+        world.loadWorkers = workers;
+        ASSERT_TRUE(Load(f, &logs[k]));
+        for (int32_t i = 0; i < world.materialCount; ++i) pixels[k].push_back(FirstPixel(world.materials[i]));
+        const Shader* s = world.materials[4].GetShader();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->stages.size(), 2u);
+        ASSERT_NE(s->stages[0]->map, nullptr);
+        EXPECT_TRUE(s->stages[0]->map->IsValid());
+        ASSERT_NE(s->stages[1]->map, nullptr);
+        EXPECT_TRUE(s->stages[1]->map->IsValid());
+    }
+    EXPECT_EQ(pixels[0], (std::vector<std::string>{"unbound", "6 6 6", "unbound", "3 3 3", "shader", "4 4 4"}));
+    EXPECT_EQ(pixels[1], pixels[0]);
+    EXPECT_NE(logs[0].find("t/cut.jpg"), std::string::npos) << logs[0];
+    EXPECT_EQ(logs[1], logs[0]);
+}
+
 TEST_F(TextureFiles, TheSmallMapReportsItsOneUnboundTexture) {
     LogCapture cap;
     mapc::BspFile f = maptest::SmallMap();

@@ -1,0 +1,92 @@
+// DecodeAhead: the image files a load is about to read, decoded ahead on the
+// worker pool, so that the OpenGL thread no longer decodes them one by one.
+//
+// The loader names the files it expects to load, in the order it expects
+// to load them (Hint). While a DecodeAhead is open (one at a time, on the
+// thread that opened it), Image::Load first asks it for the name: when the
+// file was decoded ahead from the very bytes Image::Load is given, the
+// pixels come from there, and the log entries the decoding wrote (as a job,
+// into its JobLog) are written at that moment. So a load logs and gets
+// exactly what it would without the look ahead: a name hinted wrongly only
+// costs the work done for it, a file that fails to decode is decoded again
+// by Image::Load itself (which writes its entries and frees what it must),
+// and a name never hinted is decoded as before.
+//
+// The files are read on the opening thread (the file system is not shared
+// between threads), a window at a time: the hints from the first not yet
+// read, until their pixels pass a bound, are read and then decoded as one
+// batch. A name asked for beyond the window moves the window there; what is
+// left of the old one is dropped. Memory: the bytes and pixels of one window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/job_log.h"
+#include "image/image.h"
+
+class WorkerPool;
+
+class DecodeAhead {
+public:
+    // Pixels of one window, at most (a single larger image makes a window
+    // of its own).
+    static constexpr size_t kWindowBytes = size_t{64} << 20;
+
+    explicit DecodeAhead(WorkerPool& pool, size_t windowBytes = kWindowBytes);
+    ~DecodeAhead();
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    // The open one, when called on the thread that opened it; else null.
+    static DecodeAhead* Current();
+
+    // A file the load expects to read, by the name it will give
+    // Image::Load. A name hinted before is not hinted again.
+    void Hint(const std::string& name);
+
+    // Image::Read's share: true, with a copy of the bytes read ahead, when
+    // name was read ahead (the file system holds the same bytes for the
+    // length of a load); false otherwise, with nothing changed.
+    bool Read(const char* name, Image::File& file);
+
+    // Image::Load's share: true, with the decoded pixels (alloc: a new
+    // std::malloc block in pixels; else copied into the caller's block) and
+    // their byte count in size, when name was decoded ahead from exactly
+    // file's bytes and the decoding succeeded; its log entries are then
+    // written. False otherwise, with nothing changed.
+    bool Take(const char* name, const Image::File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+              uint8_t*& pixels, bool alloc, uint32_t& size);
+
+    // Files decoded ahead and handed out so far (for tests and benchmarks).
+    size_t Decoded() const { return decoded_; }
+    size_t Taken() const { return taken_; }
+
+private:
+    struct Entry {
+        std::string name;
+        Image::File file;
+        uint32_t width = 0, height = 0, format = 0, size = 0;
+        uint8_t* pixels = nullptr;  // std::malloc block, or null
+        JobLog log;
+    };
+    // Reads and decodes the hints from first on, one window's worth.
+    void Fill(size_t first);
+    // The entry of name in the window, moving the window to name when it is
+    // hinted beyond it; null when it is not there.
+    Entry* Find(const char* name);
+    void DropWindow();
+
+    WorkerPool& pool_;
+    size_t windowBytes_;
+    std::vector<std::string> hints_;
+    std::unordered_map<std::string, size_t> hintIndex_;  // name -> position in hints_
+    size_t next_ = 0;                                    // first hint not yet read
+    std::vector<Entry> window_;
+    std::unordered_map<std::string, size_t> inWindow_;  // name -> position in window_
+    size_t decoded_ = 0, taken_ = 0;
+    DecodeAhead* outer_;
+};

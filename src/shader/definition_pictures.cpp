@@ -1,0 +1,38 @@
+// DefinitionPictures: the definition's lines split as the parser splits
+// them, braces counted, picture names kept.
+#include "shader/definition_pictures.h"
+
+#include <cstring>
+
+#include "image/image.h"
+#include "shader/script_lexer.h"
+
+namespace script {
+
+void DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::string>& names, size_t maxNames) {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= text.size()) return;
+    LineLexer lexer(true);
+    int depth = 0;
+    bool opened = false, closed = false;
+    size_t at = static_cast<size_t>(offset);
+    std::string token;
+    while (at < text.size() && !closed && names.size() < maxNames) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lexer.Split(text.data() + at, end - at, [&](const char* t, size_t length) {
+            if (closed || names.size() >= maxNames) return;
+            if (length == 1 && t[0] == '{') {
+                ++depth;
+                opened = true;
+            } else if (length == 1 && t[0] == '}') {
+                if (--depth <= 0 && opened) closed = true;
+            } else if (opened) {
+                token.assign(t, length);
+                if (token.find('\0') == std::string::npos && Image::HasPictureExtension(token.c_str()))
+                    names.push_back(token);
+            }
+        });
+        at = end + 1;
+    }
+}
+
+}  // namespace script
