@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/worker_pool.h"
 #include "files/file_system.h"
 #include "gfx/gl_extensions.h"
 #include "image/decode_image.h"
@@ -33,12 +34,15 @@ benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark:
 
 // With compressed false, the driver's texture compression is off, as on a
 // driver without it: the load then uploads as the floor below does.
-void GameLoad(benchmark::State& state, const BenchMap& subject, bool compressed) {
+// workers: the load threads (World::loadWorkers; 0 for one per core).
+void GameLoad(benchmark::State& state, const BenchMap& subject, bool compressed, unsigned workers) {
     bench::GameFolder folder(state, subject);
     if (!folder.ok()) return;
     bench::CompressionOff off(!compressed);
     bench::DropWorld();
     World world;
+    world.loadWorkers = workers;
+    state.counters["workers"] = world.LoadPool().Workers();
     bench::NoteLoad();
     for (auto _ : state) {
         if (!world.Load(subject.map.c_str())) {
@@ -178,8 +182,11 @@ void GameLoadMemory(benchmark::State& state, const BenchMap& subject) {
 }
 
 BENCHMARK_CAPTURE(GameLoadMemory, big_jpeg, bench::BigGameMap())->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GameLoad, big_jpeg, bench::BigGameMap(), true)->MinTime(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GameLoad, big_jpeg_uncompressed, bench::BigGameMap(), false)
+BENCHMARK_CAPTURE(GameLoad, big_jpeg, bench::BigGameMap(), true, 0)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GameLoad, big_jpeg_workers_1, bench::BigGameMap(), true, 1)
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GameLoad, big_jpeg_uncompressed, bench::BigGameMap(), false, 0)
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InflateDecodeMipmap, big_jpeg, bench::BigGameMap(), false)->MinTime(3)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 
 #include "core/err_msg.h"
 #include "bench_support.h"
+#include "core/worker_pool.h"
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
 #include "image/texture.h"
@@ -71,10 +72,13 @@ void LoadMemory(benchmark::State& state, const BenchMap& subject, bool compresse
     state.counters["budget_MiB"] = (mapBytes + textures + lightmaps) / bench::kMiB + 64;
 }
 
-void Load(benchmark::State& state, const BenchMap& subject) {
+// workers: the load threads (World::loadWorkers; 0 for one per core).
+void Load(benchmark::State& state, const BenchMap& subject, unsigned workers) {
     if (!bench::Enter(state, subject)) return;
     bench::DropWorld();
     World world;
+    world.loadWorkers = workers;
+    state.counters["workers"] = world.LoadPool().Workers();
     bench::NoteLoad();
     for (auto _ : state) {
         if (!world.Load(subject.map.c_str())) {
@@ -300,8 +304,9 @@ void ReadAndMipmap(benchmark::State& state, const BenchMap& subject, bool asUplo
 BENCHMARK_CAPTURE(LoadMemory, big, bench::BigMap(), true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadMemory, default, bench::DefaultMap(), true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadMemory, big_uncompressed, bench::BigMap(), false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Load, default, bench::DefaultMap())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Load, big, bench::BigMap())->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, default, bench::DefaultMap(), 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, big, bench::BigMap(), 0)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, big_workers_1, bench::BigMap(), 1)->MinTime(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadSteps, default, bench::DefaultMap(), true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadSteps, big, bench::BigMap(), true)->MinTime(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadSteps, big_uncompressed, bench::BigMap(), false)->MinTime(2)->Unit(benchmark::kMillisecond);

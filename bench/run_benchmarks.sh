@@ -135,6 +135,8 @@ report("Shader look-ups of one load", idx, None if grep is None else 2 * grep, "
 load, floor, floor_up, unc = ms("Load/big"), ms("ReadAndMipmap/big"), ms("ReadAndMipmap/big_as_uploaded"), ms("LoadSteps/big_uncompressed")
 steps = runs.get("LoadSteps/big", {})
 split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "buffers_ms", "clear_ms") if k in steps)
+one = ms("Load/big_workers_1")
+workers = counter("Load/big", "workers")
 report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"map file read and every image decoded with its mipmaps: {num(floor)} ms; the load is {ratio(load, floor)} of it",
     f"the same uploaded as a load must (compressed internal formats, brightness scale): {num(floor_up)} ms;"
@@ -142,17 +144,26 @@ report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"load steps (ms): {split}",
     f"the load with the driver's texture compression off: {num(unc)} ms, {ratio(unc, floor)} the floor",
     f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms, display lists {num(ms('DisplayLists/big'))} ms;"
-    f" the static buffers and groups of the frames {num(ms('StaticBuffers/big'))} ms"])
+    f" the static buffers and groups of the frames {num(ms('StaticBuffers/big'))} ms",
+    f"on {num(workers, 0)} load threads; on one: {num(one)} ms ({ratio(one, floor)} the floor)"])
+if workers is not None and workers >= 4:
+    report(f"Load of the map on {workers:.0f} load threads, against the single-threaded floor", load, floor, "ms", [
+        "what stays on the OpenGL thread: the uploads (the driver compresses the animated textures' volumes itself,"
+        " as it takes no compressed volume data), the script index, the faces and the tree"])
+else:
+    print("\nLoad of the map on the load threads against the single-threaded floor: not measured"
+          " (fewer than 4 cores)")
 
 gload, gfloor, gfloor_up, gunc = ms("GameLoad/big_jpeg"), ms("InflateDecodeMipmap/big_jpeg"), ms("InflateDecodeMipmap/big_jpeg_as_uploaded"), ms("GameLoad/big_jpeg_uncompressed")
 fl = runs.get("InflateDecodeMipmap/big_jpeg", {})
 fsplit = ", ".join(f"{k[:-3]} {fl[k]:.1f}" for k in ("map_inflate_ms", "images_inflate_ms", "images_decode_ms", "images_mipmap_ms", "lightmaps_ms") if k in fl)
-report("Load of the map from a deflated archive of JPEG images", gload, None if gfloor_up is None else 3 * gfloor_up, "ms", [
+report("Load of the map with 160 textures from a deflated archive of JPEG images", gload, None if gfloor_up is None else 3 * gfloor_up, "ms", [
     f"the map and every image inflated, the images decoded, their mipmaps and the light maps' built, uploaded as a load"
     f" must (compressed internal formats, brightness scale): {num(gfloor_up)} ms; the load is {ratio(gload, gfloor_up)} of it",
     f"the same uploaded without compression: {num(gfloor)} ms ({fsplit} ms);"
     f" the load with the driver's texture compression off: {num(gunc)} ms, {ratio(gunc, gfloor)} of it",
-    f"the same map with loose TGA files: {num(load)} ms"])
+    f"on {num(counter('GameLoad/big_jpeg', 'workers'), 0)} load threads; on one: {num(ms('GameLoad/big_jpeg_workers_1'))} ms",
+    f"the large map (80 textures) with loose TGA files: {num(load)} ms"])
 
 walk, frame = counter("WalkAndCulling/big", "frame_s"), counter("WholeFrame/big", "frame_s")
 report("Walk and culling of a frame", None if walk is None else walk * 1e3, None if frame is None else frame * 1e3 * 0.05, "ms", [
@@ -202,10 +213,9 @@ budget = counter("LoadMemory/big", "budget_MiB")
 peak, bare = process.get("big"), process.get("no_map")
 if budget is not None and peak is not None and bare is not None:
     data = budget - 64
-    report("Peak memory of the viewer loading the map", peak, budget, "MiB", [
-        f"budget: map {counter('LoadMemory/big', 'map_MiB'):.1f} + textures {counter('LoadMemory/big', 'textures_MiB'):.1f}"
+    report("Peak memory of the viewer loading the map", peak, budget + bare, "MiB", [
+        f"budget: the viewer without a map {bare:.1f} + map {counter('LoadMemory/big', 'map_MiB'):.1f} + textures {counter('LoadMemory/big', 'textures_MiB'):.1f}"
         f" + light maps {counter('LoadMemory/big', 'lightmaps_MiB'):.1f} (with mipmaps) + 64 MiB",
-        f"the viewer without any map (driver, fonts, program): {bare:.1f} MiB",
         f"growth while loading: {peak - bare:.1f} MiB in the whole process, {counter('LoadMemory/big', 'load_peak_MiB'):.1f} MiB"
         f" inside the benchmark, against {data:.1f} MiB of map data ({'within' if peak - bare <= data + 64 else 'beyond'} it + 64 MiB)",
         f"growth inside the benchmark with the driver's texture compression off:"

@@ -7,7 +7,8 @@
 // rooms joined by doorways, one visibility cluster per room, with curved
 // screens, domes, pyramids and flares added to every room, and 80 textures:
 // 40 plain images and 40 shaders defined somewhere in 40 script files of
-// several megabytes.
+// several megabytes. Its copy in the game folder has 160 textures: 80 of
+// each kind.
 //
 // The open map is written the way other compilers write maps (merged
 // polygons drawn by their index runs, shared runs, billboards without
@@ -29,8 +30,15 @@ namespace bigmap {
 // Files, relative to the output directory (the run-time tree of the map).
 inline const char* kMapPath = "map/big.bsp";
 inline const char* kOpenMapPath = "map/open.bsp";
-constexpr int kPlainTextures = 40;
-constexpr int kShaderTextures = 40;
+// The textures of a map: plain images first, then shaders. The run-time
+// tree's maps have 80; the game folder's map, 160 (all JPEG there).
+struct TextureSet {
+    int plain;
+    int shaders;
+    int Count() const { return plain + shaders; }
+};
+constexpr TextureSet kMapTextures{40, 40};
+constexpr TextureSet kGameTextures{80, 80};
 constexpr int kScriptFiles = 40;
 // Bytes per script file; 40 of them make a little over 5 MB.
 constexpr size_t kScriptFileBytes = 136 * 1024;
@@ -135,6 +143,6 @@ inline std::vector<CameraStop> OpenCameraPath(int steps = 2) {
 }
 
 // The description of a whole map (grid, added faces, texture names).
-mapc::MapDesc Describe(const mapc::GridMapOptions& options);
+mapc::MapDesc Describe(const mapc::GridMapOptions& options, TextureSet textures = kMapTextures);
 
 }  // namespace bigmap

@@ -9,9 +9,10 @@
 //                               other definitions, with the 40 wanted ones
 //                               spread through them at every depth
 //
-// bigmap --jpeg <out-dir>: the same map as game data are shipped, for the
-// build to pack into a deflated archive: maps/big.bsp, the same scripts
-// (which still name ".tga" images), and every image as a JPEG file
+// bigmap --jpeg <out-dir>: the large map as game data are shipped, for the
+// build to pack into a deflated archive: maps/big.bsp with 160 textures (80
+// plain, 80 shaders), the scripts (which still name ".tga" images), and
+// every image as a JPEG file
 // textures/bench/*.jpg (of its colours; the alpha of the translucent ones
 // is dropped, as JPEG has none).
 //
@@ -51,9 +52,9 @@ struct Rng {
 
 // ---------------------------------------------------------------- the map
 
-// Texture i of the lump's 80: plain images first, then shaders.
-std::string TextureName(int i) {
-    return i < bigmap::kPlainTextures ? bigmap::PlainName(i) : bigmap::ShaderName(i - bigmap::kPlainTextures);
+// Texture i of the lump: plain images first, then shaders.
+std::string TextureName(int i, bigmap::TextureSet set) {
+    return i < set.plain ? bigmap::PlainName(i) : bigmap::ShaderName(i - set.plain);
 }
 
 mapc::ControlPoint Point(Vec3 p) {
@@ -102,22 +103,22 @@ mapc::MeshFace Pyramid(Vec3 c, float half, float height, const std::string& text
 
 }  // namespace
 
-mapc::MapDesc bigmap::Describe(const mapc::GridMapOptions& o) {
+mapc::MapDesc bigmap::Describe(const mapc::GridMapOptions& o, TextureSet set) {
     mapc::MapDesc d = mapc::GenerateGridMap(o);
-    const int textures = kPlainTextures + kShaderTextures;
+    const int textures = set.Count();
     // The compiler gives a texture one lump entry per content flags, and
     // curved faces are not solid: they get names of their own (the last
     // five of each kind), so that every name has one entry.
     std::vector<std::string> solid, curved;
     for (int i = 0; i < textures; ++i)
-        (i % kPlainTextures >= kPlainTextures - 5 ? curved : solid).push_back(TextureName(i));
+        (i % set.plain >= set.plain - 5 ? curved : solid).push_back(TextureName(i, set));
     Rng rng{20260611u};
     auto pick = [&](const std::vector<std::string>& from) {
         return from[static_cast<size_t>(rng.Below(static_cast<int>(from.size())))];
     };
     // Every solid name on some brushes, the rest at random.
     for (size_t i = 0; i < d.brushes.size(); ++i) d.brushes[i].texture = i < solid.size() ? solid[i] : pick(solid);
-    for (int i = 0; i < textures; ++i) d.textureSizes[TextureName(i)] = {128, 128};
+    for (int i = 0; i < textures; ++i) d.textureSizes[TextureName(i, set)] = {128, 128};
 
     const float s = o.roomSize;
     for (int r = 0; r < o.rows; ++r)
@@ -388,7 +389,9 @@ int main(int argc, char** argv) {
         std::string path;
         mapc::MapDesc desc;
     };
-    std::vector<Written> maps = {{jpeg ? "maps/big.bsp" : bigmap::kMapPath, bigmap::Describe(bigmap::GridOptions())}};
+    const bigmap::TextureSet set = jpeg ? bigmap::kGameTextures : bigmap::kMapTextures;
+    std::vector<Written> maps = {
+        {jpeg ? "maps/big.bsp" : bigmap::kMapPath, bigmap::Describe(bigmap::GridOptions(), set)}};
     if (!jpeg) maps.push_back({bigmap::kOpenMapPath, open});
     for (const Written& m : maps) {
         mapc::CompileStats stats;
@@ -415,7 +418,7 @@ int main(int argc, char** argv) {
 
     // Images: the plain textures, then those of the shaders.
     std::vector<WantedShader> wanted;
-    for (int i = 0; i < bigmap::kShaderTextures; ++i) wanted.push_back(Wanted(i));
+    for (int i = 0; i < set.shaders; ++i) wanted.push_back(Wanted(i));
     size_t imageCount = 0, imageBytes = 0;
     auto image = [&](const std::string& name, int w, int h, bool alpha, bool rle) {
         const std::vector<uint8_t> bytes =
@@ -426,9 +429,9 @@ int main(int argc, char** argv) {
         return true;
     };
     bool ok = true;
-    for (int i = 0; i < bigmap::kPlainTextures; ++i)
+    for (int i = 0; i < set.plain; ++i)
         ok = ok && image(bigmap::PlainName(i), 256, 256, i % 4 == 3, i % 2 == 1);
-    for (int i = 0; i < bigmap::kShaderTextures; ++i)
+    for (int i = 0; i < set.shaders; ++i)
         for (size_t k = 0; k < wanted[static_cast<size_t>(i)].images.size(); ++k)
             ok = ok && image(wanted[static_cast<size_t>(i)].images[k], k == 0 ? 256 : 128, k == 0 ? 256 : 128,
                              i % 5 == 2, (i + static_cast<int>(k)) % 2 == 0);
