@@ -109,37 +109,53 @@ bool FileSystem::Refused(const char* operation, std::string_view name) {
 
 bool FileSystem::Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status) {
     out.clear();
-    ReadStatus dummy;
-    ReadStatus& result = status ? *status : dummy;
-    if (Refused("FileSystem::Read", name)) {
-        result = ReadStatus::Refused;
+    Located where;
+    const ReadStatus found = Locate(name, where);
+    if (found != ReadStatus::Read) {
+        if (status) *status = found;
         return false;
     }
+    return ReadLocated(where, out, status);
+}
+
+FileSystem::ReadStatus FileSystem::Locate(std::string_view name, Located& where) {
+    where = Located{};
+    if (Refused("FileSystem::Read", name)) return ReadStatus::Refused;
     const std::string key = file_name::Normalize(name);
-    std::string path;
     for (const auto& mount : mounts_) {
-        if (mount->workingDirectory || mount->loose) {
-            if (mount->workingDirectory) {
-                if (!IsDiskFile(name)) continue;
-                path = name;
-            } else if (!mount->loose->Find(key, path)) {
-                continue;
-            }
-            if (ReadFileBytes(path, out, UINT64_MAX)) {
-                result = ReadStatus::Read;
-                return true;
-            }
-            result = ReadStatus::Failed;
-            return LogFail("FileSystem::Read", "cannot read " + Quoted(path));
+        if (mount->workingDirectory) {
+            if (!IsDiskFile(name)) continue;
+            where.path = name;
+            return ReadStatus::Read;
+        }
+        if (mount->loose) {
+            if (!mount->loose->Find(key, where.path)) continue;
+            return ReadStatus::Read;
         }
         const Archive::Entry* entry = mount->archive->Find(key);
         if (!entry) continue;
+        where.archive = mount->archive.get();
+        where.entry = entry;
+        return ReadStatus::Read;
+    }
+    return ReadStatus::Missing;
+}
+
+bool FileSystem::ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status) {
+    out.clear();
+    ReadStatus dummy;
+    ReadStatus& result = status ? *status : dummy;
+    if (where.archive) {
         // Archive::Extract logs why it failed.
-        result = mount->archive->Extract(*entry, out) ? ReadStatus::Read : ReadStatus::Failed;
+        result = where.archive->Extract(*where.entry, out) ? ReadStatus::Read : ReadStatus::Failed;
         return result == ReadStatus::Read;
     }
-    result = ReadStatus::Missing;
-    return false;
+    if (ReadFileBytes(where.path, out, UINT64_MAX)) {
+        result = ReadStatus::Read;
+        return true;
+    }
+    result = ReadStatus::Failed;
+    return LogFail("FileSystem::Read", "cannot read " + Quoted(where.path));
 }
 
 bool FileSystem::Exists(std::string_view name, ReadStatus* status) {

@@ -29,7 +29,10 @@
 // their paths work unchanged; the viewer replaces it with its folders at
 // start-up (Clear, then AddFolder).
 //
-// Not thread-safe: look-ups fill the loose folders' directory caches.
+// Not thread-safe: look-ups fill the loose folders' directory caches. A
+// caller that reads many files on several threads locates them here first
+// (Locate) and reads what it located on any thread (ReadLocated), while the
+// mounts stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +41,8 @@
 #include <string_view>
 #include <vector>
 
-class Archive;
+#include "files/archive.h"
+
 class LooseFolder;
 
 class FileSystem {
@@ -51,6 +55,14 @@ public:
         std::string source;  // the loose folder or the archive path
         uint64_t size = 0;   // bytes (uncompressed)
         bool inArchive = false;
+    };
+
+    // Where a name's bytes are: a file on disk, or an entry of a mounted
+    // archive.
+    struct Located {
+        std::string path;  // the file on disk, when archive is null
+        const Archive* archive = nullptr;
+        const Archive::Entry* entry = nullptr;
     };
 
     FileSystem();
@@ -72,6 +84,11 @@ public:
     // The bytes of a file, in out (replaced; empty on failure). status, when
     // given, tells Missing (quiet) from Refused and Failed (logged).
     bool Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status = nullptr);
+    // Read in two halves. Locate finds the name as Read does (Read: found;
+    // Missing, quiet; Refused, logged) and reads nothing; ReadLocated reads
+    // it, on any thread, with Read's result and log entries.
+    ReadStatus Locate(std::string_view name, Located& where);
+    static bool ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status = nullptr);
     // Whether a mount has the name (a refused name is logged). status, when
     // given, tells Read from Missing and Refused (Failed is never set: the
     // bytes are not read).

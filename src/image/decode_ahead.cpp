@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/worker_pool.h"
+#include "files/file_system.h"
 
 namespace {
 DecodeAhead* g_open = nullptr;
@@ -41,26 +42,51 @@ void DecodeAhead::DropWindow() {
 
 void DecodeAhead::Fill(size_t first) {
     DropWindow();
-    // The files of the window, read here; the size of their pixels comes
-    // from their headers, read quietly (a file that fails there is left to
-    // Image::Load, which logs it).
-    size_t bytes = 0;
     next_ = first;
-    while (next_ < hints_.size() && (window_.empty() || bytes < windowBytes_)) {
-        Entry e;
-        e.name = hints_[next_++];
-        e.file = Image::Read(e.name.c_str());
-        if (!e.file.found) continue;
-        uint32_t w = 0, h = 0, f = 0, size = 0;
-        JobLog quiet;
+    size_t bytes = 0;
+    FileSystem& files = FileSystem::Get();
+    while (next_ < hints_.size() && bytes < windowBytes_) {
+        // The next hints, located here (quietly: a name the file system
+        // refuses is logged by the load's own look-up), then read and
+        // measured by their headers on the pool. A file that cannot be read
+        // or measured is left to Image::Read and Image::Load, which log it.
+        const size_t begin = window_.size();
         {
+            JobLog quiet;
             JobLogRedirect redirect(quiet);
-            if (!Image::LoadInfo(e.name.c_str(), e.file, w, h, f, size)) continue;
+            while (next_ < hints_.size() && window_.size() - begin < kReadBatch) {
+                Entry e;
+                e.hint = next_;
+                e.name = hints_[next_++];
+                if (Image::GetFileType(e.name.c_str()) == ImageFileType::Unknown) continue;
+                if (files.Locate(e.name, e.where) != FileSystem::ReadStatus::Read) continue;
+                window_.push_back(std::move(e));
+            }
         }
-        bytes += size;
-        inWindow_.emplace(e.name, window_.size());
-        window_.push_back(std::move(e));
+        pool_.Run(window_.size() - begin, [this, begin](size_t k) {
+            Entry& e = window_[begin + k];
+            JobLog quiet;
+            JobLogRedirect redirect(quiet);
+            e.file.found = FileSystem::ReadLocated(e.where, e.file.bytes);
+            uint32_t w = 0, h = 0, f = 0, size = 0;
+            if (e.file.found && Image::LoadInfo(e.name.c_str(), e.file, w, h, f, size) && size > 0) e.measured = size;
+        });
+        // In hint order while the window has room; what does not fit is
+        // read again for the next window.
+        size_t kept = begin;
+        for (size_t i = begin; i < window_.size(); ++i) {
+            if (bytes >= windowBytes_ && kept > 0) {
+                next_ = window_[i].hint;
+                break;
+            }
+            if (window_[i].measured == 0) continue;
+            bytes += window_[i].measured;
+            if (kept != i) window_[kept] = std::move(window_[i]);
+            ++kept;
+        }
+        window_.resize(kept);
     }
+    for (size_t i = 0; i < window_.size(); ++i) inWindow_.emplace(window_[i].name, i);
     pool_.Run(window_.size(), [this](size_t i) {
         Entry& e = window_[i];
         JobLogRedirect redirect(e.log);

@@ -12,10 +12,10 @@
 // by Image::Load itself (which writes its entries and frees what it must),
 // and a name never hinted is decoded as before.
 //
-// The files are read on the opening thread (the file system is not shared
-// between threads), a window at a time: the hints from the first not yet
-// read, until their pixels pass a bound, are read and then decoded as one
-// batch. A name asked for beyond the window moves the window there; what is
+// The files are located on the opening thread (the file system's look-ups
+// are not shared between threads) and read on the pool, a window at a time:
+// the hints from the first not yet read, until their pixels pass a bound,
+// are read and measured, then decoded as one batch. A name asked for beyond the window moves the window there; what is
 // left of the old one is dropped. Memory: the bytes and pixels of one window.
 #pragma once
 
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/job_log.h"
+#include "files/file_system.h"
 #include "image/image.h"
 
 class WorkerPool;
@@ -35,6 +36,8 @@ public:
     // Pixels of one window, at most (a single larger image makes a window
     // of its own).
     static constexpr size_t kWindowBytes = size_t{64} << 20;
+    // Files located at a time, then read on the pool.
+    static constexpr size_t kReadBatch = 32;
 
     explicit DecodeAhead(WorkerPool& pool, size_t windowBytes = kWindowBytes);
     ~DecodeAhead();
@@ -67,7 +70,10 @@ public:
 
 private:
     struct Entry {
+        size_t hint = 0;  // position in hints_
         std::string name;
+        FileSystem::Located where;
+        uint32_t measured = 0;  // pixel bytes by the header; 0: not usable
         Image::File file;
         uint32_t width = 0, height = 0, format = 0, size = 0;
         uint8_t* pixels = nullptr;  // std::malloc block, or null

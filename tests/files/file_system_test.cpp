@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -66,6 +67,40 @@ TEST_F(FileSystemTest, LooseFilesOverrideArchivesAndLaterArchiveNamesOverrideEar
     EXPECT_EQ(ReadText("only0.txt"), "zero");
     EXPECT_EQ(ReadText("loose.txt"), "loose on disk");
     EXPECT_EQ(ReadText("readme.txt"), "PK but not an archive");
+}
+
+TEST_F(FileSystemTest, LocatedFilesAreReadOnManyThreadsAtOnce) {
+    // Entries of one archive and loose files, located here and read by
+    // eight threads at once, each file many times over.
+    std::vector<Item> items;
+    std::vector<std::string> names, texts;
+    for (int i = 0; i < 16; ++i) {
+        names.push_back("t/e" + std::to_string(i) + ".txt");
+        texts.push_back(std::string(5000 + i * 311, static_cast<char>('a' + i)));
+        items.push_back(i % 2 ? DosFile(names.back(), texts.back()) : Deflated(names.back(), texts.back()));
+    }
+    dir.Write("base/data0.zip", Build(items));
+    dir.Write("base/loose.txt", "loose on disk");
+    ASSERT_TRUE(fs.AddFolder(At("base")));
+    names.push_back("loose.txt");
+    texts.push_back("loose on disk");
+    std::vector<FileSystem::Located> where(names.size());
+    for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(fs.Locate(names[i], where[i]), FileSystem::ReadStatus::Read);
+    FileSystem::Located missing;
+    EXPECT_EQ(fs.Locate("t/none.txt", missing), FileSystem::ReadStatus::Missing);
+
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<uint8_t> out;
+            for (int round = 0; round < 20; ++round)
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (!FileSystem::ReadLocated(where[i], out) || std::string(out.begin(), out.end()) != texts[i])
+                        ++wrong[static_cast<size_t>(t)];
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 TEST_F(FileSystemTest, AFolderInFrontOverridesTheFoldersAddedBefore) {
