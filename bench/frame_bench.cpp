@@ -68,11 +68,13 @@ std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
     return path;
 }
 
-// Takes the drawing out of a loaded World for as long as it lives.
+// Takes the drawing out of a loaded World for as long as it lives: frames
+// face by face, whose plain faces call empty display lists.
 class NoDrawing {
 public:
     explicit NoDrawing(World& world) : world_(world), base_(world.displayListBase), buffers_(world.useStaticBuffers) {
-        world.displayListBase = 0;
+        empty_ = world.faceCount > 0 ? glGenLists(world.faceCount) : 0;
+        world.displayListBase = empty_;
         world.useStaticBuffers = false;
         for (int32_t i = 0; i < world.faceCount; ++i) {
             materials_.push_back(world.faces[i] ? world.faces[i]->material : nullptr);
@@ -80,6 +82,7 @@ public:
         }
     }
     ~NoDrawing() {
+        if (empty_ != 0) glDeleteLists(empty_, world_.faceCount);
         world_.displayListBase = base_;
         world_.useStaticBuffers = buffers_;
         for (int32_t i = 0; i < world_.faceCount; ++i)
@@ -90,7 +93,7 @@ public:
 
 private:
     World& world_;
-    GLuint base_;
+    GLuint base_, empty_ = 0;
     bool buffers_;
     std::vector<Material*> materials_;
 };

@@ -143,8 +143,9 @@ report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f" the load is {ratio(load, floor_up)} of it",
     f"load steps (ms): {split}",
     f"the load with the driver's texture compression off: {num(unc)} ms, {ratio(unc, floor)} the floor",
-    f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms, display lists {num(ms('DisplayLists/big'))} ms;"
-    f" the static buffers and groups of the frames {num(ms('StaticBuffers/big'))} ms",
+    f"of the face step: patch tessellation {num(ms('Tessellation/big'))} ms; the static buffers and groups of the frames"
+    f" {num(ms('StaticBuffers/big'))} ms; the display lists of frames drawn face by face, made only for those:"
+    f" {num(ms('DisplayLists/big'))} ms",
     f"on {num(workers, 0)} load threads; on one: {num(one)} ms ({ratio(one, floor)} the floor)"])
 if workers is not None and workers >= 4:
     report(f"Load of the map on {workers:.0f} load threads, against the single-threaded floor", load, floor, "ms", [
