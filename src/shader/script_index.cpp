@@ -10,6 +10,7 @@
 
 #include "core/byte_stream.h"
 #include "core/log.h"
+#include "core/worker_pool.h"
 #include "files/file_system.h"
 #include "shader/script_lexer.h"
 #include "shader/script_text.h"
@@ -78,7 +79,10 @@ bool SameToken(const char* stored, const char* s, size_t n) {
 
 ScriptIndex::ScriptIndex(const char* dir, std::vector<std::string> files) : listed_(true), dir_(dir ? dir : "") {
     files_.reserve(files.size());
-    for (std::string& name : files) files_.push_back(File{std::move(name), {}, FileState::kListed, {}});
+    for (std::string& name : files) {
+        files_.emplace_back();
+        files_.back().name = std::move(name);
+    }
 }
 
 void ScriptIndex::List() {
@@ -87,7 +91,8 @@ void ScriptIndex::List() {
     for (FileSystem::Listed& f : FileSystem::Get().List(prefix, ".shader")) {
         // The files of the folder itself, as a listing of it would give.
         if (f.name.size() <= prefix.size() || f.name.find('/', prefix.size()) != std::string::npos) continue;
-        files_.push_back(File{f.name.substr(prefix.size()), {}, FileState::kListed, {}});
+        files_.emplace_back();
+        files_.back().name = f.name.substr(prefix.size());
     }
 }
 
@@ -123,31 +128,27 @@ ScriptIndex::Hit ScriptIndex::Locate(const char* name, bool log) {
                std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size())};
 }
 
-void ScriptIndex::ReadFile(size_t index) {
-    File& f = files_[index];
-    char path[kPathSize];
-    const int n = std::snprintf(path, sizeof path, "%s/%s", dir_.c_str(), f.name.c_str());
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
-        // A cut path would name another file (or none): the file is skipped.
-        f.state = FileState::kPathTooLong;
-        passedOver_.push_back(index);
-        return;
+template <typename FoundFn>
+void ScriptIndex::ScanLine(Scanner& scanner, const char* line, size_t length, int32_t number, int64_t offset,
+                           FoundFn&& found) {
+    if (number == 1) {
+        const size_t mark = script::ByteOrderMarkLength(line, length);
+        line += mark;
+        length -= mark;
     }
-    f.path = path;
-    if (!FileSystem::Get().Read(f.path, f.bytes)) {
-        f.state = FileState::kCannotOpen;
-        passedOver_.push_back(index);
-        return;
-    }
-    f.state = FileState::kRead;
-    ByteStream in(f.bytes.data(), f.bytes.size());
+    scanner.headers.BeginLine(number, offset);
+    scanner.lexer.Split(line, length, [&](const char* token, size_t n) { scanner.headers.Token(token, n, found); });
+    scanner.headers.EndLine();
+}
 
+template <typename FoundFn>
+void ScriptIndex::Scan(const std::vector<uint8_t>& bytes, Scanner& scanner, FoundFn&& found) {
+    ByteStream in(bytes.data(), bytes.size());
     // Room for an unfinished line carried over and a chunk.
-    buffer_.resize(kLongestLine + 1 + kChunk);
-    lexer_.Reset();
-    headers_.Reset();
-    char* const data = buffer_.data();
-    const int32_t file = static_cast<int32_t>(index);
+    scanner.buffer.resize(kLongestLine + 1 + kChunk);
+    scanner.lexer.Reset();
+    scanner.headers.Reset();
+    char* const data = scanner.buffer.data();
     int32_t line = 1;
     size_t held = 0;       // bytes of an unfinished line at the start of the buffer
     int64_t bufferAt = 0;  // file offset of the buffer's first byte
@@ -170,7 +171,7 @@ void ScriptIndex::ReadFile(size_t index) {
             if (zeros)
                 if (const void* zero = std::memchr(data + start, '\0', length))
                     seen = static_cast<size_t>(static_cast<const char*>(zero) - (data + start));
-            AddLine(data + start, seen, Place{file, line, bufferAt + static_cast<int64_t>(start)});
+            ScanLine(scanner, data + start, seen, line, bufferAt + static_cast<int64_t>(start), found);
             if (line == INT32_MAX) return;  // no line number left to report
             ++line;
             start += length + 1;
@@ -182,7 +183,7 @@ void ScriptIndex::ReadFile(size_t index) {
             if (rest > 0) {
                 const void* zero = std::memchr(data + start, '\0', rest);
                 const size_t seen = zero ? static_cast<size_t>(static_cast<const char*>(zero) - (data + start)) : rest;
-                AddLine(data + start, seen, Place{file, line, bufferAt + static_cast<int64_t>(start)});
+                ScanLine(scanner, data + start, seen, line, bufferAt + static_cast<int64_t>(start), found);
             }
             return;
         }
@@ -192,19 +193,83 @@ void ScriptIndex::ReadFile(size_t index) {
     }
 }
 
-void ScriptIndex::AddLine(const char* line, size_t length, const Place& place) {
-    if (place.line == 1) {
-        const size_t mark = script::ByteOrderMarkLength(line, length);
-        line += mark;
-        length -= mark;
+bool ScriptIndex::PathOf(size_t index) {
+    File& f = files_[index];
+    char path[kPathSize];
+    const int n = std::snprintf(path, sizeof path, "%s/%s", dir_.c_str(), f.name.c_str());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;  // a cut path would name another file
+    f.path = path;
+    return true;
+}
+
+void ScriptIndex::Prepare(WorkerPool& pool) {
+    if (!listed_) List();
+    // Located here, where the file system's look-ups belong; read and
+    // scanned on the pool. A file whose path is too long or that cannot be
+    // located is left to ReadFile.
+    std::vector<FileSystem::Located> where(files_.size());
+    std::vector<size_t> jobs;
+    {
+        JobLog quiet;
+        JobLogRedirect redirect(quiet);
+        for (size_t i = scanned_; i < files_.size(); ++i)
+            if (PathOf(i) && FileSystem::Get().Locate(files_[i].path, where[i]) == FileSystem::ReadStatus::Read)
+                jobs.push_back(i);
     }
-    const int32_t file = place.file;
-    auto header = [this, file](const char* name, size_t n, int32_t at, int64_t offset) {
-        AddName(name, n, Place{file, at, offset});
-    };
-    headers_.BeginLine(place.line, place.offset);
-    lexer_.Split(line, length, [&](const char* token, size_t n) { headers_.Token(token, n, header); });
-    headers_.EndLine();
+    pool.Run(jobs.size(), [&](size_t k) {
+        File& f = files_[jobs[k]];
+        {
+            JobLogRedirect redirect(f.readLog);
+            f.readOk = FileSystem::ReadLocated(where[jobs[k]], f.bytes);
+        }
+        f.prepared = true;
+        if (!f.readOk) return;
+        Scanner scanner;
+        Scan(f.bytes, scanner, [&f](const char* name, size_t n, int32_t line, int64_t offset) {
+            f.found.push_back(Found{static_cast<uint32_t>(f.names.size()), static_cast<uint32_t>(n), line, offset});
+            f.names.append(name, n);
+        });
+    });
+}
+
+void ScriptIndex::ReadFile(size_t index) {
+    File& f = files_[index];
+    if (f.prepared) {
+        // As the read would have: its log entries now, then its headers.
+        if (!f.readLog.Empty()) {
+            JobLogs written(1);
+            written[0] = std::move(f.readLog);
+            written.Flush();
+        }
+        if (!f.readOk) {
+            f.state = FileState::kCannotOpen;
+            passedOver_.push_back(index);
+            return;
+        }
+        f.state = FileState::kRead;
+        const int32_t file = static_cast<int32_t>(index);
+        for (const Found& h : f.found) AddName(f.names.data() + h.at, h.length, Place{file, h.line, h.offset});
+        f.names.clear();
+        f.names.shrink_to_fit();
+        f.found = {};
+        return;
+    }
+    if (!PathOf(index)) {
+        // A cut path would name another file (or none): the file is skipped.
+        f.state = FileState::kPathTooLong;
+        passedOver_.push_back(index);
+        return;
+    }
+    if (!FileSystem::Get().Read(f.path, f.bytes)) {
+        f.state = FileState::kCannotOpen;
+        passedOver_.push_back(index);
+        return;
+    }
+    f.state = FileState::kRead;
+    const int32_t file = static_cast<int32_t>(index);
+    Scan(f.bytes, scanner_, [this, file](const char* name, size_t n, int32_t line, int64_t offset) {
+        AddName(name, n, Place{file, line, offset});
+    });
 }
 
 const ScriptIndex::Token* ScriptIndex::Lookup(const char* token, size_t length, uint64_t hash) const {

@@ -43,8 +43,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/job_log.h"
 #include "shader/definition_headers.h"
 #include "shader/script_lexer.h"
+
+class WorkerPool;
 
 class ScriptIndex {
 public:
@@ -77,6 +80,12 @@ public:
     // will ask (the entries then come with its own Find).
     Hit Peek(const char* name);
 
+    // Reads and scans every listed file ahead, on the pool. The look-ups
+    // then take each file's headers in listing order as they would have
+    // read it, and write its read's log entries then: they find and log
+    // what they find and log without it.
+    void Prepare(WorkerPool& pool);
+
     // Files read so far, and distinct names recorded (for benchmarks).
     size_t FilesRead() const { return scanned_; }
     size_t TokenCount() const { return used_; }
@@ -84,12 +93,38 @@ public:
 private:
     Hit Locate(const char* name, bool log);
     enum class FileState : uint8_t { kListed, kRead, kPathTooLong, kCannotOpen };
+    // A header found ahead: its name in the file's names, where it was.
+    struct Found {
+        uint32_t at = 0, length = 0;
+        int32_t line = 0;
+        int64_t offset = 0;
+    };
     struct File {
         std::string name;
         std::string path;
         FileState state = FileState::kListed;
         std::vector<uint8_t> bytes;  // once read
+        // Prepare's work: whether it read the file, what the read logged,
+        // and the headers in file order.
+        bool prepared = false, readOk = false;
+        JobLog readLog;
+        std::string names;
+        std::vector<Found> found;
     };
+    // The scanning state of one file: the read buffer, the lexer and the
+    // header scan.
+    struct Scanner {
+        std::vector<char> buffer;
+        script::LineLexer lexer{true};
+        script::HeaderScan headers;
+    };
+    // Calls found(name, length, line, offset) for every header of bytes,
+    // in file order, reading its lines as World::Grep does.
+    template <typename FoundFn>
+    static void Scan(const std::vector<uint8_t>& bytes, Scanner& scanner, FoundFn&& found);
+    template <typename FoundFn>
+    static void ScanLine(Scanner& scanner, const char* line, size_t length, int32_t number, int64_t offset,
+                         FoundFn&& found);
     // A name's first place. The table holds small slots (a part of the
     // hash and the name's number) so that probing touches little memory.
     struct Token {
@@ -106,13 +141,14 @@ private:
 
     void List();
     void ReadFile(size_t index);
+    // Sets the file's path; false when it does not fit kPathSize.
+    bool PathOf(size_t index);
     // Where the names being added come from.
     struct Place {
         int32_t file;
         int32_t line;
         int64_t offset;
     };
-    void AddLine(const char* line, size_t length, const Place& place);
     void AddName(const char* name, size_t length, const Place& place);
     const Token* Lookup(const char* token, size_t length, uint64_t hash) const;
     void Grow();
@@ -127,7 +163,5 @@ private:
     std::vector<Token> tokens_;       // in the order first met
     size_t used_ = 0;                 // tokens_.size()
     std::string text_;                // the distinct names, lower case, back to back
-    std::vector<char> buffer_;        // read buffer
-    script::LineLexer lexer_{true};   // of the file being read
-    script::HeaderScan headers_;
+    Scanner scanner_;                 // of the file being read
 };

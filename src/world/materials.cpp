@@ -56,7 +56,11 @@ namespace {
 // when an entry fails the lump.
 class ScriptIndexScope {
 public:
-    explicit ScriptIndexScope(World& world) : world_(world) { world_.scriptIndex = std::make_unique<ScriptIndex>(); }
+    // The scripts are read and scanned ahead on the load threads.
+    explicit ScriptIndexScope(World& world) : world_(world) {
+        world_.scriptIndex = std::make_unique<ScriptIndex>();
+        world_.scriptIndex->Prepare(world_.LoadPool());
+    }
     ~ScriptIndexScope() { world_.scriptIndex.reset(); }
     ScriptIndexScope(const ScriptIndexScope&) = delete;
     ScriptIndexScope& operator=(const ScriptIndexScope&) = delete;

@@ -1,7 +1,8 @@
 // The script index against the one-file-at-a-time search it replaces: for
 // every look-up of a table of awkward scripts, the same file, the same
 // header line and the same log entries as walking the listing with
-// World::Grep.
+// World::Grep, whether the index reads the files as the look-ups go or
+// reads and scans them ahead on a pool.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/worker_pool.h"
 #include "platform/platform.h"
 #include "shader/script_index.h"
 #include "shader/shader.h"
@@ -259,33 +261,38 @@ std::vector<Case> Cases() {
 }
 
 TEST(ScriptIndex, SameAnswersAsTheSearchOfEachFile) {
-    for (const Case& c : Cases()) {
-        TempDir dir;
-        for (const auto& [name, text] : c.files) dir.Write("scripts/" + name, text);
-        ScriptIndex index("scripts", c.listing);
-        for (const Lookup& l : c.lookups) {
-            const std::string where = std::string(c.label) + ", looking up \"" + l.name.substr(0, 40) + "\"";
-            const Result plain = PlainSearch(c.listing, l.name.c_str());
-            const Result got = Indexed(index, l.name.c_str());
-            EXPECT_EQ(got.path, plain.path) << where;
-            EXPECT_EQ(got.line, plain.line) << where;
-            EXPECT_EQ(got.log, plain.log) << where;
-            // The table's own expectation, so that the comparison is not
-            // between two equally wrong searches.
-            EXPECT_EQ(got.path, l.file.empty() ? std::string() : "scripts/" + l.file) << where;
-            if (l.line > 0) {
-                EXPECT_EQ(got.line, l.line) << where;
-            }
-            // The parser opened at the line's offset reads what it reads
-            // after skipping the lines before it.
-            if (!got.path.empty()) {
-                Shader::FileParser seek, skip;
-                ASSERT_TRUE(seek.Open(got.path.c_str(), got.line, got.offset)) << where;
-                ASSERT_TRUE(skip.Open(got.path.c_str(), got.line)) << where;
-                EXPECT_EQ(NextLine(seek), NextLine(skip)) << where;
+    WorkerPool pool(4);
+    // Read as the look-ups go, and read and scanned ahead on a pool.
+    for (const bool prepared : {false, true})
+        for (const Case& c : Cases()) {
+            TempDir dir;
+            for (const auto& [name, text] : c.files) dir.Write("scripts/" + name, text);
+            ScriptIndex index("scripts", c.listing);
+            if (prepared) index.Prepare(pool);
+            for (const Lookup& l : c.lookups) {
+                const std::string where = std::string(c.label) + (prepared ? " (prepared)" : "") + ", looking up \"" +
+                                          l.name.substr(0, 40) + "\"";
+                const Result plain = PlainSearch(c.listing, l.name.c_str());
+                const Result got = Indexed(index, l.name.c_str());
+                EXPECT_EQ(got.path, plain.path) << where;
+                EXPECT_EQ(got.line, plain.line) << where;
+                EXPECT_EQ(got.log, plain.log) << where;
+                // The table's own expectation, so that the comparison is not
+                // between two equally wrong searches.
+                EXPECT_EQ(got.path, l.file.empty() ? std::string() : "scripts/" + l.file) << where;
+                if (l.line > 0) {
+                    EXPECT_EQ(got.line, l.line) << where;
+                }
+                // The parser opened at the line's offset reads what it reads
+                // after skipping the lines before it.
+                if (!got.path.empty()) {
+                    Shader::FileParser seek, skip;
+                    ASSERT_TRUE(seek.Open(got.path.c_str(), got.line, got.offset)) << where;
+                    ASSERT_TRUE(skip.Open(got.path.c_str(), got.line)) << where;
+                    EXPECT_EQ(NextLine(seek), NextLine(skip)) << where;
+                }
             }
         }
-    }
 }
 
 TEST(ScriptIndex, ListsTheScriptFolderInItsOrder) {

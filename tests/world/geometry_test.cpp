@@ -220,8 +220,13 @@ protected:
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
+        // Every triangle is sent back, whichever way it winds: a frame of
+        // another test in this process leaves face culling on.
+        culling_ = glIsEnabled(GL_CULL_FACE);
+        glDisable(GL_CULL_FACE);
     }
     void TearDown() override {
+        if (culling_) glEnable(GL_CULL_FACE);
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
@@ -264,6 +269,7 @@ protected:
     }
 
     static constexpr int kW = 800, kH = 600;
+    GLboolean culling_ = GL_FALSE;
 };
 
 Vertex At(float x, float y) {
