@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/job_log.h"
-#include "core/worker_pool.h"
+#include "core/job_queue.h"
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
@@ -12,8 +12,8 @@ namespace {
 UploadBatch* g_current = nullptr;
 }  // namespace
 
-UploadBatch::UploadBatch(WorkerPool& pool, float rgbScale, PixelBlock block)
-    : pool_(pool), rgbScale_(rgbScale), block_(block), outer_(g_current) {
+UploadBatch::UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block)
+    : queue_(queue), rgbScale_(rgbScale), block_(block), outer_(g_current) {
     g_current = this;
 }
 
@@ -25,7 +25,16 @@ UploadBatch::~UploadBatch() {
 UploadBatch* UploadBatch::Current() { return g_current; }
 
 void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
-    pending_.push_back({&texture, wrapS, wrapT, minFilter, magFilter});
+    // What needs the driver is asked here, on the OpenGL thread; the job
+    // reads only this texture's pixels and writes its own levels.
+    const TexturePrepOptions options = PrepOptionsFor(texture, rgbScale_);
+    pending_.push_back({&texture, wrapS, wrapT, minFilter, magFilter, std::make_unique<PreparedTexture>(),
+                        std::make_unique<JobLog>()});
+    PreparedTexture* prepared = pending_.back().prepared.get();
+    JobLog* log = pending_.back().log.get();
+    const uint8_t* pixels = texture.GetPixels();
+    const uint32_t width = texture.width, height = texture.height, format = texture.format, type = texture.type;
+    queue_.Submit([=] { PrepareTexture(pixels, width, height, format, type, options, *prepared, *log); });
     pendingBytes_ += static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height;
     if (pendingBytes_ >= kFlushBytes) Flush();
 }
@@ -33,6 +42,8 @@ void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minF
 void UploadBatch::Forget(const Tex2D& texture) {
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (pending_[i].texture != &texture) continue;
+        // Its job reads the pixels the texture is about to free.
+        queue_.Wait();
         pendingBytes_ -= static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height;
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
@@ -40,31 +51,21 @@ void UploadBatch::Forget(const Tex2D& texture) {
 }
 
 void UploadBatch::Flush() {
-    const size_t count = pending_.size();
-    if (count == 0) return;
-    // What needs the driver is asked here, on the OpenGL thread; the jobs
-    // read only their own texture's pixels and write their own levels.
-    std::vector<TexturePrepOptions> options(count);
-    for (size_t i = 0; i < count; ++i) options[i] = PrepOptionsFor(*pending_[i].texture, rgbScale_);
-    std::vector<PreparedTexture> prepared(count);
-    JobLogs logs(count);
-    pool_.Run(count, [&](size_t i) {
-        const Tex2D& t = *pending_[i].texture;
-        PrepareTexture(t.GetPixels(), t.width, t.height, t.format, t.type, options[i], prepared[i], logs[i]);
-    });
+    if (pending_.empty()) return;
+    queue_.Wait();
+    JobLogs logs(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) logs[i] = std::move(*pending_[i].log);
     logs.Flush();
-    for (size_t i = 0; i < count; ++i) {
-        const Pending& p = pending_[i];
+    for (Pending& p : pending_) {
         Tex2D& t = *p.texture;
         t.Enable();
         t.Bind();
         t.SetFilters(p.minFilter, p.magFilter);
         t.TexParameteri(GL_TEXTURE_WRAP_S, p.wrapS);
         t.TexParameteri(GL_TEXTURE_WRAP_T, p.wrapT);
-        ApplyPrepared(t, prepared[i], block_);
+        ApplyPrepared(t, *p.prepared, block_);
         t.Unbind();
         t.Disable();
-        prepared[i].Clear();
     }
     pending_.clear();
     pendingBytes_ = 0;

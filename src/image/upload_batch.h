@@ -1,34 +1,39 @@
 // UploadBatch: the 2D textures of a load, uploaded together. While a batch
 // is open (one at a time, on the OpenGL thread), Texture::Create reads a
-// Tex2D's image at once but leaves its upload to the batch: when the batch
-// closes, or earlier once the pixels it holds pass a bound, the levels of
-// every texture it holds are prepared on the worker pool (texture_prep.h:
-// brightened, halved, compressed as the driver would do it), and the OpenGL
-// thread uploads them in the order the textures were made, with the wrap
-// modes and filters Create was given. A texture's pixel block is released
-// once its levels are uploaded, unless the batch is told to keep it.
+// Tex2D's image at once but leaves its upload to the batch: the levels of
+// the texture (brightened, halved, compressed as the driver would do it:
+// texture_prep.h) are prepared in the background on a job queue from the
+// moment it is added, while the OpenGL thread goes on with the load. When
+// the batch closes, or earlier once the pixels it holds pass a bound, the
+// OpenGL thread waits for the preparations and uploads the levels in the
+// order the textures were made, with the wrap modes and filters Create was
+// given. A texture's pixel block is released once its levels are uploaded,
+// unless the batch is told to keep it.
 //
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
-// leaves the batch; the batch must close before the textures it holds are
-// drawn.
+// leaves the batch (after its preparation has ended); the batch must close
+// before the textures it holds are drawn.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/job_log.h"
 #include "image/prepared_upload.h"
+#include "image/texture_prep.h"
 
+class JobQueue;
 class Tex2D;
-class WorkerPool;
 
 class UploadBatch {
 public:
     // Opens the batch: textures made from now on are uploaded by it, their
     // levels brightened by rgbScale.
     // block: whether each texture keeps its pixel copy once uploaded.
-    UploadBatch(WorkerPool& pool, float rgbScale, PixelBlock block = PixelBlock::kRelease);
+    UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block = PixelBlock::kRelease);
     // Uploads what is left and closes the batch.
     ~UploadBatch();
     UploadBatch(const UploadBatch&) = delete;
@@ -53,8 +58,11 @@ private:
     struct Pending {
         Tex2D* texture;
         int32_t wrapS, wrapT, minFilter, magFilter;
+        // Written by the texture's job until the queue has been waited for.
+        std::unique_ptr<PreparedTexture> prepared;
+        std::unique_ptr<JobLog> log;
     };
-    WorkerPool& pool_;
+    JobQueue& queue_;
     float rgbScale_;
     PixelBlock block_;
     std::vector<Pending> pending_;

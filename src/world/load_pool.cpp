@@ -1,5 +1,6 @@
-// The World's pool of load threads: made once, at the size of the setting
-// when it is first needed, and remade only when the setting changes.
+// The World's pool and queue of load threads: made once, at the size of the
+// setting when first needed, and remade only when the setting changes.
+#include "core/job_queue.h"
 #include "core/worker_pool.h"
 #include "world/world.h"
 
@@ -7,4 +8,11 @@ WorkerPool& World::LoadPool() {
     const unsigned wanted = loadWorkers ? loadWorkers : WorkerPool::DefaultWorkers();
     if (!loadPool || loadPool->Workers() != wanted) loadPool = std::make_unique<WorkerPool>(wanted);
     return *loadPool;
+}
+
+JobQueue& World::LoadQueue() {
+    // The OpenGL thread takes queued jobs too while it waits for them.
+    const unsigned wanted = (loadWorkers ? loadWorkers : WorkerPool::DefaultWorkers()) - 1;
+    if (!loadQueue || loadQueue->Threads() != wanted) loadQueue = std::make_unique<JobQueue>(wanted);
+    return *loadQueue;
 }

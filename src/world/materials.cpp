@@ -147,7 +147,7 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         // The textures of the entries and of their shaders' stages are read
         // in turn and uploaded together, their levels prepared on the load
         // threads; the image files they will read are decoded ahead there.
-        UploadBatch uploads(LoadPool(), textureBrightness,
+        UploadBatch uploads(LoadQueue(), textureBrightness,
                             keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease);
         DecodeAhead ahead(LoadPool());
         {

@@ -37,6 +37,7 @@ class Sky;             // world/sky.h
 class FogVolumes;      // world/fog.h
 class StaticGeometry;  // world/static_geometry.h
 class DecodeAhead;     // image/decode_ahead.h
+class JobQueue;        // core/job_queue.h
 class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
@@ -307,15 +308,17 @@ public:
     bool useStaticBuffers = true;
     uint32_t animationClock = 0;
 
-    // Threads that prepare texture levels during a load (0: one per core),
-    // and the pool of them, made at the first load that needs it and then
-    // kept (load_pool.cpp).
+    // Threads that work for a load (0: one per core), and the pool of them
+    // and the queue of the same number less the OpenGL thread, made at the
+    // first load that needs them and then kept (load_pool.cpp).
     unsigned loadWorkers = 0;
     // Keep each map texture's pixel copy after its upload (tests read it);
     // by default it goes once the texture is uploaded.
     bool keepTexturePixels = false;
     std::unique_ptr<WorkerPool> loadPool;
+    std::unique_ptr<JobQueue> loadQueue;
     WorkerPool& LoadPool();
+    JobQueue& LoadQueue();
 
     // Size in bytes of the map file being read, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.

@@ -11,6 +11,7 @@
 
 #include "core/byte_stream.h"
 #include "core/err_msg.h"
+#include "core/job_queue.h"
 #include "core/worker_pool.h"
 #include "core/log.h"
 #include "core/text.h"
