@@ -150,7 +150,7 @@ report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
 if workers is not None and workers >= 4:
     report(f"Load of the map on {workers:.0f} load threads, against the single-threaded floor", load, floor, "ms", [
         "what stays on the OpenGL thread: the uploads (the driver compresses the animated textures' volumes itself,"
-        " as it takes no compressed volume data), the script index, the faces and the tree"])
+        " as it takes no compressed volume data), the shaders' parse, the faces, the tree and the visibility"])
 else:
     print("\nLoad of the map on the load threads against the single-threaded floor: not measured"
           " (fewer than 4 cores)")

@@ -11,13 +11,11 @@
 
 namespace {
 DecodeAhead* g_open = nullptr;
-std::thread::id g_owner;
 }  // namespace
 
 DecodeAhead::DecodeAhead(WorkerPool& pool, size_t windowBytes)
-    : pool_(pool), windowBytes_(windowBytes), outer_(g_open) {
+    : pool_(pool), windowBytes_(windowBytes), owner_(std::this_thread::get_id()), outer_(g_open) {
     g_open = this;
-    g_owner = std::this_thread::get_id();
 }
 
 DecodeAhead::~DecodeAhead() {
@@ -26,7 +24,9 @@ DecodeAhead::~DecodeAhead() {
     g_open = outer_;
 }
 
-DecodeAhead* DecodeAhead::Current() { return g_open && std::this_thread::get_id() == g_owner ? g_open : nullptr; }
+DecodeAhead* DecodeAhead::Current() {
+    return g_open && std::this_thread::get_id() == g_open->owner_ ? g_open : nullptr;
+}
 
 void DecodeAhead::Hint(const std::string& name) {
     if (name.empty() || hintIndex_.count(name)) return;

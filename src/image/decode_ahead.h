@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -94,5 +95,6 @@ private:
     std::vector<Entry> window_;
     std::unordered_map<std::string, size_t> inWindow_;  // name -> position in window_
     size_t decoded_ = 0, taken_ = 0;
+    std::thread::id owner_;  // the thread that opened it
     DecodeAhead* outer_;
 };
