@@ -17,8 +17,11 @@ if [ "${ORV_NO_SANITIZE:-0}" != "1" ]; then
   BUILD_DIR=build-asan CMAKE_EXTRA="-DORV_SANITIZE=ON" scripts/setup.sh
   # Leaks count as failures; tests/lsan.supp lists the few that belong to
   # system libraries. The committed fuzz corpora are replayed here too.
+  # intercept_tls_get_addr=0: the leak check at exit otherwise follows the
+  # dynamic thread-local blocks the OpenGL driver's libraries leave behind,
+  # and can die on a stale one after the test has passed.
   SUPPRESSIONS="$(pwd)/tests/lsan.supp"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$SUPPRESSIONS:print_suppressions=0" \
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$SUPPRESSIONS:print_suppressions=0" \
      ctest --output-on-failure -j "$JOBS" --timeout 900) || status=1
 fi
 exit $status
