@@ -23,10 +23,12 @@ void JobLogs::Reset(size_t jobs) {
     logs_.resize(jobs);
 }
 
+void JobLog::Flush() {
+    if (text_.empty()) return;
+    Log() << text_;
+    text_.clear();
+}
+
 void JobLogs::Flush() {
-    for (JobLog& log : logs_) {
-        if (log.Empty()) continue;
-        Log() << log.Text();
-        log.Clear();
-    }
+    for (JobLog& log : logs_) log.Flush();
 }

@@ -32,6 +32,9 @@ public:
     const std::string& Text() const { return text_; }
     bool Empty() const { return text_.empty(); }
     void Clear() { text_.clear(); }
+    // Writes the entries to the log and empties it. Call it on the thread
+    // that owns the log.
+    void Flush();
 
 private:
     std::string text_;

@@ -19,7 +19,6 @@ DecodeAhead::DecodeAhead(WorkerPool& pool, size_t windowBytes)
 }
 
 DecodeAhead::~DecodeAhead() {
-
     DropWindow();
     g_open = outer_;
 }
@@ -117,8 +116,8 @@ bool DecodeAhead::Read(const char* name, Image::File& file) {
     return true;
 }
 
-bool DecodeAhead::Take(const char* name, const Image::File& file, uint32_t& width, uint32_t& height,
-                       uint32_t& format, uint8_t*& pixels, bool alloc, uint32_t& size) {
+bool DecodeAhead::Take(const char* name, const Image::File& file, uint32_t& width, uint32_t& height, uint32_t& format,
+                       uint8_t*& pixels, bool alloc, uint32_t& size) {
     Entry* found = Find(name);
     if (!found) return false;
     Entry& e = *found;
@@ -136,9 +135,7 @@ bool DecodeAhead::Take(const char* name, const Image::File& file, uint32_t& widt
     height = e.height;
     format = e.format;
     size = e.size;
-    JobLogs written(1);
-    written[0] = std::move(e.log);
-    written.Flush();
+    e.log.Flush();
     // Its bytes stay for the next Image::Read of the name (a multi-image
     // texture reads a file for its size, then again for its pixels).
     e.size = 0;

@@ -15,8 +15,9 @@
 // The files are located on the opening thread (the file system's look-ups
 // are not shared between threads) and read on the pool, a window at a time:
 // the hints from the first not yet read, until their pixels pass a bound,
-// are read and measured, then decoded as one batch. A name asked for beyond the window moves the window there; what is
-// left of the old one is dropped. Memory: the bytes and pixels of one window.
+// are read and measured, then decoded as one batch. A name asked for beyond
+// the window moves the window there; what is left of the old one is
+// dropped. Memory: the bytes and pixels of one window.
 #pragma once
 
 #include <cstddef>

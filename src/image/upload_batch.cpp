@@ -28,13 +28,11 @@ void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minF
     // What needs the driver is asked here, on the OpenGL thread; the job
     // reads only this texture's pixels and writes its own levels.
     const TexturePrepOptions options = PrepOptionsFor(texture, rgbScale_);
-    pending_.push_back({&texture, wrapS, wrapT, minFilter, magFilter, std::make_unique<PreparedTexture>(),
-                        std::make_unique<JobLog>()});
-    PreparedTexture* prepared = pending_.back().prepared.get();
-    JobLog* log = pending_.back().log.get();
+    pending_.push_back({&texture, wrapS, wrapT, minFilter, magFilter, std::make_unique<Pending::Job>()});
+    Pending::Job* job = pending_.back().job.get();
     const uint8_t* pixels = texture.GetPixels();
     const uint32_t width = texture.width, height = texture.height, format = texture.format, type = texture.type;
-    queue_.Submit([=] { PrepareTexture(pixels, width, height, format, type, options, *prepared, *log); });
+    queue_.Submit([=] { PrepareTexture(pixels, width, height, format, type, options, job->levels, job->log); });
     pendingBytes_ += static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height;
     if (pendingBytes_ >= kFlushBytes) Flush();
 }
@@ -53,9 +51,7 @@ void UploadBatch::Forget(const Tex2D& texture) {
 void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
-    JobLogs logs(pending_.size());
-    for (size_t i = 0; i < pending_.size(); ++i) logs[i] = std::move(*pending_[i].log);
-    logs.Flush();
+    for (Pending& p : pending_) p.job->log.Flush();
     for (Pending& p : pending_) {
         Tex2D& t = *p.texture;
         t.Enable();
@@ -63,7 +59,7 @@ void UploadBatch::Flush() {
         t.SetFilters(p.minFilter, p.magFilter);
         t.TexParameteri(GL_TEXTURE_WRAP_S, p.wrapS);
         t.TexParameteri(GL_TEXTURE_WRAP_T, p.wrapT);
-        ApplyPrepared(t, *p.prepared, block_);
+        ApplyPrepared(t, p.job->levels, block_);
         t.Unbind();
         t.Disable();
     }

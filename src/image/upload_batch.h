@@ -58,9 +58,13 @@ private:
     struct Pending {
         Tex2D* texture;
         int32_t wrapS, wrapT, minFilter, magFilter;
-        // Written by the texture's job until the queue has been waited for.
-        std::unique_ptr<PreparedTexture> prepared;
-        std::unique_ptr<JobLog> log;
+        // What the texture's job writes, until the queue has been waited
+        // for; on the heap, so that it stays put while pending_ grows.
+        struct Job {
+            PreparedTexture levels;
+            JobLog log;
+        };
+        std::unique_ptr<Job> job;
     };
     JobQueue& queue_;
     float rgbScale_;

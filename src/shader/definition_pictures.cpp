@@ -2,7 +2,7 @@
 // them, braces counted, picture names kept.
 #include "shader/definition_pictures.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "image/image.h"
 #include "shader/script_lexer.h"

@@ -236,11 +236,7 @@ void ScriptIndex::ReadFile(size_t index) {
     File& f = files_[index];
     if (f.prepared) {
         // As the read would have: its log entries now, then its headers.
-        if (!f.readLog.Empty()) {
-            JobLogs written(1);
-            written[0] = std::move(f.readLog);
-            written.Flush();
-        }
+        f.readLog.Flush();
         if (!f.readOk) {
             f.state = FileState::kCannotOpen;
             passedOver_.push_back(index);

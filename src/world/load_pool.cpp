@@ -4,15 +4,19 @@
 #include "core/worker_pool.h"
 #include "world/world.h"
 
+namespace {
+unsigned LoadThreads(unsigned setting) { return setting ? setting : WorkerPool::DefaultWorkers(); }
+}  // namespace
+
 WorkerPool& World::LoadPool() {
-    const unsigned wanted = loadWorkers ? loadWorkers : WorkerPool::DefaultWorkers();
+    const unsigned wanted = LoadThreads(loadWorkers);
     if (!loadPool || loadPool->Workers() != wanted) loadPool = std::make_unique<WorkerPool>(wanted);
     return *loadPool;
 }
 
 JobQueue& World::LoadQueue() {
     // The OpenGL thread takes queued jobs too while it waits for them.
-    const unsigned wanted = (loadWorkers ? loadWorkers : WorkerPool::DefaultWorkers()) - 1;
+    const unsigned wanted = LoadThreads(loadWorkers) - 1;
     if (!loadQueue || loadQueue->Threads() != wanted) loadQueue = std::make_unique<JobQueue>(wanted);
     return *loadQueue;
 }

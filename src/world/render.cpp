@@ -67,7 +67,8 @@ const World::Shader* ShaderOf(const Face& face) { return face.material ? face.ma
 void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     animationClock += frameTime;  // wraps at 2^32 ms
     if (faceCount < 1) return;
-    if (!DrawsFromBuffers()) PrepareFacesLists();
+    const bool buffered = DrawsFromBuffers();
+    if (!buffered) PrepareFacesLists();
 
     Frustum frustum;
     frustum.Extract();
@@ -88,7 +89,6 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     // The sky first, around the eye; the world hides it where it should.
     if (sky) sky->Render(animationClock, eye);
 
-    const bool buffered = DrawsFromBuffers();
     if (buffered) staticGeometry->Begin();
     glEnable(GL_CULL_FACE);
     RenderNode(0, eyeLeaf, eye, frustum);
