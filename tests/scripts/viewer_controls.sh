@@ -22,31 +22,7 @@ viewer_require openbox gdb
 [ -x "$MAPC" ] || fail "no map compiler at $MAPC"
 [ -x "$CAPTURE" ] || fail "no capture tool at $CAPTURE"
 
-cat >"$meta/hall.txt" <<'MAP'
-# A closed hall, floor at height 0, walls from 0 to 2048 in x and y.
-message Control hall
-color 0 0 0
-ambient 0.5
-luxel 64
-texture textures/base/floor 128 128
-texture textures/base/wall 128 128
-brush -16 -16 -16 2064 2064 0 textures/base/floor
-brush -16 -16 256 2064 2064 272 textures/base/wall
-brush -16 -16 0 0 2064 256 textures/base/wall
-brush 2048 -16 0 2064 2064 256 textures/base/wall
-brush 0 -16 0 2048 0 256 textures/base/wall
-brush 0 2048 0 2048 2064 256 textures/base/wall
-light 1024 1024 200 2000
-entity info_player_start
-  origin 1024 1024 1
-  angle 90
-end
-entity info_player_start
-  origin 512 512 1
-  angle 0
-end
-MAP
-"$MAPC" "$meta/hall.txt" "$tree/map/control_hall.bsp" >"$meta/mapc.out" 2>&1 || { cat "$meta/mapc.out"; fail "mapc could not compile the hall"; }
+viewer_hall_map "$MAPC" "Control hall" "$tree/map/control_hall.bsp" "1024 1024 90" "512 512 0"
 
 viewer_xvfb
 openbox --sm-disable >"$meta/openbox.log" 2>&1 &

@@ -21,27 +21,7 @@ MAPC="$BUILD/tools/mapc/mapc"
 viewer_require gdb
 [ -x "$MAPC" ] || fail "no map compiler at $MAPC"
 
-cat >"$meta/hall.txt" <<'EOF'
-# A closed hall, floor at height 0, walls 1024 units from the start.
-message Walk hall
-color 0 0 0
-ambient 0.5
-luxel 64
-texture textures/base/floor 128 128
-texture textures/base/wall 128 128
-brush -16 -16 -16 2064 2064 0 textures/base/floor
-brush -16 -16 256 2064 2064 272 textures/base/wall
-brush -16 -16 0 0 2064 256 textures/base/wall
-brush 2048 -16 0 2064 2064 256 textures/base/wall
-brush 0 -16 0 2048 0 256 textures/base/wall
-brush 0 2048 0 2048 2064 256 textures/base/wall
-light 1024 1024 200 2000
-entity info_player_start
-  origin 1024 1024 1
-  angle 180
-end
-EOF
-"$MAPC" "$meta/hall.txt" "$tree/map/walk_hall.bsp" >"$meta/mapc.out" 2>&1 || { cat "$meta/mapc.out"; fail "mapc could not compile the hall"; }
+viewer_hall_map "$MAPC" "Walk hall" "$tree/map/walk_hall.bsp" "1024 1024 180"
 
 viewer_xvfb
 

@@ -155,3 +155,34 @@ viewer_camera() {
   camera="$(echo "$out" | sed -n 's/^CAMERA //p' | head -n1)"
   [ -n "$camera" ] || { echo "$out" | tail -n 5; fail "the debugger could not read the camera of process $viewer_pid"; }
 }
+
+# Compiles the closed hall of the controls and walk tests with mapc ($1) into
+# $3: 2048 units square, floor at height 0, walls 256 high, lit from the
+# middle; $2 is its message; each further argument is a start, "x y angle".
+viewer_hall_map() {
+  local mapc="$1" message="$2" out="$3" start x y angle
+  shift 3
+  {
+    echo "# A closed hall, floor at height 0, walls from 0 to 2048 in x and y."
+    echo "message $message"
+    cat <<'HALL'
+color 0 0 0
+ambient 0.5
+luxel 64
+texture textures/base/floor 128 128
+texture textures/base/wall 128 128
+brush -16 -16 -16 2064 2064 0 textures/base/floor
+brush -16 -16 256 2064 2064 272 textures/base/wall
+brush -16 -16 0 0 2064 256 textures/base/wall
+brush 2048 -16 0 2064 2064 256 textures/base/wall
+brush 0 -16 0 2048 0 256 textures/base/wall
+brush 0 2048 0 2048 2064 256 textures/base/wall
+light 1024 1024 200 2000
+HALL
+    for start in "$@"; do
+      read -r x y angle <<<"$start"
+      printf 'entity info_player_start\n  origin %s %s 1\n  angle %s\nend\n' "$x" "$y" "$angle"
+    done
+  } >"$meta/hall.txt"
+  "$mapc" "$meta/hall.txt" "$out" >"$meta/mapc.out" 2>&1 || { cat "$meta/mapc.out"; fail "mapc could not compile the hall"; }
+}
