@@ -260,6 +260,41 @@ uint64_t StatusKiB(const char* field) {
 uint64_t ResidentBytes() { return StatusKiB("VmRSS:") * 1024; }
 uint64_t PeakResidentBytes() { return StatusKiB("VmHWM:") * 1024; }
 
+void MeasureLoadMemory(benchmark::State& state, const BenchMap& subject, const char* filter) {
+    if (LoadsSoFar() > 0) {
+        const std::string why =
+            std::string("another map was loaded first: run it alone (--benchmark_filter=") + filter + ")";
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        World world;
+        const uint64_t before = ResidentBytes();
+        if (!ResetPeakResident()) {
+            state.SkipWithError("cannot reset the peak resident size");
+            return;
+        }
+        const bool loaded = world.Load(subject.map.c_str());
+        const uint64_t peak = PeakResidentBytes();
+        world.Clear();
+        if (!loaded) {
+            state.SkipWithError("the map did not load (see log.txt)");
+            return;
+        }
+        state.counters["rss_before_MiB"] = before / kMiB;
+        state.counters["peak_MiB"] = peak / kMiB;
+        state.counters["load_peak_MiB"] = (peak - before) / kMiB;
+    }
+    uint64_t textures = 0;
+    for (const std::string& image : NamedImages(subject.map)) textures += DecodedWithMipmaps(image);
+    const uint64_t lightmaps = static_cast<uint64_t>(LightmapCount(subject.map)) * LightmapWithMipmaps();
+    const uint64_t mapBytes = MapFileBytes(subject.map);
+    state.counters["map_MiB"] = mapBytes / kMiB;
+    state.counters["textures_MiB"] = textures / kMiB;
+    state.counters["lightmaps_MiB"] = lightmaps / kMiB;
+    state.counters["budget_MiB"] = (mapBytes + textures + lightmaps) / kMiB + 64;
+}
+
 bool ResetPeakResident() {
     std::ofstream out("/proc/self/clear_refs");
     out << "5";

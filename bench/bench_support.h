@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,5 +108,19 @@ uint64_t PeakResidentBytes();
 bool ResetPeakResident();
 
 constexpr double kMiB = 1024.0 * 1024.0;
+
+// Milliseconds of a duration, and a counter of milliseconds per load (the
+// sum over the iterations, shown per iteration).
+inline double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); }
+
+// The body of a peak-memory benchmark: one load of the map from an empty
+// World in a process that has loaded no map before (else a skip naming
+// filter, the benchmark to run alone), its resident memory before and at
+// its peak, and the budget's figures: the map file, the pixels of its
+// textures and light maps with their mipmap chains, plus 64 MiB. The
+// figures are read after the load, so that their reading leaves no freed
+// memory for the load to reuse.
+void MeasureLoadMemory(benchmark::State& state, const BenchMap& subject, const char* filter);
 
 }  // namespace bench

@@ -29,8 +29,8 @@ namespace {
 using bench::BenchMap;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); }
+using bench::Ms;
+using bench::PerLoad;
 
 // With compressed false, the driver's texture compression is off, as on a
 // driver without it: the load then uploads as the floor below does.
@@ -142,42 +142,12 @@ void InflateDecodeMipmap(benchmark::State& state, const BenchMap& subject, bool 
     state.counters["jpeg_MiB"] = benchmark::Counter(compressed / bench::kMiB, benchmark::Counter::kAvgIterations);
 }
 
-// Peak resident memory of one load from an empty World, in a process that
-// has loaded no map before, against the map file, its decoded textures and
-// light maps with their mipmaps, and 64 MiB.
+// Peak resident memory of one load (bench::MeasureLoadMemory), and the
+// archive's size beside it.
 void GameLoadMemory(benchmark::State& state, const BenchMap& subject) {
     bench::GameFolder folder(state, subject);
     if (!folder.ok()) return;
-    if (bench::LoadsSoFar() > 0) {
-        state.SkipWithError("another map was loaded first: run it alone (--benchmark_filter=GameLoadMemory)");
-        return;
-    }
-    for (auto _ : state) {
-        World world;
-        const uint64_t before = bench::ResidentBytes();
-        if (!bench::ResetPeakResident()) {
-            state.SkipWithError("cannot reset the peak resident size");
-            return;
-        }
-        const bool loaded = world.Load(subject.map.c_str());
-        const uint64_t peak = bench::PeakResidentBytes();
-        world.Clear();
-        if (!loaded) {
-            state.SkipWithError("the map did not load (see log.txt)");
-            return;
-        }
-        state.counters["rss_before_MiB"] = before / bench::kMiB;
-        state.counters["peak_MiB"] = peak / bench::kMiB;
-        state.counters["load_peak_MiB"] = (peak - before) / bench::kMiB;
-    }
-    uint64_t textures = 0;
-    for (const std::string& image : bench::NamedImages(subject.map)) textures += bench::DecodedWithMipmaps(image);
-    const uint64_t lightmaps = static_cast<uint64_t>(bench::LightmapCount(subject.map)) * bench::LightmapWithMipmaps();
-    const uint64_t mapBytes = bench::MapFileBytes(subject.map);
-    state.counters["map_MiB"] = mapBytes / bench::kMiB;
-    state.counters["textures_MiB"] = textures / bench::kMiB;
-    state.counters["lightmaps_MiB"] = lightmaps / bench::kMiB;
-    state.counters["budget_MiB"] = (mapBytes + textures + lightmaps) / bench::kMiB + 64;
+    bench::MeasureLoadMemory(state, subject, "GameLoadMemory");
     state.counters["archive_MiB"] = bench::FileSize(subject.tree + "/big.zip") / bench::kMiB;
 }
 

@@ -27,49 +27,15 @@ namespace {
 using bench::BenchMap;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Ms;
+using bench::PerLoad;
 
-benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); }
-
-// Peak resident memory of one load from an empty World, against the budget:
-// the map file, plus the pixels of its textures and light maps with their
-// mipmap chains, plus 64 MiB. Measured in a process that has loaded no map
-// before. With compressed false, the driver's texture compression is off.
+// Peak resident memory of one load (bench::MeasureLoadMemory). With
+// compressed false, the driver's texture compression is off.
 void LoadMemory(benchmark::State& state, const BenchMap& subject, bool compressed) {
     if (!bench::Enter(state, subject)) return;
     bench::CompressionOff off(!compressed);
-    if (bench::LoadsSoFar() > 0) {
-        state.SkipWithError("another map was loaded first: run it alone (--benchmark_filter=LoadMemory)");
-        return;
-    }
-    for (auto _ : state) {
-        World world;
-        const uint64_t before = bench::ResidentBytes();
-        if (!bench::ResetPeakResident()) {
-            state.SkipWithError("cannot reset the peak resident size");
-            return;
-        }
-        const bool loaded = world.Load(subject.map.c_str());
-        const uint64_t peak = bench::PeakResidentBytes();
-        world.Clear();
-        if (!loaded) {
-            state.SkipWithError("the map did not load (see log.txt)");
-            return;
-        }
-        state.counters["rss_before_MiB"] = before / bench::kMiB;
-        state.counters["peak_MiB"] = peak / bench::kMiB;
-        state.counters["load_peak_MiB"] = (peak - before) / bench::kMiB;
-    }
-    // The budget's figures, after the load so that their reading does not
-    // leave freed memory for the load to reuse.
-    uint64_t textures = 0;
-    for (const std::string& image : bench::NamedImages(subject.map)) textures += bench::DecodedWithMipmaps(image);
-    const uint64_t lightmaps = static_cast<uint64_t>(bench::LightmapCount(subject.map)) * bench::LightmapWithMipmaps();
-    const uint64_t mapBytes = bench::FileSize(subject.map);
-    state.counters["map_MiB"] = mapBytes / bench::kMiB;
-    state.counters["textures_MiB"] = textures / bench::kMiB;
-    state.counters["lightmaps_MiB"] = lightmaps / bench::kMiB;
-    state.counters["budget_MiB"] = (mapBytes + textures + lightmaps) / bench::kMiB + 64;
+    bench::MeasureLoadMemory(state, subject, "LoadMemory");
 }
 
 // workers: the load threads (World::loadWorkers; 0 for one per core).

@@ -38,8 +38,8 @@ namespace {
 using bench::BenchMap;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-benchmark::Counter PerLoad(double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); }
+using bench::Ms;
+using bench::PerLoad;
 
 // The World's brightness of textures and light maps.
 constexpr float kBrightness = 2.0f;
