@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "image/decode_image.h"
+#include "image/decoded_block.h"
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
 #include "image/targa.h"
@@ -17,20 +18,8 @@
 
 namespace {
 
-struct Decoded {
-    uint32_t bytes = 0, width = 0, height = 0, format = 0;
-    std::string pixels;
-};
-
 Decoded FromMemory(const std::string& file, const char* name, bool dispatch) {
-    Decoded d;
-    uint8_t* pixels = nullptr;
-    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
-    d.bytes = dispatch ? DecodeImage(data, file.size(), name, d.width, d.height, d.format, pixels)
-                       : Targa::LoadMemory(data, file.size(), name, d.width, d.height, d.format, pixels);
-    if (pixels) d.pixels.assign(reinterpret_cast<const char*>(pixels), d.bytes);
-    std::free(pixels);
-    return d;
+    return dispatch ? DecodeWith(DecodeImage, file, name) : DecodeWith(Targa::LoadMemory, file, name);
 }
 
 TgaHeader Header(uint8_t type, uint8_t depth, uint16_t w, uint16_t h, uint8_t descriptor = 0) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "image/decoded_block.h"
 #include "image/jpeg_image.h"
 #include "image/jpeg_writer.h"
 
@@ -15,20 +16,7 @@ using jpegtest::WriteJpeg;
 
 namespace {
 
-struct Decoded {
-    uint32_t bytes = 0, width = 0, height = 0, format = 0;
-    std::string pixels;
-};
-
-Decoded Decode(const std::string& file) {
-    Decoded d;
-    uint8_t* pixels = nullptr;
-    d.bytes = JpegImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.jpg", d.width, d.height,
-                                d.format, pixels);
-    if (pixels) d.pixels.assign(reinterpret_cast<const char*>(pixels), d.bytes);
-    std::free(pixels);
-    return d;
-}
+Decoded Decode(const std::string& file) { return DecodeWith(JpegImage::Decode, file, "t.jpg"); }
 
 // Flat 8 x 8 blocks (no compression edges inside a block), each a colour of
 // its own; the top half dark and the bottom half bright, so a picture

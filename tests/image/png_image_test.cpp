@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "image/decoded_block.h"
 #include "image/png_image.h"
 #include "image/png_writer.h"
 #include "support/tga_bytes.h"
@@ -26,20 +27,7 @@ std::string BottomUp(const std::string& topDown, uint32_t height) {
     return out;
 }
 
-struct Decoded {
-    uint32_t bytes = 0, width = 0, height = 0, format = 0;
-    std::string pixels;
-};
-
-Decoded Decode(const std::string& file) {
-    Decoded d;
-    uint8_t* pixels = nullptr;
-    d.bytes = PngImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t.png", d.width, d.height,
-                               d.format, pixels);
-    if (pixels) d.pixels.assign(reinterpret_cast<const char*>(pixels), d.bytes);
-    std::free(pixels);
-    return d;
-}
+Decoded Decode(const std::string& file) { return DecodeWith(PngImage::Decode, file, "t.png"); }
 
 struct Kind {
     const char* label;
