@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "core/err_msg.h"
 #include "desc_parts.h"
 #include "map_checks.h"
 #include "mapc/compiler.h"
@@ -152,12 +151,7 @@ TEST(BrushModels, MistakesAreRejected) {
         SCOPED_TRACE(c.name);
         MapDesc d = Doorway();
         c.edit(d);
-        try {
-            mapc::Compile(d);
-            ADD_FAILURE() << "compiled";
-        } catch (const ErrMsg& e) {
-            EXPECT_EQ(c.message, e.Message());
-        }
+        EXPECT_EQ(desctest::RefusalOf(d), c.message);
     }
 }
 

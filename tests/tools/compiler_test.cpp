@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/err_msg.h"
+#include "desc_parts.h"
 #include "map_checks.h"
 #include "mapc/description.h"
 #include "mapc/generate.h"
@@ -396,12 +396,7 @@ TEST(Compiler, RejectsDescriptionsThatCannotMakeAMap) {
         SCOPED_TRACE(c.name);
         MapDesc d = LitRoom();
         c.edit(d);
-        try {
-            mapc::Compile(d);
-            ADD_FAILURE() << "compiled";
-        } catch (const ErrMsg& e) {
-            EXPECT_EQ(c.message, e.Message());
-        }
+        EXPECT_EQ(desctest::RefusalOf(d), c.message);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 
-#include "core/err_msg.h"
 #include "desc_parts.h"
 #include "map_checks.h"
 #include "mapc/compiler.h"
@@ -290,12 +289,7 @@ TEST(ConvexBrushes, PlanesThatMakeNoBrushAreRejected) {
         SCOPED_TRACE(c.name);
         MapDesc d = Room();
         d.convexBrushes.push_back(Planes(c.planes));
-        try {
-            mapc::Compile(d);
-            ADD_FAILURE() << "compiled";
-        } catch (const ErrMsg& e) {
-            EXPECT_EQ(c.message, e.Message());
-        }
+        EXPECT_EQ(desctest::RefusalOf(d), c.message);
     }
 }
 

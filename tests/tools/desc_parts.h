@@ -1,9 +1,12 @@
-// Pieces of map descriptions shared by the compiler's tests: a box brush and
-// the six brushes of a closed room.
+// Pieces of map descriptions shared by the compiler's tests: a box brush,
+// the six brushes of a closed room, and the message a description is
+// refused with.
 #pragma once
 
 #include <string>
 
+#include "core/err_msg.h"
+#include "mapc/compiler.h"
 #include "mapc/map_desc.h"
 
 namespace desctest {
@@ -25,6 +28,16 @@ inline void AddClosedRoom(mapc::MapDesc& d, float x, float y, float height) {
     d.brushes.push_back(B({x, -16, 0}, {x + 16, y + 16, height}));
     d.brushes.push_back(B({0, -16, 0}, {x, 0, height}));
     d.brushes.push_back(B({0, y, 0}, {x, y + 16, height}));
+}
+
+// The message Compile refuses d with, or "compiled" when it compiles it.
+inline std::string RefusalOf(const mapc::MapDesc& d) {
+    try {
+        mapc::Compile(d);
+        return "compiled";
+    } catch (const ErrMsg& e) {
+        return e.Message();
+    }
 }
 
 }  // namespace desctest
