@@ -78,6 +78,13 @@ mapc::BspFile Base() {
     return f;
 }
 
+// The four corners of a unit square and one mesh index, for faces of 4
+// vertices from 0.
+void AddUnitSquare(mapc::BspFile& f) {
+    for (int32_t i = 0; i < 4; ++i) f.AddVertex(Vert(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0));
+    f.AddMeshVert(0);
+}
+
 // One node over two leafs that list the given faces and every brush.
 void OneNode(mapc::BspFile& f, int32_t faces) {
     f.AddNode(bsp::Node{0, {-1, -2}, {0, 0, 0}, {0, 0, 0}});
@@ -115,8 +122,7 @@ mapc::BspFile SharedRuns(int32_t n, int32_t indices) {
 // l leafs that all list the same k leaf-face entries (over 16 quads).
 mapc::BspFile SharedFaceLists(int32_t leafs, int32_t k) {
     mapc::BspFile f = Base();
-    for (int32_t i = 0; i < 4; ++i) f.AddVertex(Vert(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0));
-    f.AddMeshVert(0);
+    AddUnitSquare(f);
     for (int32_t i = 0; i < 16; ++i) f.AddFace(Face(1, 0, 4));
     for (int32_t i = 0; i < k; ++i) f.AddLeafFace(i % 16);
     f.AddLeafBrush(0);
@@ -133,8 +139,7 @@ mapc::BspFile SharedFaceLists(int32_t leafs, int32_t k) {
 // the records would make 2^n visits), the last one's both the same leaf.
 mapc::BspFile SharedChildren(int32_t n) {
     mapc::BspFile f = Base();
-    for (int32_t i = 0; i < 4; ++i) f.AddVertex(Vert(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0));
-    f.AddMeshVert(0);
+    AddUnitSquare(f);
     f.AddFace(Face(1, 0, 4));
     f.AddLeafFace(0);
     f.AddLeafBrush(0);
@@ -149,8 +154,7 @@ mapc::BspFile SharedChildren(int32_t n) {
 // Nodes stored children first, one leaf per node, in one chain.
 mapc::BspFile ReversedChain(int32_t n) {
     mapc::BspFile f = Base();
-    for (int32_t i = 0; i < 4; ++i) f.AddVertex(Vert(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0));
-    f.AddMeshVert(0);
+    AddUnitSquare(f);
     f.AddFace(Face(1, 0, 4));
     f.AddLeafFace(0);
     f.AddLeafBrush(0);
@@ -164,8 +168,7 @@ mapc::BspFile ReversedChain(int32_t n) {
 // Leafs whose brush entries all name one brush of s sides: e entries.
 mapc::BspFile ManySidedBrush(int32_t entries, int32_t sides) {
     mapc::BspFile f = Base();
-    for (int32_t i = 0; i < 4; ++i) f.AddVertex(Vert(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0));
-    f.AddMeshVert(0);
+    AddUnitSquare(f);
     f.AddFace(Face(1, 0, 4));
     const int32_t deep = f.AddPlane(0, 0, 1, 1e6f);  // everything lies behind it
     const int32_t first = f.Count<bsp::BrushSide>(bsp::kBrushSides);
@@ -197,8 +200,7 @@ mapc::BspFile SharedPatches(int32_t n, int32_t extraVertices) {
 // Entities that each place a model naming every face and brush: m of them.
 mapc::BspFile SharedModels(int32_t placements, int32_t faces) {
     mapc::BspFile f = Base();
-    for (int32_t i = 0; i < 4; ++i) f.AddVertex(Vert(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0));
-    f.AddMeshVert(0);
+    AddUnitSquare(f);
     for (int32_t i = 0; i < faces; ++i) f.AddFace(Face(1, 0, 4));
     OneNode(f, 1);
     struct Model {
