@@ -92,12 +92,13 @@ struct ScaleCase {
 };
 
 // The rescale of Tex1D / Tex2D Load: up to powers of two (the usual case),
-// down, an exact halving, a side kept, lines and single pixels.
+// down, an exact halving, a side kept, lines and single pixels, and the
+// doubling of an animation frame into a larger volume's slice.
 TEST_F(GluEquivalence, ScaleImageIsGluScaleImage) {
     const ScaleCase cases[] = {
         {100, 60, 128, 64}, {64, 60, 64, 64},  {3, 5, 4, 8},        {1, 7, 1, 8},     {7, 1, 8, 1},
         {255, 3, 256, 4},   {5, 5, 4, 4},      {200, 100, 128, 64}, {64, 64, 32, 32}, {16, 16, 16, 16},
-        {1, 1, 4, 4},       {33, 65, 64, 128}, {300, 2, 512, 2},
+        {1, 1, 4, 4},       {33, 65, 64, 128}, {300, 2, 512, 2},   {128, 128, 256, 256},
     };
     uint32_t seed = 1;
     for (uint32_t format : kFormats) {
