@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
+#include "image/tex3d.h"
 #include "image/texture_prep.h"
 
 namespace {
@@ -65,6 +66,18 @@ bool ApplyPrepared(Tex2D& texture, const PreparedTexture& prepared, PixelBlock b
         return LogFail("Tex2D::Apply", "texture not prepared");
     if (block == PixelBlock::kRelease) ReleasePixels(texture);
     return true;
+}
+
+bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, PixelBlock block) {
+    bool ok = false;
+    if (brightened.empty()) {
+        ok = volume.Upload(volume.GetPixels());
+    } else {
+        NeutralRgbScale neutral;
+        ok = volume.Upload(brightened.data());
+    }
+    if (ok && block == PixelBlock::kRelease) ReleasePixels(volume);
+    return ok;
 }
 
 void ReleasePixels(Tex1D& texture) {

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct PreparedTexture;
 class Tex1D;
 class Tex2D;
+class Tex3D;
 
 // Uploads every prepared level into the texture bound to target
 // (GL_TEXTURE_2D, or one face of a cube map): glCompressedTexImage2D for
@@ -40,6 +42,12 @@ enum class PixelBlock { kKeep, kRelease };
 // them, log "[Tex2D::Apply] texture not prepared" and fail. With kRelease, a
 // successful upload frees the pixel block (ReleasePixels).
 bool ApplyPrepared(Tex2D& texture, const PreparedTexture& prepared, PixelBlock block);
+
+// Tex3D::Apply of a volume whose slices are placed: from brightened, the
+// slices brightened ahead, with the pixel-transfer scales at 1.0; when that
+// is empty, from the pixel block under the scales in force. Fails and logs
+// as Apply does; with kRelease, a successful upload frees the pixel block.
+bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, PixelBlock block);
 
 // Frees the pixel block and leaves everything else (the OpenGL name, the
 // sizes and formats): the texture still draws, but no longer counts as valid

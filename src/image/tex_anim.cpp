@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/frame_clock.h"
 #include "gfx/gl_extensions.h"
+#include "image/upload_batch.h"
 
 namespace {
 
@@ -141,6 +142,11 @@ void TexAnim::UnbindFrames() {
 bool TexAnim::Create(const char* names, int32_t count, int32_t stride, int32_t wrapS, int32_t wrapT, int32_t wrapR,
                      int32_t minFilter, int32_t magFilter) {
     if (!Load(names, count, stride)) return false;
+    // Within an open batch a volume is uploaded by the batch.
+    if (UploadBatch* batch = UploadBatch::Current(); batch && volume_ && glx::TexImage3D) {
+        batch->AddVolume(*volume_, wrapS, wrapT, wrapR, minFilter, magFilter);
+        return true;
+    }
     const uint32_t target = GetTarget();
     Inner()->Enable();
     Bind();

@@ -40,7 +40,8 @@ public:
     uint32_t GetKind() const override { return kKindAnimated; }
 
     // Load; bind the current frame; filters and the three wrap modes (they
-    // reach the bound frame only); Apply; UnbindFrames.
+    // reach the bound frame only); Apply; UnbindFrames. Within an open
+    // UploadBatch a volume is handed to the batch after the load instead.
     bool Create(const char* names, int32_t count, int32_t stride, int32_t wrapS, int32_t wrapT, int32_t wrapR,
                 int32_t minFilter, int32_t magFilter);
     using Texture::Create;

@@ -5,7 +5,9 @@
 #include "core/job_log.h"
 #include "core/job_queue.h"
 #include "image/prepared_upload.h"
+#include "image/rgb_scale_table.h"
 #include "image/tex2d.h"
+#include "image/tex3d.h"
 #include "image/texture_prep.h"
 
 namespace {
@@ -28,12 +30,33 @@ void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minF
     // What needs the driver is asked here, on the OpenGL thread; the job
     // reads only this texture's pixels and writes its own levels.
     const TexturePrepOptions options = PrepOptionsFor(texture, rgbScale_);
-    pending_.push_back({&texture, wrapS, wrapT, minFilter, magFilter, std::make_unique<Pending::Job>()});
+    pending_.push_back({&texture, nullptr, wrapS, wrapT, 0, minFilter, magFilter, std::make_unique<Pending::Job>()});
     Pending::Job* job = pending_.back().job.get();
     const uint8_t* pixels = texture.GetPixels();
     const uint32_t width = texture.width, height = texture.height, format = texture.format, type = texture.type;
     queue_.Submit([=] { PrepareTexture(pixels, width, height, format, type, options, job->levels, job->log); });
-    pendingBytes_ += static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height;
+    Hold(static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height);
+}
+
+void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t wrapR, int32_t minFilter,
+                            int32_t magFilter) {
+    pending_.push_back({&volume, &volume, wrapS, wrapT, wrapR, minFilter, magFilter, std::make_unique<Pending::Job>()});
+    Pending::Job* job = pending_.back().job.get();
+    const size_t bytes = static_cast<size_t>(volume.GetComponents()) * volume.width * volume.height * volume.depth;
+    const float scale = rgbScale_;
+    queue_.Submit([&volume, job, bytes, scale] {
+        volume.PlaceSlices();
+        const RgbScaleTable table(scale);
+        if (table.Identity()) return;
+        job->brightened.assign(volume.pixels, volume.pixels + bytes);
+        if (!table.Apply(volume.format, job->brightened.data(), bytes / volume.GetComponents()))
+            job->brightened.clear();
+    });
+    Hold(bytes);
+}
+
+void UploadBatch::Hold(size_t bytes) {
+    pendingBytes_ += bytes;
     if (pendingBytes_ >= kFlushBytes) Flush();
 }
 
@@ -42,27 +65,35 @@ void UploadBatch::Forget(const Tex2D& texture) {
         if (pending_[i].texture != &texture) continue;
         // Its job reads the pixels the texture is about to free.
         queue_.Wait();
-        pendingBytes_ -= static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height;
+        const uint32_t depth = pending_[i].volume ? pending_[i].volume->depth : 1;
+        pendingBytes_ -= static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height * depth;
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
     }
+}
+
+void UploadBatch::Upload(Pending& p) {
+    Tex2D& t = *p.texture;
+    t.Enable();
+    t.Bind();
+    t.SetFilters(p.minFilter, p.magFilter);
+    t.TexParameteri(GL_TEXTURE_WRAP_S, p.wrapS);
+    t.TexParameteri(GL_TEXTURE_WRAP_T, p.wrapT);
+    if (p.volume) {
+        t.TexParameteri(GL_TEXTURE_WRAP_R, p.wrapR);
+        ApplyVolume(*p.volume, p.job->brightened, block_);
+    } else {
+        ApplyPrepared(t, p.job->levels, block_);
+    }
+    t.Unbind();
+    t.Disable();
 }
 
 void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
     for (Pending& p : pending_) p.job->log.Flush();
-    for (Pending& p : pending_) {
-        Tex2D& t = *p.texture;
-        t.Enable();
-        t.Bind();
-        t.SetFilters(p.minFilter, p.magFilter);
-        t.TexParameteri(GL_TEXTURE_WRAP_S, p.wrapS);
-        t.TexParameteri(GL_TEXTURE_WRAP_T, p.wrapT);
-        ApplyPrepared(t, p.job->levels, block_);
-        t.Unbind();
-        t.Disable();
-    }
+    for (Pending& p : pending_) Upload(p);
     pending_.clear();
     pendingBytes_ = 0;
 }

@@ -10,6 +10,11 @@
 // given. A texture's pixel block is released once its levels are uploaded,
 // unless the batch is told to keep it.
 //
+// The volumes of animated textures go the same way (AddVolume): their job
+// rescales the slices that need it and brightens a copy of the slices, and
+// the OpenGL thread hands the driver that copy (the driver still compresses
+// a volume itself: it takes no compressed volume data).
+//
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
 // leaves the batch (after its preparation has ended); the batch must close
@@ -27,6 +32,7 @@
 
 class JobQueue;
 class Tex2D;
+class Tex3D;
 
 class UploadBatch {
 public:
@@ -45,6 +51,9 @@ public:
     // Takes the upload of a loaded texture (Texture::Create's part after the
     // load).
     void Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
+    // The same for a loaded volume (TexAnim::Create's part after the load),
+    // with its third wrap mode.
+    void AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t wrapR, int32_t minFilter, int32_t magFilter);
     // Drops a texture that goes before its upload (Tex2D::Release).
     void Forget(const Tex2D& texture);
     // Prepares and uploads every texture held so far.
@@ -57,15 +66,21 @@ public:
 private:
     struct Pending {
         Tex2D* texture;
-        int32_t wrapS, wrapT, minFilter, magFilter;
+        Tex3D* volume;  // the texture itself when it is a volume, else null
+        int32_t wrapS, wrapT, wrapR, minFilter, magFilter;
         // What the texture's job writes, until the queue has been waited
         // for; on the heap, so that it stays put while pending_ grows.
         struct Job {
             PreparedTexture levels;
             JobLog log;
+            // A volume's slices brightened; empty when the driver's scale
+            // is to brighten them (a scale of 1.0, another pixel format).
+            std::vector<uint8_t> brightened;
         };
         std::unique_ptr<Job> job;
     };
+    void Upload(Pending& p);
+    void Hold(size_t bytes);
     JobQueue& queue_;
     float rgbScale_;
     PixelBlock block_;
