@@ -16,6 +16,7 @@
 #include "bench_support.h"
 #include "core/worker_pool.h"
 #include "gfx/gl_extensions.h"
+#include "image/background_uploads.h"
 #include "image/image.h"
 #include "image/texture.h"
 #include "world/bsp_format.h"
@@ -70,10 +71,12 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
     bench::CompressionOff off(!compressed);
     World world;
     bench::NoteLoad();
-    enum { kOpen, kEntities, kTextures, kLightmaps, kVertices, kFaces, kTree, kVisibility, kBuffers, kClear, kSteps };
-    static const char* const kNames[kSteps] = {"open_ms",     "entities_ms", "textures_ms", "lightmaps_ms",
-                                               "vertices_ms", "faces_ms",    "tree_ms",     "visibility_ms",
-                                               "buffers_ms",  "clear_ms"};
+    enum {
+        kOpen, kEntities, kTextures, kLightmaps, kVertices, kFaces, kTree, kVisibility, kBuffers, kUploads, kClear, kSteps
+    };
+    static const char* const kNames[kSteps] = {"open_ms",       "entities_ms", "textures_ms", "lightmaps_ms",
+                                               "vertices_ms",   "faces_ms",    "tree_ms",     "visibility_ms",
+                                               "buffers_ms",    "uploads_ms",  "clear_ms"};
     double total[kSteps] = {};
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
@@ -131,6 +134,8 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             lap(kVisibility);
             world.PrepareStaticGeometry();  // the static buffers and the groups of the frames
             lap(kBuffers);
+            world.backgroundUploads.reset();  // the wait for the uploads made beside the load
+            lap(kUploads);
         } catch (const ErrMsg& e) {
             state.SkipWithError(e.c_str());
             return;

@@ -134,7 +134,7 @@ report("Shader look-ups of one load", idx, None if grep is None else 2 * grep, "
 
 load, floor, floor_up, unc = ms("Load/big"), ms("ReadAndMipmap/big"), ms("ReadAndMipmap/big_as_uploaded"), ms("LoadSteps/big_uncompressed")
 steps = runs.get("LoadSteps/big", {})
-split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "buffers_ms", "clear_ms") if k in steps)
+split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "visibility_ms", "buffers_ms", "uploads_ms", "clear_ms") if k in steps)
 one = ms("Load/big_workers_1")
 workers = counter("Load/big", "workers")
 report("Load of the map", load, None if floor is None else 3 * floor, "ms", [

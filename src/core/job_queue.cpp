@@ -3,7 +3,7 @@
 
 #include <utility>
 
-JobQueue::JobQueue(unsigned threads) {
+JobQueue::JobQueue(unsigned threads, Waiting waiting) : waiting_(waiting) {
     try {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { ThreadMain(); });
@@ -72,7 +72,8 @@ void JobQueue::Submit(std::function<void()> job) {
 
 void JobQueue::Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (RunOne(lock)) {}
+    if (waiting_ == Waiting::kTakesJobs)
+        while (RunOne(lock)) {}
     done_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
     if (failure_) {
         std::exception_ptr failure = std::exchange(failure_, nullptr);

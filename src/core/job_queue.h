@@ -4,12 +4,14 @@
 // parses the next shader).
 //
 // Submit hands over a job; Wait returns once every job handed over so far
-// has run, the waiting thread taking queued jobs too. A queue of 0 threads
-// (or one that could start none) runs each job inside Submit. Jobs must be
-// independent: each writes only its own outputs, and none calls into
-// OpenGL or writes the log (job_log.h collects their entries). When jobs
-// throw, the others still run and Wait rethrows the first exception. Meant
-// for one submitting thread.
+// has run, the waiting thread taking queued jobs too unless told not to. A
+// queue of 0 threads (or one that could start none) runs each job inside
+// Submit. Jobs must be independent: each writes only its own outputs, and
+// none calls into OpenGL or writes the log (job_log.h collects their
+// entries), unless the queue's own threads are made for it. When jobs throw,
+// the others still run and Wait rethrows the first exception. One thread
+// waits; jobs may be handed over from any thread (a job of another queue,
+// say), and Wait covers those handed over before it returns.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +25,12 @@
 
 class JobQueue {
 public:
-    explicit JobQueue(unsigned threads);
+    // Whether Wait takes queued jobs itself (the usual way) or only waits:
+    // jobs that must run on the queue's own threads (a thread that holds an
+    // OpenGL context of its own, say) need the latter.
+    enum class Waiting { kTakesJobs, kOnly };
+
+    explicit JobQueue(unsigned threads, Waiting waiting = Waiting::kTakesJobs);
     // Waits for the jobs handed over (an exception of theirs is dropped),
     // then stops the threads.
     ~JobQueue();
@@ -47,6 +54,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     size_t running_ = 0;
     bool stop_ = false;
+    Waiting waiting_;
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;
 };

@@ -5,35 +5,39 @@
 #include <GL/glext.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "core/log.h"
 #include "gfx/gl_extensions.h"
+#include "image/rgb_scale_table.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
 #include "image/texture_prep.h"
 
 namespace {
 
-// Red, green and blue pixel-transfer scales at 1.0 for its lifetime, then
-// the caller's values.
-class NeutralRgbScale {
+// Red, green and blue pixel-transfer scales at one value for its lifetime,
+// then the caller's values.
+class ScopedRgbScale {
 public:
-    NeutralRgbScale() {
+    explicit ScopedRgbScale(float scale) {
         for (int i = 0; i < 3; ++i) {
             glGetFloatv(kNames[i], &saved_[i]);
-            if (saved_[i] != 1.0f) glPixelTransferf(kNames[i], 1.0f);
+            if (saved_[i] != scale) glPixelTransferf(kNames[i], scale);
         }
+        scale_ = scale;
     }
-    ~NeutralRgbScale() {
+    ~ScopedRgbScale() {
         for (int i = 0; i < 3; ++i)
-            if (saved_[i] != 1.0f) glPixelTransferf(kNames[i], saved_[i]);
+            if (saved_[i] != scale_) glPixelTransferf(kNames[i], saved_[i]);
     }
-    NeutralRgbScale(const NeutralRgbScale&) = delete;
-    NeutralRgbScale& operator=(const NeutralRgbScale&) = delete;
+    ScopedRgbScale(const ScopedRgbScale&) = delete;
+    ScopedRgbScale& operator=(const ScopedRgbScale&) = delete;
 
 private:
     static constexpr GLenum kNames[3] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE};
     float saved_[3] = {1.0f, 1.0f, 1.0f};
+    float scale_ = 1.0f;
 };
 
 }  // namespace
@@ -51,7 +55,7 @@ bool UploadPrepared(uint32_t target, const PreparedTexture& prepared) {
         }
         return true;
     }
-    NeutralRgbScale neutral;
+    ScopedRgbScale neutral(1.0f);
     for (int i = 0; i < prepared.levelCount; ++i) {
         const PreparedLevel& l = prepared.levels[i];
         glTexImage2D(target, i, static_cast<GLint>(prepared.internalFormat), static_cast<GLsizei>(l.width),
@@ -68,15 +72,50 @@ bool ApplyPrepared(Tex2D& texture, const PreparedTexture& prepared, PixelBlock b
     return true;
 }
 
-bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, PixelBlock block) {
+bool CanApplyPrepared(const Tex2D& texture, const PreparedTexture& prepared) {
+    return texture.IsValid() && prepared.format == texture.format && prepared.levelCount >= 1 &&
+           (!prepared.compressed || glx::CompressedTexImage2D);
+}
+
+void UploadTarget::BindWithParameters() const {
+    texture->Enable();
+    texture->Bind();
+    texture->SetFilters(minFilter, magFilter);
+    texture->TexParameteri(GL_TEXTURE_WRAP_S, wrapS);
+    texture->TexParameteri(GL_TEXTURE_WRAP_T, wrapT);
+    if (volume) texture->TexParameteri(GL_TEXTURE_WRAP_R, wrapR);
+}
+
+void PrepareVolume(Tex3D& volume, float rgbScale, std::vector<uint8_t>& brightened) {
+    volume.PlaceSlices();
+    brightened.clear();
+    const RgbScaleTable table(rgbScale);
+    if (table.Identity() || !volume.pixels) return;
+    const size_t count = size_t{volume.width} * volume.height * volume.depth;
+    try {
+        brightened.assign(volume.pixels, volume.pixels + count * volume.GetComponents());
+    } catch (const std::bad_alloc&) {
+        return;  // the driver brightens them
+    }
+    if (!table.Apply(volume.format, brightened.data(), count)) brightened.clear();
+}
+
+bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, float rgbScale, PixelBlock block) {
     bool ok = false;
-    if (brightened.empty()) {
-        ok = volume.Upload(volume.GetPixels());
-    } else {
-        NeutralRgbScale neutral;
-        ok = volume.Upload(brightened.data());
+    {
+        ScopedRgbScale scale(brightened.empty() ? rgbScale : 1.0f);
+        ok = volume.Upload(brightened.empty() ? volume.GetPixels() : brightened.data());
     }
     if (ok && block == PixelBlock::kRelease) ReleasePixels(volume);
+    return ok;
+}
+
+bool UploadVolume(const UploadTarget& target, float rgbScale, PixelBlock block) {
+    std::vector<uint8_t> brightened;
+    PrepareVolume(*target.volume, rgbScale, brightened);
+    target.BindWithParameters();
+    const bool ok = ApplyVolume(*target.volume, brightened, rgbScale, block);
+    target.volume->Unbind();
     return ok;
 }
 

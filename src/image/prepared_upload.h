@@ -42,12 +42,34 @@ enum class PixelBlock { kKeep, kRelease };
 // them, log "[Tex2D::Apply] texture not prepared" and fail. With kRelease, a
 // successful upload frees the pixel block (ReleasePixels).
 bool ApplyPrepared(Tex2D& texture, const PreparedTexture& prepared, PixelBlock block);
+// Whether ApplyPrepared would take them (and so write no log entry).
+bool CanApplyPrepared(const Tex2D& texture, const PreparedTexture& prepared);
 
-// Tex3D::Apply of a volume whose slices are placed: from brightened, the
-// slices brightened ahead, with the pixel-transfer scales at 1.0; when that
-// is empty, from the pixel block under the scales in force. Fails and logs
-// as Apply does; with kRelease, a successful upload frees the pixel block.
-bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, PixelBlock block);
+// A texture waiting for its upload, and the wrap modes and filters its
+// Create was given.
+struct UploadTarget {
+    Tex2D* texture;
+    Tex3D* volume;  // the texture itself when it is a volume, else null
+    int32_t wrapS, wrapT, wrapR, minFilter, magFilter;
+    // Enable, Bind, then the filters and wrap modes.
+    void BindWithParameters() const;
+};
+
+// What a volume's upload makes of its pixels on the CPU, on any thread:
+// the slices placed (Tex3D::PlaceSlices) and a copy of them brightened by
+// rgbScale as the pixel-transfer scale would (rgb_scale_table.h) into
+// brightened; that stays empty for a scale of 1.0, a pixel format the table
+// cannot brighten, or when the memory for it cannot be had.
+void PrepareVolume(Tex3D& volume, float rgbScale, std::vector<uint8_t>& brightened);
+// Tex3D::Apply of a prepared volume, into the volume bound: from
+// brightened with the pixel-transfer scales at 1.0, or, when that is empty,
+// from the pixel block under rgbScale; the scales are the caller's again
+// afterwards. Fails and logs as Apply does; with kRelease, a successful
+// upload frees the pixel block.
+bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, float rgbScale, PixelBlock block);
+// Both, bound with the target's parameters and unbound again, on the thread
+// of the context it goes to.
+bool UploadVolume(const UploadTarget& target, float rgbScale, PixelBlock block);
 
 // Frees the pixel block and leaves everything else (the OpenGL name, the
 // sizes and formats): the texture still draws, but no longer counts as valid

@@ -11,12 +11,14 @@
 #include "gfx/gl_extensions.h"
 #include "image/image.h"
 #include "image/upload_batch.h"
+#include "image/background_uploads.h"
 #include "core/text.h"
 
 Tex2D::~Tex2D() { Tex2D::Release(); }
 
 void Tex2D::Release() {
     if (UploadBatch* batch = UploadBatch::Current()) batch->Forget(*this);
+    if (BackgroundUploads* background = BackgroundUploads::Current()) background->Forget(*this);
     Tex1D::Release();
     height = 0;
 }

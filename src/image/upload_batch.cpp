@@ -2,20 +2,21 @@
 
 #include <GL/gl.h>
 
+
 #include "core/job_log.h"
 #include "core/job_queue.h"
 #include "image/prepared_upload.h"
-#include "image/rgb_scale_table.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
 #include "image/texture_prep.h"
+#include "image/background_uploads.h"
 
 namespace {
 UploadBatch* g_current = nullptr;
 }  // namespace
 
-UploadBatch::UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block)
-    : queue_(queue), rgbScale_(rgbScale), block_(block), outer_(g_current) {
+UploadBatch::UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block, BackgroundUploads* background)
+    : queue_(queue), background_(background), rgbScale_(rgbScale), block_(block), outer_(g_current) {
     g_current = this;
 }
 
@@ -30,7 +31,7 @@ void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minF
     // What needs the driver is asked here, on the OpenGL thread; the job
     // reads only this texture's pixels and writes its own levels.
     const TexturePrepOptions options = PrepOptionsFor(texture, rgbScale_);
-    pending_.push_back({&texture, nullptr, wrapS, wrapT, 0, minFilter, magFilter, std::make_unique<Pending::Job>()});
+    pending_.push_back({{&texture, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
     Pending::Job* job = pending_.back().job.get();
     const uint8_t* pixels = texture.GetPixels();
     const uint32_t width = texture.width, height = texture.height, format = texture.format, type = texture.type;
@@ -40,19 +41,16 @@ void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minF
 
 void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t wrapR, int32_t minFilter,
                             int32_t magFilter) {
-    pending_.push_back({&volume, &volume, wrapS, wrapT, wrapR, minFilter, magFilter, std::make_unique<Pending::Job>()});
+    const UploadTarget target = {&volume, &volume, wrapS, wrapT, wrapR, minFilter, magFilter};
+    if (background_) {
+        background_->AddVolume(target, rgbScale_, block_);
+        return;
+    }
+    pending_.push_back({target, std::make_unique<Pending::Job>()});
     Pending::Job* job = pending_.back().job.get();
-    const size_t bytes = static_cast<size_t>(volume.GetComponents()) * volume.width * volume.height * volume.depth;
     const float scale = rgbScale_;
-    queue_.Submit([&volume, job, bytes, scale] {
-        volume.PlaceSlices();
-        const RgbScaleTable table(scale);
-        if (table.Identity()) return;
-        job->brightened.assign(volume.pixels, volume.pixels + bytes);
-        if (!table.Apply(volume.format, job->brightened.data(), bytes / volume.GetComponents()))
-            job->brightened.clear();
-    });
-    Hold(bytes);
+    queue_.Submit([&volume, job, scale] { PrepareVolume(volume, scale, job->brightened); });
+    Hold(size_t{volume.GetComponents()} * volume.width * volume.height * volume.depth);
 }
 
 void UploadBatch::Hold(size_t bytes) {
@@ -62,10 +60,10 @@ void UploadBatch::Hold(size_t bytes) {
 
 void UploadBatch::Forget(const Tex2D& texture) {
     for (size_t i = 0; i < pending_.size(); ++i) {
-        if (pending_[i].texture != &texture) continue;
+        if (pending_[i].target.texture != &texture) continue;
         // Its job reads the pixels the texture is about to free.
         queue_.Wait();
-        const uint32_t depth = pending_[i].volume ? pending_[i].volume->depth : 1;
+        const uint32_t depth = pending_[i].target.volume ? pending_[i].target.volume->depth : 1;
         pendingBytes_ -= static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height * depth;
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
@@ -73,27 +71,21 @@ void UploadBatch::Forget(const Tex2D& texture) {
 }
 
 void UploadBatch::Upload(Pending& p) {
-    Tex2D& t = *p.texture;
-    t.Enable();
-    t.Bind();
-    t.SetFilters(p.minFilter, p.magFilter);
-    t.TexParameteri(GL_TEXTURE_WRAP_S, p.wrapS);
-    t.TexParameteri(GL_TEXTURE_WRAP_T, p.wrapT);
-    if (p.volume) {
-        t.TexParameteri(GL_TEXTURE_WRAP_R, p.wrapR);
-        ApplyVolume(*p.volume, p.job->brightened, block_);
-    } else {
-        ApplyPrepared(t, p.job->levels, block_);
-    }
-    t.Unbind();
-    t.Disable();
+    const UploadTarget& t = p.target;
+    t.BindWithParameters();
+    if (t.volume)
+        ApplyVolume(*t.volume, p.job->brightened, rgbScale_, block_);
+    else
+        ApplyPrepared(*t.texture, p.job->levels, block_);
+    t.texture->Unbind();
 }
 
 void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
     for (Pending& p : pending_) p.job->log.Flush();
-    for (Pending& p : pending_) Upload(p);
+    for (Pending& p : pending_)
+        if (!background_ || p.target.volume || !background_->AddPrepared(p.target, p.job->levels, block_)) Upload(p);
     pending_.clear();
     pendingBytes_ = 0;
 }

@@ -12,8 +12,10 @@
 //
 // The volumes of animated textures go the same way (AddVolume): their job
 // rescales the slices that need it and brightens a copy of the slices, and
-// the OpenGL thread hands the driver that copy (the driver still compresses
-// a volume itself: it takes no compressed volume data).
+// the flush hands the driver that copy (the driver still compresses a
+// volume itself: it takes no compressed volume data). Where the load has
+// an upload thread (background_uploads.h), the volumes go to it at once,
+// and so do the prepared levels at the flush.
 //
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
@@ -33,13 +35,16 @@
 class JobQueue;
 class Tex2D;
 class Tex3D;
+class BackgroundUploads;
 
 class UploadBatch {
 public:
     // Opens the batch: textures made from now on are uploaded by it, their
     // levels brightened by rgbScale.
     // block: whether each texture keeps its pixel copy once uploaded.
-    UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block = PixelBlock::kRelease);
+    // background: where the uploads go, or null.
+    UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block = PixelBlock::kRelease,
+                BackgroundUploads* background = nullptr);
     // Uploads what is left and closes the batch.
     ~UploadBatch();
     UploadBatch(const UploadBatch&) = delete;
@@ -65,23 +70,20 @@ public:
 
 private:
     struct Pending {
-        Tex2D* texture;
-        Tex3D* volume;  // the texture itself when it is a volume, else null
-        int32_t wrapS, wrapT, wrapR, minFilter, magFilter;
+        UploadTarget target;
         // What the texture's job writes, until the queue has been waited
         // for; on the heap, so that it stays put while pending_ grows.
         struct Job {
             PreparedTexture levels;
             JobLog log;
-            // A volume's slices brightened; empty when the driver's scale
-            // is to brighten them (a scale of 1.0, another pixel format).
-            std::vector<uint8_t> brightened;
+            std::vector<uint8_t> brightened;  // of a volume (PrepareVolume)
         };
         std::unique_ptr<Job> job;
     };
     void Upload(Pending& p);
     void Hold(size_t bytes);
     JobQueue& queue_;
+    BackgroundUploads* background_;
     float rgbScale_;
     PixelBlock block_;
     std::vector<Pending> pending_;

@@ -419,6 +419,39 @@ void DeleteContext() {
 
 bool HasContext() { return S().context != nullptr; }
 
+struct SharedContext {
+    SDL_GLContext context;
+};
+
+SharedContext* CreateSharedContext() {
+    State& s = S();
+    if (!s.window || !s.context || SDL_GL_GetCurrentContext() != s.context) return nullptr;
+    // SDL shares with the context current here and makes the new one
+    // current; the main context is made current again.
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext c = SDL_GL_CreateContext(s.window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (SDL_GL_MakeCurrent(s.window, s.context) != 0) {
+        if (c) SDL_GL_DeleteContext(c);
+        Fail("cannot make the OpenGL context current", SDL_GetError());
+        return nullptr;
+    }
+    if (!c) return nullptr;
+    return new SharedContext{c};
+}
+
+bool MakeSharedCurrent(SharedContext* context) {
+    State& s = S();
+    if (!s.window) return false;
+    return SDL_GL_MakeCurrent(s.window, context ? context->context : nullptr) == 0;
+}
+
+void DeleteSharedContext(SharedContext* context) {
+    if (!context) return;
+    SDL_GL_DeleteContext(context->context);
+    delete context;
+}
+
 void* GetProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
 
 const char* GetWindowSystemExtensions() { return nullptr; }

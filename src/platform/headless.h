@@ -108,6 +108,7 @@ enum class Step {
     SetPixelFormat,       // -> false
     CreateContext,        // -> false
     MakeCurrent,          // MakeCurrent(true) -> false
+    SharedContext,        // CreateSharedContext -> null
     InputSystem,          // InputSystemCreate -> false
 };
 void FailNext(Step step, int count = 1);

@@ -344,6 +344,34 @@ bool MakeCurrent(bool current) {
 
 void DeleteContext() { DropContext(); }
 
+struct SharedContext {
+    EGLContext context;
+};
+
+SharedContext* CreateSharedContext() {
+    State& s = S();
+    if (s.fail.Take(headless::Step::SharedContext)) return nullptr;
+    if (s.context == EGL_NO_CONTEXT || s.format == 0) return nullptr;
+    const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext c = eglCreateContext(s.display, s.configs[s.format - 1], s.context, attribs);
+    if (c == EGL_NO_CONTEXT) return nullptr;
+    return new SharedContext{c};
+}
+
+bool MakeSharedCurrent(SharedContext* context) {
+    State& s = S();
+    if (s.display == EGL_NO_DISPLAY) return false;
+    // Without a surface of its own: the context only moves textures.
+    return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT) ==
+           EGL_TRUE;
+}
+
+void DeleteSharedContext(SharedContext* context) {
+    if (!context) return;
+    if (S().display != EGL_NO_DISPLAY) eglDestroyContext(S().display, context->context);
+    delete context;
+}
+
 bool HasContext() { return S().context != EGL_NO_CONTEXT; }
 
 void* GetProcAddress(const char* name) { return name ? reinterpret_cast<void*>(eglGetProcAddress(name)) : nullptr; }

@@ -148,6 +148,19 @@ void* GetProcAddress(const char* name);
 const char* GetWindowSystemExtensions();
 void SwapBuffers();
 
+// A second context sharing the main one's objects (texture names and their
+// images), for one other thread: a load thread hands the driver textures
+// through it while the main thread goes on drawing or loading with its own
+// context. Made on the thread that holds the main context current, which
+// stays current there; null when the back-end cannot make one (the caller
+// then does the work with the main context). Made current, or released
+// with null, on the other thread; deleted when it is current nowhere, and
+// before the main context goes.
+struct SharedContext;
+SharedContext* CreateSharedContext();
+bool MakeSharedCurrent(SharedContext* context);
+void DeleteSharedContext(SharedContext* context);
+
 // ---------------------------------------------------------------- time
 
 int64_t QueryPerformanceCounter();

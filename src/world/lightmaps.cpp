@@ -2,7 +2,8 @@
 // brightened by the World's light-map brightness scale, clamped as OpenGL's
 // pixel transfer clamps it. The pages are read first; their levels
 // (brightened, halved, compressed where the texture asks for it) are then
-// prepared on the load threads, and the OpenGL thread only uploads them.
+// prepared on the load threads, and the OpenGL thread only uploads them, or
+// hands them to the load's upload thread.
 // The page's own pixels stay as read.
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/err_msg.h"
 #include "core/job_log.h"
 #include "core/worker_pool.h"
+#include "image/background_uploads.h"
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
@@ -60,6 +62,9 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
 
         for (size_t i = 0; i < count; ++i) {
             Tex2D& map = lightmaps[i];
+            const UploadTarget target = {&map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter),
+                                         static_cast<int32_t>(magFilter)};
+            if (backgroundUploads && backgroundUploads->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
             map.Enable();
             map.Bind();
             map.TexParameteri(GL_TEXTURE_WRAP_S, GL_CLAMP);

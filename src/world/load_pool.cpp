@@ -1,7 +1,10 @@
 // The World's pool and queue of load threads: made once, at the size of the
-// setting when first needed, and remade only when the setting changes.
+// setting when first needed, and remade only when the setting changes; and
+// the upload thread of a load.
 #include "core/job_queue.h"
 #include "core/worker_pool.h"
+#include "gfx/upload_thread.h"
+#include "image/background_uploads.h"
 #include "world/world.h"
 
 namespace {
@@ -19,4 +22,11 @@ JobQueue& World::LoadQueue() {
     const unsigned wanted = LoadThreads(loadWorkers) - 1;
     if (!loadQueue || loadQueue->Threads() != wanted) loadQueue = std::make_unique<JobQueue>(wanted);
     return *loadQueue;
+}
+
+void World::StartBackgroundUploads() {
+    backgroundUploads.reset();
+    if (LoadThreads(loadWorkers) < 2) return;
+    if (std::unique_ptr<UploadThread> thread = UploadThread::Start())
+        backgroundUploads = std::make_unique<BackgroundUploads>(LoadQueue(), std::move(thread));
 }

@@ -25,6 +25,7 @@
 #include "image/image.h"
 #include "image/rgb_scale.h"
 #include "image/tex2d.h"
+#include "image/background_uploads.h"
 #include "image/upload_batch.h"
 #include "shader/definition_pictures.h"
 #include "shader/image_names.h"
@@ -146,9 +147,11 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         ScriptIndexScope search(*this);
         // The textures of the entries and of their shaders' stages are read
         // in turn and uploaded together, their levels prepared on the load
-        // threads; the image files they will read are decoded ahead there.
+        // threads, and uploaded on the upload thread where there is one; the
+        // image files they will read are decoded ahead on the load threads.
+        StartBackgroundUploads();
         UploadBatch uploads(LoadQueue(), textureBrightness,
-                            keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease);
+                            keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, backgroundUploads.get());
         DecodeAhead ahead(LoadPool());
         {
             // Quietly: the look-ups of the load write their own entries.

@@ -38,6 +38,7 @@ class FogVolumes;      // world/fog.h
 class StaticGeometry;  // world/static_geometry.h
 class DecodeAhead;     // image/decode_ahead.h
 class JobQueue;        // core/job_queue.h
+class BackgroundUploads;  // image/background_uploads.h
 class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
@@ -310,7 +311,10 @@ public:
 
     // Threads that work for a load (0: one per core), and the pool of them
     // and the queue of the same number less the OpenGL thread, made at the
-    // first load that needs them and then kept (load_pool.cpp).
+    // first load that needs them and then kept (load_pool.cpp). With two or
+    // more, a load's texture uploads also go to an upload thread of its own,
+    // from the texture lump to its end (StartBackgroundUploads; none with
+    // one load thread, or where the platform cannot share a context).
     unsigned loadWorkers = 0;
     // Keep each map texture's pixel copy after its upload (tests read it);
     // by default it goes once the texture is uploaded.
@@ -319,6 +323,8 @@ public:
     std::unique_ptr<JobQueue> loadQueue;
     WorkerPool& LoadPool();
     JobQueue& LoadQueue();
+    std::unique_ptr<BackgroundUploads> backgroundUploads;
+    void StartBackgroundUploads();
 
     // Size in bytes of the map file being read, set by Load before the lumps are
     // read, so that readers can refuse counts the file cannot hold.

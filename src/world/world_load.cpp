@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "files/file_system.h"
 #include "image/tex2d.h"
+#include "image/background_uploads.h"
 #include "platform/platform.h"
 #include "world/material.h"
 #include "shader/script_index.h"
@@ -128,6 +129,8 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
         PrepareStaticGeometry();
         // Frames that draw from the buffers need no display lists.
         if (!DrawsFromBuffers()) ComputeFacesList();
+        // What was uploaded beside the load is there before any frame.
+        backgroundUploads.reset();
     } catch (const ErrMsg& e) {
         LogEntry(e.Message());
         return false;
@@ -141,6 +144,8 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
 }
 
 void World::Clear() {
+    // Their jobs read the textures of the materials.
+    backgroundUploads.reset();
     if (displayListBase != 0) {
         glDeleteLists(displayListBase, faceCount);
         displayListBase = 0;

@@ -1,0 +1,104 @@
+#include "image/background_uploads.h"
+
+#include <GL/gl.h>
+
+#include <utility>
+
+#include "core/job_log.h"
+#include "core/job_queue.h"
+#include "gfx/upload_thread.h"
+#include "image/tex2d.h"
+#include "image/tex3d.h"
+
+namespace {
+BackgroundUploads* g_current = nullptr;
+}  // namespace
+
+BackgroundUploads::BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread)
+    : queue_(queue), thread_(std::move(thread)) {
+    g_current = this;
+}
+
+BackgroundUploads::~BackgroundUploads() {
+    Finish();
+    g_current = nullptr;
+}
+
+BackgroundUploads* BackgroundUploads::Current() { return g_current; }
+
+void BackgroundUploads::AddVolume(const UploadTarget& target, float rgbScale, PixelBlock block) {
+    // The name is had here, so that names follow the order of the load.
+    if (target.texture->name == 0) glGenTextures(1, &target.texture->name);
+    pending_.push_back(std::make_unique<Pending>(Pending{target, block, rgbScale, {}, {}, {}, false}));
+    Pending& p = *pending_.back();
+    queue_.Submit([this, &p] {
+        PrepareVolume(*p.target.volume, p.rgbScale, p.brightened);
+        Submit(p);
+    });
+}
+
+bool BackgroundUploads::AddPrepared(const UploadTarget& target, PreparedTexture& levels, PixelBlock block) {
+    if (!CanApplyPrepared(*target.texture, levels)) return false;
+    if (target.texture->name == 0) glGenTextures(1, &target.texture->name);
+    pending_.push_back(std::make_unique<Pending>(Pending{target, block, 1.0f, {}, {}, {}, false}));
+    std::swap(pending_.back()->levels, levels);
+    Submit(*pending_.back());
+    return true;
+}
+
+void BackgroundUploads::Upload(Pending& p) {
+    p.target.BindWithParameters();
+    if (p.target.volume) {
+        ApplyVolume(*p.target.volume, p.brightened, p.rgbScale, p.block);
+        std::vector<uint8_t>().swap(p.brightened);
+    } else {
+        ApplyPrepared(*p.target.texture, p.levels, p.block);
+        p.levels = PreparedTexture{};
+    }
+    p.target.texture->Unbind();
+    p.uploaded = true;
+}
+
+void BackgroundUploads::Submit(Pending& p) {
+    thread_->Submit([&p] {
+        JobLogRedirect redirect(p.log);
+        Upload(p);
+    });
+}
+
+bool BackgroundUploads::Forget(const Tex2D& texture) {
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (pending_[i]->target.texture != &texture) continue;
+        // Its job reads the pixels the texture is about to free.
+        Wait();
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+void BackgroundUploads::Wait() {
+    try {
+        // The volumes' preparations hand their uploads over first.
+        queue_.Wait();
+    } catch (...) {
+        // A preparation that failed has handed nothing over: Finish uploads.
+    }
+    try {
+        thread_->Wait();
+    } catch (...) {
+        // A job that failed has not uploaded its texture: Finish does.
+    }
+}
+
+void BackgroundUploads::Finish() {
+    if (pending_.empty()) return;
+    Wait();
+    for (const std::unique_ptr<Pending>& p : pending_) {
+        p->log.Flush();
+        if (p->uploaded) continue;
+        if (p->target.volume) PrepareVolume(*p->target.volume, p->rgbScale, p->brightened);
+        Upload(*p);
+    }
+    pending_.clear();
+}

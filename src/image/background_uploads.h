@@ -1,0 +1,81 @@
+// BackgroundUploads: the texture uploads of a load handed to an upload
+// thread (upload_thread.h), from the texture lump until the load ends, so
+// that the OpenGL thread goes on with the load meanwhile. What the driver
+// does inside an upload is then done beside it: above all the compression
+// of the volumes of animated textures, which it takes no compressed data
+// for.
+//
+// The driver lets one upload of a context group run at a time, so an upload
+// the OpenGL thread made itself would wait for the thread's current one;
+// while this exists, the load's uploads all go here, in the order of the
+// load:
+//   - volumes (AddVolume): a job of the load's queue places their slices
+//     and brightens a copy of them (prepared_upload.h: PrepareVolume), then
+//     hands the upload of that copy to the thread;
+//   - prepared levels (AddPrepared) of the upload batch's textures and of
+//     the light maps, which their own jobs have prepared already.
+// Each goes up with the wrap modes and filters its Create was given, the
+// pixel block kept or released as told. An upload that would fail is not
+// taken (AddPrepared is false): the caller makes it itself, and logs.
+//
+// Finish waits for all of them and writes what their jobs logged, in the
+// order they came; an upload whose job failed is made there, on the OpenGL
+// thread. Nothing may draw the textures before Finish. A texture released
+// before (Tex2D::Release) waits for its upload and leaves.
+//
+// The result is what Create uploads itself under the same pixel-transfer
+// scale. One exists at a time, made on the OpenGL thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/job_log.h"
+#include "image/prepared_upload.h"
+#include "image/texture_prep.h"
+
+class JobQueue;
+class Tex2D;
+class UploadThread;
+
+class BackgroundUploads {
+public:
+    // queue: the load's queue, which prepares the volumes.
+    BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread);
+    // Finish.
+    ~BackgroundUploads();
+    BackgroundUploads(const BackgroundUploads&) = delete;
+    BackgroundUploads& operator=(const BackgroundUploads&) = delete;
+
+    // The one that exists, or null.
+    static BackgroundUploads* Current();
+
+    // A loaded volume (target.volume), to be brightened by rgbScale.
+    void AddVolume(const UploadTarget& target, float rgbScale, PixelBlock block);
+    // A texture's prepared levels, taken over; false (levels untouched) when
+    // ApplyPrepared would refuse them.
+    bool AddPrepared(const UploadTarget& target, PreparedTexture& levels, PixelBlock block);
+    // Whether texture was handed over and is not finished yet; it is
+    // dropped, once its upload has ended.
+    bool Forget(const Tex2D& texture);
+    void Finish();
+
+private:
+    // On the heap, so that a job's record stays put while pending_ grows.
+    struct Pending {
+        UploadTarget target;
+        PixelBlock block;
+        float rgbScale;          // of a volume
+        PreparedTexture levels;  // of a texture that is not a volume
+        std::vector<uint8_t> brightened;  // of a volume (PrepareVolume)
+        JobLog log;              // what the job logged
+        bool uploaded = false;   // by the job
+    };
+    void Submit(Pending& p);
+    static void Upload(Pending& p);
+    void Wait();
+
+    JobQueue& queue_;
+    std::unique_ptr<UploadThread> thread_;
+    std::vector<std::unique_ptr<Pending>> pending_;
+};
