@@ -5,11 +5,7 @@
 #include <limits>
 
 #include "core/frame_clock.h"
-#include "core/job_queue.h"
-#include "image/prepared_upload.h"
-#include "image/rgb_scale.h"
 #include "image/tex_anim.h"
-#include "image/upload_batch.h"
 #include "image/zip_writer.h"
 #include "tex_multi_support.h"
 
@@ -214,89 +210,6 @@ TEST_F(TexAnimTest, CreateUploadsAndLeavesNothingBound) {
         EXPECT_EQ(ReadBack(GL_TEXTURE_2D, GL_RGB, 8 * 8 * 3), std::string(8 * 8 * 3, static_cast<char>(50 * i + 5)));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-// What the driver holds of the volume bound to GL_TEXTURE_3D: its internal
-// format, its wrap mode along r, its texels and, when compressed, the stored
-// blocks.
-std::string VolumeState(GLenum format, size_t bytes) {
-    GLint internal = 0, wrapR = 0, compressed = 0, size = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, &wrapR);
-    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_COMPRESSED, &compressed);
-    std::string state = std::to_string(internal) + " " + std::to_string(wrapR) + " " + std::to_string(compressed) +
-                        "\n" + ReadBack(GL_TEXTURE_3D, format, bytes);
-    if (compressed) {
-        glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
-        std::string blocks(static_cast<size_t>(size), '\0');
-        glGetCompressedTexImage(GL_TEXTURE_3D, 0, blocks.data());
-        state += "\n" + blocks;
-    }
-    return state;
-}
-
-// Within an open batch the slices of other sizes are rescaled and a copy of
-// the slices is brightened on the load threads, and the volume goes up when
-// the batch flushes: the driver then holds what Create alone stores under
-// the same pixel-transfer scale, compressed or not, and the pixel block is
-// kept unbrightened or let go as the batch is told.
-TEST_F(TexAnimTest, AVolumeUploadedByABatchIsTheOneCreateMakesAlone) {
-    SetNpot(false);
-    struct Case {
-        const char* label;
-        int components;
-        float scale;
-        bool compress;
-        PixelBlock block;
-    } cases[] = {
-        {"RGB brightened, compressed", 3, 2.0f, true, PixelBlock::kRelease},
-        {"RGB brightened, uncompressed, block kept", 3, 2.0f, false, PixelBlock::kKeep},
-        {"RGBA at scale 1, compressed", 4, 1.0f, true, PixelBlock::kKeep},
-        {"RGBA brightened, uncompressed", 4, 1.5f, false, PixelBlock::kRelease},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        GlExtensions::Get().gl_arb_texture_compression = c.compress;
-        const int n = c.components;
-        // Two frames of the volume's 16 x 16 and two rescaled into it.
-        const std::vector<Picture> pictures = {Picture::Pattern(16, 16, n, 1), Picture::Pattern(8, 8, n, 2),
-                                               Picture::Pattern(16, 8, n, 3), Picture::Pattern(16, 16, n, 4)};
-        std::vector<char> names = NameSlots(PutNumbered("slice", pictures), kStride);
-        const GLenum format = n == 4 ? GL_RGBA : GL_RGB;
-        const size_t bytes = size_t{16} * 16 * 4 * n;
-
-        TexAnim alone;
-        std::string expected, expectedPixels;
-        {
-            RgbScale scale(c.scale);
-            ASSERT_TRUE(alone.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
-        }
-        glBindTexture(GL_TEXTURE_3D, alone.Volume()->name);
-        expected = VolumeState(format, bytes);
-        expectedPixels.assign(reinterpret_cast<const char*>(alone.Volume()->pixels), bytes);
-
-        JobQueue queue(2);
-        TexAnim batched, dropped;
-        {
-            RgbScale scale(c.scale);
-            UploadBatch batch(queue, c.scale, c.block);
-            ASSERT_TRUE(batched.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
-            ASSERT_TRUE(dropped.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
-            EXPECT_EQ(batched.Volume()->name, 0u);  // not uploaded before the flush
-            dropped.Release();                      // leaves the batch
-        }
-        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
-        ASSERT_NE(batched.Volume()->name, 0u);
-        glBindTexture(GL_TEXTURE_3D, batched.Volume()->name);
-        EXPECT_EQ(VolumeState(format, bytes), expected);
-        glBindTexture(GL_TEXTURE_3D, 0);
-        if (c.block == PixelBlock::kKeep) {
-            ASSERT_NE(batched.Volume()->pixels, nullptr);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(batched.Volume()->pixels), bytes), expectedPixels);
-        } else {
-            EXPECT_EQ(batched.Volume()->pixels, nullptr);
-        }
-    }
 }
 
 TEST_F(TexAnimTest, FailuresLeaveTheAnimationEmpty) {

@@ -6,6 +6,7 @@
 // what the entries got.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -160,6 +161,33 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
     EXPECT_EQ(pixels[1], pixels[0]);
     EXPECT_NE(logs[0].find("t/cut.jpg"), std::string::npos) << logs[0];
     EXPECT_EQ(logs[1], logs[0]);
+}
+
+// With load threads the textures go up beside the load, until its end: a
+// load that fails after the texture lump waits for them before it lets the
+// materials go, and the next load starts afresh.
+TEST_F(TextureFiles, ALoadThatFailsAfterItsTexturesLetsThemGoAfterTheirUploads) {
+    dir.Write("game/t/a.tga", Tga(60, 60, 60));
+    dir.Write("game/t/f1.tga", Tga(10, 10, 10));
+    dir.Write("game/t/f2.jpg", Jpeg(20, 20, 20));
+    dir.Write("game/scripts/s.shader", "t/s\n{\n\t{\n\t\tanimMap 2 t/f1.tga t/f2.tga\n\t}\n}\n");
+    mapc::BspFile f = maptest::SmallMap();
+    for (const char* name : {"t/a", "t/s"}) f.AddTexture(name, 0, 1);
+    GameFiles files({dir.Path() + "/game"});
+    world.loadWorkers = 4;
+    mapc::BspFile broken = f;
+    broken.lumps[bsp::kLightmaps].clear();
+    std::string log;
+    EXPECT_FALSE(Load(broken, &log));
+    const std::string failure = maptest::FailedLoad("[World::LoadLightmaps] Invalid number of Lightmaps / Lightmap data");
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), failure.size())), failure) << log;
+    EXPECT_EQ(world.materials, nullptr);
+    ASSERT_TRUE(Load(f));
+    const Shader* s = world.materials[2].GetShader();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->stages.size(), 1u);
+    EXPECT_TRUE(s->stages[0]->map->IsValid());
+    EXPECT_EQ(FirstPixel(world.materials[1]), "6 6 6");
 }
 
 TEST_F(TextureFiles, TheSmallMapReportsItsOneUnboundTexture) {

@@ -1,0 +1,165 @@
+// The uploads of a load's batch, made on the OpenGL thread at the flush or
+// beside the load on an upload thread: the driver holds what Create stores
+// alone under the same pixel-transfer scale, for plain textures and for the
+// volumes of animated textures (their slices rescaled and brightened on the
+// load queue), compressed or not; pixel blocks are kept unbrightened or let
+// go as told; a texture released before its upload leaves; and levels that
+// would fail to upload are not taken by the thread.
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/job_queue.h"
+#include "core/log.h"
+#include "gfx/upload_thread.h"
+#include "image/background_uploads.h"
+#include "image/prepared_upload.h"
+#include "image/rgb_scale.h"
+#include "image/tex_anim.h"
+#include "image/upload_batch.h"
+#include "tex_multi_support.h"
+
+using namespace multitex;
+
+namespace {
+
+constexpr int32_t kStride = 64;
+
+// What the driver holds of the texture bound to target: its internal format,
+// its wrap mode along t (r for a volume), its texels and, when compressed,
+// the stored blocks.
+std::string State(GLenum target, GLenum format, size_t bytes) {
+    GLint internal = 0, wrap = 0, compressed = 0, size = 0;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    glGetTexParameteriv(target, target == GL_TEXTURE_3D ? GL_TEXTURE_WRAP_R : GL_TEXTURE_WRAP_T, &wrap);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    std::string state = std::to_string(internal) + " " + std::to_string(wrap) + " " + std::to_string(compressed) +
+                        "\n" + ReadBack(target, format, bytes);
+    if (compressed) {
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+        std::string blocks(static_cast<size_t>(size), '\0');
+        glGetCompressedTexImage(target, 0, blocks.data());
+        state += "\n" + blocks;
+    }
+    return state;
+}
+
+std::string Bytes(const uint8_t* p, size_t n) { return p ? std::string(reinterpret_cast<const char*>(p), n) : ""; }
+
+class UploadBatchTest : public MultiTexTest {};
+
+TEST_F(UploadBatchTest, WhatItUploadsIsWhatCreateStoresAlone) {
+    SetNpot(false);
+    struct Case {
+        const char* label;
+        int components;
+        float scale;
+        bool compress;
+        PixelBlock block;
+    } cases[] = {
+        {"RGB brightened, compressed", 3, 2.0f, true, PixelBlock::kRelease},
+        {"RGB brightened, uncompressed, blocks kept", 3, 2.0f, false, PixelBlock::kKeep},
+        {"RGBA at scale 1, compressed, blocks kept", 4, 1.0f, true, PixelBlock::kKeep},
+        {"RGBA brightened, uncompressed", 4, 1.5f, false, PixelBlock::kRelease},
+    };
+    for (bool background : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (background ? ", on an upload thread" : ", at the flush"));
+            GlExtensions::Get().gl_arb_texture_compression = c.compress;
+            const int n = c.components;
+            const GLenum format = n == 4 ? GL_RGBA : GL_RGB;
+            // Two frames of the volume's 16 x 16 and two rescaled into it,
+            // and a plain texture.
+            const std::vector<Picture> frames = {Picture::Pattern(16, 16, n, 1), Picture::Pattern(8, 8, n, 2),
+                                                 Picture::Pattern(16, 8, n, 3), Picture::Pattern(16, 16, n, 4)};
+            std::vector<char> names = NameSlots(PutNumbered("slice", frames), kStride);
+            Put("plain.tga", Picture::Pattern(32, 16, n, 5));
+            const size_t volumeBytes = size_t{16} * 16 * 4 * n, plainBytes = size_t{32} * 16 * n;
+
+            TexAnim anim;
+            Tex2D plain;
+            {
+                RgbScale scale(c.scale);
+                ASSERT_TRUE(anim.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
+                ASSERT_TRUE(plain.Create("plain.tga", GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
+            }
+            glBindTexture(GL_TEXTURE_3D, anim.Volume()->name);
+            const std::string volume = State(GL_TEXTURE_3D, format, volumeBytes);
+            glBindTexture(GL_TEXTURE_2D, plain.name);
+            const std::string flat = State(GL_TEXTURE_2D, format, plainBytes);
+            const std::string volumePixels = Bytes(anim.Volume()->pixels, volumeBytes);
+            const std::string plainPixels = Bytes(plain.pixels, plainBytes);
+
+            JobQueue queue(2);
+            TexAnim batchedAnim, dropped;
+            Tex2D batchedPlain;
+            {
+                std::unique_ptr<BackgroundUploads> uploads;
+                if (background) {
+                    std::unique_ptr<UploadThread> thread = UploadThread::Start();
+                    ASSERT_NE(thread, nullptr);
+                    uploads = std::make_unique<BackgroundUploads>(queue, std::move(thread));
+                }
+                RgbScale scale(c.scale);
+                {
+                    UploadBatch batch(queue, c.scale, c.block, uploads.get());
+                    ASSERT_TRUE(batchedAnim.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR,
+                                                   GL_LINEAR));
+                    ASSERT_TRUE(
+                        dropped.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
+                    ASSERT_TRUE(batchedPlain.Create("plain.tga", GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
+                    dropped.Release();  // leaves before its upload
+                }
+            }
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+            ASSERT_NE(batchedAnim.Volume()->name, 0u);
+            glBindTexture(GL_TEXTURE_3D, batchedAnim.Volume()->name);
+            EXPECT_EQ(State(GL_TEXTURE_3D, format, volumeBytes), volume);
+            glBindTexture(GL_TEXTURE_3D, 0);
+            glBindTexture(GL_TEXTURE_2D, batchedPlain.name);
+            EXPECT_EQ(State(GL_TEXTURE_2D, format, plainBytes), flat);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            const bool kept = c.block == PixelBlock::kKeep;
+            EXPECT_EQ(Bytes(batchedAnim.Volume()->pixels, volumeBytes), kept ? volumePixels : "");
+            EXPECT_EQ(Bytes(batchedPlain.pixels, plainBytes), kept ? plainPixels : "");
+        }
+    }
+}
+
+// Levels that ApplyPrepared would refuse stay with the caller, so that the
+// OpenGL thread makes that upload and logs its refusal in the load's order.
+TEST_F(UploadBatchTest, TheThreadTakesOnlyLevelsThatWouldUpload) {
+    std::unique_ptr<UploadThread> thread = UploadThread::Start();
+    ASSERT_NE(thread, nullptr);
+    JobQueue queue(1);
+    BackgroundUploads uploads(queue, std::move(thread));
+    Put("plain.tga", Picture::Pattern(8, 8, 3, 1));
+    Tex2D texture;
+    ASSERT_TRUE(texture.Load("plain.tga"));
+    const UploadTarget target = {&texture, nullptr, GL_REPEAT, GL_REPEAT, 0, GL_LINEAR, GL_LINEAR};
+    PreparedTexture none;  // nothing prepared
+    EXPECT_FALSE(uploads.AddPrepared(target, none, PixelBlock::kKeep));
+    PreparedTexture levels;
+    JobLog log;
+    ASSERT_TRUE(PrepareTexture(texture.pixels, 8, 8, GL_RGB, GL_UNSIGNED_BYTE, PrepOptionsFor(texture, 1.0f), levels,
+                               log));
+    levels.format = GL_RGBA;  // not the texture's
+    EXPECT_FALSE(uploads.AddPrepared(target, levels, PixelBlock::kKeep));
+    EXPECT_EQ(levels.levelCount, 4);  // left to the caller
+    levels.format = GL_RGB;
+    EXPECT_TRUE(uploads.AddPrepared(target, levels, PixelBlock::kKeep));
+    EXPECT_EQ(levels.levelCount, 0);  // taken over
+    LogCapture cap;
+    uploads.Finish();
+    EXPECT_EQ(cap.Text(), "");
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    EXPECT_EQ(ReadBack(GL_TEXTURE_2D, GL_RGB, 8 * 8 * 3), Bytes(texture.pixels, 8 * 8 * 3));
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace
