@@ -149,8 +149,9 @@ report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"on {num(workers, 0)} load threads; on one: {num(one)} ms ({ratio(one, floor)} the floor)"])
 if workers is not None and workers >= 4:
     report(f"Load of the map on {workers:.0f} load threads, against the single-threaded floor", load, floor, "ms", [
-        "what stays on the OpenGL thread: the uploads (the driver compresses the animated textures' volumes itself,"
-        " as it takes no compressed volume data), the shaders' parse, the faces, the tree and the visibility"])
+        "what stays on the OpenGL thread: the shaders' parse, the faces, the tree, the visibility and the static buffers;"
+        " the uploads go to the upload thread (the driver compresses the animated textures' volumes itself there, as it"
+        " takes no compressed volume data), and \"uploads\" above is the wait for them at the load's end"])
 else:
     print("\nLoad of the map on the load threads against the single-threaded floor: not measured"
           " (fewer than 4 cores)")
