@@ -53,7 +53,11 @@ void JobQueue::ThreadMain() {
     }
 }
 
-void JobQueue::Submit(std::function<void()> job) {
+void JobQueue::Submit(std::function<void()> job) { Hand(std::move(job), false); }
+
+void JobQueue::SubmitFirst(std::function<void()> job) { Hand(std::move(job), true); }
+
+void JobQueue::Hand(std::function<void()> job, bool first) {
     if (threads_.empty()) {
         try {
             job();
@@ -65,7 +69,10 @@ void JobQueue::Submit(std::function<void()> job) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
+        if (first)
+            jobs_.push_front(std::move(job));
+        else
+            jobs_.push_back(std::move(job));
     }
     ready_.notify_one();
 }

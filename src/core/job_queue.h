@@ -40,9 +40,13 @@ public:
     unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
 
     void Submit(std::function<void()> job);
+    // Submit, ahead of the jobs queued so far: for a job whose result a
+    // thread of its own is waiting for.
+    void SubmitFirst(std::function<void()> job);
     void Wait();
 
 private:
+    void Hand(std::function<void()> job, bool first);
     void ThreadMain();
     // Runs one queued job with the lock released around it; false when
     // none is queued.

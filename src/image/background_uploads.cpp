@@ -29,24 +29,29 @@ BackgroundUploads* BackgroundUploads::Current() { return g_current; }
 void BackgroundUploads::AddVolume(const UploadTarget& target, float rgbScale, PixelBlock block) {
     // The name is had here, so that names follow the order of the load.
     if (target.texture->name == 0) glGenTextures(1, &target.texture->name);
-    pending_.push_back(std::make_unique<Pending>(Pending{target, block, rgbScale, {}, {}, {}, false}));
+    pending_.push_back(std::make_unique<Pending>(target, block, rgbScale));
     Pending& p = *pending_.back();
-    queue_.Submit([this, &p] {
-        PrepareVolume(*p.target.volume, p.rgbScale, p.brightened);
-        Submit(p);
-    });
+    // The volumes' uploads are the longest part of the thread's work: it
+    // begins the first at once, while the queue prepares the next ones.
+    queue_.SubmitFirst([&p] { Prepare(p); });
+    Submit(p);
 }
 
 bool BackgroundUploads::AddPrepared(const UploadTarget& target, PreparedTexture& levels, PixelBlock block) {
     if (!CanApplyPrepared(*target.texture, levels)) return false;
     if (target.texture->name == 0) glGenTextures(1, &target.texture->name);
-    pending_.push_back(std::make_unique<Pending>(Pending{target, block, 1.0f, {}, {}, {}, false}));
+    pending_.push_back(std::make_unique<Pending>(target, block, 1.0f));
     std::swap(pending_.back()->levels, levels);
     Submit(*pending_.back());
     return true;
 }
 
+void BackgroundUploads::Prepare(Pending& p) {
+    std::call_once(p.prepared, [&p] { PrepareVolume(*p.target.volume, p.rgbScale, p.brightened); });
+}
+
 void BackgroundUploads::Upload(Pending& p) {
+    if (p.target.volume) Prepare(p);
     p.target.BindWithParameters();
     if (p.target.volume) {
         ApplyVolume(*p.target.volume, p.brightened, p.rgbScale, p.block);
@@ -96,9 +101,7 @@ void BackgroundUploads::Finish() {
     Wait();
     for (const std::unique_ptr<Pending>& p : pending_) {
         p->log.Flush();
-        if (p->uploaded) continue;
-        if (p->target.volume) PrepareVolume(*p->target.volume, p->rgbScale, p->brightened);
-        Upload(*p);
+        if (!p->uploaded) Upload(*p);
     }
     pending_.clear();
 }

@@ -9,9 +9,10 @@
 // the OpenGL thread made itself would wait for the thread's current one;
 // while this exists, the load's uploads all go here, in the order of the
 // load:
-//   - volumes (AddVolume): a job of the load's queue places their slices
-//     and brightens a copy of them (prepared_upload.h: PrepareVolume), then
-//     hands the upload of that copy to the thread;
+//   - volumes (AddVolume): their slices are placed and a copy of them
+//     brightened (prepared_upload.h: PrepareVolume) by a job that goes
+//     ahead of the others on the load's queue, or by the thread itself when
+//     it comes to the volume first; it then uploads that copy;
 //   - prepared levels (AddPrepared) of the upload batch's textures and of
 //     the light maps, which their own jobs have prepared already.
 // Each goes up with the wrap modes and filters its Create was given, the
@@ -28,6 +29,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/job_log.h"
@@ -63,15 +65,20 @@ public:
 private:
     // On the heap, so that a job's record stays put while pending_ grows.
     struct Pending {
+        Pending(const UploadTarget& t, PixelBlock b, float s) : target(t), block(b), rgbScale(s) {}
         UploadTarget target;
         PixelBlock block;
         float rgbScale;          // of a volume
         PreparedTexture levels;  // of a texture that is not a volume
-        std::vector<uint8_t> brightened;  // of a volume (PrepareVolume)
-        JobLog log;              // what the job logged
-        bool uploaded = false;   // by the job
+        // Of a volume: PrepareVolume's copy, made once, by whichever of its
+        // job on the queue and its upload on the thread comes first.
+        std::vector<uint8_t> brightened;
+        std::once_flag prepared;
+        JobLog log;             // what the job logged
+        bool uploaded = false;  // by the job
     };
     void Submit(Pending& p);
+    static void Prepare(Pending& p);
     static void Upload(Pending& p);
     void Wait();
 

@@ -18,15 +18,20 @@ WorkerPool& World::LoadPool() {
 }
 
 JobQueue& World::LoadQueue() {
-    // The OpenGL thread takes queued jobs too while it waits for them.
-    const unsigned wanted = LoadThreads(loadWorkers) - 1;
+    // The OpenGL thread takes queued jobs too while it waits for them. A
+    // load's upload thread wants a core of its own: woken on a machine whose
+    // every core is busy, it would wait for its turn, and its uploads are the
+    // longest path of the load.
+    const unsigned threads = LoadThreads(loadWorkers);
+    const unsigned wanted = threads - 1 - (loadsUploadBeside && threads > 2 ? 1 : 0);
     if (!loadQueue || loadQueue->Threads() != wanted) loadQueue = std::make_unique<JobQueue>(wanted);
     return *loadQueue;
 }
 
 void World::StartBackgroundUploads() {
     backgroundUploads.reset();
-    if (LoadThreads(loadWorkers) < 2) return;
-    if (std::unique_ptr<UploadThread> thread = UploadThread::Start())
-        backgroundUploads = std::make_unique<BackgroundUploads>(LoadQueue(), std::move(thread));
+    std::unique_ptr<UploadThread> thread = LoadThreads(loadWorkers) >= 2 ? UploadThread::Start() : nullptr;
+    // Before the queue is had, which leaves the thread a core.
+    loadsUploadBeside = thread != nullptr;
+    if (thread) backgroundUploads = std::make_unique<BackgroundUploads>(LoadQueue(), std::move(thread));
 }

@@ -314,7 +314,8 @@ public:
     // first load that needs them and then kept (load_pool.cpp). With two or
     // more, a load's texture uploads also go to an upload thread of its own,
     // from the texture lump to its end (StartBackgroundUploads; none with
-    // one load thread, or where the platform cannot share a context).
+    // one load thread, or where the platform cannot share a context); the
+    // queue then leaves it a core, from three load threads on.
     unsigned loadWorkers = 0;
     // Keep each map texture's pixel copy after its upload (tests read it);
     // by default it goes once the texture is uploaded.
@@ -324,6 +325,7 @@ public:
     WorkerPool& LoadPool();
     JobQueue& LoadQueue();
     std::unique_ptr<BackgroundUploads> backgroundUploads;
+    bool loadsUploadBeside = false;  // the last load had an upload thread
     void StartBackgroundUploads();
 
     // Size in bytes of the map file being read, set by Load before the lumps are
