@@ -1,11 +1,16 @@
 // JobQueue: every job handed over runs once, in the background or inside
 // Submit when the queue has no threads; Wait returns only after all of them
-// and rethrows the first failure once; the destructor lets queued jobs run.
+// and rethrows the first failure once; the destructor lets queued jobs run;
+// a job handed over first overtakes the queued ones; a queue told so runs
+// its jobs only on its own threads, also jobs handed over by other threads.
 #include "core/job_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +55,51 @@ TEST(JobQueue, DestroyingItLetsTheQueuedJobsRun) {
         for (int i = 0; i < 200; ++i) queue.Submit([&ran] { ++ran; });
     }
     EXPECT_EQ(ran.load(), 200);
+}
+
+// One thread, held by a first job until everything is queued: the order of
+// the runs is the order of the queue.
+TEST(JobQueue, AJobHandedOverFirstOvertakesTheQueuedOnes) {
+    JobQueue queue(1);
+    std::mutex mutex;
+    std::condition_variable go;
+    bool queued = false;
+    std::vector<int> order;
+    queue.Submit([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        go.wait(lock, [&] { return queued; });
+    });
+    for (int i = 1; i <= 3; ++i) queue.Submit([&order, i] { order.push_back(i); });
+    queue.SubmitFirst([&order] { order.push_back(0); });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queued = true;
+    }
+    go.notify_one();
+    queue.Wait();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(JobQueue, AQueueThatOnlyWaitsRunsEveryJobOnItsOwnThread) {
+    JobQueue queue(1, JobQueue::Waiting::kOnly);
+    std::mutex mutex;
+    std::vector<std::thread::id> where;
+    auto job = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        where.push_back(std::this_thread::get_id());
+    };
+    for (int i = 0; i < 100; ++i) queue.Submit(job);
+    // Handed over by another thread, as the jobs of another queue do.
+    std::thread other([&] {
+        for (int i = 0; i < 100; ++i) queue.Submit(job);
+    });
+    other.join();
+    queue.Wait();
+    ASSERT_EQ(where.size(), 200u);
+    for (const std::thread::id& id : where) {
+        EXPECT_NE(id, std::this_thread::get_id());
+        EXPECT_EQ(id, where[0]);
+    }
 }
 
 }  // namespace
