@@ -57,10 +57,10 @@ TEST(JobQueue, DestroyingItLetsTheQueuedJobsRun) {
     EXPECT_EQ(ran.load(), 200);
 }
 
-// One thread, held by a first job until everything is queued: the order of
-// the runs is the order of the queue.
+// One thread, held by a first job until everything is queued, and a waiter
+// that takes no jobs: the order of the runs is the order of the queue.
 TEST(JobQueue, AJobHandedOverFirstOvertakesTheQueuedOnes) {
-    JobQueue queue(1);
+    JobQueue queue(1, JobQueue::Waiting::kOnly);
     std::mutex mutex;
     std::condition_variable go;
     bool queued = false;
