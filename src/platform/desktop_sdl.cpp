@@ -442,8 +442,15 @@ SharedContext* CreateSharedContext() {
 
 bool MakeSharedCurrent(SharedContext* context) {
     State& s = S();
+    if (!context) {
+        if (s.window) SDL_GL_MakeCurrent(s.window, nullptr);
+        // What SDL keeps for this thread (the current context): a thread
+        // SDL did not start would leave it behind when it ends.
+        SDL_TLSCleanup();
+        return true;
+    }
     if (!s.window) return false;
-    return SDL_GL_MakeCurrent(s.window, context ? context->context : nullptr) == 0;
+    return SDL_GL_MakeCurrent(s.window, context->context) == 0;
 }
 
 void DeleteSharedContext(SharedContext* context) {

@@ -360,10 +360,13 @@ SharedContext* CreateSharedContext() {
 
 bool MakeSharedCurrent(SharedContext* context) {
     State& s = S();
+    if (!context) {
+        // No context current, and what EGL keeps for this thread let go.
+        return eglReleaseThread() == EGL_TRUE;
+    }
     if (s.display == EGL_NO_DISPLAY) return false;
     // Without a surface of its own: the context only moves textures.
-    return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT) ==
-           EGL_TRUE;
+    return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context) == EGL_TRUE;
 }
 
 void DeleteSharedContext(SharedContext* context) {

@@ -153,9 +153,10 @@ void SwapBuffers();
 // through it while the main thread goes on drawing or loading with its own
 // context. Made on the thread that holds the main context current, which
 // stays current there; null when the back-end cannot make one (the caller
-// then does the work with the main context). Made current, or released
-// with null, on the other thread; deleted when it is current nowhere, and
-// before the main context goes.
+// then does the work with the main context). Made current on the other
+// thread; released there with null, which also lets go of what the
+// platform keeps for that thread, last before the thread ends. Deleted
+// when it is current nowhere, and before the main context goes.
 struct SharedContext;
 SharedContext* CreateSharedContext();
 bool MakeSharedCurrent(SharedContext* context);
