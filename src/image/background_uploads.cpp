@@ -52,15 +52,10 @@ void BackgroundUploads::Prepare(Pending& p) {
 
 void BackgroundUploads::Upload(Pending& p) {
     if (p.target.volume) Prepare(p);
-    p.target.BindWithParameters();
-    if (p.target.volume) {
-        ApplyVolume(*p.target.volume, p.brightened, p.rgbScale, p.block);
-        std::vector<uint8_t>().swap(p.brightened);
-    } else {
-        ApplyPrepared(*p.target.texture, p.levels, p.block);
-        p.levels = PreparedTexture{};
-    }
-    p.target.texture->Unbind();
+    p.target.Upload(p.levels, p.brightened, p.rgbScale, p.block);
+    // What was made for the upload goes with it.
+    std::vector<uint8_t>().swap(p.brightened);
+    p.levels = PreparedTexture{};
     p.uploaded = true;
 }
 

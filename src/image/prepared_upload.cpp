@@ -86,6 +86,14 @@ void UploadTarget::BindWithParameters() const {
     if (volume) texture->TexParameteri(GL_TEXTURE_WRAP_R, wrapR);
 }
 
+bool UploadTarget::Upload(const PreparedTexture& levels, const std::vector<uint8_t>& brightened, float rgbScale,
+                          PixelBlock block) const {
+    BindWithParameters();
+    const bool ok = volume ? ApplyVolume(*volume, brightened, rgbScale, block) : ApplyPrepared(*texture, levels, block);
+    texture->Unbind();
+    return ok;
+}
+
 void PrepareVolume(Tex3D& volume, float rgbScale, std::vector<uint8_t>& brightened) {
     volume.PlaceSlices();
     brightened.clear();
@@ -107,15 +115,6 @@ bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, float rg
         ok = volume.Upload(brightened.empty() ? volume.GetPixels() : brightened.data());
     }
     if (ok && block == PixelBlock::kRelease) ReleasePixels(volume);
-    return ok;
-}
-
-bool UploadVolume(const UploadTarget& target, float rgbScale, PixelBlock block) {
-    std::vector<uint8_t> brightened;
-    PrepareVolume(*target.volume, rgbScale, brightened);
-    target.BindWithParameters();
-    const bool ok = ApplyVolume(*target.volume, brightened, rgbScale, block);
-    target.volume->Unbind();
     return ok;
 }
 

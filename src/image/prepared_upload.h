@@ -53,6 +53,11 @@ struct UploadTarget {
     int32_t wrapS, wrapT, wrapR, minFilter, magFilter;
     // Enable, Bind, then the filters and wrap modes.
     void BindWithParameters() const;
+    // The upload itself, bound with the parameters and unbound again: the
+    // volume from brightened (ApplyVolume), or the texture's levels
+    // (ApplyPrepared). On the thread of the context it goes to.
+    bool Upload(const PreparedTexture& levels, const std::vector<uint8_t>& brightened, float rgbScale,
+                PixelBlock block) const;
 };
 
 // What a volume's upload makes of its pixels on the CPU, on any thread:
@@ -67,9 +72,6 @@ void PrepareVolume(Tex3D& volume, float rgbScale, std::vector<uint8_t>& brighten
 // afterwards. Fails and logs as Apply does; with kRelease, a successful
 // upload frees the pixel block.
 bool ApplyVolume(Tex3D& volume, const std::vector<uint8_t>& brightened, float rgbScale, PixelBlock block);
-// Both, bound with the target's parameters and unbound again, on the thread
-// of the context it goes to.
-bool UploadVolume(const UploadTarget& target, float rgbScale, PixelBlock block);
 
 // Frees the pixel block and leaves everything else (the OpenGL name, the
 // sizes and formats): the texture still draws, but no longer counts as valid

@@ -112,6 +112,7 @@ void Tex3D::PlaceSlices() {
 }
 
 bool Tex3D::Apply() {
+    // Before PlaceSlices, which would ask an empty volume for its format.
     if (!IsValid()) return LogFail("Tex3D::Apply", "invalid texture");
     PlaceSlices();
     return Upload(GetPixels());

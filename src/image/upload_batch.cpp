@@ -2,14 +2,13 @@
 
 #include <GL/gl.h>
 
-
 #include "core/job_log.h"
 #include "core/job_queue.h"
+#include "image/background_uploads.h"
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
 #include "image/texture_prep.h"
-#include "image/background_uploads.h"
 
 namespace {
 UploadBatch* g_current = nullptr;
@@ -70,22 +69,13 @@ void UploadBatch::Forget(const Tex2D& texture) {
     }
 }
 
-void UploadBatch::Upload(Pending& p) {
-    const UploadTarget& t = p.target;
-    t.BindWithParameters();
-    if (t.volume)
-        ApplyVolume(*t.volume, p.job->brightened, rgbScale_, block_);
-    else
-        ApplyPrepared(*t.texture, p.job->levels, block_);
-    t.texture->Unbind();
-}
-
 void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
     for (Pending& p : pending_) p.job->log.Flush();
     for (Pending& p : pending_)
-        if (!background_ || p.target.volume || !background_->AddPrepared(p.target, p.job->levels, block_)) Upload(p);
+        if (!background_ || p.target.volume || !background_->AddPrepared(p.target, p.job->levels, block_))
+            p.target.Upload(p.job->levels, p.job->brightened, rgbScale_, block_);
     pending_.clear();
     pendingBytes_ = 0;
 }

@@ -80,7 +80,6 @@ private:
         };
         std::unique_ptr<Job> job;
     };
-    void Upload(Pending& p);
     void Hold(size_t bytes);
     JobQueue& queue_;
     BackgroundUploads* background_;

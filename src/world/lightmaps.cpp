@@ -65,12 +65,7 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
             const UploadTarget target = {&map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter),
                                          static_cast<int32_t>(magFilter)};
             if (backgroundUploads && backgroundUploads->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
-            map.Enable();
-            map.Bind();
-            map.TexParameteri(GL_TEXTURE_WRAP_S, GL_CLAMP);
-            map.TexParameteri(GL_TEXTURE_WRAP_T, GL_CLAMP);
-            map.TexParameteri(GL_TEXTURE_MIN_FILTER, static_cast<int32_t>(minFilter));
-            map.TexParameteri(GL_TEXTURE_MAG_FILTER, static_cast<int32_t>(magFilter));
+            target.BindWithParameters();
             if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
                 map.Unbind();
             else
