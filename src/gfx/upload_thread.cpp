@@ -4,23 +4,29 @@
 
 #include <GL/gl.h>
 
+#include <stdexcept>
+
 #include "platform/platform.h"
 
 UploadThread::UploadThread(plat::SharedContext* context)
-    : context_(context), queue_(1, JobQueue::Waiting::kOnly) {}
+    : context_(context), current_(false), queue_(1, JobQueue::Waiting::kOnly) {}
 
 std::unique_ptr<UploadThread> UploadThread::Start() {
-    plat::SharedContext* context = plat::CreateSharedContext();
-    if (!context) return nullptr;
+    const bool onThread = plat::SharedContextOnAnyThread();
+    plat::SharedContext* context = onThread ? nullptr : plat::CreateSharedContext();
+    if (!onThread && !context) return nullptr;
     std::unique_ptr<UploadThread> thread(new UploadThread(context));
-    // Without its thread, or with the context refused there, jobs would
-    // run without a context.
-    bool current = false;
-    if (thread->queue_.Threads() == 1) {
-        thread->queue_.Submit([&current, context] { current = plat::MakeSharedCurrent(context); });
-        thread->queue_.Wait();
-    }
-    if (!current) return nullptr;  // the destructor deletes the context
+    // Without its thread, jobs would run without a context.
+    if (thread->queue_.Threads() != 1) return nullptr;  // the destructor deletes the context
+    UploadThread* t = thread.get();
+    thread->queue_.Submit([t] {
+        // Made where it will be current, while the OpenGL thread goes on.
+        if (!t->context_) t->context_ = plat::CreateSharedContext();
+        t->current_ = t->context_ && plat::MakeSharedCurrent(t->context_);
+    });
+    if (onThread) return thread;
+    thread->queue_.Wait();
+    if (!thread->current_) return nullptr;
     return thread;
 }
 
@@ -28,7 +34,7 @@ UploadThread::~UploadThread() {
     try {
         queue_.Wait();
     } catch (...) {}
-    if (queue_.Threads() == 1) {
+    if (current_) {
         queue_.Submit([] { plat::MakeSharedCurrent(nullptr); });
         queue_.Wait();
     }
@@ -36,7 +42,9 @@ UploadThread::~UploadThread() {
 }
 
 void UploadThread::Submit(std::function<void()> job) {
-    queue_.Submit([job = std::move(job)] {
+    queue_.Submit([this, job = std::move(job)] {
+        // A context the thread could not make or have runs no job.
+        if (!current_) throw std::runtime_error("the upload thread has no OpenGL context");
         struct Finish {
             ~Finish() { glFinish(); }
         } finish;

@@ -26,7 +26,10 @@ struct SharedContext;
 class UploadThread {
 public:
     // On the OpenGL thread, with the main context current. Null when the
-    // platform cannot share a context, or the thread cannot have it.
+    // platform cannot share a context, or the thread cannot have it. Where
+    // the platform makes shared contexts on any thread, the thread makes
+    // its own and Start does not wait for it: if it fails there, every job
+    // fails (Wait rethrows) without running, and the caller does the work.
     static std::unique_ptr<UploadThread> Start();
     // Waits for the jobs (an exception of theirs is dropped), lets the
     // context go and deletes it.
@@ -40,6 +43,10 @@ public:
 private:
     explicit UploadThread(plat::SharedContext* context);
 
+    // Made by the constructor or by the thread's first job; after that job
+    // read and written only on the thread, and by the destructor once the
+    // queue has waited.
     plat::SharedContext* context_;
+    bool current_;
     JobQueue queue_;
 };

@@ -423,6 +423,9 @@ struct SharedContext {
     SDL_GLContext context;
 };
 
+// SDL shares with the context current on the calling thread.
+bool SharedContextOnAnyThread() { return false; }
+
 SharedContext* CreateSharedContext() {
     State& s = S();
     if (!s.window || !s.context || SDL_GL_GetCurrentContext() != s.context) return nullptr;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,17 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
+// The shared context may be made on the upload thread: the failures
+// armed and taken are guarded.
+std::mutex g_failures;
+
 struct Failures {
     std::map<headless::Step, int> steps;
     std::map<std::pair<DeviceKind, headless::DeviceStep>, int> devices;
     std::string lastError;  // what LastError tells
 
     bool Take(headless::Step s) {
+        std::lock_guard<std::mutex> lock(g_failures);
         auto it = steps.find(s);
         if (it == steps.end() || it->second <= 0) return false;
         --it->second;
@@ -51,6 +57,7 @@ struct Failures {
         return true;
     }
     bool Take(DeviceKind k, headless::DeviceStep s) {
+        std::lock_guard<std::mutex> lock(g_failures);
         auto it = devices.find({k, s});
         if (it == devices.end() || it->second <= 0) return false;
         --it->second;
@@ -348,10 +355,15 @@ struct SharedContext {
     EGLContext context;
 };
 
+// EGL shares with a context named, not with the one current.
+bool SharedContextOnAnyThread() { return true; }
+
 SharedContext* CreateSharedContext() {
     State& s = S();
     if (s.fail.Take(headless::Step::SharedContext)) return nullptr;
     if (s.context == EGL_NO_CONTEXT || s.format == 0) return nullptr;
+    // The client API is each thread's own: OpenGL, as for the main context.
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return nullptr;
     const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     EGLContext c = eglCreateContext(s.display, s.configs[s.format - 1], s.context, attribs);
     if (c == EGL_NO_CONTEXT) return nullptr;
@@ -573,9 +585,15 @@ void AdvanceMs(double ms) { AdvanceCounter(static_cast<int64_t>(ms * kCounterFre
 void AdvanceCounter(int64_t ticks) { S().counter += ticks; }
 void SetFrameStepMs(double ms) { S().frameStepMs = ms; }
 
-void FailNext(Step step, int count) { S().fail.steps[step] = count; }
+void FailNext(Step step, int count) {
+    std::lock_guard<std::mutex> lock(g_failures);
+    S().fail.steps[step] = count;
+}
 
-void FailNextDevice(DeviceKind kind, DeviceStep step, int count) { S().fail.devices[{kind, step}] = count; }
+void FailNextDevice(DeviceKind kind, DeviceStep step, int count) {
+    std::lock_guard<std::mutex> lock(g_failures);
+    S().fail.devices[{kind, step}] = count;
+}
 
 void SetKey(uint8_t code, bool down) { S().keys[code] = down ? 0x80 : 0x00; }
 

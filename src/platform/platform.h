@@ -152,12 +152,14 @@ void SwapBuffers();
 // images), for one other thread: a load thread hands the driver textures
 // through it while the main thread goes on drawing or loading with its own
 // context. Made on the thread that holds the main context current, which
-// stays current there; null when the back-end cannot make one (the caller
-// then does the work with the main context). Made current on the other
-// thread; released there with null, which also lets go of what the
-// platform keeps for that thread, last before the thread ends. Deleted
+// stays current there, or, where SharedContextOnAnyThread, on any thread
+// while the main context lives; null when the back-end cannot make one
+// (the caller then does the work with the main context). Made current on
+// the other thread; released there with null, which also lets go of what
+// the platform keeps for that thread, last before the thread ends. Deleted
 // when it is current nowhere, and before the main context goes.
 struct SharedContext;
+bool SharedContextOnAnyThread();
 SharedContext* CreateSharedContext();
 bool MakeSharedCurrent(SharedContext* context);
 void DeleteSharedContext(SharedContext* context);

@@ -1,7 +1,7 @@
 // The upload thread: its jobs run in order on a thread of their own with a
 // context of their own, what they upload is the main context's once Wait
-// returns, their failures reach Wait, and a platform that shares no context
-// gives no thread.
+// returns, their failures reach Wait, and a thread that could not make its
+// context runs none.
 #include "gfx/upload_thread.h"
 
 #include <GL/gl.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -80,10 +81,25 @@ TEST_F(UploadThreadTest, AFailedJobReachesWaitAndTheNextOnesStillRun) {
     EXPECT_FALSE(ran);
 }
 
-TEST_F(UploadThreadTest, NoneWhereThePlatformSharesNoContext) {
+// The headless platform makes the shared context on the thread itself, so
+// Start does not wait to learn that it failed there: every job then fails
+// without running, and the next thread has its context again.
+TEST_F(UploadThreadTest, AThreadWithoutItsContextRunsNoJob) {
+    ASSERT_TRUE(plat::SharedContextOnAnyThread());
     plat::headless::FailNext(plat::headless::Step::SharedContext);
-    EXPECT_EQ(UploadThread::Start(), nullptr);
-    EXPECT_NE(UploadThread::Start(), nullptr);
+    std::unique_ptr<UploadThread> thread = UploadThread::Start();
+    ASSERT_NE(thread, nullptr);
+    bool ran = false;
+    thread->Submit([&] { ran = true; });
+    EXPECT_THROW(thread->Wait(), std::runtime_error);
+    EXPECT_FALSE(ran);
+    thread.reset();
+
+    thread = UploadThread::Start();
+    ASSERT_NE(thread, nullptr);
+    thread->Submit([&] { ran = glGetString(GL_VERSION) != nullptr; });
+    EXPECT_NO_THROW(thread->Wait());
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

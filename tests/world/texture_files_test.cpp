@@ -4,6 +4,7 @@
 // extensions; names the file system refuses stay unbound with a log entry;
 // and the lump ends with one entry per name left unbound and a count of
 // what the entries got.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +18,11 @@
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
 #include "image/tex2d.h"
+#include "image/tex3d.h"
+#include "image/tex_anim.h"
 #include "image/tex_cube.h"
 #include "image/zip_writer.h"
+#include "platform/headless.h"
 #include "shader/shader.h"
 #include "small_map.h"
 #include "support/game_files.h"
@@ -63,6 +67,17 @@ std::string FirstPixel(const Material& m) {
     if (!t) return m.Type() == Material::kShader ? "shader" : "unbound";
     const uint8_t* p = t->pixels;
     return std::to_string(p[0] / 10) + " " + std::to_string(p[1] / 10) + " " + std::to_string(p[2] / 10);
+}
+
+// The first texel of level 0 as the driver holds it.
+std::string FirstTexel(const Tex2D& t) {
+    if (t.name == 0) return "no name";
+    const auto* volume = dynamic_cast<const Tex3D*>(&t);
+    std::vector<uint8_t> texels(size_t{t.width} * t.height * (volume ? volume->depth : 1) * 4);
+    glBindTexture(t.GetTarget(), t.name);
+    glGetTexImage(t.GetTarget(), 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(t.GetTarget(), 0);
+    return std::to_string(texels[0]) + " " + std::to_string(texels[1]) + " " + std::to_string(texels[2]);
 }
 
 class TextureFiles : public maptest::MapTest {
@@ -141,12 +156,19 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
     for (const char* name : {"t/a", "t/cut", "t/b", "t/s", "t/c"}) f.AddTexture(name, 0, 1);
     GameFiles files({dir.Path() + "/game"});
 
-    std::string logs[2];
-    std::vector<std::string> pixels[2];
-    for (unsigned workers : {1u, 4u}) {
-        SCOPED_TRACE(std::to_string(workers) + " load threads");
-        const int k = workers == 1 ? 0 : 1;
-        world.loadWorkers = workers;
+    // The last run's upload thread cannot make its context: the load
+    // uploads its textures itself.
+    const struct {
+        unsigned workers;
+        bool uploadContext;
+    } runs[] = {{1, true}, {4, true}, {4, false}};
+    std::string logs[3];
+    std::vector<std::string> pixels[3];
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(std::to_string(runs[k].workers) + " load threads" +
+                     (runs[k].uploadContext ? "" : ", no upload context"));
+        world.loadWorkers = runs[k].workers;
+        if (!runs[k].uploadContext) plat::headless::FailNext(plat::headless::Step::SharedContext);
         ASSERT_TRUE(Load(f, &logs[k]));
         for (int32_t i = 0; i < world.materialCount; ++i) pixels[k].push_back(FirstPixel(world.materials[i]));
         const Shader* s = world.materials[4].GetShader();
@@ -156,11 +178,26 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
         EXPECT_TRUE(s->stages[0]->map->IsValid());
         ASSERT_NE(s->stages[1]->map, nullptr);
         EXPECT_TRUE(s->stages[1]->map->IsValid());
+        // What the driver holds: the images, the stage's picture and the
+        // frames' volume.
+        for (int32_t i : {1, 3, 5}) pixels[k].push_back(FirstTexel(*world.materials[i].GetTexture()));
+        const auto* stage = dynamic_cast<const Tex2D*>(s->stages[0]->map.get());
+        const auto* frames = dynamic_cast<const TexAnim*>(s->stages[1]->map.get());
+        ASSERT_NE(stage, nullptr);
+        ASSERT_NE(frames, nullptr);
+        ASSERT_NE(frames->Volume(), nullptr);
+        pixels[k].push_back(FirstTexel(*stage));
+        pixels[k].push_back(FirstTexel(*frames->Volume()));
     }
-    EXPECT_EQ(pixels[0], (std::vector<std::string>{"unbound", "6 6 6", "unbound", "3 3 3", "shader", "4 4 4"}));
-    EXPECT_EQ(pixels[1], pixels[0]);
+    const std::vector<std::string> expected = {"unbound", "6 6 6", "unbound", "3 3 3", "shader", "4 4 4"};
+    ASSERT_EQ(pixels[0].size(), expected.size() + 5);
+    EXPECT_EQ(std::vector<std::string>(pixels[0].begin(), pixels[0].begin() + 6), expected);
+    for (size_t i = expected.size(); i < pixels[0].size(); ++i) EXPECT_NE(pixels[0][i], "no name") << i;
     EXPECT_NE(logs[0].find("t/cut.jpg"), std::string::npos) << logs[0];
-    EXPECT_EQ(logs[1], logs[0]);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(pixels[k], pixels[0]) << k;
+        EXPECT_EQ(logs[k], logs[0]) << k;
+    }
 }
 
 // With load threads the textures go up beside the load, until its end: a
