@@ -20,6 +20,7 @@ const char* const kMonthNames[] = {"January", "Febuary", "March",     "April",  
                                    "July",    "August",  "September", "October", "November", "December"};
 
 LogCapture* g_capture = nullptr;
+LogHold* g_hold = nullptr;
 LocalClockFn g_clock = nullptr;
 // Set once the log has been closed at exit: objects destroyed after it (the
 // globals of the application) may still write, and then write nowhere.
@@ -46,6 +47,10 @@ protected:
         return ch;
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (g_hold) {
+            g_hold->text_.append(s, static_cast<size_t>(n));
+            return n;
+        }
         for (LogCapture* cap = g_capture; cap; cap = cap->previous_) cap->text_.append(s, static_cast<size_t>(n));
         if (file_.is_open()) file_.rdbuf()->sputn(s, n);
         return n;
@@ -176,6 +181,22 @@ LogCapture::LogCapture() : previous_(g_capture) {
 LogCapture::~LogCapture() {
     // Captures are strictly nested (they live on the stack of a test).
     g_capture = previous_;
+}
+
+LogHold::LogHold() : previous_(g_hold) {
+    Log();  // the header is written, not kept
+    g_hold = this;
+}
+
+LogHold::~LogHold() {
+    g_hold = previous_;
+    if (!text_.empty()) Log() << text_;
+}
+
+std::string LogHold::Take() {
+    std::string text;
+    text.swap(text_);
+    return text;
 }
 
 bool LogCapture::HasEntry(std::string_view entry) const {

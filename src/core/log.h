@@ -60,6 +60,27 @@ private:
     LogCapture* previous_;
 };
 
+// While it lives, what is written to the log is kept aside instead of
+// written, so that the log's owner can write the entries of a piece of
+// work done early where that work would have come (Take, then Log() <<).
+// Holds are strictly nested; what a hold still keeps when it ends is
+// written then. Only the log's thread writes the log (see job_log.h).
+class LogHold {
+public:
+    LogHold();
+    ~LogHold();
+    LogHold(const LogHold&) = delete;
+    LogHold& operator=(const LogHold&) = delete;
+
+    // What was kept so far, handed over; the hold goes on.
+    std::string Take();
+
+private:
+    friend class LogBuf;
+    std::string text_;
+    LogHold* previous_;
+};
+
 // Local clock used by the log writers. Tests may replace it.
 struct LocalClock {
     int month;    // 0 = January

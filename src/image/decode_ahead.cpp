@@ -33,6 +33,10 @@ void DecodeAhead::Hint(const std::string& name) {
     hints_.push_back(name);
 }
 
+void DecodeAhead::Cut() {
+    if (!hints_.empty() && (cuts_.empty() || cuts_.back() < hints_.size())) cuts_.push_back(hints_.size());
+}
+
 void DecodeAhead::DropWindow() {
     for (Entry& e : window_) std::free(e.pixels);
     window_.clear();
@@ -43,8 +47,14 @@ void DecodeAhead::Fill(size_t first) {
     DropWindow();
     next_ = first;
     size_t bytes = 0;
+    size_t end = hints_.size();
+    for (size_t cut : cuts_)
+        if (cut > first) {
+            end = cut;
+            break;
+        }
     FileSystem& files = FileSystem::Get();
-    while (next_ < hints_.size() && bytes < windowBytes_) {
+    while (next_ < end && bytes < windowBytes_) {
         // The next hints, located here (quietly: a name the file system
         // refuses is logged by the load's own look-up), then read and
         // measured by their headers on the pool. A file that cannot be read
@@ -53,7 +63,7 @@ void DecodeAhead::Fill(size_t first) {
         {
             JobLog quiet;
             JobLogRedirect redirect(quiet);
-            while (next_ < hints_.size() && window_.size() - begin < kReadBatch) {
+            while (next_ < end && window_.size() - begin < kReadBatch) {
                 Entry e;
                 e.hint = next_;
                 e.name = hints_[next_++];

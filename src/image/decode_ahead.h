@@ -52,6 +52,9 @@ public:
     // A file the load expects to read, by the name it will give
     // Image::Load. A name hinted before is not hinted again.
     void Hint(const std::string& name);
+    // The hints so far end a window, as the bound would: a load that reads
+    // a few files first waits for those alone, not for the whole window.
+    void Cut();
 
     // Image::Read's share: true, with a copy of the bytes read ahead, when
     // name was read ahead (the file system holds the same bytes for the
@@ -91,6 +94,7 @@ private:
     WorkerPool& pool_;
     size_t windowBytes_;
     std::vector<std::string> hints_;
+    std::vector<size_t> cuts_;  // hint positions where a window ends, rising
     std::unordered_map<std::string, size_t> hintIndex_;  // name -> position in hints_
     size_t next_ = 0;                                    // first hint not yet read
     std::vector<Entry> window_;

@@ -4,16 +4,17 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "image/image.h"
 #include "shader/script_lexer.h"
 
 namespace script {
 
-void DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::string>& names, size_t maxNames) {
-    if (offset < 0 || static_cast<uint64_t>(offset) >= text.size()) return;
+bool DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::string>& names, size_t maxNames) {
+    if (offset < 0 || static_cast<uint64_t>(offset) >= text.size()) return false;
     LineLexer lexer(true);
     int depth = 0;
-    bool opened = false, closed = false;
+    bool opened = false, closed = false, animated = false;
     size_t at = static_cast<size_t>(offset);
     std::string token;
     while (at < text.size() && !closed && names.size() < maxNames) {
@@ -26,6 +27,7 @@ void DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::
             } else if (length == 1 && t[0] == '}') {
                 if (--depth <= 0 && opened) closed = true;
             } else if (opened) {
+                if (EqualNoCase(t, length, "animMap")) animated = true;
                 token.assign(t, length);
                 if (token.find('\0') == std::string::npos && Image::HasPictureExtension(token.c_str()))
                     names.push_back(token);
@@ -33,6 +35,7 @@ void DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::
         });
         at = end + 1;
     }
+    return animated;
 }
 
 }  // namespace script

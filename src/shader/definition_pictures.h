@@ -15,8 +15,9 @@ namespace script {
 
 // The names in the definition whose header line starts at offset in text,
 // in their order, each as written. At most maxNames; a definition that
-// does not close ends at the end of text.
-void DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::string>& names,
+// does not close ends at the end of text. True when the definition, up to
+// there, has an animMap directive: a stage whose frames make a volume.
+bool DefinitionPictures(std::string_view text, int64_t offset, std::vector<std::string>& names,
                         size_t maxNames = 64);
 
 }  // namespace script

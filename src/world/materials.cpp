@@ -108,21 +108,22 @@ std::array<char, sizeof TexInfo::name + 1> NameOf(const TexInfo& info) {
 
 // The files an entry will load: its image, or the pictures its shader's
 // definition names, as the look-ups of the load will name them.
-void World::HintPictures(DecodeAhead& ahead, const char* name) {
+bool World::PicturesOf(const char* name, std::vector<std::string>& paths) {
     std::string path;
     if (Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
-        ahead.Hint(path);
-        return;
+        paths.push_back(path);
+        return false;
     }
-    if (!scriptIndex) return;
+    if (!scriptIndex) return false;
     const ScriptIndex::Hit hit = scriptIndex->Peek(name);
-    if (!hit) return;
+    if (!hit) return false;
     std::vector<std::string> pictures;
-    script::DefinitionPictures(hit.text, hit.offset, pictures);
+    const bool animated = script::DefinitionPictures(hit.text, hit.offset, pictures);
     for (const std::string& picture : pictures) {
         script::FindPicture(picture.c_str(), path);
-        ahead.Hint(path);
+        paths.push_back(path);
     }
+    return animated;
 }
 
 void World::LoadTextures(std::istream& file, int32_t offset) {
@@ -153,21 +154,50 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         UploadBatch uploads(LoadQueue(), textureBrightness,
                             keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, backgroundUploads.get());
         DecodeAhead ahead(LoadPool());
+        const size_t count = records.size();
+        std::vector<std::vector<std::string>> pictures(count);
+        std::vector<uint8_t> animated(count, 0);
         {
             // Quietly: the look-ups of the load write their own entries.
             JobLog quiet;
             JobLogRedirect redirect(quiet);
-            for (const TexInfo& info : records) HintPictures(ahead, NameOf(info).data());
+            for (size_t i = 0; i < count; ++i) animated[i] = PicturesOf(NameOf(records[i]).data(), pictures[i]);
+        }
+        // The animated entries' files first, in a window of their own.
+        for (int pass : {1, 0}) {
+            for (size_t i = 0; i < count; ++i)
+                if (animated[i] == pass)
+                    for (const std::string& path : pictures[i]) ahead.Hint(path);
+            ahead.Cut();
+        }
+
+        auto load = [&](size_t i) {
+            Material& material = materials[static_cast<int32_t>(i)];
+            material.flags = records[i].flags;
+            material.contents = records[i].contents;
+            const auto name = NameOf(records[i]);
+            if (!LoadTextureImage(material, name.data())) LoadShader(material, name.data());
+        };
+        // The entries whose shaders animate frames are loaded first: the
+        // volumes of the frames are the longest uploads of the load, which
+        // the upload thread can then begin at once. What they log is kept
+        // and written in their turn, so the log is that of the lump's order.
+        std::vector<std::string> early(count);
+        {
+            LogHold hold;
+            for (size_t i = 0; i < count; ++i) {
+                if (!animated[i]) continue;
+                load(i);
+                early[i] = hold.Take();
+            }
         }
         BindingReport report;
-        for (int32_t i = 0; i < materialCount; ++i) {
-            const TexInfo& info = records[static_cast<size_t>(i)];
-            Material& material = materials[i];
-            material.flags = info.flags;
-            material.contents = info.contents;
-            const auto name = NameOf(info);
-            if (!LoadTextureImage(material, name.data())) LoadShader(material, name.data());
-            report.Add(material, name.data());
+        for (size_t i = 0; i < count; ++i) {
+            if (animated[i])
+                Log() << early[i];
+            else
+                load(i);
+            report.Add(materials[static_cast<int32_t>(i)], NameOf(records[i]).data());
         }
         report.Write();
     } catch (const ErrMsg& e) {

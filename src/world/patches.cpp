@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/err_msg.h"
+#include "core/worker_pool.h"
 #include "world/bezier.h"
 #include "world/face.h"
 #include "world/world.h"
@@ -150,16 +152,23 @@ void World::ComputePatchs() {
             patchVertexCount = static_cast<int32_t>(total);
         }
 
-        Vertex* cursor = patchVertices.get();
+        // Each patch has its place in the array, in lump order, and is
+        // tessellated there on the load threads.
+        std::vector<int64_t> at(static_cast<size_t>(patchCount));
+        int64_t next = 0;
         for (int32_t i = 0; i < patchCount; ++i) {
-            Patch& patch = patches[i];
             // An even size would start a piece outside the patch: refuse it
             // before anything is read or written.
-            if (!patch.HasValidGrid()) throw ErrMsg("Invalid number of computed patch vertices");
-            const int32_t n = patch.Tessellate(cursor);
-            if (patch.count != patch.ExpectedVertexCount()) throw ErrMsg("Invalid number of computed patch vertices");
-            if (n > 0) cursor += n;
+            if (!patches[i].HasValidGrid()) throw ErrMsg("Invalid number of computed patch vertices");
+            at[static_cast<size_t>(i)] = next;
+            next += patches[i].ExpectedVertexCount();
         }
+        Vertex* const base = patchVertices.get();
+        LoadPool().Run(static_cast<size_t>(patchCount),
+                       [&](size_t i) { patches[static_cast<int32_t>(i)].Tessellate(base ? base + at[i] : nullptr); });
+        for (int32_t i = 0; i < patchCount; ++i)
+            if (patches[i].count != patches[i].ExpectedVertexCount())
+                throw ErrMsg("Invalid number of computed patch vertices");
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::ComputePatchs] " + e.Message());
     }

@@ -110,7 +110,9 @@ public:
     void ProcessEntity(const EntityRecord& entity);
     void LoadTextures(std::istream& file, int32_t offset);        // materials.cpp
     bool LoadTextureImage(Material& material, const char* name);  // materials.cpp
-    void HintPictures(DecodeAhead& ahead, const char* name);      // materials.cpp
+    // The files an entry will load, into paths; true when its shader
+    // animates frames (a volume to upload). materials.cpp
+    bool PicturesOf(const char* name, std::vector<std::string>& paths);
     void LoadShader(Material& material, const char* name);        // shader_search.cpp
     static int Grep(const char* path, const char* name);          // shader_search.cpp
     void LoadLightmaps(std::istream& file, int32_t offset);       // lightmaps.cpp

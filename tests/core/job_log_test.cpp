@@ -1,6 +1,7 @@
 // JobLogs: entries made by jobs (into their JobLog, or through the log
 // functions under a redirect) reach the log in job order and in the log's
-// own format, whichever worker ran which job and in whatever order they ended.
+// own format, whichever worker ran which job and in whatever order they
+// ended; a LogHold keeps entries to be written later in their place.
 #include "core/job_log.h"
 
 #include <gtest/gtest.h>
@@ -82,3 +83,29 @@ TEST(JobLogs, FailMatchesLogFailAndResetEmptiesEverySlot) {
 }
 
 }  // namespace
+
+// A hold keeps what the log is given, also what a JobLog flushes, until it
+// is taken and written in its place; nested holds keep their own part, and
+// a hold that ends writes what it still keeps.
+TEST(LogHold, KeepsEntriesUntilTheyAreWrittenInTheirPlace) {
+    LogCapture cap;
+    std::string early;
+    {
+        LogHold outer;
+        LogFail("Load::Early", "one");
+        JobLog job;
+        job.Entry("two");
+        job.Flush();
+        early = outer.Take();
+        {
+            LogHold inner;
+            LogEntry("three");
+        }
+        LogEntry("four");
+        EXPECT_EQ(cap.Text(), "");
+    }
+    EXPECT_EQ(early, "\n[Load::Early] one\ntwo");
+    LogEntry("five");
+    Log() << early;
+    EXPECT_EQ(cap.Text(), "\nthree\nfour\nfive\n[Load::Early] one\ntwo");
+}

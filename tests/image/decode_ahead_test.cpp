@@ -145,6 +145,27 @@ TEST_F(DecodeAheadTest, WhatIsNotReadAheadIsDecodedWhereItIsLoaded) {
     EXPECT_EQ(again.Taken(), 0u);
 }
 
+// A cut ends the first window: the first load waits for the files before
+// it alone, and the next window is read when a name beyond it is loaded.
+TEST_F(DecodeAheadTest, ACutEndsAWindow) {
+    GameFiles files({dir.Path() + "/game"});
+    const Loaded raw = LoadOnce("t/raw.tga", true), png = LoadOnce("t/plain.png", true);
+    const Loaded jpeg = LoadOnce("t/photo.jpg", true);
+    DecodeAhead ahead(pool);
+    ahead.Cut();  // nothing hinted yet: no window ends there
+    ahead.Hint("t/raw.tga");
+    ahead.Cut();
+    ahead.Cut();  // twice at one place: one cut
+    ahead.Hint("t/plain.png");
+    ahead.Hint("t/photo.jpg");
+    EXPECT_EQ(LoadOnce("t/raw.tga", true), raw);
+    EXPECT_EQ(ahead.Decoded(), 1u);
+    EXPECT_EQ(LoadOnce("t/plain.png", true), png);
+    EXPECT_EQ(LoadOnce("t/photo.jpg", true), jpeg);
+    EXPECT_EQ(ahead.Decoded(), 3u);
+    EXPECT_EQ(ahead.Taken(), 3u);
+}
+
 TEST_F(DecodeAheadTest, OnlyTheOpeningThreadSeesIt) {
     GameFiles files({dir.Path() + "/game"});
     DecodeAhead ahead(pool);

@@ -200,6 +200,37 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
     }
 }
 
+// The entries whose shaders animate frames are loaded ahead of the others,
+// for their volumes' uploads: what they log still comes in the lump's
+// order, with every number of load threads.
+TEST_F(TextureFiles, AnimatedShadersLoadedAheadLogInTheirTurn) {
+    dir.Write("game/t/f1.tga", Tga(10, 10, 10));
+    dir.Write("game/t/f2.tga", Tga(20, 20, 20));
+    dir.Write("game/scripts/s.shader",
+              "t/first\n{\n\t{\n\t\tmap t/gone1.tga\n\t}\n}\n"
+              "t/anim\n{\n\t{\n\t\tanimMap 2 t/f1.tga t/gone2.tga\n\t}\n\t{\n\t\tanimMap 2 t/f1.tga t/f2.tga\n\t}\n}\n"
+              "t/last\n{\n\t{\n\t\tmap t/gone3.tga\n\t}\n}\n");
+    mapc::BspFile f = maptest::SmallMap();
+    for (const char* name : {"t/first", "t/anim", "t/last"}) f.AddTexture(name, 0, 1);
+    GameFiles files({dir.Path() + "/game"});
+    std::string logs[2];
+    for (int k : {0, 1}) {
+        world.loadWorkers = k == 0 ? 1 : 4;
+        ASSERT_TRUE(Load(f, &logs[k]));
+        const Shader* anim = world.materials[2].GetShader();
+        ASSERT_NE(anim, nullptr);
+        ASSERT_FALSE(anim->stages.empty());
+        EXPECT_TRUE(anim->stages.back()->map->IsValid());
+    }
+    const size_t first = logs[0].find("gone1"), anim = logs[0].find("gone2"), last = logs[0].find("gone3");
+    ASSERT_NE(first, std::string::npos) << logs[0];
+    ASSERT_NE(anim, std::string::npos) << logs[0];
+    ASSERT_NE(last, std::string::npos) << logs[0];
+    EXPECT_LT(first, anim) << logs[0];
+    EXPECT_LT(anim, last) << logs[0];
+    EXPECT_EQ(logs[1], logs[0]);
+}
+
 // With load threads the textures go up beside the load, until its end: a
 // load that fails after the texture lump waits for them before it lets the
 // materials go, and the next load starts afresh.
