@@ -226,10 +226,21 @@ void ScriptIndex::Prepare(WorkerPool& pool) {
         if (!f.readOk) return;
         Scanner scanner;
         Scan(f.bytes, scanner, [&f](const char* name, size_t n, int32_t line, int64_t offset) {
-            f.found.push_back(Found{static_cast<uint32_t>(f.names.size()), static_cast<uint32_t>(n), line, offset});
-            f.names.append(name, n);
+            f.found.push_back(
+                Found{HashOf(name, n), static_cast<uint32_t>(f.names.size()), static_cast<uint32_t>(n), line, offset});
+            for (size_t c = 0; c < n; ++c) f.names.push_back(script::Lower(name[c]));
         });
     });
+    // Room for every header found, so that the look-ups that take them
+    // never grow the table on the way.
+    size_t names = used_, bytes = text_.size();
+    for (const File& f : files_) {
+        names += f.found.size();
+        bytes += f.names.size();
+    }
+    if (names * 2 > slots_.size()) Grow(names);
+    tokens_.reserve(names);
+    text_.reserve(bytes);
 }
 
 void ScriptIndex::ReadFile(size_t index) {
@@ -244,7 +255,8 @@ void ScriptIndex::ReadFile(size_t index) {
         }
         f.state = FileState::kRead;
         const int32_t file = static_cast<int32_t>(index);
-        for (const Found& h : f.found) AddName(f.names.data() + h.at, h.length, Place{file, h.line, h.offset});
+        for (const Found& h : f.found)
+            AddName(f.names.data() + h.at, h.length, h.hash, Place{file, h.line, h.offset}, true);
         f.names.clear();
         f.names.shrink_to_fit();
         f.found = {};
@@ -264,7 +276,7 @@ void ScriptIndex::ReadFile(size_t index) {
     f.state = FileState::kRead;
     const int32_t file = static_cast<int32_t>(index);
     Scan(f.bytes, scanner_, [this, file](const char* name, size_t n, int32_t line, int64_t offset) {
-        AddName(name, n, Place{file, line, offset});
+        AddName(name, n, HashOf(name, n), Place{file, line, offset}, false);
     });
 }
 
@@ -280,9 +292,8 @@ const ScriptIndex::Token* ScriptIndex::Lookup(const char* token, size_t length, 
     }
 }
 
-void ScriptIndex::AddName(const char* token, size_t length, const Place& place) {
-    const uint64_t hash = HashOf(token, length);
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+void ScriptIndex::AddName(const char* token, size_t length, uint64_t hash, const Place& place, bool lowered) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow(used_ + 1);
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     size_t i = static_cast<size_t>(hash) & mask_;
     for (;; i = (i + 1) & mask_) {
@@ -303,13 +314,19 @@ void ScriptIndex::AddName(const char* token, size_t length, const Place& place) 
     t.offset = place.offset;
     tokens_.push_back(t);
     const size_t at = text_.size();
-    text_.resize(at + length);
-    for (size_t k = 0; k < length; ++k) text_[at + k] = script::Lower(token[k]);
+    if (lowered) {
+        text_.append(token, length);
+    } else {
+        text_.resize(at + length);
+        for (size_t k = 0; k < length; ++k) text_[at + k] = script::Lower(token[k]);
+    }
     slots_[i] = Slot{tag, static_cast<uint32_t>(++used_)};
 }
 
-void ScriptIndex::Grow() {
-    slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, Slot{});
+void ScriptIndex::Grow(size_t names) {
+    size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+    while (size < names * 2) size *= 2;
+    slots_.assign(size, Slot{});
     mask_ = slots_.size() - 1;
     for (size_t k = 0; k < used_; ++k) {
         // The stored token is in lower case already: its hash is the same.

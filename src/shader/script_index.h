@@ -93,8 +93,10 @@ public:
 private:
     Hit Locate(const char* name, bool log);
     enum class FileState : uint8_t { kListed, kRead, kPathTooLong, kCannotOpen };
-    // A header found ahead: its name in the file's names, where it was.
+    // A header found ahead: its name in the file's names (in lower case),
+    // its hash, where it was.
     struct Found {
+        uint64_t hash = 0;
         uint32_t at = 0, length = 0;
         int32_t line = 0;
         int64_t offset = 0;
@@ -149,9 +151,12 @@ private:
         int32_t line;
         int64_t offset;
     };
-    void AddName(const char* name, size_t length, const Place& place);
+    // lowered: name is in lower case already; hash is HashOf(name, length).
+    void AddName(const char* name, size_t length, uint64_t hash, const Place& place, bool lowered);
     const Token* Lookup(const char* token, size_t length, uint64_t hash) const;
-    void Grow();
+    // A table with room for names (its size a power of two, at least twice
+    // names), every name moved over.
+    void Grow(size_t names);
 
     bool listed_ = false;
     std::string dir_ = kScriptDir;
