@@ -86,6 +86,7 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             t = now;
         };
         try {
+            world.StartLoadThreads();  // as Load does first: the scripts read beside the map file
             std::ifstream file(subject.map, std::ios::in | std::ios::binary);
             file.seekg(0, std::ios::end);
             world.fileSize = static_cast<int64_t>(file.tellg());

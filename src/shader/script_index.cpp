@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/byte_stream.h"
+#include "core/job_queue.h"
 #include "core/log.h"
 #include "core/worker_pool.h"
 #include "files/file_system.h"
@@ -101,6 +102,7 @@ ScriptIndex::Hit ScriptIndex::Peek(const char* name) { return Locate(name, false
 
 ScriptIndex::Hit ScriptIndex::Locate(const char* name, bool log) {
     if (!name) return {};
+    Settle();
     if (!listed_) List();
     const size_t length = std::strlen(name);
     const uint64_t hash = HashOf(name, length);
@@ -202,35 +204,87 @@ bool ScriptIndex::PathOf(size_t index) {
     return true;
 }
 
-void ScriptIndex::Prepare(WorkerPool& pool) {
+std::vector<size_t> ScriptIndex::LocateAhead() {
     if (!listed_) List();
-    // Located here, where the file system's look-ups belong; read and
-    // scanned on the pool. A file whose path is too long or that cannot be
-    // located is left to ReadFile.
-    std::vector<FileSystem::Located> where(files_.size());
+    // Located here, where the file system's look-ups belong. A file whose
+    // path is too long or that cannot be located is left to ReadFile.
+    where_.assign(files_.size(), FileSystem::Located{});
     std::vector<size_t> jobs;
+    JobLog quiet;
+    JobLogRedirect redirect(quiet);
+    for (size_t i = scanned_; i < files_.size(); ++i)
+        if (!files_[i].prepared && PathOf(i) &&
+            FileSystem::Get().Locate(files_[i].path, where_[i]) == FileSystem::ReadStatus::Read)
+            jobs.push_back(i);
+    return jobs;
+}
+
+void ScriptIndex::PrepareFile(size_t index) {
+    File& f = files_[index];
     {
-        JobLog quiet;
-        JobLogRedirect redirect(quiet);
-        for (size_t i = scanned_; i < files_.size(); ++i)
-            if (PathOf(i) && FileSystem::Get().Locate(files_[i].path, where[i]) == FileSystem::ReadStatus::Read)
-                jobs.push_back(i);
+        JobLogRedirect redirect(f.readLog);
+        f.readOk = FileSystem::ReadLocated(where_[index], f.bytes);
     }
-    pool.Run(jobs.size(), [&](size_t k) {
-        File& f = files_[jobs[k]];
-        {
-            JobLogRedirect redirect(f.readLog);
-            f.readOk = FileSystem::ReadLocated(where[jobs[k]], f.bytes);
-        }
-        f.prepared = true;
-        if (!f.readOk) return;
+    if (f.readOk) {
         Scanner scanner;
         Scan(f.bytes, scanner, [&f](const char* name, size_t n, int32_t line, int64_t offset) {
             f.found.push_back(
                 Found{HashOf(name, n), static_cast<uint32_t>(f.names.size()), static_cast<uint32_t>(n), line, offset});
             for (size_t c = 0; c < n; ++c) f.names.push_back(script::Lower(name[c]));
         });
-    });
+    }
+    f.prepared = true;
+}
+
+void ScriptIndex::Prepare(WorkerPool& pool) {
+    Settle();
+    const std::vector<size_t> jobs = LocateAhead();
+    pool.Run(jobs.size(), [&](size_t k) { PrepareFile(jobs[k]); });
+    Reserve();
+}
+
+void ScriptIndex::PrepareBeside(JobQueue& queue) {
+    Settle();
+    const std::vector<size_t> jobs = LocateAhead();
+    if (jobs.empty()) return;
+    beside_ = std::make_unique<Beside>();
+    beside_->left = jobs.size();
+    for (size_t index : jobs)
+        queue.Submit([this, index] {
+            try {
+                PrepareFile(index);
+            } catch (...) {
+                // Left to ReadFile, as if it had not been prepared.
+                File& f = files_[index];
+                f.readLog.Clear();
+                std::vector<uint8_t>().swap(f.bytes);
+                std::string().swap(f.names);
+                std::vector<Found>().swap(f.found);
+                f.readOk = f.prepared = false;
+            }
+            std::lock_guard<std::mutex> lock(beside_->mutex);
+            if (--beside_->left == 0) beside_->done.notify_all();
+        });
+}
+
+void ScriptIndex::Settle() {
+    if (!beside_) return;
+    {
+        std::unique_lock<std::mutex> lock(beside_->mutex);
+        beside_->done.wait(lock, [this] { return beside_->left == 0; });
+    }
+    beside_.reset();
+    Reserve();
+}
+
+ScriptIndex::~ScriptIndex() {
+    // Its jobs write into it.
+    if (!beside_) return;
+    std::unique_lock<std::mutex> lock(beside_->mutex);
+    beside_->done.wait(lock, [this] { return beside_->left == 0; });
+}
+
+void ScriptIndex::Reserve() {
     // Room for every header found, so that the look-ups that take them
     // never grow the table on the way.
     size_t names = used_, bytes = text_.size();

@@ -31,22 +31,28 @@
 //    that cannot be opened.
 //
 // The index sees the directory as it was when it read each file: it lives
-// for one load of the map's textures (World::LoadTextures) and is dropped
-// at its end. Memory: the bytes of the scripts read so far and the read
+// for one load of the map's textures (from the start of World::Load, which
+// has the files read beside its own read of the map file, to the end of
+// World::LoadTextures) and is dropped then. Memory: the bytes of the scripts read so far and the read
 // buffer, plus one table entry and the bytes of each distinct definition
 // name.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/job_log.h"
+#include "files/file_system.h"
 #include "shader/definition_headers.h"
 #include "shader/script_lexer.h"
 
+class JobQueue;
 class WorkerPool;
 
 class ScriptIndex {
@@ -62,6 +68,8 @@ public:
     // also names of files that are not there); each is read through the
     // file system as dir + "/" + name.
     ScriptIndex(const char* dir, std::vector<std::string> files);
+    // Waits for the work PrepareBeside handed over.
+    ~ScriptIndex();
     ScriptIndex(const ScriptIndex&) = delete;
     ScriptIndex& operator=(const ScriptIndex&) = delete;
 
@@ -85,6 +93,10 @@ public:
     // read it, and write its read's log entries then: they find and log
     // what they find and log without it.
     void Prepare(WorkerPool& pool);
+    // Prepare's work handed to the queue's threads: it returns once the
+    // files are located, and the first look-up waits for the rest, so that
+    // the caller goes on meanwhile (a load reads its map file).
+    void PrepareBeside(JobQueue& queue);
 
     // Files read so far, and distinct names recorded (for benchmarks).
     size_t FilesRead() const { return scanned_; }
@@ -142,6 +154,15 @@ private:
     };
 
     void List();
+    // The files Prepare reads, located (where_); the others are left to
+    // ReadFile.
+    std::vector<size_t> LocateAhead();
+    // Prepare's reading and scanning of one located file.
+    void PrepareFile(size_t index);
+    // Waits for PrepareBeside's jobs, then Reserve.
+    void Settle();
+    // Room in the table for every header the files prepared found.
+    void Reserve();
     void ReadFile(size_t index);
     // Sets the file's path; false when it does not fit kPathSize.
     bool PathOf(size_t index);
@@ -169,4 +190,12 @@ private:
     size_t used_ = 0;                 // tokens_.size()
     std::string text_;                // the distinct names, lower case, back to back
     Scanner scanner_;                 // of the file being read
+    std::vector<FileSystem::Located> where_;  // of the files prepared
+    // The jobs of PrepareBeside not finished yet.
+    struct Beside {
+        std::mutex mutex;
+        std::condition_variable done;
+        size_t left = 0;
+    };
+    std::unique_ptr<Beside> beside_;
 };

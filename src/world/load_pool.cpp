@@ -1,10 +1,12 @@
 // The World's pool and queue of load threads: made once, at the size of the
-// setting when first needed, and remade only when the setting changes; and
-// the upload thread of a load.
+// setting when first needed, and remade only when the setting changes; what
+// a load starts on them before it reads the map file; and the upload thread
+// of a load.
 #include "core/job_queue.h"
 #include "core/worker_pool.h"
 #include "gfx/upload_thread.h"
 #include "image/background_uploads.h"
+#include "shader/script_index.h"
 #include "world/world.h"
 
 namespace {
@@ -28,10 +30,15 @@ JobQueue& World::LoadQueue() {
     return *loadQueue;
 }
 
+void World::StartLoadThreads() {
+    // Before the queue is had, which leaves the upload thread a core.
+    loadsUploadBeside = LoadThreads(loadWorkers) >= 2;
+    scriptIndex = std::make_unique<ScriptIndex>();
+    scriptIndex->PrepareBeside(LoadQueue());
+}
+
 void World::StartBackgroundUploads() {
     backgroundUploads.reset();
     std::unique_ptr<UploadThread> thread = LoadThreads(loadWorkers) >= 2 ? UploadThread::Start() : nullptr;
-    // Before the queue is had, which leaves the thread a core.
-    loadsUploadBeside = thread != nullptr;
     if (thread) backgroundUploads = std::make_unique<BackgroundUploads>(LoadQueue(), std::move(thread));
 }

@@ -57,8 +57,10 @@ namespace {
 // when an entry fails the lump.
 class ScriptIndexScope {
 public:
-    // The scripts are read and scanned ahead on the load threads.
+    // The scripts are read and scanned ahead on the load threads: since
+    // the load began (World::StartLoadThreads), or from here.
     explicit ScriptIndexScope(World& world) : world_(world) {
+        if (world_.scriptIndex) return;
         world_.scriptIndex = std::make_unique<ScriptIndex>();
         world_.scriptIndex->Prepare(world_.LoadPool());
     }

@@ -327,7 +327,10 @@ public:
     WorkerPool& LoadPool();
     JobQueue& LoadQueue();
     std::unique_ptr<BackgroundUploads> backgroundUploads;
-    bool loadsUploadBeside = false;  // the last load had an upload thread
+    bool loadsUploadBeside = false;  // a load has an upload thread (two load threads or more)
+    // Load's first step: loadsUploadBeside, and the shader scripts read and
+    // scanned on the load queue while the map file is read.
+    void StartLoadThreads();
     void StartBackgroundUploads();
 
     // Size in bytes of the map file being read, set by Load before the lumps are
@@ -335,7 +338,8 @@ public:
     int64_t fileSize = 0;
 
     // The shader script search of the texture lump being loaded: made by
-    // LoadTextures, read by LoadShader, dropped when the lump is done.
+    // StartLoadThreads (or LoadTextures), read by LoadShader, dropped when
+    // the lump is done.
     std::unique_ptr<ScriptIndex> scriptIndex;
 
     // Whether shader stages marked "detail" are drawn (read at load).

@@ -42,6 +42,7 @@ World::~World() {
 
 bool World::Load(const char* path) {
     Clear();
+    StartLoadThreads();
     const std::string shown = path ? path : "";
     std::vector<uint8_t> bytes;
     ByteStream file;
@@ -146,6 +147,7 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
 void World::Clear() {
     // Their jobs read the textures of the materials.
     backgroundUploads.reset();
+    scriptIndex.reset();
     if (displayListBase != 0) {
         glDeleteLists(displayListBase, faceCount);
         displayListBase = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/job_queue.h"
 #include "core/log.h"
 #include "core/worker_pool.h"
 #include "platform/platform.h"
@@ -262,16 +263,20 @@ std::vector<Case> Cases() {
 
 TEST(ScriptIndex, SameAnswersAsTheSearchOfEachFile) {
     WorkerPool pool(4);
-    // Read as the look-ups go, and read and scanned ahead on a pool.
-    for (const bool prepared : {false, true})
+    JobQueue queue(3);
+    // Read as the look-ups go, read and scanned ahead on a pool, and the
+    // same handed to a queue's threads while the caller goes on.
+    const char* const modes[] = {"", " (prepared)", " (prepared beside)"};
+    for (int mode = 0; mode < 3; ++mode)
         for (const Case& c : Cases()) {
             TempDir dir;
             for (const auto& [name, text] : c.files) dir.Write("scripts/" + name, text);
             ScriptIndex index("scripts", c.listing);
-            if (prepared) index.Prepare(pool);
+            if (mode == 1) index.Prepare(pool);
+            if (mode == 2) index.PrepareBeside(queue);
             for (const Lookup& l : c.lookups) {
-                const std::string where = std::string(c.label) + (prepared ? " (prepared)" : "") + ", looking up \"" +
-                                          l.name.substr(0, 40) + "\"";
+                const std::string where =
+                    std::string(c.label) + modes[mode] + ", looking up \"" + l.name.substr(0, 40) + "\"";
                 const Result plain = PlainSearch(c.listing, l.name.c_str());
                 const Result got = Indexed(index, l.name.c_str());
                 EXPECT_EQ(got.path, plain.path) << where;
