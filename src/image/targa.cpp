@@ -21,7 +21,6 @@
 #include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -183,31 +182,21 @@ void DecodeMemory(const uint8_t* data, size_t length, const Header& h, const std
     const bool rle = h.imageType == 10 || h.imageType == 11;
     if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
 
+    const uint8_t* const body = data + Targa::kHeaderSize;
     const size_t left = length - Targa::kHeaderSize;
     if (raw && left < size) throw ErrMsg("Failed to load raw data");
-    std::FILE* stream = nullptr;
-    struct Closer {
-        std::FILE*& f;
-        ~Closer() {
-            if (f) std::fclose(f);
-        }
-    } closer{stream};
-    if (rle) {
-        stream = plat::OpenMemoryStream(data + Targa::kHeaderSize, left);
-        if (!stream && left > 0) throw ErrMsg("Not Enough Memory");
-        if (left < LeastRleBytes(width, height, bpp)) {
-            Targa::LoadRLE(stream, width, height, bpp, nullptr);
-            throw ErrMsg("RLE Load : Failed to load a token");
-        }
+    if (rle && left < LeastRleBytes(width, height, bpp)) {
+        Targa::LoadRLE(body, left, width, height, bpp, nullptr);
+        throw ErrMsg("RLE Load : Failed to load a token");
     }
     if (!pixels) {
         pixels = static_cast<uint8_t*>(std::malloc(size));
         if (!pixels) throw ErrMsg("Not Enough Memory");
     }
     if (raw)
-        std::memcpy(pixels, data + Targa::kHeaderSize, size);
+        std::memcpy(pixels, body, size);
     else
-        Targa::LoadRLE(stream, width, height, bpp, pixels);
+        Targa::LoadRLE(body, left, width, height, bpp, pixels);
 
     if (h.imageType == 2 || h.imageType == 10) Targa::SwapRedBlue(width, height, bpp, pixels);
     if (h.descriptor & 0x20) Targa::FlipVertical(width, height, bpp, pixels);
@@ -304,6 +293,44 @@ void Targa::LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t b
                 for (uint32_t i = 0; i < count; ++i, cursor += bytesPerPixel)
                     std::memcpy(cursor, packet, bytesPerPixel);
             }
+            done += count;
+        }
+    }
+}
+
+void Targa::LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                    uint8_t* pixels) {
+    // The stream reader's steps and messages, over the bytes themselves.
+    const uint64_t total = uint64_t{width} * height;
+    if (total == 0) return;
+    if ((!data && length > 0) || bytesPerPixel == 0 || bytesPerPixel > kMaxBytesPerPixel)
+        throw ErrMsg("RLE Load : Failed to load a token");
+    uint8_t* cursor = pixels;
+    size_t at = 0;
+    uint64_t done = 0;
+    while (done < total) {
+        if (at >= length) throw ErrMsg("RLE Load : Failed to load a token");
+        const uint32_t header = data[at++];
+        if (header < 0x80) {
+            const uint32_t count = header + 1;
+            const size_t bytes = size_t{count} * bytesPerPixel;
+            if (done + count > total || length - at < bytes)
+                throw ErrMsg("RLE Load : Failed to load a packet of pixels");
+            if (cursor) {
+                std::memcpy(cursor, data + at, bytes);
+                cursor += bytes;
+            }
+            at += bytes;
+            done += count;
+        } else {
+            const uint32_t count = (header & 0x7F) + 1;
+            if (done + count > total || length - at < bytesPerPixel)
+                throw ErrMsg("RLE Load : Failed to load a pixel");
+            if (cursor) {
+                for (uint32_t i = 0; i < count; ++i, cursor += bytesPerPixel)
+                    std::memcpy(cursor, data + at, bytesPerPixel);
+            }
+            at += bytesPerPixel;
             done += count;
         }
     }

@@ -49,6 +49,9 @@ public:
     // file is too short before anything is allocated).
     static void LoadRaw(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);
     static void LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);
+    // The same, over length bytes in memory.
+    static void LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                        uint8_t* pixels);
     // B, G, R (, A) to R, G, B (, A); false (no change) unless the block is
     // set, both sizes are above 0 and there are 3 or 4 bytes per pixel.
     static bool SwapRedBlue(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);

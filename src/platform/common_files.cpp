@@ -141,10 +141,6 @@ bool ListFolder(const char* dir, std::vector<FolderEntry>& entries, FolderIdenti
     return true;
 }
 
-std::FILE* OpenMemoryStream(const void* data, size_t size) {
-    return size > 0 ? fmemopen(const_cast<void*>(data), size, "rb") : nullptr;
-}
-
 std::string ExecutablePath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

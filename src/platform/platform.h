@@ -367,8 +367,4 @@ struct FolderIdentity {
 };
 bool ListFolder(const char* dir, std::vector<FolderEntry>& entries, FolderIdentity* identity = nullptr);
 
-// A read-only C stream over size bytes at data, which must outlive it; null
-// when it cannot be made. Close it with std::fclose.
-std::FILE* OpenMemoryStream(const void* data, size_t size);
-
 }  // namespace plat

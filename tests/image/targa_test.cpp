@@ -102,6 +102,8 @@ const LoadCase kLoadCases[] = {
      "\n[Targa::Load] RLE Load : Failed to load a pixel"},
     {"run packet longer than the image", Tga(H(10, 2, 1, 24), Bytes({0x83, 1, 2, 3})), 0, 0, 0, "",
      "\n[Targa::Load] RLE Load : Failed to load a pixel"},
+    {"run packet one pixel longer than the image", Tga(H(10, 2, 1, 24), Bytes({0x82, 1, 2, 3})), 0, 0, 0, "",
+     "\n[Targa::Load] RLE Load : Failed to load a pixel"},
     {"raw packet longer than the image", Tga(H(11, 2, 1, 8), Bytes({0x02, 1, 2, 3})), 0, 0, 0, "",
      "\n[Targa::Load] RLE Load : Failed to load a packet of pixels"},
     {"run-length 65535 x 65535 claimed by a tiny file", Tga(H(11, 65535, 65535, 8), Bytes({0xFF, 0})), 0, 0, 0, "",
