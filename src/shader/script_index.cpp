@@ -248,23 +248,36 @@ void ScriptIndex::PrepareBeside(JobQueue& queue) {
     const std::vector<size_t> jobs = LocateAhead();
     if (jobs.empty()) return;
     beside_ = std::make_unique<Beside>();
-    beside_->left = jobs.size();
-    for (size_t index : jobs)
-        queue.Submit([this, index] {
-            try {
-                PrepareFile(index);
-            } catch (...) {
-                // Left to ReadFile, as if it had not been prepared.
-                File& f = files_[index];
-                f.readLog.Clear();
-                std::vector<uint8_t>().swap(f.bytes);
-                std::string().swap(f.names);
-                std::vector<Found>().swap(f.found);
-                f.readOk = f.prepared = false;
-            }
+    for (size_t index : jobs) {
+        // Counted before it is handed over; a job that cannot be handed
+        // over leaves its file to ReadFile, as one that fails does.
+        {
             std::lock_guard<std::mutex> lock(beside_->mutex);
-            if (--beside_->left == 0) beside_->done.notify_all();
-        });
+            ++beside_->left;
+        }
+        try {
+            queue.Submit([this, index] { PrepareBesideJob(index); });
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(beside_->mutex);
+            --beside_->left;
+        }
+    }
+}
+
+void ScriptIndex::PrepareBesideJob(size_t index) {
+    try {
+        PrepareFile(index);
+    } catch (...) {
+        // Left to ReadFile, as if it had not been prepared.
+        File& f = files_[index];
+        f.readLog.Clear();
+        std::vector<uint8_t>().swap(f.bytes);
+        std::string().swap(f.names);
+        std::vector<Found>().swap(f.found);
+        f.readOk = f.prepared = false;
+    }
+    std::lock_guard<std::mutex> lock(beside_->mutex);
+    if (--beside_->left == 0) beside_->done.notify_all();
 }
 
 void ScriptIndex::Settle() {

@@ -159,6 +159,8 @@ private:
     std::vector<size_t> LocateAhead();
     // Prepare's reading and scanning of one located file.
     void PrepareFile(size_t index);
+    // One of PrepareBeside's jobs: PrepareFile, a failure left to ReadFile.
+    void PrepareBesideJob(size_t index);
     // Waits for PrepareBeside's jobs, then Reserve.
     void Settle();
     // Room in the table for every header the files prepared found.

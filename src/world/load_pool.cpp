@@ -33,8 +33,13 @@ JobQueue& World::LoadQueue() {
 void World::StartLoadThreads() {
     // Before the queue is had, which leaves the upload thread a core.
     loadsUploadBeside = LoadThreads(loadWorkers) >= 2;
-    scriptIndex = std::make_unique<ScriptIndex>();
-    scriptIndex->PrepareBeside(LoadQueue());
+    try {
+        scriptIndex = std::make_unique<ScriptIndex>();
+        scriptIndex->PrepareBeside(LoadQueue());
+    } catch (...) {
+        // Out of memory or threads: LoadTextures reads the scripts itself.
+        scriptIndex.reset();
+    }
 }
 
 void World::StartBackgroundUploads() {
