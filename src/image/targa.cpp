@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/err_msg.h"
 #include "core/file_ptr.h"
@@ -269,38 +270,23 @@ void Targa::LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t b
     if (total == 0) return;
     if (!file || bytesPerPixel == 0 || bytesPerPixel > kMaxBytesPerPixel)
         throw ErrMsg("RLE Load : Failed to load a token");
-    uint8_t packet[kMaxPacketPixels * kMaxBytesPerPixel];
-    uint8_t* cursor = pixels;
-    uint64_t done = 0;
-    while (done < total) {
-        int header = std::fgetc(file);
-        if (header == EOF) throw ErrMsg("RLE Load : Failed to load a token");
-        if (header < 0x80) {
-            uint32_t count = static_cast<uint32_t>(header) + 1;
-            size_t bytes = size_t{count} * bytesPerPixel;
-            if (done + count > total || std::fread(packet, 1, bytes, file) != bytes)
-                throw ErrMsg("RLE Load : Failed to load a packet of pixels");
-            if (cursor) {
-                std::memcpy(cursor, packet, bytes);
-                cursor += bytes;
-            }
-            done += count;
-        } else {
-            uint32_t count = (static_cast<uint32_t>(header) & 0x7F) + 1;
-            if (done + count > total || std::fread(packet, 1, bytesPerPixel, file) != bytesPerPixel)
-                throw ErrMsg("RLE Load : Failed to load a pixel");
-            if (cursor) {
-                for (uint32_t i = 0; i < count; ++i, cursor += bytesPerPixel)
-                    std::memcpy(cursor, packet, bytesPerPixel);
-            }
-            done += count;
-        }
+    // The packets are decoded from the bytes in memory. No stream needs more
+    // than a header byte beside each pixel's bytes: what follows is not read.
+    const uint64_t most = total * (bytesPerPixel + 1);
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < most) {
+        const size_t at = bytes.size();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(size_t{1} << 16, most - at));
+        bytes.resize(at + want);
+        const size_t got = std::fread(bytes.data() + at, 1, want, file);
+        bytes.resize(at + got);
+        if (got < want) break;
     }
+    LoadRLE(bytes.data(), bytes.size(), width, height, bytesPerPixel, pixels);
 }
 
 void Targa::LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
                     uint8_t* pixels) {
-    // The stream reader's steps and messages, over the bytes themselves.
     const uint64_t total = uint64_t{width} * height;
     if (total == 0) return;
     if ((!data && length > 0) || bytesPerPixel == 0 || bytesPerPixel > kMaxBytesPerPixel)

@@ -49,7 +49,8 @@ public:
     // file is too short before anything is allocated).
     static void LoadRaw(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);
     static void LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels);
-    // The same, over length bytes in memory.
+    // The same, over length bytes in memory (the stream's form reads the
+    // bytes and decodes them here).
     static void LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
                         uint8_t* pixels);
     // B, G, R (, A) to R, G, B (, A); false (no change) unless the block is

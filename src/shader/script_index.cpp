@@ -280,22 +280,21 @@ void ScriptIndex::PrepareBesideJob(size_t index) {
     if (--beside_->left == 0) beside_->done.notify_all();
 }
 
-void ScriptIndex::Settle() {
-    if (!beside_) return;
-    {
-        std::unique_lock<std::mutex> lock(beside_->mutex);
-        beside_->done.wait(lock, [this] { return beside_->left == 0; });
-    }
-    beside_.reset();
-    Reserve();
-}
-
-ScriptIndex::~ScriptIndex() {
-    // Its jobs write into it.
+void ScriptIndex::AwaitBeside() {
     if (!beside_) return;
     std::unique_lock<std::mutex> lock(beside_->mutex);
     beside_->done.wait(lock, [this] { return beside_->left == 0; });
 }
+
+void ScriptIndex::Settle() {
+    if (!beside_) return;
+    AwaitBeside();
+    beside_.reset();
+    Reserve();
+}
+
+// Its jobs write into it.
+ScriptIndex::~ScriptIndex() { AwaitBeside(); }
 
 void ScriptIndex::Reserve() {
     // Room for every header found, so that the look-ups that take them

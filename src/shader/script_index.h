@@ -33,9 +33,9 @@
 // The index sees the directory as it was when it read each file: it lives
 // for one load of the map's textures (from the start of World::Load, which
 // has the files read beside its own read of the map file, to the end of
-// World::LoadTextures) and is dropped then. Memory: the bytes of the scripts read so far and the read
-// buffer, plus one table entry and the bytes of each distinct definition
-// name.
+// World::LoadTextures) and is dropped then. Memory: the bytes of the
+// scripts read so far and the read buffer, plus one table entry and the
+// bytes of each distinct definition name.
 #pragma once
 
 #include <condition_variable>
@@ -161,7 +161,9 @@ private:
     void PrepareFile(size_t index);
     // One of PrepareBeside's jobs: PrepareFile, a failure left to ReadFile.
     void PrepareBesideJob(size_t index);
-    // Waits for PrepareBeside's jobs, then Reserve.
+    // Waits for PrepareBeside's jobs.
+    void AwaitBeside();
+    // AwaitBeside, then Reserve.
     void Settle();
     // Room in the table for every header the files prepared found.
     void Reserve();

@@ -21,18 +21,16 @@ WorkerPool& World::LoadPool() {
 
 JobQueue& World::LoadQueue() {
     // The OpenGL thread takes queued jobs too while it waits for them. A
-    // load's upload thread wants a core of its own: woken on a machine whose
-    // every core is busy, it would wait for its turn, and its uploads are the
-    // longest path of the load.
+    // load's upload thread (there is one from two load threads on) wants a
+    // core of its own: woken on a machine whose every core is busy, it would
+    // wait for its turn, and its uploads are the longest path of the load.
     const unsigned threads = LoadThreads(loadWorkers);
-    const unsigned wanted = threads - 1 - (loadsUploadBeside && threads > 2 ? 1 : 0);
+    const unsigned wanted = threads - 1 - (threads > 2 ? 1 : 0);
     if (!loadQueue || loadQueue->Threads() != wanted) loadQueue = std::make_unique<JobQueue>(wanted);
     return *loadQueue;
 }
 
 void World::StartLoadThreads() {
-    // Before the queue is had, which leaves the upload thread a core.
-    loadsUploadBeside = LoadThreads(loadWorkers) >= 2;
     try {
         scriptIndex = std::make_unique<ScriptIndex>();
         scriptIndex->PrepareBeside(LoadQueue());

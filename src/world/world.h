@@ -327,9 +327,8 @@ public:
     WorkerPool& LoadPool();
     JobQueue& LoadQueue();
     std::unique_ptr<BackgroundUploads> backgroundUploads;
-    bool loadsUploadBeside = false;  // a load has an upload thread (two load threads or more)
-    // Load's first step: loadsUploadBeside, and the shader scripts read and
-    // scanned on the load queue while the map file is read.
+    // Load's first step: the shader scripts read and scanned on the load
+    // queue while the map file is read.
     void StartLoadThreads();
     void StartBackgroundUploads();
 
