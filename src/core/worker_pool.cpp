@@ -2,6 +2,8 @@
 // end of a batch.
 #include "core/worker_pool.h"
 
+#include <sched.h>
+
 namespace {
 
 // The pool whose job the current thread is running, so that a nested Run
@@ -22,6 +24,14 @@ private:
 }  // namespace
 
 unsigned WorkerPool::DefaultWorkers() {
+    // The processors this thread may run on: fewer than the machine has
+    // under taskset or a container's cpuset, where more threads than those
+    // would only take turns.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int n = CPU_COUNT(&allowed);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n ? n : 1;
 }

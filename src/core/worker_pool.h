@@ -27,8 +27,7 @@
 
 class WorkerPool {
 public:
-    // workers: the size setting; 0 takes std::thread::hardware_concurrency()
-    // (1 when that is unknown). When the system refuses threads, the pool
+    // workers: the size setting; 0 takes DefaultWorkers(). When the system refuses threads, the pool
     // keeps those it could start (Workers() tells).
     explicit WorkerPool(unsigned workers = 0);
     ~WorkerPool();
@@ -40,7 +39,8 @@ public:
 
     void Run(size_t count, const std::function<void(size_t)>& job);
 
-    // hardware_concurrency(), or 1 when the library cannot tell.
+    // The processors the calling thread may run on (its affinity: taskset,
+    // a cpuset); else hardware_concurrency(), or 1 when that is unknown.
     static unsigned DefaultWorkers();
 
 private:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +59,24 @@ TEST(WorkerPool, ZeroTakesTheMachineSize) {
     WorkerPool pool(0);
     EXPECT_EQ(pool.Workers(), WorkerPool::DefaultWorkers());
     EXPECT_GE(WorkerPool::DefaultWorkers(), 1u);
+}
+
+// Under taskset or a cpuset the machine has more processors than the
+// process may use; the default follows what it may use.
+TEST(WorkerPool, DefaultFollowsTheProcessorsTheThreadMayUse) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    const int allowed = CPU_COUNT(&before);
+    EXPECT_EQ(WorkerPool::DefaultWorkers(), static_cast<unsigned>(allowed));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned restricted = WorkerPool::DefaultWorkers();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(restricted, 1u);
 }
 
 TEST(WorkerPool, OneWorkerRunsInlineInIndexOrder) {
