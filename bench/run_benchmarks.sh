@@ -2,7 +2,9 @@
 # Runs every benchmark in one go and sets the figures of the performance
 # targets side by side:
 #   1. orv_bench (Google Benchmark) on the headless back-end, results kept in
-#      <build>/bench-results.json;
+#      <build>/bench-results.json; then the load of the large map and its
+#      floor again, in repetitions run in a random order
+#      (<build>/bench-paired.json), on whose medians the load is judged;
 #   2. the headless viewer loading each map as a whole process, timed by
 #      /usr/bin/time -v for its peak resident memory, and once without a map
 #      for what the driver and the program hold before any map;
@@ -49,6 +51,13 @@ for m in LoadMemory/big LoadMemory/default LoadMemory/big_uncompressed GameLoadM
   "$BENCH" --benchmark_filter="^$m/" --benchmark_out="$out" --benchmark_out_format=json
 done
 "$BENCH" --benchmark_filter='-LoadMemory/' --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
+# The load of the large map and its floor once more, in repetitions run in a
+# random order, so that a drift of the machine's speed, or of the heap state
+# the floor finds, falls on both alike: the load's targets are judged on
+# the medians of these.
+PAIRED="$BUILD/bench-paired.json"
+"$BENCH" --benchmark_filter='^(Load/big/|ReadAndMipmap/big$)' --benchmark_repetitions=7 \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$PAIRED" --benchmark_out_format=json
 
 # Whole process: the viewer loads the map in its first frame and draws one
 # more; its log goes to the tree's log.txt as usual.
@@ -84,16 +93,26 @@ for t in "test_perf FrameAllocations.*" "test_world RenderAllocTest.*"; do
   fi
 done
 
-python3 - "$PROCESS" "$ALLOC" "${MEMORY[@]}" "$RESULTS" <<'EOF'
-import json, re, sys
+PAIRED="$PAIRED" python3 - "$PROCESS" "$ALLOC" "${MEMORY[@]}" "$RESULTS" <<'EOF'
+import json, os, re, sys
 
 # Benchmark names without their run options ("/iterations:1", "/min_time:2.000",
 # "/real_time").
+def base(name):
+    return re.sub(r"(/(iterations|min_time|repeats):[^/]*|/real_time)+$", "", name)
 runs = {}
 for path in sys.argv[3:]:
     for b in json.load(open(path))["benchmarks"]:
         if b.get("run_type", "iteration") == "iteration":
-            runs[re.sub(r"(/(iterations|min_time|repeats):[^/]*|/real_time)+$", "", b["name"])] = b
+            runs[base(b["name"])] = b
+# The repetitions in random order: each one's time, and their median.
+paired = {}
+for b in json.load(open(os.environ["PAIRED"]))["benchmarks"]:
+    entry = paired.setdefault(base(b["run_name"]), {"times": [], "median": None})
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+        entry["median"] = b
+    elif b.get("run_type", "iteration") == "iteration":
+        entry["times"].append(b)
 alloc = [line.split() for line in open(sys.argv[2]) if line.strip()]
 process = {}
 for line in open(sys.argv[1]):
@@ -132,13 +151,23 @@ report("Shader look-ups of one load", idx, None if grep is None else 2 * grep, "
     f"the parser opening the definitions found: {num(ms('ParserOpen/big_seek'), 2)} ms at the line's offset,"
     f" {num(ms('ParserOpen/big_skip'), 2)} ms reading the lines before it"])
 
-load, floor, floor_up, unc = ms("Load/big"), ms("ReadAndMipmap/big"), ms("ReadAndMipmap/big_as_uploaded"), ms("LoadSteps/big_uncompressed")
+def median(name):
+    b = paired.get(name, {}).get("median")
+    return None if b is None else b["real_time"] * UNIT[b["time_unit"]]
+def spread(name):
+    times = [b["real_time"] * UNIT[b["time_unit"]] for b in paired.get(name, {}).get("times", [])]
+    return "-" if not times else f"{min(times):.1f} to {max(times):.1f} ms over {len(times)} repetitions"
+load, floor = median("Load/big"), median("ReadAndMipmap/big")
+floor_up, unc = ms("ReadAndMipmap/big_as_uploaded"), ms("LoadSteps/big_uncompressed")
 steps = runs.get("LoadSteps/big", {})
 split = ", ".join(f"{k[:-3]} {steps[k]:.0f}" for k in ("textures_ms", "lightmaps_ms", "faces_ms", "entities_ms", "tree_ms", "visibility_ms", "buffers_ms", "uploads_ms", "clear_ms") if k in steps)
 one = ms("Load/big_workers_1")
-workers = counter("Load/big", "workers")
+workers = counter("Load/big", "workers") or (paired.get("Load/big", {}).get("median") or {}).get("workers")
+paired_detail = (f"both are medians of repetitions run in a random order, the load's among the floor's: the load"
+                 f" {spread('Load/big')}, the floor {spread('ReadAndMipmap/big')}")
 report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"map file read and every image decoded with its mipmaps: {num(floor)} ms; the load is {ratio(load, floor)} of it",
+    paired_detail,
     f"the same uploaded as a load must (compressed internal formats, brightness scale): {num(floor_up)} ms;"
     f" the load is {ratio(load, floor_up)} of it",
     f"load steps (ms): {split}",
@@ -149,6 +178,7 @@ report("Load of the map", load, None if floor is None else 3 * floor, "ms", [
     f"on {num(workers, 0)} load threads; on one: {num(one)} ms ({ratio(one, floor)} the floor)"])
 if workers is not None and workers >= 4:
     report(f"Load of the map on {workers:.0f} load threads, against the single-threaded floor", load, floor, "ms", [
+        paired_detail,
         "what stays on the OpenGL thread: the shaders' parse, the faces, the tree, the visibility and the static buffers;"
         " the uploads go to the upload thread (the driver compresses the animated textures' volumes itself there, as it"
         " takes no compressed volume data), and \"uploads\" above is the wait for them at the load's end"])
