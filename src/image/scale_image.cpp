@@ -92,10 +92,13 @@ void Resample(int widthIn, const uint8_t* in, int widthOut, int heightOut, const
                     const float percent = x->percent * y->percent;
                     area += percent;
                     const uint8_t* p = row + size_t(x->index) * kComponents;
+                    // Unrolled, so that the sums stay in registers.
+#pragma GCC unroll 4
                     for (int k = 0; k < kComponents; ++k) totals[k] += static_cast<float>(Widen(p[k])) * percent;
                 }
             }
             uint8_t* o = out + (size_t(j) + size_t(i) * widthOut) * kComponents;
+#pragma GCC unroll 4
             for (int k = 0; k < kComponents; ++k) {
                 // GLU divides in double and stores the result in a 16-bit
                 // value, which the compiler does through a 32-bit integer.
