@@ -6,16 +6,18 @@
 
 #include "core/job_log.h"
 #include "core/job_queue.h"
+#include "gfx/own_contexts.h"
 #include "gfx/upload_thread.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
+#include "platform/platform.h"
 
 namespace {
 BackgroundUploads* g_current = nullptr;
 }  // namespace
 
-BackgroundUploads::BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread)
-    : queue_(queue), thread_(std::move(thread)) {
+BackgroundUploads::BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread, OwnContexts* own)
+    : queue_(queue), thread_(std::move(thread)), own_(own) {
     g_current = this;
 }
 
@@ -33,7 +35,7 @@ void BackgroundUploads::AddVolume(const UploadTarget& target, float rgbScale, Pi
     Pending& p = *pending_.back();
     // The volumes' uploads are the longest part of the thread's work: it
     // begins the first at once, while the queue prepares the next ones.
-    queue_.SubmitFirst([&p] { Prepare(p); });
+    queue_.SubmitFirst([&p, own = own_] { Prepare(p, own); });
     Submit(p);
 }
 
@@ -46,14 +48,22 @@ bool BackgroundUploads::AddPrepared(const UploadTarget& target, PreparedTexture&
     return true;
 }
 
-void BackgroundUploads::Prepare(Pending& p) {
-    std::call_once(p.prepared, [&p] { PrepareVolume(*p.target.volume, p.rgbScale, p.brightened); });
+void BackgroundUploads::Prepare(Pending& p, OwnContexts* own) {
+    std::call_once(p.prepared, [&p, own] {
+        PrepareVolume(*p.target.volume, p.rgbScale, p.brightened);
+        // Not where a context is current already (the OpenGL thread
+        // taking queued jobs while it waits): that one must stay.
+        if (!own || plat::AnyContextCurrent()) return;
+        const OwnContexts::Lease lease = own->Acquire();
+        if (lease.context()) CompressSlices(lease.context(), *p.target.volume, p.brightened, p.rgbScale, p.slices);
+    });
 }
 
 void BackgroundUploads::Upload(Pending& p) {
-    if (p.target.volume) Prepare(p);
-    p.target.Upload(p.levels, p.brightened, p.rgbScale, p.block);
+    if (p.target.volume) Prepare(p, nullptr);
+    p.target.Upload(p.levels, p.brightened, p.rgbScale, p.block, &p.slices);
     // What was made for the upload goes with it.
+    p.slices.Clear();
     std::vector<uint8_t>().swap(p.brightened);
     p.levels = PreparedTexture{};
     p.uploaded = true;

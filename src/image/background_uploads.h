@@ -12,7 +12,11 @@
 //   - volumes (AddVolume): their slices are placed and a copy of them
 //     brightened (prepared_upload.h: PrepareVolume) by a job that goes
 //     ahead of the others on the load's queue, or by the thread itself when
-//     it comes to the volume first; it then uploads that copy;
+//     it comes to the volume first; it then uploads that copy. Given
+//     contexts of groups of their own (gfx/own_contexts.h), the job also
+//     has the driver compress the slices in one of them, side by side with
+//     the other volumes' jobs, and the thread copies the slices it made
+//     into the volume instead (volume_slices.h);
 //   - prepared levels (AddPrepared) of the upload batch's textures and of
 //     the light maps, which their own jobs have prepared already.
 // Each goes up with the wrap modes and filters its Create was given, the
@@ -35,15 +39,18 @@
 #include "core/job_log.h"
 #include "image/prepared_upload.h"
 #include "image/texture_prep.h"
+#include "image/volume_slices.h"
 
 class JobQueue;
+class OwnContexts;
 class Tex2D;
 class UploadThread;
 
 class BackgroundUploads {
 public:
-    // queue: the load's queue, which prepares the volumes.
-    BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread);
+    // queue: the load's queue, which prepares the volumes; own: the
+    // contexts that compress their slices, or null.
+    BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread, OwnContexts* own = nullptr);
     // Finish.
     ~BackgroundUploads();
     BackgroundUploads(const BackgroundUploads&) = delete;
@@ -73,16 +80,19 @@ private:
         // Of a volume: PrepareVolume's copy, made once, by whichever of its
         // job on the queue and its upload on the thread comes first.
         std::vector<uint8_t> brightened;
+        SliceImages slices;  // of a volume, compressed in an own context
         std::once_flag prepared;
         JobLog log;             // what the job logged
         bool uploaded = false;  // by the job
     };
     void Submit(Pending& p);
-    static void Prepare(Pending& p);
+    // own: where the slices may be compressed (on a load thread), or null.
+    static void Prepare(Pending& p, OwnContexts* own);
     static void Upload(Pending& p);
     void Wait();
 
     JobQueue& queue_;
     std::unique_ptr<UploadThread> thread_;
+    OwnContexts* own_;
     std::vector<std::unique_ptr<Pending>> pending_;
 };

@@ -13,6 +13,7 @@
 #include "image/tex2d.h"
 #include "image/tex3d.h"
 #include "image/texture_prep.h"
+#include "image/volume_slices.h"
 
 namespace {
 
@@ -87,9 +88,14 @@ void UploadTarget::BindWithParameters() const {
 }
 
 bool UploadTarget::Upload(const PreparedTexture& levels, const std::vector<uint8_t>& brightened, float rgbScale,
-                          PixelBlock block) const {
+                          PixelBlock block, const SliceImages* slices) const {
     BindWithParameters();
-    const bool ok = volume ? ApplyVolume(*volume, brightened, rgbScale, block) : ApplyPrepared(*texture, levels, block);
+    bool ok = false;
+    if (!volume)
+        ok = ApplyPrepared(*texture, levels, block);
+    else
+        ok = (slices && !slices->Empty() && ApplyVolumeSlices(*volume, *slices, block)) ||
+             ApplyVolume(*volume, brightened, rgbScale, block);
     texture->Unbind();
     return ok;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 struct PreparedTexture;
+class SliceImages;
 class Tex1D;
 class Tex2D;
 class Tex3D;
@@ -54,10 +55,12 @@ struct UploadTarget {
     // Enable, Bind, then the filters and wrap modes.
     void BindWithParameters() const;
     // The upload itself, bound with the parameters and unbound again: the
-    // volume from brightened (ApplyVolume), or the texture's levels
-    // (ApplyPrepared). On the thread of the context it goes to.
+    // volume from its slices' images where there are any and they can be
+    // copied (volume_slices.h), else from brightened (ApplyVolume), or the
+    // texture's levels (ApplyPrepared). On the thread of the context it
+    // goes to.
     bool Upload(const PreparedTexture& levels, const std::vector<uint8_t>& brightened, float rgbScale,
-                PixelBlock block) const;
+                PixelBlock block, const SliceImages* slices = nullptr) const;
 };
 
 // What a volume's upload makes of its pixels on the CPU, on any thread:

@@ -462,6 +462,17 @@ void DeleteSharedContext(SharedContext* context) {
     delete context;
 }
 
+// SDL's contexts hand no images over: no contexts of their own.
+struct OwnContext {};
+bool AnyContextCurrent() { return SDL_GL_GetCurrentContext() != nullptr; }
+OwnContext* CreateOwnContext() { return nullptr; }
+bool MakeOwnCurrent(OwnContext*) { return false; }
+void DeleteOwnContext(OwnContext*) {}
+struct SliceImage {};
+SliceImage* ExportSlice(OwnContext*, uint32_t) { return nullptr; }
+bool CopySliceInto(SliceImage*, uint32_t, int32_t, int32_t, int32_t) { return false; }
+void DeleteSliceImage(SliceImage*) {}
+
 void* GetProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
 
 const char* GetWindowSystemExtensions() { return nullptr; }

@@ -109,6 +109,8 @@ enum class Step {
     CreateContext,        // -> false
     MakeCurrent,          // MakeCurrent(true) -> false
     SharedContext,        // CreateSharedContext -> null
+    OwnContext,           // CreateOwnContext -> null
+    SliceImage,           // ExportSlice -> null
     InputSystem,          // InputSystemCreate -> false
 };
 void FailNext(Step step, int count = 1);

@@ -9,6 +9,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +386,134 @@ void DeleteSharedContext(SharedContext* context) {
     if (!context) return;
     if (S().display != EGL_NO_DISPLAY) eglDestroyContext(S().display, context->context);
     delete context;
+}
+
+// Contexts of their own hand their slices over as EGL images of a volume
+// texture's level, which the main group takes as a texture's storage and
+// copies into the volume's slice.
+struct OwnContext {
+    EGLContext context;
+};
+
+struct SliceImage {
+    EGLImageKHR image;
+};
+
+namespace {
+
+using ImageStorageFn = void (*)(GLenum target, GLeglImageOES image, const GLint* attribs);
+using CopyImageFn = void (*)(GLuint, GLenum, GLint, GLint, GLint, GLint, GLuint, GLenum, GLint, GLint, GLint, GLint,
+                             GLsizei, GLsizei, GLsizei);
+
+bool HasWord(const char* list, const char* word) {
+    if (!list) return false;
+    const size_t n = std::strlen(word);
+    for (const char* p = list; (p = std::strstr(p, word)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
+
+// The display's image calls, looked up once.
+struct ImageCalls {
+    PFNEGLCREATEIMAGEKHRPROC create = nullptr;
+    PFNEGLDESTROYIMAGEKHRPROC destroy = nullptr;
+};
+
+const ImageCalls* Images() {
+    static const ImageCalls calls = [] {
+        ImageCalls c;
+        const char* ext = eglQueryString(S().display, EGL_EXTENSIONS);
+        if (!HasWord(ext, "EGL_KHR_image_base") || !HasWord(ext, "EGL_KHR_gl_texture_3D_image")) return c;
+        c.create = reinterpret_cast<PFNEGLCREATEIMAGEKHRPROC>(eglGetProcAddress("eglCreateImageKHR"));
+        c.destroy = reinterpret_cast<PFNEGLDESTROYIMAGEKHRPROC>(eglGetProcAddress("eglDestroyImageKHR"));
+        if (!c.create || !c.destroy) c = ImageCalls{};
+        return c;
+    }();
+    return calls.create ? &calls : nullptr;
+}
+
+// The OpenGL calls of the main group's side, where the context current
+// here has them.
+bool TakesSlices(ImageStorageFn& storage, CopyImageFn& copy) {
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!HasWord(ext, "GL_EXT_EGL_image_storage") || !HasWord(ext, "GL_ARB_copy_image")) return false;
+    storage = reinterpret_cast<ImageStorageFn>(eglGetProcAddress("glEGLImageTargetTexStorageEXT"));
+    copy = reinterpret_cast<CopyImageFn>(eglGetProcAddress("glCopyImageSubData"));
+    return storage && copy;
+}
+
+}  // namespace
+
+bool AnyContextCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
+OwnContext* CreateOwnContext() {
+    State& s = S();
+    if (s.fail.Take(headless::Step::OwnContext)) return nullptr;
+    if (s.context == EGL_NO_CONTEXT || s.format == 0 || !Images()) return nullptr;
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return nullptr;
+    const EGLint attribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext c = eglCreateContext(s.display, s.configs[s.format - 1], EGL_NO_CONTEXT, attribs);
+    if (c == EGL_NO_CONTEXT) return nullptr;
+    return new OwnContext{c};
+}
+
+bool MakeOwnCurrent(OwnContext* context) {
+    State& s = S();
+    if (!context) return eglReleaseThread() == EGL_TRUE;
+    if (s.display == EGL_NO_DISPLAY || eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return false;
+    return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context) == EGL_TRUE;
+}
+
+void DeleteOwnContext(OwnContext* context) {
+    if (!context) return;
+    if (S().display != EGL_NO_DISPLAY) eglDestroyContext(S().display, context->context);
+    delete context;
+}
+
+SliceImage* ExportSlice(OwnContext* context, uint32_t texture) {
+    State& s = S();
+    if (s.fail.Take(headless::Step::SliceImage)) return nullptr;
+    const ImageCalls* calls = Images();
+    if (!context || !calls || texture == 0) return nullptr;
+    const EGLint attribs[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_GL_TEXTURE_ZOFFSET_KHR, 0, EGL_NONE};
+    EGLImageKHR image = calls->create(s.display, context->context, EGL_GL_TEXTURE_3D_KHR,
+                                      reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture)), attribs);
+    if (image == EGL_NO_IMAGE_KHR) return nullptr;
+    return new SliceImage{image};
+}
+
+bool CopySliceInto(SliceImage* image, uint32_t volume, int32_t z, int32_t width, int32_t height) {
+    ImageStorageFn storage = nullptr;
+    CopyImageFn copy = nullptr;
+    if (!image || volume == 0 || !TakesSlices(storage, copy)) return false;
+    while (glGetError() != GL_NO_ERROR) {}  // what came before is not this copy's
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
+    GLuint slice = 0;
+    glGenTextures(1, &slice);
+    glBindTexture(GL_TEXTURE_3D, slice);
+    storage(GL_TEXTURE_3D, image->image, nullptr);
+    // A copy takes complete textures only.
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLint w = 0, h = 0, d = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &d);
+    bool ok = glGetError() == GL_NO_ERROR && w == width && h == height && d == 1;
+    if (ok) {
+        copy(slice, GL_TEXTURE_3D, 0, 0, 0, 0, volume, GL_TEXTURE_3D, 0, 0, 0, z, width, height, 1);
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    glBindTexture(GL_TEXTURE_3D, static_cast<GLuint>(bound));
+    glDeleteTextures(1, &slice);
+    return ok;
+}
+
+void DeleteSliceImage(SliceImage* image) {
+    if (!image) return;
+    if (const ImageCalls* calls = Images(); calls && S().display != EGL_NO_DISPLAY)
+        calls->destroy(S().display, image->image);
+    delete image;
 }
 
 bool HasContext() { return S().context != EGL_NO_CONTEXT; }

@@ -164,6 +164,35 @@ SharedContext* CreateSharedContext();
 bool MakeSharedCurrent(SharedContext* context);
 void DeleteSharedContext(SharedContext* context);
 
+// A context of a group of its own, sharing nothing with the main one: the
+// driver lets one upload of a group run at a time, so uploads made in
+// contexts of their own run beside the main group's (the compression of a
+// volume, say, which the driver does itself). What such a context makes
+// reaches the main group as the image of one slice: a volume texture of
+// depth 1 (ExportSlice), copied into a slice of a volume of the main group
+// (CopySliceInto). Null where the back-end cannot hand such images over.
+// Made on any thread while the main context lives, current on one thread
+// at a time (MakeOwnCurrent; null releases the thread, as for a shared
+// context), deleted when it is current nowhere, before the main context
+// goes.
+struct OwnContext;
+// Whether an OpenGL context (of any kind) is current on the calling thread.
+bool AnyContextCurrent();
+OwnContext* CreateOwnContext();
+bool MakeOwnCurrent(OwnContext* context);
+void DeleteOwnContext(OwnContext* context);
+// Level 0 of texture, a volume of depth 1 and one level (complete) in the
+// own context current on this thread, as an image; null when it cannot be
+// had. The texture may be deleted once its image exists.
+struct SliceImage;
+SliceImage* ExportSlice(OwnContext* context, uint32_t texture);
+// Copies the image into slice z of level 0 of volume, a volume texture of
+// the same internal format in the context current on this thread, whose
+// level 0 exists and holds a slice of width x height at z; the binding of
+// the volume target is kept. False (volume untouched) when it cannot.
+bool CopySliceInto(SliceImage* image, uint32_t volume, int32_t z, int32_t width, int32_t height);
+void DeleteSliceImage(SliceImage* image);
+
 // ---------------------------------------------------------------- time
 
 int64_t QueryPerformanceCounter();

@@ -1,9 +1,13 @@
-// The World's pool and queue of load threads: made once, at the size of the
-// setting when first needed, and remade only when the setting changes; what
-// a load starts on them before it reads the map file; and the upload thread
-// of a load.
+// The World's pool and queue of load threads, and the contexts of groups of
+// their own that compress volumes beside the load: made once, at the size
+// of the setting when first needed, and remade only when the setting
+// changes; what a load starts on them before it reads the map file; and the
+// upload thread of a load.
+#include <algorithm>
+
 #include "core/job_queue.h"
 #include "core/worker_pool.h"
+#include "gfx/own_contexts.h"
 #include "gfx/upload_thread.h"
 #include "image/background_uploads.h"
 #include "shader/script_index.h"
@@ -40,8 +44,20 @@ void World::StartLoadThreads() {
     }
 }
 
+OwnContexts* World::VolumeContexts() {
+    const unsigned threads = LoadQueue().Threads();
+    const unsigned wanted = threads < 2 ? 0 : std::min(threads, 4u);
+    if (wanted == 0) {
+        ownContexts.reset();
+        return nullptr;
+    }
+    if (!ownContexts || ownContexts->Most() != wanted) ownContexts = std::make_unique<OwnContexts>(wanted);
+    return ownContexts.get();
+}
+
 void World::StartBackgroundUploads() {
     backgroundUploads.reset();
     std::unique_ptr<UploadThread> thread = LoadThreads(loadWorkers) >= 2 ? UploadThread::Start() : nullptr;
-    if (thread) backgroundUploads = std::make_unique<BackgroundUploads>(LoadQueue(), std::move(thread));
+    if (thread)
+        backgroundUploads = std::make_unique<BackgroundUploads>(LoadQueue(), std::move(thread), VolumeContexts());
 }

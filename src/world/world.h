@@ -39,6 +39,7 @@ class StaticGeometry;  // world/static_geometry.h
 class DecodeAhead;     // image/decode_ahead.h
 class JobQueue;        // core/job_queue.h
 class BackgroundUploads;  // image/background_uploads.h
+class OwnContexts;        // gfx/own_contexts.h
 class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
@@ -326,6 +327,12 @@ public:
     std::unique_ptr<JobQueue> loadQueue;
     WorkerPool& LoadPool();
     JobQueue& LoadQueue();
+    // Contexts of groups of their own in which the queue's threads have the
+    // driver compress the slices of a load's volumes side by side (up to
+    // four, no more than the queue has threads; none with fewer than two),
+    // made when first needed and then kept, like the threads.
+    std::unique_ptr<OwnContexts> ownContexts;
+    OwnContexts* VolumeContexts();
     std::unique_ptr<BackgroundUploads> backgroundUploads;
     // Load's first step: the shader scripts read and scanned on the load
     // queue while the map file is read.

@@ -15,6 +15,7 @@
 #include "core/worker_pool.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "gfx/own_contexts.h"
 #include "files/file_system.h"
 #include "image/tex2d.h"
 #include "image/background_uploads.h"
