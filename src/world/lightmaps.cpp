@@ -2,9 +2,11 @@
 // brightened by the World's light-map brightness scale, clamped as OpenGL's
 // pixel transfer clamps it. The pages are read first; their levels
 // (brightened, halved, compressed where the texture asks for it) are then
-// prepared on the load threads, and the OpenGL thread only uploads them, or
-// hands them to the load's upload thread.
+// prepared on the load threads (on the load queue from the start of the
+// texture lump, StartLightmaps), and the OpenGL thread only uploads them,
+// or hands them to the load's upload thread.
 // The page's own pixels stay as read.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -14,13 +16,94 @@
 
 #include "core/err_msg.h"
 #include "core/job_log.h"
+#include "core/job_queue.h"
 #include "core/worker_pool.h"
 #include "image/background_uploads.h"
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
+#include "world/lightmap_pages.h"
 #include "world/read_lump.h"
 #include "world/world.h"
+
+namespace {
+
+// The pages of the lump into a new array of light-map textures; throws what
+// LoadLightmaps reports.
+std::unique_ptr<Tex2D[]> ReadPages(std::istream& file, int32_t offset, int32_t count) {
+    std::unique_ptr<Tex2D[]> maps;
+    try {
+        maps.reset(new Tex2D[static_cast<size_t>(count)]);
+    } catch (const std::bad_alloc&) {
+        throw ErrMsg("failed to allocate Lightmap array");
+    }
+    file.clear();
+    file.seekg(offset, std::ios::beg);
+    for (int32_t i = 0; i < count; ++i) {
+        Tex2D& map = maps[i];
+        map.format = GL_RGB;
+        map.type = GL_UNSIGNED_BYTE;
+        map.width = bsp::kLightmapSize;
+        map.height = bsp::kLightmapSize;
+        map.pixels = static_cast<uint8_t*>(std::malloc(bsp::kLampInfoBytes));
+        if (!map.pixels) throw ErrMsg("failed to allocate Lightmap data");
+        if (!file.read(reinterpret_cast<char*>(map.pixels), bsp::kLampInfoBytes))
+            throw ErrMsg("failed to read a LampInfo");
+    }
+    return maps;
+}
+
+void PreparePage(LightmapPages& pages, size_t i) {
+    const Tex2D& map = pages.maps[i];
+    PrepareTexture(map.pixels, map.width, map.height, map.format, map.type, pages.options[i], pages.prepared[i],
+                   pages.logs[i]);
+}
+
+// Pages per job on the queue: enough to be worth a job, few enough to
+// spread over the threads.
+constexpr size_t kPagesPerJob = 8;
+
+}  // namespace
+
+void World::StartLightmaps(std::istream& file, int32_t offset) {
+    DropLightmapsAhead();
+    if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
+        return;
+    try {
+        auto pages = std::make_unique<LightmapPages>();
+        pages->maps = ReadPages(file, offset, lightmapCount);
+        const size_t count = static_cast<size_t>(lightmapCount);
+        pages->options.resize(count);
+        for (size_t i = 0; i < count; ++i) pages->options[i] = PrepOptionsFor(pages->maps[i], lightmapBrightness);
+        pages->prepared.resize(count);
+        pages->logs.Reset(count);
+        JobQueue& queue = LoadQueue();
+        LightmapPages* p = pages.get();
+        lightmapsAhead = std::move(pages);
+        for (size_t first = 0; first < count; first += kPagesPerJob) {
+            const size_t last = std::min(count, first + kPagesPerJob);
+            queue.Submit([p, first, last] {
+                try {
+                    for (size_t i = first; i < last; ++i) PreparePage(*p, i);
+                } catch (...) {
+                    p->failed = true;
+                }
+            });
+        }
+    } catch (...) {
+        // Out of memory, or a page that cannot be read: LoadLightmaps reads
+        // them in its turn, and says so.
+        DropLightmapsAhead();
+    }
+}
+
+void World::DropLightmapsAhead() {
+    if (!lightmapsAhead) return;
+    try {
+        loadQueue->Wait();  // the pages' jobs read what goes
+    } catch (...) {}
+    lightmapsAhead.reset();
+}
 
 void World::LoadLightmaps(std::istream& file, int32_t offset) {
     try {
@@ -29,35 +112,37 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
         // before the array is allocated.
         if (!LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
             throw ErrMsg("failed to read a LampInfo");
-        try {
-            lightmaps.reset(new Tex2D[static_cast<size_t>(lightmapCount)]);
-        } catch (const std::bad_alloc&) {
-            throw ErrMsg("failed to allocate Lightmap array");
-        }
-        file.clear();
-        file.seekg(offset, std::ios::beg);
 
         const size_t count = static_cast<size_t>(lightmapCount);
-        for (int32_t i = 0; i < lightmapCount; ++i) {
-            Tex2D& map = lightmaps[i];
-            map.format = GL_RGB;
-            map.type = GL_UNSIGNED_BYTE;
-            map.width = bsp::kLightmapSize;
-            map.height = bsp::kLightmapSize;
-            map.pixels = static_cast<uint8_t*>(std::malloc(bsp::kLampInfoBytes));
-            if (!map.pixels) throw ErrMsg("failed to allocate Lightmap data");
-            if (!file.read(reinterpret_cast<char*>(map.pixels), bsp::kLampInfoBytes))
-                throw ErrMsg("failed to read a LampInfo");
+        std::vector<PreparedTexture> prepared;
+        JobLogs logs;
+        bool ahead = false;
+        if (lightmapsAhead) {
+            try {
+                loadQueue->Wait();
+            } catch (...) {
+                lightmapsAhead->failed = true;
+            }
+            ahead = !lightmapsAhead->failed;
+            if (ahead) {
+                lightmaps = std::move(lightmapsAhead->maps);
+                prepared = std::move(lightmapsAhead->prepared);
+                logs = std::move(lightmapsAhead->logs);
+            }
+            lightmapsAhead.reset();
         }
-
-        std::vector<TexturePrepOptions> options(count);
-        for (size_t i = 0; i < count; ++i) options[i] = PrepOptionsFor(lightmaps[i], lightmapBrightness);
-        std::vector<PreparedTexture> prepared(count);
-        JobLogs logs(count);
-        LoadPool().Run(count, [&](size_t i) {
-            const Tex2D& map = lightmaps[i];
-            PrepareTexture(map.pixels, map.width, map.height, map.format, map.type, options[i], prepared[i], logs[i]);
-        });
+        if (!ahead) {
+            lightmaps = ReadPages(file, offset, lightmapCount);
+            std::vector<TexturePrepOptions> options(count);
+            for (size_t i = 0; i < count; ++i) options[i] = PrepOptionsFor(lightmaps[i], lightmapBrightness);
+            prepared.resize(count);
+            logs.Reset(count);
+            LoadPool().Run(count, [&](size_t i) {
+                const Tex2D& map = lightmaps[i];
+                PrepareTexture(map.pixels, map.width, map.height, map.format, map.type, options[i], prepared[i],
+                               logs[i]);
+            });
+        }
         logs.Flush();
 
         for (size_t i = 0; i < count; ++i) {

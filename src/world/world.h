@@ -40,6 +40,7 @@ class DecodeAhead;     // image/decode_ahead.h
 class JobQueue;        // core/job_queue.h
 class BackgroundUploads;  // image/background_uploads.h
 class OwnContexts;        // gfx/own_contexts.h
+struct LightmapPages;     // world/lightmap_pages.h
 class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
@@ -116,7 +117,14 @@ public:
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
     void LoadShader(Material& material, const char* name);        // shader_search.cpp
     static int Grep(const char* path, const char* name);          // shader_search.cpp
+    // Reads the light-map pages and hands their preparation to the load
+    // queue, for LoadLightmaps to take; nothing when the lump is not one
+    // LoadLightmaps would load (it then reads the pages itself, and says
+    // why it cannot).
+    void StartLightmaps(std::istream& file, int32_t offset);      // lightmaps.cpp
     void LoadLightmaps(std::istream& file, int32_t offset);       // lightmaps.cpp
+    // Waits for the preparation of the pages read ahead and drops them.
+    void DropLightmapsAhead();                                    // lightmaps.cpp
     void LoadVerts(std::istream& file, int32_t offset);           // geometry_load.cpp
     void LoadMeshVertIdx(std::istream& file, int32_t offset);     // geometry_load.cpp
     void LoadFaces(std::istream& file, int32_t offset);           // geometry_load.cpp
@@ -334,6 +342,8 @@ public:
     std::unique_ptr<OwnContexts> ownContexts;
     OwnContexts* VolumeContexts();
     std::unique_ptr<BackgroundUploads> backgroundUploads;
+    // The light-map pages being prepared ahead (StartLightmaps), or null.
+    std::unique_ptr<LightmapPages> lightmapsAhead;
     // Load's first step: the shader scripts read and scanned on the load
     // queue while the map file is read.
     void StartLoadThreads();

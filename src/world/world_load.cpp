@@ -26,6 +26,7 @@
 #include "world/face.h"
 #include "world/face_batches.h"
 #include "world/fog.h"
+#include "world/lightmap_pages.h"
 #include "world/read_lump.h"
 #include "world/sky.h"
 #include "world/static_geometry.h"
@@ -111,6 +112,7 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
 
     try {
         LoadEntities(file, lumps[bsp::kEntities].offset, lumps[bsp::kEntities].length);
+        StartLightmaps(file, lumps[bsp::kLightmaps].offset);
         LoadTextures(file, lumps[bsp::kTextures].offset);
         LoadLightmaps(file, lumps[bsp::kLightmaps].offset);
         LoadVerts(file, lumps[bsp::kVertices].offset);
@@ -146,8 +148,9 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
 }
 
 void World::Clear() {
-    // Their jobs read the textures of the materials.
+    // Their jobs read the textures of the materials, and the light-map pages.
     backgroundUploads.reset();
+    DropLightmapsAhead();
     scriptIndex.reset();
     if (displayListBase != 0) {
         glDeleteLists(displayListBase, faceCount);
