@@ -15,6 +15,11 @@
 
 namespace {
 unsigned LoadThreads(unsigned setting) { return setting ? setting : WorkerPool::DefaultWorkers(); }
+// The queue threads from which the volumes are compressed beside the
+// upload thread (VolumeContexts): about where the large benchmark map's
+// levels, prepared on the queue, take as long as its volumes do on one
+// thread.
+constexpr unsigned kQueueForVolumeContexts = 8;
 }  // namespace
 
 WorkerPool& World::LoadPool() {
@@ -45,8 +50,12 @@ void World::StartLoadThreads() {
 }
 
 OwnContexts* World::VolumeContexts() {
+    // With few threads the queue is busy preparing the textures' levels,
+    // and the volumes are better left to the upload thread, which would
+    // wait otherwise; with many, the volumes' compression one after the
+    // other on that thread is the longest path of the load.
     const unsigned threads = LoadQueue().Threads();
-    const unsigned wanted = threads < 2 ? 0 : std::min(threads, 4u);
+    const unsigned wanted = threads < kQueueForVolumeContexts ? 0 : std::min(threads / 2, 4u);
     if (wanted == 0) {
         ownContexts.reset();
         return nullptr;

@@ -336,9 +336,10 @@ public:
     WorkerPool& LoadPool();
     JobQueue& LoadQueue();
     // Contexts of groups of their own in which the queue's threads have the
-    // driver compress the slices of a load's volumes side by side (up to
-    // four, no more than the queue has threads; none with fewer than two),
-    // made when first needed and then kept, like the threads.
+    // driver compress the slices of a load's volumes side by side (one for
+    // two queue threads, up to four; none with fewer than eight queue
+    // threads, where the upload thread compresses them), made when first
+    // needed and then kept, like the threads.
     std::unique_ptr<OwnContexts> ownContexts;
     OwnContexts* VolumeContexts();
     std::unique_ptr<BackgroundUploads> backgroundUploads;

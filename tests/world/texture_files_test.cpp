@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "files/deflate_bytes.h"
+#include "gfx/own_contexts.h"
 #include "image/jpeg_image.h"
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
@@ -156,19 +157,26 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
     for (const char* name : {"t/a", "t/cut", "t/b", "t/s", "t/c"}) f.AddTexture(name, 0, 1);
     GameFiles files({dir.Path() + "/game"});
 
-    // The last run's upload thread cannot make its context: the load
-    // uploads its textures itself.
+    // A run whose upload thread cannot make its context: the load uploads
+    // its textures itself. With ten load threads the volume's slices are
+    // compressed in contexts of their own, unless none can be made.
     const struct {
         unsigned workers;
-        bool uploadContext;
-    } runs[] = {{1, true}, {4, true}, {4, false}};
-    std::string logs[3];
-    std::vector<std::string> pixels[3];
-    for (int k = 0; k < 3; ++k) {
+        bool uploadContext, ownContexts;
+    } runs[] = {{1, true, true}, {4, true, true}, {4, false, true}, {10, true, true}, {10, true, false}};
+    constexpr int kRuns = 5;
+    std::string logs[kRuns];
+    std::vector<std::string> pixels[kRuns];
+    for (int k = 0; k < kRuns; ++k) {
         SCOPED_TRACE(std::to_string(runs[k].workers) + " load threads" +
-                     (runs[k].uploadContext ? "" : ", no upload context"));
+                     (runs[k].uploadContext ? "" : ", no upload context") +
+                     (runs[k].ownContexts ? "" : ", no contexts of their own"));
         world.loadWorkers = runs[k].workers;
         if (!runs[k].uploadContext) plat::headless::FailNext(plat::headless::Step::SharedContext);
+        if (!runs[k].ownContexts) {
+            world.ownContexts.reset();  // made anew, and refused
+            plat::headless::FailNext(plat::headless::Step::OwnContext);
+        }
         ASSERT_TRUE(Load(f, &logs[k]));
         for (int32_t i = 0; i < world.materialCount; ++i) pixels[k].push_back(FirstPixel(world.materials[i]));
         const Shader* s = world.materials[4].GetShader();
@@ -194,7 +202,7 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
     EXPECT_EQ(std::vector<std::string>(pixels[0].begin(), pixels[0].begin() + 6), expected);
     for (size_t i = expected.size(); i < pixels[0].size(); ++i) EXPECT_NE(pixels[0][i], "no name") << i;
     EXPECT_NE(logs[0].find("t/cut.jpg"), std::string::npos) << logs[0];
-    for (int k = 1; k < 3; ++k) {
+    for (int k = 1; k < kRuns; ++k) {
         EXPECT_EQ(pixels[k], pixels[0]) << k;
         EXPECT_EQ(logs[k], logs[0]) << k;
     }
