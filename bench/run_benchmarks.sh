@@ -180,8 +180,9 @@ if workers is not None and workers >= 4:
     report(f"Load of the map on {workers:.0f} load threads, against the single-threaded floor", load, floor, "ms", [
         paired_detail,
         "what stays on the OpenGL thread: the shaders' parse, the faces, the tree, the visibility and the static buffers;"
-        " the uploads go to the upload thread (the driver compresses the animated textures' volumes itself there, as it"
-        " takes no compressed volume data), and \"uploads\" above is the wait for them at the load's end"])
+        " the uploads go to the upload thread, and \"uploads\" above is the wait for them at the load's end; the driver"
+        " compresses the animated textures' volumes itself (it takes no compressed volume data), from eight queue threads"
+        " on in contexts of their own on the load threads, else on the upload thread"])
 else:
     print("\nLoad of the map on the load threads against the single-threaded floor: not measured"
           " (fewer than 4 cores)")
