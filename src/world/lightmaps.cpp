@@ -28,10 +28,11 @@
 
 namespace {
 
-// The pages of the lump into a new array of light-map textures; throws what
-// LoadLightmaps reports.
-std::unique_ptr<Tex2D[]> ReadPages(std::istream& file, int32_t offset, int32_t count) {
-    std::unique_ptr<Tex2D[]> maps;
+// The pages of the lump read into light-map textures and set up for their
+// preparation; throws what LoadLightmaps reports.
+std::unique_ptr<LightmapPages> ReadPages(std::istream& file, int32_t offset, int32_t count, float brightness) {
+    auto pages = std::make_unique<LightmapPages>();
+    std::unique_ptr<Tex2D[]>& maps = pages->maps;
     try {
         maps.reset(new Tex2D[static_cast<size_t>(count)]);
     } catch (const std::bad_alloc&) {
@@ -50,7 +51,12 @@ std::unique_ptr<Tex2D[]> ReadPages(std::istream& file, int32_t offset, int32_t c
         if (!file.read(reinterpret_cast<char*>(map.pixels), bsp::kLampInfoBytes))
             throw ErrMsg("failed to read a LampInfo");
     }
-    return maps;
+    const size_t n = static_cast<size_t>(count);
+    pages->options.resize(n);
+    for (size_t i = 0; i < n; ++i) pages->options[i] = PrepOptionsFor(maps[i], brightness);
+    pages->prepared.resize(n);
+    pages->logs.Reset(n);
+    return pages;
 }
 
 void PreparePage(LightmapPages& pages, size_t i) {
@@ -70,13 +76,8 @@ void World::StartLightmaps(std::istream& file, int32_t offset) {
     if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
         return;
     try {
-        auto pages = std::make_unique<LightmapPages>();
-        pages->maps = ReadPages(file, offset, lightmapCount);
+        std::unique_ptr<LightmapPages> pages = ReadPages(file, offset, lightmapCount, lightmapBrightness);
         const size_t count = static_cast<size_t>(lightmapCount);
-        pages->options.resize(count);
-        for (size_t i = 0; i < count; ++i) pages->options[i] = PrepOptionsFor(pages->maps[i], lightmapBrightness);
-        pages->prepared.resize(count);
-        pages->logs.Reset(count);
         JobQueue& queue = LoadQueue();
         LightmapPages* p = pages.get();
         lightmapsAhead = std::move(pages);
@@ -114,36 +115,23 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
             throw ErrMsg("failed to read a LampInfo");
 
         const size_t count = static_cast<size_t>(lightmapCount);
-        std::vector<PreparedTexture> prepared;
-        JobLogs logs;
-        bool ahead = false;
-        if (lightmapsAhead) {
+        // The pages prepared ahead, or read and prepared here.
+        std::unique_ptr<LightmapPages> pages = std::move(lightmapsAhead);
+        if (pages) {
             try {
                 loadQueue->Wait();
             } catch (...) {
-                lightmapsAhead->failed = true;
+                pages->failed = true;
             }
-            ahead = !lightmapsAhead->failed;
-            if (ahead) {
-                lightmaps = std::move(lightmapsAhead->maps);
-                prepared = std::move(lightmapsAhead->prepared);
-                logs = std::move(lightmapsAhead->logs);
-            }
-            lightmapsAhead.reset();
+            if (pages->failed) pages.reset();
         }
-        if (!ahead) {
-            lightmaps = ReadPages(file, offset, lightmapCount);
-            std::vector<TexturePrepOptions> options(count);
-            for (size_t i = 0; i < count; ++i) options[i] = PrepOptionsFor(lightmaps[i], lightmapBrightness);
-            prepared.resize(count);
-            logs.Reset(count);
-            LoadPool().Run(count, [&](size_t i) {
-                const Tex2D& map = lightmaps[i];
-                PrepareTexture(map.pixels, map.width, map.height, map.format, map.type, options[i], prepared[i],
-                               logs[i]);
-            });
+        if (!pages) {
+            pages = ReadPages(file, offset, lightmapCount, lightmapBrightness);
+            LoadPool().Run(count, [&](size_t i) { PreparePage(*pages, i); });
         }
-        logs.Flush();
+        lightmaps = std::move(pages->maps);
+        std::vector<PreparedTexture>& prepared = pages->prepared;
+        pages->logs.Flush();
 
         for (size_t i = 0; i < count; ++i) {
             Tex2D& map = lightmaps[i];
