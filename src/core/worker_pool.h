@@ -27,8 +27,8 @@
 
 class WorkerPool {
 public:
-    // workers: the size setting; 0 takes DefaultWorkers(). When the system refuses threads, the pool
-    // keeps those it could start (Workers() tells).
+    // workers: the size setting; 0 takes DefaultWorkers(). When the system
+    // refuses threads, the pool keeps those it could start (Workers() tells).
     explicit WorkerPool(unsigned workers = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;

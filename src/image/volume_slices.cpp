@@ -78,13 +78,8 @@ bool CompressSlices(plat::OwnContext* context, const Tex3D& volume, const std::v
 bool ApplyVolumeSlices(Tex3D& volume, const SliceImages& images, PixelBlock block) {
     if (images.Count() != volume.depth || !volume.IsValid() || !glx::TexImage3D) return false;
     while (glGetError() != GL_NO_ERROR) {}  // what came before is not this upload's
-    {
-        PixelStoreGuard packed;
-        glx::TexImage3D(volume.GetTarget(), 0, static_cast<GLint>(volume.GetInternalFormat()),
-                        static_cast<GLsizei>(volume.width), static_cast<GLsizei>(volume.height),
-                        static_cast<GLsizei>(volume.depth), 0, volume.GetPixelFormat(), volume.GetType(), nullptr);
-    }
-    if (glGetError() != GL_NO_ERROR) return false;
+    // The level without pixels (checked above, so Upload logs nothing).
+    if (!volume.Upload(nullptr) || glGetError() != GL_NO_ERROR) return false;
     for (size_t z = 0; z < images.Count(); ++z)
         if (!plat::CopySliceInto(images[z], volume.name, static_cast<int32_t>(z), static_cast<int32_t>(volume.width),
                                  static_cast<int32_t>(volume.height)))

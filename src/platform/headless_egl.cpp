@@ -432,14 +432,24 @@ const ImageCalls* Images() {
     return calls.create ? &calls : nullptr;
 }
 
-// The OpenGL calls of the main group's side, where the context current
-// here has them.
-bool TakesSlices(ImageStorageFn& storage, CopyImageFn& copy) {
-    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!HasWord(ext, "GL_EXT_EGL_image_storage") || !HasWord(ext, "GL_ARB_copy_image")) return false;
-    storage = reinterpret_cast<ImageStorageFn>(eglGetProcAddress("glEGLImageTargetTexStorageEXT"));
-    copy = reinterpret_cast<CopyImageFn>(eglGetProcAddress("glCopyImageSubData"));
-    return storage && copy;
+// The OpenGL calls of the main group's side, looked up once, in the first
+// context that copies a slice (every context here is made alike).
+struct SliceCalls {
+    ImageStorageFn storage = nullptr;
+    CopyImageFn copy = nullptr;
+};
+
+const SliceCalls* Slices() {
+    static const SliceCalls calls = [] {
+        SliceCalls c;
+        const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (!HasWord(ext, "GL_EXT_EGL_image_storage") || !HasWord(ext, "GL_ARB_copy_image")) return c;
+        c.storage = reinterpret_cast<ImageStorageFn>(eglGetProcAddress("glEGLImageTargetTexStorageEXT"));
+        c.copy = reinterpret_cast<CopyImageFn>(eglGetProcAddress("glCopyImageSubData"));
+        if (!c.storage || !c.copy) c = SliceCalls{};
+        return c;
+    }();
+    return calls.storage ? &calls : nullptr;
 }
 
 }  // namespace
@@ -483,16 +493,15 @@ SliceImage* ExportSlice(OwnContext* context, uint32_t texture) {
 }
 
 bool CopySliceInto(SliceImage* image, uint32_t volume, int32_t z, int32_t width, int32_t height) {
-    ImageStorageFn storage = nullptr;
-    CopyImageFn copy = nullptr;
-    if (!image || volume == 0 || !TakesSlices(storage, copy)) return false;
+    const SliceCalls* calls = Slices();
+    if (!image || volume == 0 || !calls) return false;
     while (glGetError() != GL_NO_ERROR) {}  // what came before is not this copy's
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
     GLuint slice = 0;
     glGenTextures(1, &slice);
     glBindTexture(GL_TEXTURE_3D, slice);
-    storage(GL_TEXTURE_3D, image->image, nullptr);
+    calls->storage(GL_TEXTURE_3D, image->image, nullptr);
     // A copy takes complete textures only.
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     GLint w = 0, h = 0, d = 0;
@@ -501,7 +510,7 @@ bool CopySliceInto(SliceImage* image, uint32_t volume, int32_t z, int32_t width,
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &d);
     bool ok = glGetError() == GL_NO_ERROR && w == width && h == height && d == 1;
     if (ok) {
-        copy(slice, GL_TEXTURE_3D, 0, 0, 0, 0, volume, GL_TEXTURE_3D, 0, 0, 0, z, width, height, 1);
+        calls->copy(slice, GL_TEXTURE_3D, 0, 0, 0, 0, volume, GL_TEXTURE_3D, 0, 0, 0, z, width, height, 1);
         ok = glGetError() == GL_NO_ERROR;
     }
     glBindTexture(GL_TEXTURE_3D, static_cast<GLuint>(bound));
