@@ -310,6 +310,10 @@ public:
     Vec3 velocity{0, 0, 0};
     float textureBrightness = 2.0f;
     float lightmapBrightness = 2.0f;
+    // The factor by which the finished frame (every stage and blend, before
+    // the overlay) is brightened, and so the factor by which what must keep
+    // its own brightness in the frame (the sky) is drawn darker.
+    float frameBrightness = 2.0f;
     GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
     GLenum magFilter = GL_LINEAR;
     // Frames draw the geometry from the static buffers made at load, the
