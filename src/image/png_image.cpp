@@ -50,6 +50,10 @@ bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &d, OnRead);
     png_set_user_limits(d.png, PngImage::kMaxSide, PngImage::kMaxSide);
+    // A chunk says its own length: without these a text chunk claiming 2 GB
+    // is allocated before its bytes are found missing.
+    png_set_chunk_malloc_max(d.png, PngImage::kMaxChunkBytes);
+    png_set_chunk_cache_max(d.png, PngImage::kMaxCachedChunks);
     png_read_info(d.png, d.info);
     const png_uint_32 w = png_get_image_width(d.png, d.info);
     const png_uint_32 h = png_get_image_height(d.png, d.info);

@@ -11,7 +11,9 @@
 // Every failure is logged under "[PngImage::Decode] " and gives 0 with a
 // null block; libpng's errors come back through its long jump. Pictures
 // larger than kMaxSide on a side or kMaxPixels in all are refused before
-// anything is allocated for their pixels.
+// anything is allocated for their pixels; no chunk buffer is larger than
+// kMaxChunkBytes and no more than kMaxCachedChunks ancillary chunks (text,
+// palettes, unknown ones) are kept, whatever the chunks' lengths say.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,8 @@ public:
 
     static constexpr uint32_t kMaxSide = 8192;
     static constexpr uint32_t kMaxPixels = 4096 * 4096;
+    static constexpr uint32_t kMaxChunkBytes = 8 * 1024 * 1024;
+    static constexpr uint32_t kMaxCachedChunks = 128;
 
     // Whether the bytes start with the 8-byte PNG signature.
     static bool HasSignature(const uint8_t* data, size_t length);
