@@ -47,17 +47,16 @@ void OnRead(png_structp png, png_bytep out, png_size_t count) {
 void OnWarning(png_structp, png_const_charp) {}
 
 // libpng allocates a text chunk's buffer by the length the chunk states,
-// before its bytes are read. The file is in memory, so every chunk is held
-// to what the file still has, and each one other than the pixel data to
-// kMaxChunkBytes, before libpng sees it.
+// before its bytes are read: every chunk other than the pixel data (which
+// libpng reads piece by piece) is held to kMaxChunkBytes before libpng sees
+// it. The walk stops where the file does, leaving a cut file to libpng.
 const char* CheckChunkLengths(const uint8_t* data, size_t length) {
     for (size_t at = 8; at + 8 <= length;) {
         const uint32_t n = static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
                            static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
         const bool pixels = std::memcmp(data + at + 4, "IDAT", 4) == 0;
-        if (uint64_t{n} + 12 > length - at) return "a chunk is longer than the file";
         if (!pixels && n > PngImage::kMaxChunkBytes) return "a chunk is over the limit of 8388608 bytes";
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0 || uint64_t{n} + 12 > length - at) break;
         at += size_t{n} + 12;
     }
     return nullptr;

@@ -11,10 +11,10 @@
 // Every failure is logged under "[PngImage::Decode] " and gives 0 with a
 // null block; libpng's errors come back through its long jump. Pictures
 // larger than kMaxSide on a side or kMaxPixels in all are refused before
-// anything is allocated for their pixels. A chunk longer than what the file
-// has left ("a chunk is longer than the file"), or one other than the pixel
-// data over kMaxChunkBytes ("a chunk is over the limit of 8388608 bytes"),
-// is refused before libpng allocates for it; no more than kMaxCachedChunks
+// anything is allocated for their pixels. A chunk other than the pixel data
+// that says it holds more than kMaxChunkBytes ("a chunk is over the limit of
+// 8388608 bytes") is refused before libpng allocates for it; no more than
+// kMaxCachedChunks
 // ancillary chunks (text, palettes, unknown ones) are kept.
 #pragma once
 

@@ -93,6 +93,9 @@ public:
     // not a regular file, or a file larger than kMaxBindingFileBytes, is
     // logged and not read: no key is bound.
     void Load(const char* fileName);
+    // Every action bit a binding file can name, from the table Load reads
+    // names with.
+    static uint32_t ActionBits();
     static constexpr size_t kMaxBindingFileBytes = 65536;
     // Key code of a key name, or -1.
     static int32_t GetDIK(std::string_view name);

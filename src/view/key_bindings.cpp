@@ -216,6 +216,12 @@ int32_t Input::GetMousePrec(std::string_view name) {
     return axis;
 }
 
+uint32_t Input::ActionBits() {
+    uint32_t bits = 0;
+    for (const NamedCode& action : kActionNames) bits |= static_cast<uint32_t>(action.code);
+    return bits;
+}
+
 void Input::Load(const char* fileName) {
     // Only the keys are cleared: the mouse buttons and the precision keep what
     // they had (no bindings, (1, 0.5, 1) at first) unless the file sets them.

@@ -7,8 +7,6 @@
 // rows' times are printed, never compared.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,125 +32,22 @@
 #include "image/zip_writer.h"
 #include "shader/shader.h"
 #include "support/effects_map.h"
+#include "support/hostile_bytes.h"
 #include "support/temp_dir.h"
 #include "world/world.h"
 
 using namespace ziptest;
+using namespace hostile;
 
 namespace {
 
-constexpr uint64_t kMiB = 1024 * 1024;
 // What a process may grow by beyond the budget a row names: the reader's
 // own buffers, the log text, the allocator's slack.
 constexpr uint64_t kMargin = 48 * kMiB;
 
-// A raw deflate stream of count MiB of zeros: the compressed form of one
-// MiB, made once and repeated (each ends in a full flush, so the next
-// starts afresh), then the final block.
-std::string ZeroStream(uint64_t mebibytes) {
-    static std::string first, repeat, last;
-    if (first.empty()) {
-        z_stream zs{};
-        deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-        std::vector<uint8_t> zeros(kMiB, 0);
-        std::vector<uint8_t> out(kMiB);
-        auto run = [&](int flush, bool input) {
-            zs.next_in = zeros.data();
-            zs.avail_in = input ? static_cast<uInt>(zeros.size()) : 0;
-            zs.next_out = out.data();
-            zs.avail_out = static_cast<uInt>(out.size());
-            deflate(&zs, flush);
-            return std::string(reinterpret_cast<char*>(out.data()), out.size() - zs.avail_out);
-        };
-        first = run(Z_FULL_FLUSH, true);
-        repeat = run(Z_FULL_FLUSH, true);
-        last = run(Z_FINISH, false);
-        deflateEnd(&zs);
-    }
-    std::string s = first;
-    s.reserve(first.size() + repeat.size() * mebibytes + last.size());
-    for (uint64_t i = 1; i < mebibytes; ++i) s += repeat;
-    return s + last;
-}
-
-// A deflated entry whose data are the stream and whose header says declared.
-Item Bomb(const std::string& name, const std::string& stream) {
-    Item it = DosFile(name, "");
-    it.method = 8;
-    it.payload = stream;
-    return it;
-}
-
-std::string Archive(const std::vector<Item>& items, const std::vector<uint32_t>& declared) {
-    Layout lay;
-    std::string zip = Build(items, "", &lay);
-    for (size_t i = 0; i < declared.size(); ++i) {
-        Set32(zip, lay.local[i] + 22, declared[i]);
-        Set32(zip, lay.central[i] + 24, declared[i]);
-    }
-    return zip;
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Chunk(const char* type, const std::string& data, uint32_t length) {
-    std::string c;
-    for (int s = 24; s >= 0; s -= 8) c += static_cast<char>(length >> s);
-    c += std::string(type, 4) + data;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4), static_cast<uInt>(c.size() - 4));
-    for (int s = 24; s >= 0; s -= 8) c += static_cast<char>(crc >> s);
-    return c;
-}
-
-// A 1x1 grey PNG whose text chunk says it holds 2 GB (it holds 8 bytes).
-std::string PngWithHugeChunk() {
-    const std::string ihdr("\0\0\0\1\0\0\0\1\x08\0\0\0\0", 13);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr, 13) + Chunk("tEXt", "Comment\0", 0x7FFFFFF0u);
-}
-
-// A valid progressive colour JPEG of 2,090 scans: every AC coefficient of
-// each component in a scan of its own, sent in eleven steps of precision.
-std::string JpegWithManyScans() {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = c.image_height = 64;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    std::vector<jpeg_scan_info> scans;
-    for (int comp = 0; comp < 3; ++comp) {
-        const int dcSteps = comp == 0 ? 4 : 2;
-        scans.push_back({1, {comp}, 0, 0, 0, dcSteps});
-        for (int al = dcSteps; al-- > 0;) scans.push_back({1, {comp}, 0, 0, al + 1, al});
-    }
-    for (int comp = 0; comp < 3; ++comp)
-        for (int k = 1; k < 64; ++k) {
-            scans.push_back({1, {comp}, k, k, 0, 10});
-            for (int al = 10; al-- > 0;) scans.push_back({1, {comp}, k, k, al + 1, al});
-        }
-    c.scan_info = scans.data();
-    c.num_scans = static_cast<int>(scans.size());
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(64 * 3);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64 * 3; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 13) & 255);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    EXPECT_EQ(scans.size(), 2090u);
-    return out;
 }
 
 std::string Lines(const std::string& head, const std::string& line, size_t count, const std::string& tail) {
@@ -289,13 +184,14 @@ std::vector<Row> Rows() {
     std::vector<Row> rows;
     rows.push_back({"a 4 GiB entry",
                     [](const std::string& d) {
-                        WriteFile(d + "/big.pk3", Archive({Bomb("textures/big.tga", ZeroStream(4096))}, {0xFFFFFFFEu}));
+                        WriteFile(d + "/big.pk3",
+                                  LyingArchive({Bomb("textures/big.tga", ZeroStream(4096))}, {0xFFFFFFFEu}));
                     },
                     [](const std::string&, FileSystem& fs) { return ReadName(fs, "textures/big.tga"); }, false,
                     "its declared size of 4294967294 bytes is over the limit of 67108864 bytes for an image", 0});
     rows.push_back({"a 4 GiB entry under a header that says 1,000 bytes",
                     [](const std::string& d) {
-                        WriteFile(d + "/liar.pk3", Archive({Bomb("textures/big.tga", ZeroStream(4096))}, {1000}));
+                        WriteFile(d + "/liar.pk3", LyingArchive({Bomb("textures/big.tga", ZeroStream(4096))}, {1000}));
                     },
                     [](const std::string&, FileSystem& fs) { return ReadName(fs, "textures/big.tga"); }, false,
                     "inflates past its declared size of 1000 bytes", 0});
@@ -305,7 +201,7 @@ std::vector<Row> Rows() {
                         const std::string stream = ZeroStream(1024);
                         for (int i = 0; i < 9; ++i)
                             items.push_back(Bomb("maps/m" + std::to_string(i) + ".bsp", stream));
-                        WriteFile(d + "/nine.pk3", Archive(items, std::vector<uint32_t>(9, 1u << 30)));
+                        WriteFile(d + "/nine.pk3", LyingArchive(items, std::vector<uint32_t>(9, 1u << 30)));
                     },
                     [](const std::string&, FileSystem& fs) {
                         bool any = false;
@@ -320,7 +216,7 @@ std::vector<Row> Rows() {
                         const std::string stream = ZeroStream(1024);
                         for (int i = 0; i < 9; ++i)
                             items.push_back(Bomb("maps/m" + std::to_string(i) + ".bsp", stream));
-                        WriteFile(d + "/nine.pk3", Archive(items, std::vector<uint32_t>(9, 60 << 20)));
+                        WriteFile(d + "/nine.pk3", LyingArchive(items, std::vector<uint32_t>(9, 60 << 20)));
                     },
                     [](const std::string&, FileSystem& fs) {
                         fs.StartLoad(256 * kMiB);
