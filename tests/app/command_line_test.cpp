@@ -40,7 +40,7 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
          })},
         {"every option",
          {"--data", "/d", "--pos", "1", "-2.5", "3e1", "--angles", "-10", "90", "--spawn", "3", "--fov", "90", "--size",
-          "1024x768", "--fullscreen", "--brightness", "1.5", "--no-overlay", "m.bsp"},
+          "1024x768", "--fullscreen", "m.bsp"},
          R::Run,
          "",
          With([](ViewerOptions& o) {
@@ -53,9 +53,15 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
              o.fov = 90;
              o.width = 1024, o.height = 768;
              o.fullscreen = true;
+             o.map = "m.bsp";
+         })},
+        {"the frame's brightness, no overlay",
+         {"--brightness", "1.5", "--no-overlay"},
+         R::Run,
+         "",
+         With([](ViewerOptions& o) {
              o.brightness = 1.5f;
              o.overlay = false;
-             o.map = "m.bsp";
          })},
         {"options after the map, a later value wins",
          {"m.bsp", "--fov", "60", "--fov", "100"},
@@ -97,7 +103,10 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
          })},
         {"brightness below 1", {"--brightness", "0.9"}, R::Error, "bad value for --brightness F: 0.9", ViewerOptions{}},
         {"brightness above 4", {"--brightness", "4.5"}, R::Error, "bad value for --brightness F: 4.5", ViewerOptions{}},
-        {"brightness not a number", {"--brightness", "nan"}, R::Error, "bad value for --brightness F: nan",
+        {"brightness not a number",
+         {"--brightness", "nan"},
+         R::Error,
+         "bad value for --brightness F: nan",
          ViewerOptions{}},
     };
     for (const ParseCase& c : cases) {
