@@ -138,8 +138,8 @@ void AppFrame(uint32_t ms) {
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
             glPopMatrix();
-            // Texture and light combined in every stage and blend: now the
-            // factor that keeps them in range, before the overlay goes over.
+            // Every stage and blend has combined texture and light in range:
+            // the frame's factor now, before the overlay goes over it.
             BrightenFrame(g_world.frameBrightness);
             break;
         }
