@@ -12,6 +12,7 @@
 #include "app/viewer_controls.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "engine/frame_brightness.h"
 #include "engine/ogl_mgr.h"
 #include "engine/win_mgr.h"
 #include "platform/platform.h"
@@ -60,6 +61,7 @@ bool AppInit(const char* cmdLine) {
     g_camera.freeFlight = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     OglMgr::Get().fov = g_viewerOptions.fov;
+    g_world.frameBrightness = g_viewerOptions.brightness;
     return true;
 }
 
@@ -136,6 +138,9 @@ void AppFrame(uint32_t ms) {
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
             glPopMatrix();
+            // Every stage and blend has combined texture and light in range:
+            // the frame's factor now, before the overlay goes over it.
+            BrightenFrame(g_world.frameBrightness);
             break;
         }
         default:
@@ -145,6 +150,9 @@ void AppFrame(uint32_t ms) {
                   << "Press Esc or Alt + F4 to exit";
             break;
     }
+    // Only the texts over the map are hidden: the error screen says why
+    // there is none.
+    OglMgr::Get().overlay = OverlayShown() || g_appState != kAppRunning;
 }
 
 void AppFrameEnd() {

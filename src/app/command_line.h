@@ -71,10 +71,13 @@ struct ViewerOptions {
     bool fullscreen = false;  // start in full screen
     std::string game;         // --game DIR: a game folder in front of the data folder (app/game_options.h)
     bool list = false;        // --list: print the maps of the game data and end
+    float brightness = 2.0f;  // --brightness F: the frame's factor (World::frameBrightness)
+    bool overlay = true;      // false with --no-overlay: the map without the text overlay
 };
 
-// --data, --game, --pos, --angles, --spawn, --fov, --size: the options of
-// the view, shared by the viewer and the capture tool.
+// --data, --game, --pos, --angles, --spawn, --fov, --size, --brightness,
+// --no-overlay: the options of the view, shared by the viewer and the
+// capture tool.
 void AddViewOptions(CommandLine& line, ViewerOptions& options);
 
 // The viewer's whole command line: the view options, --fullscreen, --list

@@ -42,6 +42,7 @@ void BuildKeyHelp(const Input& input) {
         {{kActionNextSpawn}, "next start"},
         {{kActionMouseCapture}, "mouse"},
         {{kActionScreenshot}, "screenshot"},
+        {{kActionOverlay}, "overlay"},
         {{kActionFullscreen}, "full screen"},
     };
     g_keyHelp.clear();

@@ -43,6 +43,7 @@ enum InputAction : uint32_t {
     kActionNextSpawn = 1u << 19,     // on to the next player start
     kActionSpeedUp = 1u << 20,       // faster walking and flying
     kActionSpeedDown = 1u << 21,     // slower
+    kActionOverlay = 1u << 22,       // the text overlay hidden <-> shown
 };
 
 class Input {

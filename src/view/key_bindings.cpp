@@ -156,6 +156,7 @@ constexpr NamedCode kActionNames[] = {
     {"next_spawn", kActionNextSpawn},
     {"speed_up", kActionSpeedUp},
     {"speed_down", kActionSpeedDown},
+    {"overlay", kActionOverlay},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};

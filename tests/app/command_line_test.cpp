@@ -55,6 +55,14 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
              o.fullscreen = true;
              o.map = "m.bsp";
          })},
+        {"the frame's brightness, no overlay",
+         {"--brightness", "1.5", "--no-overlay"},
+         R::Run,
+         "",
+         With([](ViewerOptions& o) {
+             o.brightness = 1.5f;
+             o.overlay = false;
+         })},
         {"options after the map, a later value wins",
          {"m.bsp", "--fov", "60", "--fov", "100"},
          R::Run,
@@ -90,6 +98,16 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
         {"size too small", {"--size", "32x600"}, R::Error, "bad value for --size WxH: 32x600", ViewerOptions{}},
         {"size negative", {"--size", "-800x600"}, R::Error, "bad value for --size WxH: -800x600", ViewerOptions{}},
         {"empty data folder", {"--data", ""}, R::Error, "bad value for --data DIR: ", ViewerOptions{}},
+        {"brightness at its ends", {"--brightness", "1", "--brightness", "4"}, R::Run, "", With([](ViewerOptions& o) {
+             o.brightness = 4;
+         })},
+        {"brightness below 1", {"--brightness", "0.9"}, R::Error, "bad value for --brightness F: 0.9", ViewerOptions{}},
+        {"brightness above 4", {"--brightness", "4.5"}, R::Error, "bad value for --brightness F: 4.5", ViewerOptions{}},
+        {"brightness not a number",
+         {"--brightness", "nan"},
+         R::Error,
+         "bad value for --brightness F: nan",
+         ViewerOptions{}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +132,8 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
         EXPECT_EQ(o.width, e.width);
         EXPECT_EQ(o.height, e.height);
         EXPECT_EQ(o.fullscreen, e.fullscreen);
+        EXPECT_FLOAT_EQ(o.brightness, e.brightness);
+        EXPECT_EQ(o.overlay, e.overlay);
     }
 }
 
@@ -123,7 +143,7 @@ TEST(ViewerCommandLine, UsageNamesEveryOption) {
     const char* argv[] = {"orvanta", "--help"};
     ParseViewerCommandLine(2, argv, o, error, usage);
     for (const char* option : {"--data DIR", "--pos X Y Z", "--angles PITCH YAW", "--spawn N", "--fov DEGREES",
-                               "--size WxH", "--fullscreen", "--help"})
+                               "--size WxH", "--brightness F", "--no-overlay", "--fullscreen", "--help"})
         EXPECT_NE(usage.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 }
 

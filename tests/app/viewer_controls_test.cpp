@@ -270,7 +270,7 @@ TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsTwoLines) {
     BuildKeyHelp(in);
     EXPECT_EQ(KeyHelp(),
               "w s a d move, space jump, f fly, e q up/down, equals minus speed, r start, n next start\n"
-              "m mouse, f12 screenshot, f11 full screen, esc quit");
+              "m mouse, f12 screenshot, h overlay, f11 full screen, esc quit");
 }
 
 }  // namespace
