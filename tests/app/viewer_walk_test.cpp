@@ -113,7 +113,7 @@ TEST_F(Walk, MouseTurnsAndTiltsAndDStrafesAlongTheTurnedAxis) {
     run.At(at, [&] { tilted = Now(); });
     run.Hold(at, 100, plat::dik::D);  // one second at 10 ms a frame
     run.At(at + 140, [&] { strafed = Now(); });
-    ASSERT_EQ(run.Run({"map/walk_hall.bsp"}), 0);
+    ASSERT_EQ(run.Run({"--size", "320x240", "map/walk_hall.bsp"}), 0);
 
     EXPECT_GT(turned.yaw - before.yaw, 0.005f);
     EXPECT_NEAR(turned.pitch, before.pitch, 1e-5f);
