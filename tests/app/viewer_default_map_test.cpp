@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,21 @@ std::string WorldspawnMessage(const std::string& path) {
     std::memcpy(&length, data.data() + 12, 4);
     if (offset < 0 || length < 0 || static_cast<size_t>(offset) + length > data.size()) return "";
     const std::string entities = data.substr(offset, length);
-    const std::regex block(R"(\{([^{}]*)\})"), pair(R"re("([^"]*)"\s+"([^"]*)")re");
-    for (std::sregex_iterator b(entities.begin(), entities.end(), block), end; b != end; ++b) {
-        const std::string body = (*b)[1];
+    // Blocks "{ ... }" of quoted key and value pairs.
+    for (size_t open = entities.find('{'); open != std::string::npos; open = entities.find('{', open + 1)) {
+        const size_t close = entities.find('}', open);
+        if (close == std::string::npos) break;
+        std::vector<std::string> quoted;
+        for (size_t q = entities.find('"', open); q != std::string::npos && q < close;) {
+            const size_t end = entities.find('"', q + 1);
+            if (end == std::string::npos || end > close) break;
+            quoted.push_back(entities.substr(q + 1, end - q - 1));
+            q = entities.find('"', end + 1);
+        }
         std::string classname, message;
-        for (std::sregex_iterator p(body.begin(), body.end(), pair); p != end; ++p) {
-            if ((*p)[1] == "classname") classname = (*p)[2];
-            if ((*p)[1] == "message") message = (*p)[2];
+        for (size_t i = 0; i + 1 < quoted.size(); i += 2) {
+            if (quoted[i] == "classname") classname = quoted[i + 1];
+            if (quoted[i] == "message") message = quoted[i + 1];
         }
         if (classname == "worldspawn") return message;
     }
