@@ -159,6 +159,7 @@ TEST(ViewerProgram, HelpAndBadOptionsExitAtOnce) {
         {{"orvanta", "--help"}, 0, "usage: orvanta [options] [MAP]", ""},
         {{"orvanta", "--bogus"}, 2, "", "orvanta: unknown option --bogus\nusage: orvanta"},
         {{"orvanta", "--size", "0x0"}, 2, "", "orvanta: bad value for --size WxH: 0x0\nusage: orvanta"},
+        {{"orvanta", "--size", "10"}, 2, "", "orvanta: bad value for --size WxH: 10\nusage: orvanta"},
         {{"orvanta", "--data", "/nonexistent/orvanta-data"},
          2,
          "",
