@@ -8,6 +8,7 @@
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
+#include "image/tex_cube.h"
 #include "image/texture_prep.h"
 
 namespace {
@@ -52,6 +53,17 @@ void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t
     Hold(size_t{volume.GetComponents()} * volume.width * volume.height * volume.depth);
 }
 
+void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
+    const TexturePrepOptions options = PrepOptionsFor(cube, rgbScale_);
+    pending_.push_back({{&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
+    Pending::Job* job = pending_.back().job.get();
+    job->cube = &cube;
+    job->faces = std::make_unique<PreparedTexture[]>(TexCube::kFaces);
+    const TexCube* source = &cube;
+    queue_.Submit([=] { source->Prepare(options, job->faces.get(), job->log); });
+    Hold(size_t{cube.GetComponents()} * cube.width * cube.height * TexCube::kFaces);
+}
+
 void UploadBatch::Hold(size_t bytes) {
     pendingBytes_ += bytes;
     if (pendingBytes_ >= kFlushBytes) Flush();
@@ -62,7 +74,9 @@ void UploadBatch::Forget(const Tex2D& texture) {
         if (pending_[i].target.texture != &texture) continue;
         // Its job reads the pixels the texture is about to free.
         queue_.Wait();
-        const uint32_t depth = pending_[i].target.volume ? pending_[i].target.volume->depth : 1;
+        const uint32_t depth = pending_[i].target.volume ? pending_[i].target.volume->depth
+                               : pending_[i].job->cube   ? TexCube::kFaces
+                                                         : 1;
         pendingBytes_ -= static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height * depth;
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
@@ -73,9 +87,16 @@ void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
     for (Pending& p : pending_) p.job->log.Flush();
-    for (Pending& p : pending_)
+    for (Pending& p : pending_) {
+        if (TexCube* cube = p.job->cube) {
+            p.target.BindWithParameters();
+            if (cube->Upload(p.job->faces.get()) && block_ == PixelBlock::kRelease) ReleasePixels(*cube);
+            cube->Unbind();
+            continue;
+        }
         if (!background_ || p.target.volume || !background_->AddPrepared(p.target, p.job->levels, block_))
             p.target.Upload(p.job->levels, p.job->brightened, rgbScale_, block_);
+    }
     pending_.clear();
     pendingBytes_ = 0;
 }

@@ -17,6 +17,9 @@
 // an upload thread (background_uploads.h), the volumes go to it at once,
 // and so do the prepared levels at the flush.
 //
+// Cube maps (AddCube) go the same way too: their job prepares the levels
+// of the six faces, and the flush uploads them on the OpenGL thread.
+//
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
 // leaves the batch (after its preparation has ended); the batch must close
@@ -35,6 +38,7 @@
 class JobQueue;
 class Tex2D;
 class Tex3D;
+class TexCube;
 class BackgroundUploads;
 
 class UploadBatch {
@@ -59,6 +63,8 @@ public:
     // The same for a loaded volume (TexAnim::Create's part after the load),
     // with its third wrap mode.
     void AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t wrapR, int32_t minFilter, int32_t magFilter);
+    // The same for a loaded cube map (a sky box).
+    void AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
     // Drops a texture that goes before its upload (Tex2D::Release).
     void Forget(const Tex2D& texture);
     // Prepares and uploads every texture held so far.
@@ -76,7 +82,9 @@ private:
         struct Job {
             PreparedTexture levels;
             JobLog log;
-            std::vector<uint8_t> brightened;  // of a volume (PrepareVolume)
+            std::vector<uint8_t> brightened;           // of a volume (PrepareVolume)
+            TexCube* cube = nullptr;                   // the texture when it is a cube map
+            std::unique_ptr<PreparedTexture[]> faces;  // of a cube map
         };
         std::unique_ptr<Job> job;
     };
