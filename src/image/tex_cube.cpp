@@ -98,13 +98,9 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
 
 bool TexCube::IsValid() const { return pixels && format != 0 && width == height && width > 0; }
 
-bool TexCube::Prepare(const TexturePrepOptions& options, PreparedTexture* faces, JobLog& log) const {
-    if (!IsValid()) return log.Fail("TexCube::Apply", "invalid CUBE MAP Texture !");
-    const size_t faceBytes = size_t{GetComponents()} * height * width;
-    for (int i = 0; i < kFaces; ++i)
-        if (!PrepareTexture(pixels + i * faceBytes, width, height, format, GetType(), options, faces[i], log))
-            return false;
-    return true;
+bool TexCube::PrepareFace(int face, const TexturePrepOptions& options, PreparedTexture& out, JobLog& log) const {
+    if (!IsValid() || face < 0 || face >= kFaces) return log.Fail("TexCube::Apply", "invalid CUBE MAP Texture !");
+    return PrepareTexture(FacePixels(face), width, height, format, GetType(), options, out, log);
 }
 
 bool TexCube::Upload(const PreparedTexture* faces) {
@@ -131,7 +127,8 @@ bool TexCube::Apply() {
     const TexturePrepOptions options = PrepOptionsFor(*this, scale);
     PreparedTexture faces[kFaces];
     JobLog log;
-    const bool prepared = Prepare(options, faces, log);
+    bool prepared = true;
+    for (int i = 0; i < kFaces && prepared; ++i) prepared = PrepareFace(i, options, faces[i], log);
     log.Flush();
     return prepared && Upload(faces);
 }

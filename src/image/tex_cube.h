@@ -11,6 +11,8 @@
 // the GL thread hands the finished levels to the driver.
 #pragma once
 
+#include <cstddef>
+
 #include "image/tex2d.h"
 
 class JobLog;
@@ -36,10 +38,15 @@ public:
     bool IsValid() const override;
     void Release() override;
 
-    // The six faces' levels, from the pixel block; touches nothing but this
-    // cube's pixels and faces, so a load thread may run it. False after an
-    // entry in log when a face cannot be prepared.
-    bool Prepare(const TexturePrepOptions& options, PreparedTexture* faces, JobLog& log) const;
+    // The levels of face (0 to 5) from the pixel block; reads nothing but
+    // this cube's pixels and writes only out, so load threads may prepare
+    // the faces side by side. False after an entry in log when the face
+    // cannot be prepared.
+    bool PrepareFace(int face, const TexturePrepOptions& options, PreparedTexture& out, JobLog& log) const;
+    // The pixels of face (0 to 5) in the pixel block.
+    const uint8_t* FacePixels(int face) const {
+        return pixels + static_cast<size_t>(face) * GetComponents() * width * height;
+    }
     // Uploads six prepared faces into the bound cube map (GL thread); false
     // when the cube is invalid or a face was not prepared, after an entry.
     bool Upload(const PreparedTexture* faces);

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "core/job_log.h"
 #include "core/job_queue.h"
 #include "image/background_uploads.h"
@@ -59,8 +61,25 @@ void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t m
     Pending::Job* job = pending_.back().job.get();
     job->cube = &cube;
     job->faces = std::make_unique<PreparedTexture[]>(TexCube::kFaces);
+    job->faceLogs = std::make_unique<JobLog[]>(TexCube::kFaces);
     const TexCube* source = &cube;
-    queue_.Submit([=] { source->Prepare(options, job->faces.get(), job->log); });
+    const uint32_t side = cube.width, format = cube.format;
+    for (int i = 0; i < TexCube::kFaces; ++i) {
+        PreparedTexture* out = &job->faces[i];
+        JobLog* log = &job->faceLogs[i];
+        if (!PlanTexture(side, side, format, cube.GetType(), options, *out)) {
+            queue_.Submit([=] { source->PrepareFace(i, options, *out, *log); });
+            continue;
+        }
+        // A large face is made by several jobs: its level 0 in bands of
+        // rows, the smaller levels by one more.
+        const uint8_t* pixels = cube.FacePixels(i);
+        for (uint32_t row = 0; row < side; row += kCubeBandRows) {
+            const uint32_t end = std::min(side, row + kCubeBandRows);
+            queue_.Submit([=] { PrepareRows(pixels, side, row, end, format, options, *out); });
+        }
+        queue_.Submit([=] { PrepareSmallerLevels(pixels, side, side, format, options, *out, *log); });
+    }
     Hold(size_t{cube.GetComponents()} * cube.width * cube.height * TexCube::kFaces);
 }
 
@@ -86,7 +105,10 @@ void UploadBatch::Forget(const Tex2D& texture) {
 void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
-    for (Pending& p : pending_) p.job->log.Flush();
+    for (Pending& p : pending_) {
+        p.job->log.Flush();
+        for (int i = 0; p.job->faceLogs && i < TexCube::kFaces; ++i) p.job->faceLogs[i].Flush();
+    }
     for (Pending& p : pending_) {
         if (TexCube* cube = p.job->cube) {
             p.target.BindWithParameters();

@@ -17,8 +17,9 @@
 // an upload thread (background_uploads.h), the volumes go to it at once,
 // and so do the prepared levels at the flush.
 //
-// Cube maps (AddCube) go the same way too: their job prepares the levels
-// of the six faces, and the flush uploads them on the OpenGL thread.
+// Cube maps (AddCube) go the same way too: jobs prepare the levels of the
+// six faces (a large face's level 0 in bands of rows, side by side), and the
+// flush uploads them on the OpenGL thread.
 //
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
@@ -73,6 +74,8 @@ public:
     // Pixels held before the batch flushes on its own: the prepared levels
     // of that much live beside the pixels until they are uploaded.
     static constexpr size_t kFlushBytes = size_t{32} << 20;
+    // Rows of a cube map face's level 0 that one job compresses.
+    static constexpr uint32_t kCubeBandRows = 128;
 
 private:
     struct Pending {
@@ -84,7 +87,8 @@ private:
             JobLog log;
             std::vector<uint8_t> brightened;           // of a volume (PrepareVolume)
             TexCube* cube = nullptr;                   // the texture when it is a cube map
-            std::unique_ptr<PreparedTexture[]> faces;  // of a cube map
+            std::unique_ptr<PreparedTexture[]> faces;  // of a cube map, each by a job of its own
+            std::unique_ptr<JobLog[]> faceLogs;
         };
         std::unique_ptr<Job> job;
     };
