@@ -171,18 +171,13 @@ TEST_F(UploadBatchTest, TheThreadTakesOnlyLevelsThatWouldUpload) {
 // levels of the same pixels under the same scale (uncompressed), or as
 // Apply stores them alone (compressed); its pixel block let go.
 TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
-    SetNpot(true);
     constexpr uint32_t kTargets[6] = {0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x851A};
-    std::vector<Picture> faces;
-    for (int i = 0; i < 6; ++i) faces.push_back(Picture::Pattern(16, 16, 3, 20 + i));
-    std::vector<char> names = NameSlots(PutNumbered("face", faces), TexCube::kNameSize);
-    auto slots = reinterpret_cast<const char(*)[TexCube::kNameSize]>(names.data());
     // Every level of every face, and the stored blocks when compressed.
     auto cubeState = [](GLuint name) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, name);
         std::string state;
         for (GLenum face = 0x8515; face <= 0x851A; ++face)
-            for (int level = 0; level < 5; ++level) {
+            for (int level = 0; level < 10; ++level) {
                 GLint w = 0, internal = 0, compressed = 0, size = 0;
                 glGetTexLevelParameteriv(face, level, GL_TEXTURE_WIDTH, &w);
                 glGetTexLevelParameteriv(face, level, GL_TEXTURE_INTERNAL_FORMAT, &internal);
@@ -204,13 +199,28 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         return state;
     };
-    for (bool compress : {false, true}) {
-        SCOPED_TRACE(compress ? "compressed" : "uncompressed");
+    // 16 x 16 faces are prepared by one job each, 300 x 300 ones (512 x 512
+    // without NPOT) by several, each a band of level 0's rows.
+    struct Case {
+        uint16_t side;
+        bool compress;
+    } cases[] = {{16, false}, {16, true}, {300, false}, {300, true}};
+    for (const Case& c : cases) {
+        const bool compress = c.compress;
+        SCOPED_TRACE(std::to_string(c.side) + (compress ? " compressed" : " uncompressed"));
+        SetNpot(c.side == 16);
+        std::vector<Picture> faces;
+        for (int i = 0; i < 6; ++i) faces.push_back(Picture::Pattern(c.side, c.side, 3, 20 + i));
+        std::vector<char> names = NameSlots(PutNumbered("face", faces), TexCube::kNameSize);
+        auto slots = reinterpret_cast<const char(*)[TexCube::kNameSize]>(names.data());
         GlExtensions::Get().gl_arb_texture_compression = compress;
         GlExtensions::Get().gl_ext_texture_compression_s3tc = compress;
         const float scale = 1.5f;
         TexCube alone;
         ASSERT_TRUE(alone.Load(slots, kTargets));
+        if (c.side > 16) {
+            ASSERT_GT(alone.width, UploadBatch::kCubeBandRows);
+        }
         GLuint reference = 0;
         {
             RgbScale brighten(scale);
@@ -224,8 +234,8 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
                 glBindTexture(GL_TEXTURE_CUBE_MAP, reference);
                 PixelStoreGuard packed;
                 for (int i = 0; i < 6; ++i)
-                    gluBuild2DMipmaps(kTargets[i], GL_RGB, 16, 16, GL_RGB, GL_UNSIGNED_BYTE,
-                                      alone.pixels + static_cast<size_t>(i) * 16 * 16 * 3);
+                    gluBuild2DMipmaps(kTargets[i], GL_RGB, static_cast<GLint>(alone.width),
+                                      static_cast<GLint>(alone.height), GL_RGB, GL_UNSIGNED_BYTE, alone.FacePixels(i));
             }
             alone.Unbind();
         }
