@@ -1,13 +1,15 @@
 // The first frame of a map with a sky box of six 1024 x 1024 images against
 // the same map without the box: the load (images decoded ahead, their
 // levels prepared and compressed on the load threads, uploaded) and one
-// frame looking at the sky, glFinish included. The map is a compiled room
+// frame looking at the sky, glFinish included; beside it, the processor
+// time of all the process's threads per first frame. The map is a compiled room
 // with 64 textures of 256 x 256 on its floor, a sky for a ceiling whose
 // shader has a cloud layer, and grey walls; the two trees differ only in
 // the far box of the sky's skyParms line.
 #include <GL/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// User and system time of every thread of the process so far, in ms: the
+// work of a load wherever it runs, which a busy machine does not stretch.
+double ProcessCpuMs() { return static_cast<double>(std::clock()) * 1e3 / CLOCKS_PER_SEC; }
 
 constexpr int kGrid = 8;  // floor tiles along each side, each with its own texture
 constexpr float kRoom = 2048, kHeight = 512;
@@ -134,6 +140,7 @@ void SkyFirstFrame(benchmark::State& state, bool box) {
     const int width = plat::headless::ClientWidth(), height = plat::headless::ClientHeight();
     double loadMs = 0, frameMs = 0;
     int32_t skies = 0;
+    const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
         World world;
         const Clock::time_point start = Clock::now();
@@ -166,6 +173,7 @@ void SkyFirstFrame(benchmark::State& state, bool box) {
         world.Clear();
         state.ResumeTiming();
     }
+    state.counters["all_threads_cpu_ms"] = bench::PerLoad(ProcessCpuMs() - cpuBefore);
     state.counters["load_ms"] = bench::PerLoad(loadMs);
     state.counters["frame_ms"] = bench::PerLoad(frameMs);
     state.counters["skies_drawn"] = skies;
