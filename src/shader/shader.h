@@ -266,8 +266,8 @@ public:
     // The order among the faces drawn late: the sort directive's, or
     // additive when a "trans" shader has none.
     float SortKey() const { return sort > 0 ? sort : kSortAdditive; }
-    // Faces of the sky: they write depth only; the sky itself is drawn
-    // around the eye before the world.
+    // Faces of the sky: the sky of their shader is drawn over their pixels
+    // (world/sky.h).
     bool IsSky() const { return (surfaceFlags & kSky) != 0 || skyParms; }
     // Every stage was dropped: the face draws as if no shader were bound.
     bool DrawsAsUnbound() const { return stages.empty() && droppedStages > 0; }
