@@ -1,6 +1,6 @@
-// Finding a shader definition: every texture name without an image file of
-// its own is looked up in the scripts/*.shader files of the game data, in
-// search-path order (ScriptIndex), and the first file that has a definition
+// Finding a shader definition: every texture name of the map is looked up
+// in the scripts/*.shader files of the game data, before any image of that
+// name (materials.cpp), in search-path order (ScriptIndex), and the first file that has a definition
 // headed by the name (shader/definition_headers.h) gets parsed from that
 // header on, from the bytes the search read.
 //
