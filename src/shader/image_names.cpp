@@ -42,11 +42,25 @@ std::string FindImage(const char* path) {
     return plat::FileExists(found.c_str()) ? found : std::string(path);
 }
 
-bool FindPicture(const char* path, std::string& found) {
+namespace {
+
+bool FindNamed(const char* path, std::string& found) {
     if (Image::FindFile(path, found)) return true;
     const std::string cased = FindImage(path);
     if (cased == path) return false;
     return Image::FindFile(cased.c_str(), found);
+}
+
+}  // namespace
+
+bool FindPicture(const char* path, std::string& found) {
+    if (!path) return Image::FindFile(path, found);
+    if (FindNamed(path, found)) return true;
+    if (Image::HasPictureExtension(path)) return false;
+    // Written without an extension: looked up as a texture name is.
+    if (FindNamed((std::string(path) + ".tga").c_str(), found)) return true;
+    found = path;
+    return false;
 }
 
 }  // namespace script
