@@ -55,9 +55,9 @@ bool FindNamed(const char* path, std::string& found) {
 
 bool FindPicture(const char* path, std::string& found) {
     if (!path) return Image::FindFile(path, found);
-    if (FindNamed(path, found)) return true;
-    if (Image::HasPictureExtension(path)) return false;
-    // Written without an extension: looked up as a texture name is.
+    if (Image::HasPictureExtension(path)) return FindNamed(path, found);
+    // Written without an extension, which no image file can be read
+    // without: looked up as a texture name is.
     if (FindNamed((std::string(path) + ".tga").c_str(), found)) return true;
     found = path;
     return false;
