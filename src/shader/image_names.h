@@ -17,8 +17,8 @@ std::string FindImage(const char* path);
 // The file of a picture a script names: through the game data under its own
 // and the other picture extensions (Image::FindFile), else, for a loose
 // file, under a name that differs from it only by case. A name without a
-// picture extension is looked up as a texture name is, as ".tga", ".jpg"
-// and ".png". False, with found = path, when none has it.
+// picture extension names its file as it is or, as a texture name does, a
+// ".tga", ".jpg" or ".png". False, with found = path, when none has it.
 bool FindPicture(const char* path, std::string& found);
 
 }  // namespace script

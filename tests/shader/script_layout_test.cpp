@@ -151,8 +151,8 @@ TEST(ScriptLayout, EveryLayoutParsesAsItsPlainTwin) {
     }
 }
 
-// Bad input stays bad, with the messages it always had, in every layout.
-TEST(ScriptLayout, WhatIsMalformedFailsAsBefore) {
+// Malformed definitions fail with their messages in every layout.
+TEST(ScriptLayout, MalformedDefinitionsFailWithTheirMessages) {
     auto fatal = [](int line, const std::string& message) {
         return "\n[World::Shader::Parse] error at line " + std::to_string(line) + " : " + message +
                "\n[World::LoadShader] error while parsing \"bad\" in file \"scripts/t.shader\"";
