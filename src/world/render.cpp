@@ -182,6 +182,8 @@ bool World::DrawsFromBuffers() const {
 
 void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     Face& face = *faces[i];
+    // Hidden by its entry's flags: neither drawn nor counted, by either renderer.
+    if (face.material && face.material->IsNoDraw()) return;
     if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
     AddTo(statTriangles, face.TriangleCount());
     const bool collect = inWalk && staticGeometry && staticGeometry->InUse();
