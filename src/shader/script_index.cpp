@@ -98,6 +98,18 @@ void ScriptIndex::List() {
     }
 }
 
+std::vector<ScriptIndex::Seen> ScriptIndex::FilesSeen() const {
+    std::vector<Seen> seen;
+    for (size_t i = 0; i < scanned_ && i < files_.size(); ++i) {
+        const File& f = files_[i];
+        const char* problem = f.state == FileState::kPathTooLong  ? "path too long"
+                              : f.state == FileState::kCannotOpen ? "cannot be opened"
+                                                                  : "";
+        seen.push_back(Seen{dir_ + "/" + f.name, problem});
+    }
+    return seen;
+}
+
 ScriptIndex::Hit ScriptIndex::Find(const char* name) { return Locate(name, true); }
 ScriptIndex::Hit ScriptIndex::Peek(const char* name) { return Locate(name, false); }
 

@@ -98,6 +98,15 @@ public:
     // the caller goes on meanwhile (a load reads its map file).
     void PrepareBeside(JobQueue& queue);
 
+    // A file the look-ups have come to: its path, and why it could not be
+    // read (empty when it was).
+    struct Seen {
+        std::string path;
+        std::string problem;
+    };
+    // The files come to so far, in listing order (for the map report).
+    std::vector<Seen> FilesSeen() const;
+
     // Files read so far, and distinct names recorded (for benchmarks).
     size_t FilesRead() const { return scanned_; }
     size_t TokenCount() const { return used_; }

@@ -259,6 +259,9 @@ public:
     int32_t droppedStages = 0;  // stages left out because an image of theirs could not be loaded
     bool drawDetail = true;     // detail stages are drawn (the World's setting, copied at load)
 
+    // The image of each dropped stage, in script order.
+    std::vector<std::string> missingImages;
+
     // Faces drawn after every opaque face, in the order of SortKey: those of
     // a "trans" shader and those whose sort comes after opaque.
     bool DrawnLate() const { return (surfaceFlags & kTrans) != 0 || sort > kSortOpaque; }

@@ -176,6 +176,7 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                                                             current->missingImage + "\" cannot be loaded");
                         if (!stages.empty() && stages.back().get() == current) stages.pop_back();
                         ++droppedStages;
+                        missingImages.push_back(current->missingImage);
                         current = nullptr;
                     }
                 } else if (!found || (level > 0 && !stageOpen)) {

@@ -10,11 +10,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "world/world.h"
 
 class Tex2D;
+
+// How an entry came to be bound, as the load found it, for the map report
+// (app/map_report.h). Filled where the binding happens; a few strings per
+// entry, written once.
+struct MaterialBinding {
+    // The script whose definition of the name was parsed, and the line of
+    // its header; empty when no script defines the name. Set also when the
+    // parse failed (scriptFailed), the name then being left to its image.
+    std::string scriptFile;
+    int32_t scriptLine = 0;
+    bool scriptFailed = false;
+    // What the definition's parse wrote to the log (its warnings and
+    // errors, stage images that could not be loaded), entries as the log
+    // holds them: each "\n" + text.
+    std::string scriptLog;
+    // The images of the stages dropped because they could not be loaded.
+    std::vector<std::string> missingImages;
+    // The image file bound, or the one found that could not be loaded.
+    std::string imageFile;
+    // Unbound: the names looked for, in order.
+    std::vector<std::string> tried;
+};
 
 struct Material {
     enum : int32_t { kUnbound = 0, kShader = 1, kTexture = 2 };
@@ -59,4 +83,5 @@ struct Material {
     int32_t flags = 0;     // surface flags of the lump entry
     int32_t contents = 0;  // content flags of the lump entry; 0x1 is solid
     Object object;         // owned
+    MaterialBinding binding;
 };

@@ -69,7 +69,17 @@ public:
         world_.scriptIndex = std::make_unique<ScriptIndex>();
         world_.scriptIndex->Prepare(world_.LoadPool());
     }
-    ~ScriptIndexScope() { world_.scriptIndex.reset(); }
+    ~ScriptIndexScope() {
+        world_.scriptFiles.clear();
+        try {
+            if (world_.scriptIndex)
+                for (ScriptIndex::Seen& seen : world_.scriptIndex->FilesSeen())
+                    world_.scriptFiles.push_back(ScriptFileRecord{std::move(seen.path), std::move(seen.problem)});
+        } catch (const std::bad_alloc&) {
+            world_.scriptFiles.clear();  // the report then lists no script file
+        }
+        world_.scriptIndex.reset();
+    }
     ScriptIndexScope(const ScriptIndexScope&) = delete;
     ScriptIndexScope& operator=(const ScriptIndexScope&) = delete;
 
@@ -214,7 +224,15 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
 bool World::LoadTextureImage(Material& material, const char* name) {
     if (!name) return false;
     std::string path;
-    if (!Image::FindFile((std::string(name) + ".tga").c_str(), path)) return false;
+    if (!Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
+        // What the look-ups of the entry tried, in their order.
+        std::vector<std::string>& tried = material.binding.tried;
+        tried.clear();
+        tried.push_back(std::string(ScriptIndex::kScriptDir) + "/*.shader: " + name);
+        for (const char* ext : {".tga", ".jpg", ".png"}) tried.push_back(name + std::string(ext));
+        return false;
+    }
+    material.binding.imageFile = path;
     std::unique_ptr<Tex2D> texture(new (std::nothrow) Tex2D);
     if (!texture) return false;
     if (texture->Create(path.c_str(), GL_REPEAT, GL_REPEAT, static_cast<int32_t>(minFilter),

@@ -9,6 +9,7 @@
 // the texture lump. A look-up outside a load gets an index of its own, so it
 // sees the scripts as they are at that moment. World::Grep is the search of
 // one file on disk, and gives the same answers file by file.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "core/job_log.h"
 #include "core/log.h"
 #include "world/material.h"
 #include "shader/definition_headers.h"
@@ -41,13 +43,32 @@ void World::LoadShader(Material& material, const char* name) {
         LogFail("World::LoadShader", "cannot allocate a shader for \"" + std::string(name) + "\"");
         return;
     }
-    // The index read every line before the one found: the parser seeks there.
-    if (shader->Parse(hit.text, hit.path, name, hit.line, hit.offset)) {
-        material.SetShader(std::move(shader));
-    } else {
+    MaterialBinding& binding = material.binding;
+    binding.scriptFile = hit.path;
+    binding.scriptLine = hit.line;
+    // What the parse writes is kept for the binding record, then written
+    // to the log as it would have been.
+    JobLog parseLog;
+    bool parsed = false;
+    {
+        JobLogRedirect redirect(parseLog);
+        // The index read every line before the one found: the parser seeks there.
+        parsed = shader->Parse(hit.text, hit.path, name, hit.line, hit.offset);
         // No further file is tried.
-        LogFail("World::LoadShader",
-                "error while parsing \"" + std::string(name) + "\" in file \"" + std::string(hit.path) + "\"");
+        if (!parsed)
+            LogFail("World::LoadShader",
+                    "error while parsing \"" + std::string(name) + "\" in file \"" + std::string(hit.path) + "\"");
+    }
+    binding.scriptLog = parseLog.Text();
+    for (size_t at = 0; at < binding.scriptLog.size();) {
+        const size_t end = std::min(binding.scriptLog.find('\n', at + 1), binding.scriptLog.size());
+        LogEntry(std::string_view(binding.scriptLog).substr(at + 1, end - at - 1));
+        at = end;
+    }
+    binding.scriptFailed = !parsed;
+    if (parsed) {
+        binding.missingImages = shader->missingImages;
+        material.SetShader(std::move(shader));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "world/bit_flags.h"
@@ -85,6 +86,13 @@ struct WorldSpawn {
 };
 
 class Shader;  // shader/shader.h
+
+// A script file the texture lump's look-ups came to, in search order, and
+// why it could not be read (empty when it was).
+struct ScriptFileRecord {
+    std::string path;
+    std::string problem;
+};
 
 class World {
 public:
@@ -374,6 +382,9 @@ public:
     // StartLoadThreads (or LoadTextures), read by LoadShader, dropped when
     // the lump is done.
     std::unique_ptr<ScriptIndex> scriptIndex;
+    // The script files that search came to, kept from the index when it
+    // is dropped (for the map report).
+    std::vector<ScriptFileRecord> scriptFiles;
 
     // Whether shader stages marked "detail" are drawn (read at load).
     bool drawDetail = true;

@@ -173,6 +173,7 @@ void World::Clear() {
     billboards.reset();
     patches.reset();
     materials.reset();
+    scriptFiles.clear();
     vertices.reset();
     patchVertices.reset();
     meshVertIdx.reset();
