@@ -180,6 +180,16 @@ CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, Vi
                  options.list = true;
                  return true;
              });
+    line.Add("--report", "", "print the map's report (lumps, textures and how they bound, scripts, entities) and end",
+             [&options](const std::vector<std::string_view>&) {
+                 options.report = true;
+                 return true;
+             });
+    line.Add("--report-json", "FILE", "write the map's report to FILE as JSON and end",
+             [&options](const std::vector<std::string_view>& v) {
+                 options.reportJson = std::string(v[0]);
+                 return !options.reportJson.empty();
+             });
     usage = line.Usage("orvanta", "[MAP]") +
             "\nMAP is a map file, relative to the data folder (default map/T8dm6.bsp), a name of the game data\n"
             "(maps/x.bsp) or a bare name x for maps/x.bsp; words of a path with\n"

@@ -73,6 +73,8 @@ struct ViewerOptions {
     bool list = false;        // --list: print the maps of the game data and end
     float brightness = 2.0f;  // --brightness F: the frame's factor (World::frameBrightness)
     bool overlay = true;      // false with --no-overlay: the map without the text overlay
+    bool report = false;      // --report: print the map's report (app/report_run.h) and end
+    std::string reportJson;   // --report-json FILE: write it as JSON to FILE and end
 };
 
 // --data, --game, --pos, --angles, --spawn, --fov, --size, --brightness,

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/game_options.h"
+#include "app/report_run.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,8 @@ int RunViewer(int argc, const char* const* argv) {
     const fs::path start = fs::current_path(ec);
     // The game folder is named from where the viewer was started.
     const std::string game = options.game.empty() ? "" : fs::absolute(options.game, ec).string();
+    // So is the report's file.
+    const std::string json = options.reportJson.empty() ? "" : fs::absolute(options.reportJson, ec).string();
     const DataFolder data = ChooseDataFolder(options.data, start, plat::ExecutablePath());
     fs::current_path(data.folder, ec);
     if (ec) {
@@ -49,5 +52,7 @@ int RunViewer(int argc, const char* const* argv) {
         return 0;
     }
     options.map = ResolveMapName(MapPathFor(options.map, start, data.folder));
+    if (options.report || !options.reportJson.empty())
+        return RunMapReport(options.map, options.report, json, stdout, stderr);
     return AppMain(options);
 }

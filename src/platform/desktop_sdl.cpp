@@ -83,10 +83,14 @@ bool Fail(const char* what, const char* sdlError) {
 // Starts SDL's video on a display that a person can see. Without one SDL
 // falls back to drivers that draw nowhere (offscreen, dummy): the viewer
 // would then run unseen at full speed until killed. Those are taken only
-// when SDL_VIDEODRIVER asks for them.
+// when SDL_VIDEODRIVER asks for them, or when the run is one no one sees
+// (PreferOffscreen).
+bool g_offscreen = false;
+
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (g_offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const char* requested = g_offscreen ? "offscreen" : std::getenv("SDL_VIDEODRIVER");
     const bool chosen = requested && *requested;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -258,6 +262,8 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
 }
 
 bool HasMainWindow() { return S().window != nullptr; }
+
+void PreferOffscreen() { g_offscreen = true; }
 
 const char* LastError() { return S().lastError.c_str(); }
 

@@ -194,6 +194,8 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
 
 bool HasMainWindow() { return S().window; }
 
+void PreferOffscreen() {}
+
 const char* LastError() { return S().fail.lastError.c_str(); }
 
 void SetWindowCaption(const char* caption) {

@@ -67,6 +67,11 @@ bool RegisterWindowClass(const char* className, WindowProc proc);
 // The window stays hidden until ShowMainWindow. False when it cannot be made.
 bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight);
 bool HasMainWindow();
+// The window of this run is never shown (a map report): where the back-end
+// can, it and its context are made without the display, so that the run
+// needs none (the desktop back-end takes SDL's off-screen driver; the
+// headless one has no display anyway). Call before the first window.
+void PreferOffscreen();
 void SetWindowCaption(const char* caption);
 // Shows the window; the queue then receives a Size message with the client
 // size (kSizeRestored) and a SetFocus message.
