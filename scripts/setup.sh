@@ -13,6 +13,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev zlib1g-dev libsquish-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox zip python3 libx11-dev gdb
+  chromium
   clang clang-format libclang-rt-14-dev valgrind
 )
 

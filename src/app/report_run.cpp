@@ -39,10 +39,12 @@ bool MakeContext(std::string& why) {
     return true;
 }
 
-// Why the load failed: its last two entries, the failed step's (LoadScene
+}  // namespace
+
+// Its last two entries, the failed step's (LoadScene
 // writes it) and the load's own ("[World::Load] map ... : failed to load
 // scene"), or what came before a file that could not be read.
-std::string Reason(const std::string& log) {
+std::string LoadFailureReason(const std::string& log) {
     std::vector<std::string> entries;
     for (size_t at = 0; at < log.size();) {
         const size_t end = std::min(log.find('\n', at + 1), log.size());
@@ -55,8 +57,6 @@ std::string Reason(const std::string& log) {
     for (size_t i = from + 1; i < entries.size(); ++i) reason += "; " + entries[i];
     return reason;
 }
-
-}  // namespace
 
 int RunMapReport(const std::string& map, bool text, const std::string& jsonPath, std::FILE* out, std::FILE* err) {
     MapReport report;
@@ -74,7 +74,7 @@ int RunMapReport(const std::string& map, bool text, const std::string& jsonPath,
         if (world->Load(map.c_str())) {
             AddLoadFacts(*world, report);
         } else {
-            report.failure = Reason(log.Text());
+            report.failure = LoadFailureReason(log.Text());
             ok = false;
         }
         world.reset();  // its textures go while the context is current

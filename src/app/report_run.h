@@ -11,3 +11,7 @@
 // written; 1, with the reason on err (and in the report), when the map
 // cannot be loaded or the JSON file cannot be written.
 int RunMapReport(const std::string& map, bool text, const std::string& jsonPath, std::FILE* out, std::FILE* err);
+
+// Why a load failed, from the text the log got during it: the failed
+// step's entry and the load's own last one.
+std::string LoadFailureReason(const std::string& log);

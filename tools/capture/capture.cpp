@@ -43,6 +43,9 @@
 #include "app/game_options.h"
 #include "image/png_file.h"
 #include "platform/headless.h"
+#include "capture_all.h"
+#include "core/log.h"
+#include "preview_worker.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ struct Options {
     int frames = 30;
     int ms = 16;
     std::string out;
+    PreviewOptions preview;
 };
 
 // The command line; false when it cannot be run (the usage is printed).
@@ -61,7 +65,8 @@ bool Parse(int argc, char** argv, Options& o, int& exitCode) {
              [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 100000, o.frames); });
     line.Add("--ms", "MS", "the frame time of every frame, in milliseconds (default 16)",
              [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 0, 10000, o.ms); });
-    const std::string usage = line.Usage("orv_capture", "MAP OUT.png");
+    AddPreviewOptions(line, o.preview);
+    const std::string usage = line.Usage("orv_capture", "MAP OUT.png") + AllUsage();
     std::vector<std::string> words;
     std::string error;
     switch (line.Parse(argc, argv, words, error)) {
@@ -124,15 +129,21 @@ void AfterSwap(Run& run) {
     run.width = plat::headless::ClientWidth();
     run.height = plat::headless::ClientHeight();
     run.captured = true;
+    if (g_appState == kAppRunning) WriteLoadedPreview(run.options->preview, run.options->view.map);
     plat::headless::PushMessage(plat::Message{plat::MsgType::Close, 0, 0});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (WantsAll(argc, argv)) return RunCaptureAll(argc, argv);
     Options options;
     int exitCode = 0;
     if (!Parse(argc, argv, options, exitCode)) return exitCode;
+    if (!OpenPreviewLog(options.preview)) {
+        std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.preview.dir.c_str());
+        return 2;
+    }
     std::error_code ec;
     const std::filesystem::path out = std::filesystem::absolute(options.out, ec);
     if (ec) {
@@ -158,7 +169,11 @@ int main(int argc, char** argv) {
     plat::headless::SetSwapHook([&run] { AfterSwap(run); });
 
     options.view.map = ResolveMapName(options.view.map);
-    AppMain(options.view);
+    {
+        LogCapture log;
+        AppMain(options.view);
+        if (g_appState != kAppRunning) WriteFailedPreview(options.preview, options.view.map, log.Text());
+    }
     plat::headless::SetSwapHook(nullptr);
 
     if (!run.captured) {
