@@ -174,9 +174,9 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                         LogFail("World::Shader::Parse", "stage " + std::to_string(level) + " of \"" +
                                                             std::string(name) + "\" dropped : image \"" +
                                                             current->missingImage + "\" cannot be loaded");
+                        missingImages.push_back(current->missingImage);
                         if (!stages.empty() && stages.back().get() == current) stages.pop_back();
                         ++droppedStages;
-                        missingImages.push_back(current->missingImage);
                         current = nullptr;
                     }
                 } else if (!found || (level > 0 && !stageOpen)) {
