@@ -41,7 +41,7 @@ bool MakeContext(std::string& why) {
 
 }  // namespace
 
-// Its last two entries, the failed step's (LoadScene
+// The load's last two entries, the failed step's (LoadScene
 // writes it) and the load's own ("[World::Load] map ... : failed to load
 // scene"), or what came before a file that could not be read.
 std::string LoadFailureReason(const std::string& log) {
@@ -51,10 +51,17 @@ std::string LoadFailureReason(const std::string& log) {
         if (end > at + 1) entries.push_back(log.substr(at + 1, end - at - 1));
         at = end;
     }
-    if (entries.empty()) return "the map could not be loaded";
-    const size_t from = entries.size() >= 2 ? entries.size() - 2 : 0;
+    // The load's own entry ends what is told, also in the log of a whole run.
+    size_t last = entries.size();
+    for (size_t i = entries.size(); i-- > 0;)
+        if (entries[i].rfind("[World::Load] map ", 0) == 0) {
+            last = i + 1;
+            break;
+        }
+    if (last == 0) return "the map could not be loaded";
+    const size_t from = last >= 2 ? last - 2 : 0;
     std::string reason = entries[from];
-    for (size_t i = from + 1; i < entries.size(); ++i) reason += "; " + entries[i];
+    for (size_t i = from + 1; i < last; ++i) reason += "; " + entries[i];
     return reason;
 }
 
