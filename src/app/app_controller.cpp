@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/load_failure.h"
 #include "app/overlay_lines.h"
 #include "app/screenshot.h"
 #include "app/viewer_controls.h"
@@ -25,9 +26,38 @@ Camera g_camera;
 ViewerOptions g_viewerOptions;
 char g_mapName[64] = "T8dm6";
 int32_t g_spawnIndex = -1;
+std::string g_loadFailure;
+bool g_startMapFailed = false;
 
 namespace {
 const char* const kHomePage = "https://orvanta.example.org";
+
+// Whether a map was loaded or tried since the start: the first is the one
+// the command line named.
+bool g_triedOne = false;
+// The failure sentence in lines of at most kWrap characters, cut at blanks
+// (a path longer than a line is cut where it must).
+std::string g_failureLines;
+constexpr size_t kWrap = 88;
+
+std::string Wrap(const std::string& text) {
+    std::string out, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        while (word.size() > kWrap) {
+            if (!line.empty()) out += line + "\n", line.clear();
+            out += word.substr(0, kWrap) + "\n";
+            word.erase(0, kWrap);
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > kWrap) out += line + "\n", line.clear();
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
 
 // The file name of the path without its extension, cut to fit g_mapName.
 void SetMapName(const char* path) {
@@ -113,16 +143,27 @@ void AppFrame(uint32_t ms) {
             *item << "[ Loading " << g_mapPath << " ]";
             // On screen while the load below blocks.
             OglMgr::Get().PresentText(ms);
-            g_appState = g_world.Load(g_mapPath) ? kAppRunning : kAppError;
+            bool loaded = false;
+            std::string loadLog;
+            {
+                LogCapture capture;
+                loaded = g_world.Load(g_mapPath);
+                if (!loaded) loadLog = capture.Text();
+            }
+            if (!g_triedOne) g_startMapFailed = !loaded;
+            g_triedOne = true;
+            g_appState = loaded ? kAppRunning : kAppError;
             if (g_appState == kAppRunning) {
                 const Vec3& c = g_world.worldspawn.color;
                 glClearColor(c.x, c.y, c.z, 1.0f);
                 PlaceViewer();
                 BuildKeyHelp(Input::Get());
             } else {
+                g_loadFailure = ExplainLoadFailure(g_mapPath, loadLog);
+                g_failureLines = Wrap(g_loadFailure);
                 std::error_code ec;
                 const std::filesystem::path log = std::filesystem::current_path(ec) / "log.txt";
-                std::fprintf(stderr, "orvanta: cannot load the map %s (see %s)\n", g_mapPath, log.c_str());
+                std::fprintf(stderr, "orvanta: %s (see %s)\n", g_loadFailure.c_str(), log.c_str());
             }
             break;
         }
@@ -143,6 +184,11 @@ void AppFrame(uint32_t ms) {
             item->SetColor(Vec4(1.0f, 0.0f, 0.0f, 1.0f));
             *item << "Error : cannot load " << g_mapPath << "\n"
                   << "Press Esc or Alt + F4 to exit";
+            // Why, below the two lines of double size.
+            TextItem& why = *TextMgr::Get().NewItem();
+            why.SetPosition(10.0f, 80.0f);
+            why.SetColor(Vec4(1.0f, 0.75f, 0.75f, 1.0f));
+            why << g_failureLines.c_str();
             break;
     }
 }
@@ -157,6 +203,10 @@ int AppMain(const ViewerOptions& options) {
     Input& input = Input::Get();
 
     g_viewerOptions = options;
+    g_appState = kAppLoading;
+    g_triedOne = false;
+    g_startMapFailed = false;
+    g_loadFailure.clear();
     ResetControls();
     win.windowWidth = options.width;
     win.windowHeight = options.height;
@@ -168,7 +218,7 @@ int AppMain(const ViewerOptions& options) {
     input.SetMouseType(0);
     const bool ran = win.WinMain(nullptr, nullptr, options.map.c_str(), 1);
     ogl.frameEndCallback = nullptr;
-    if (ran) return 0;
+    if (ran) return g_startMapFailed ? 1 : 0;
     std::error_code ec;
     const std::filesystem::path log = std::filesystem::current_path(ec) / "log.txt";
     std::fprintf(stderr, "orvanta: %s (see %s)\n", win.startFailure.empty() ? "cannot start" : win.startFailure.c_str(),

@@ -44,8 +44,12 @@ std::string ResolveMapName(const std::string& map) {
     if (!file_name::Problem(map) && files.Exists(map)) return map;
     if (map.find_first_of("/\\") != std::string::npos) return map;
     const bool bsp = map.size() > 4 && EqualNoCase(map.c_str() + map.size() - 4, ".bsp");
-    const std::string name = "maps/" + map + (bsp ? "" : ".bsp");
-    if (!file_name::Problem(name) && files.Exists(name)) return name;
+    // maps/ is where game data keep their maps, map/ where the data folder
+    // keeps its own (T8dm6, Foundry).
+    for (const char* folder : {"maps/", "map/"}) {
+        const std::string name = folder + map + (bsp ? "" : ".bsp");
+        if (!file_name::Problem(name) && files.Exists(name)) return name;
+    }
     return map;
 }
 

@@ -35,7 +35,8 @@ bool ParseGameOptions(int argc, const char* const* argv, GameOptions& out, std::
 bool MountGameData(const std::string& game, const std::string& data = ".");
 
 // The map to load for the MAP argument: itself when it names a file on disk
-// or a file of the game data, maps/<name>.bsp for a bare name (no folder;
+// or a file of the game data, maps/<name>.bsp, else map/<name>.bsp (the data
+// folder's own maps), for a bare name (no folder;
 // ".bsp" added when missing) the game data hold, else itself unchanged (its
 // load then fails with the error screen naming it).
 std::string ResolveMapName(const std::string& map);

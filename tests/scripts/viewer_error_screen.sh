@@ -5,9 +5,11 @@
 #    the start of World::Load, while that frame is on screen);
 #  - the frames after the failed load show, in red at double size from
 #    (10, 10), "Error : cannot load <path>" and on the next line "Press Esc
-#    or Alt + F4 to exit", and nothing else: every other pixel keeps the
-#    clear colour;
-#  - Esc closes it with exit code 0, and log.txt tells why the load failed.
+#    or Alt + F4 to exit", and above the sentence that says why (from
+#    (10, 80) on, printed on stderr as well) nothing else: every other pixel
+#    keeps the clear colour;
+#  - Esc closes it with exit code 1 (the map of the command line could not
+#    be loaded), and log.txt tells why the load failed.
 # The path has blanks: the words of the command line are joined into one path.
 set -euo pipefail
 source "$(dirname "$0")/lib/viewer.sh"
@@ -92,10 +94,19 @@ def red(r, g, b):
     return r - max(g, b) >= 40
 
 
-def look(file, text, x, y, scale, what):
+def look(file, text, x, y, scale, what, bottom=None):
     """The picture holds the clear colour, and red blended over it inside
-    the boxes of the text's lines, and nothing else."""
+    the boxes of the text's lines, and nothing else (above the overlay row
+    `bottom`, when given)."""
     img = screen.Image(file)
+    if bottom is not None:
+        over = screen.Overlay(img.width, img.height)
+        limit = int(bottom * over.sy)
+        points = img.points
+        img.points = lambda test, box=None: [p for p in points(test, box) if p[1] < limit]
+        below = [p for p in points(lambda r, g, b: g > 60 and r > 120) if p[1] >= limit]
+        if not below:
+            problems.append("%s: no sentence below the two lines" % what)
     over = screen.Overlay(img.width, img.height)
     texel_x, texel_y = over.sx * scale, over.sy * scale
     bg = img.dominant()
@@ -130,7 +141,8 @@ def look(file, text, x, y, scale, what):
                   (what, n + 1, x0, x1, box[0], box[2], y0, y1, box[1], box[3]))
 
 
-look(sys.argv[4], "Error : cannot load " + path + "\nPress Esc or Alt + F4 to exit", 10, 10, 2.0, "error screen")
+look(sys.argv[4], "Error : cannot load " + path + "\nPress Esc or Alt + F4 to exit", 10, 10, 2.0, "error screen",
+     bottom=78)
 if os.path.exists(sys.argv[5]):
     look(sys.argv[5], "[ Loading " + path + " ]", 240, 220, 1.0, "first frame")
 
@@ -152,9 +164,9 @@ if [ "${gdb_pid:-}" ]; then
     [ "$ended" = 1 ] && break
   done
   [ "$ended" = 1 ] || fail "Esc did not close the viewer"
-  grep -q 'exited normally' "$meta/viewer.out" || fail "the viewer did not exit with code 0: $(grep -m1 'exited' "$meta/viewer.out" || true)"
+  grep -q 'exited with code 01' "$meta/viewer.out" || fail "the viewer did not exit with code 1: $(grep -m1 'exited' "$meta/viewer.out" || true)"
 else
-  viewer_close
+  viewer_close 30 1
 fi
 
 [ -f "$tree/log.txt" ] || fail "no log.txt"

@@ -106,6 +106,9 @@ void AfterSwap(Run& run) {
         if (g_appState == kAppLoading) return;
         run.loaded = true;
         run.last = std::chrono::steady_clock::now();
+        // A map that could not be loaded ends the run at once: its reason
+        // is on stderr already.
+        if (g_appState == kAppError) plat::headless::PushMessage(plat::Message{plat::MsgType::Close, 0, 0});
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     AppMain(options.view);
     plat::headless::SetSwapHook(nullptr);
 
+    if (g_startMapFailed) return 1;
     if (!run.captured) {
         std::fprintf(stderr, "orv_capture: the viewer stopped before frame %d (see log.txt)\n", options.frames);
         return 1;

@@ -133,7 +133,7 @@ viewer_close() {
   [ "$exited" = 1 ] || fail "Esc did not close the viewer"
   wait "$viewer_pid" || rc=$?
   viewer_pid=""
-  [ "$rc" = 0 ] || fail "the viewer exited with code $rc"
+  [ "$rc" = "${2:-0}" ] || fail "the viewer exited with code $rc, not ${2:-0}"
 }
 
 # Attaching a debugger needs the right to trace the process (root, or a
