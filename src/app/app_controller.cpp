@@ -194,7 +194,7 @@ void AppFrame(uint32_t ms) {
 }
 
 void AppFrameEnd() {
-    if (TakeScreenshotRequested()) WriteScreenshot(g_mapName);
+    if (TakeScreenshotRequested()) WriteScreenshot(g_mapName, g_viewerOptions.shots);
 }
 
 int AppMain(const ViewerOptions& options) {
@@ -211,6 +211,7 @@ int AppMain(const ViewerOptions& options) {
     win.windowWidth = options.width;
     win.windowHeight = options.height;
     win.startFullscreen = options.fullscreen;
+    win.bindFile = options.binds.empty() ? "conf/binds.txt" : options.binds;
     win.SetTitle(AppTitle().c_str());
     ogl.frameCallback = AppFrame;
     ogl.initCallback = AppInit;

@@ -30,10 +30,19 @@ bool ParseGameOptions(int argc, const char* const* argv, GameOptions& out, std::
 }
 
 bool MountGameData(const std::string& game, const std::string& data) {
+    return MountGameData(game.empty() ? std::vector<std::string>{} : std::vector<std::string>{game}, data);
+}
+
+bool MountGameData(const std::vector<std::string>& games, const std::string& data) {
     FileSystem& files = FileSystem::Get();
     files.Clear();
     bool ok = files.AddFolder(data);
-    if (!game.empty()) ok = files.AddFolder(game, FileSystem::Place::Front) && ok;
+    for (const std::string& game : games) {
+        const bool folder = plat::GetPathKind(game.c_str()) != plat::PathKind::kFile;
+        ok = (folder ? files.AddFolder(game, FileSystem::Place::Front)
+                     : files.AddArchive(game, FileSystem::Place::Front)) &&
+             ok;
+    }
     return ok;
 }
 

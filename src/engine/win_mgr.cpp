@@ -92,7 +92,7 @@ bool WinMgr::CreateEngine(const char* cmdLine) {
         LogEntry("[WinMgr::CreateEngine] Failed to initialize the OglMgr API");
         return StartFailed("cannot start OpenGL");
     }
-    if (!Input::Get().Create("conf/binds.txt")) {
+    if (!Input::Get().Create(bindFile.c_str())) {
         LogEntry("[WinMgr::CreateEngine] Failed to initialize the UI API");
         return StartFailed("cannot open the keyboard and the mouse");
     }

@@ -56,16 +56,24 @@ struct Options {
 bool Parse(int argc, char** argv, Options& o, int& exitCode) {
     CommandLine line;
     AddViewOptions(line, o.view);
-    line.Add("--frames", "N", "frames to run after the load; the last is written (default 30)",
-             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 100000, o.frames); });
-    line.Add("--ms", "MS", "the frame time of every frame, in milliseconds (default 16)",
-             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 0, 10000, o.ms); });
+    line.Add(
+        "--frames", "N", "frames to run after the load; the last is written (default 30)",
+        [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 100000, o.frames); },
+        "a whole number from 1 to 100000");
+    line.Add(
+        "--ms", "MS", "the frame time of every frame, in milliseconds (default 16)",
+        [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 0, 10000, o.ms); },
+        "a whole number from 0 to 10000");
     const std::string usage = line.Usage("orv_capture", "MAP OUT.png");
     std::vector<std::string> words;
     std::string error;
     switch (line.Parse(argc, argv, words, error)) {
         case CommandLine::Result::Help:
             std::fputs(usage.c_str(), stdout);
+            exitCode = 0;
+            return false;
+        case CommandLine::Result::Version:
+            std::printf("orv_capture %s\n", ViewerVersion());
             exitCode = 0;
             return false;
         case CommandLine::Result::Error:
@@ -142,13 +150,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The game folder is named from where the tool was started.
-    const std::string game = options.view.game.empty() ? "" : std::filesystem::absolute(options.view.game, ec).string();
+    for (std::string& game : options.view.games) game = std::filesystem::absolute(game, ec).string();
     if (!options.view.data.empty() && chdir(options.view.data.c_str()) != 0) {
         std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.view.data.c_str());
         return 2;
     }
-    if (!MountGameData(game)) {
-        std::fprintf(stderr, "orv_capture: cannot read the game folder %s (see log.txt)\n", game.c_str());
+    if (!MountGameData(options.view.games)) {
+        std::fprintf(stderr, "orv_capture: cannot read the game data (see log.txt)\n");
         return 2;
     }
 
