@@ -94,6 +94,7 @@ bool AppInit(const char* cmdLine) {
 }
 
 void PlaceViewer() {
+    g_world.boxExtents = World::kPlayerExtents;  // standing
     const size_t starts = g_world.spawnPoints.size();
     g_spawnIndex = -1;
     if (starts > 0) {
@@ -128,7 +129,11 @@ void AppFrame(uint32_t ms) {
     // Before the camera moves: a jump to a player start is not traced
     // through the map.
     ApplyControls(Input::Get());
+    // Run doubles the speed while it is held; the speed steps keep theirs.
+    const float speed = g_camera.speed;
+    if (Input::Get().actions & kActionRun) g_camera.speed = speed * 2;
     g_camera.Update(ms, Input::Get(), WinMgr::Get().width, WinMgr::Get().height);
+    g_camera.speed = speed;
 
     TextItem* item = TextMgr::Get().NewItem();
     item->SetPosition(10.0f, 10.0f);
@@ -141,6 +146,10 @@ void AppFrame(uint32_t ms) {
             item->SetPosition(240.0f, 220.0f);
             item->SetColor(Vec4(1.0f, 0.0f, 0.0f, 1.0f));
             *item << "[ Loading " << g_mapPath << " ]";
+            if (!g_triedOne) {
+                const std::string unused = Input::Get().UnusedActionNames();
+                if (!unused.empty()) LogFail("App::Frame", "bound in the key bindings but not used: " + unused);
+            }
             // On screen while the load below blocks.
             OglMgr::Get().PresentText(ms);
             bool loaded = false;
@@ -171,6 +180,9 @@ void AppFrame(uint32_t ms) {
             *item << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
             AddOverlayLines(g_camera, FlyMode());
             glPushMatrix();
+            // Crouched while the key is held, up again once there is room;
+            // flying stands up.
+            g_world.SetCrouched(g_camera, !FlyMode() && (Input::Get().actions & kActionCrouch));
             // Flying: no gravity and no collision, the camera goes where it is steered.
             if (!FlyMode()) g_world.MoveCamera(g_camera, ms);
             Mat4 view;

@@ -34,7 +34,10 @@ struct HelpEntry {
 void BuildKeyHelp(const Input& input) {
     const HelpEntry entries[] = {
         {{kActionForward, kActionBackward, kActionStrafeLeft, kActionStrafeRight}, "move"},
+        {{kActionTurnLeft, kActionTurnRight}, "turn"},
         {{kActionJump}, "jump"},
+        {{kActionCrouch}, "crouch"},
+        {{kActionRun}, "run"},
         {{kActionFly}, "fly"},
         {{kActionUpward, kActionDownward}, "up/down"},
         {{kActionSpeedUp, kActionSpeedDown}, "speed"},

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -94,6 +95,11 @@ public:
     // logged and not read: no key is bound.
     void Load(const char* fileName);
     static constexpr size_t kMaxBindingFileBytes = 65536;
+    // The actions of the binding file the viewer does nothing with.
+    static constexpr uint32_t kUnusedActions = kActionShoot1 | kActionShoot2 | kActionHolster;
+    // The binding file's names of those the bindings bind, ", " between
+    // them; empty when none is bound.
+    std::string UnusedActionNames() const;
     // Key code of a key name, or -1.
     static int32_t GetDIK(std::string_view name);
     // The binding file's name of a key code (the first name of the code),
@@ -117,6 +123,10 @@ public:
     uint32_t actions = 0;            // action bits held down this frame
     Vec3 mouseMotion{0, 0, 0};       // x, y, wheel of this frame, device units
     Vec3 mousePrecision{1.0f, 0.5f, 1.0f};
+    // How fast turn_left and turn_right turn the view, degrees per second
+    // (the binding file's "turn_rate", inside ]0,3600[).
+    float turnRate = kDefaultTurnRate;
+    static constexpr float kDefaultTurnRate = 90.0f;
     uint8_t mouseButtons[3] = {};  // 1 while left, right, middle is down
     uint8_t mouseType = 1;         // 0 = exclusive mouse
 

@@ -269,8 +269,8 @@ TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsTwoLines) {
     in.Load((std::string(source) + "/data/conf/binds.txt").c_str());
     BuildKeyHelp(in);
     EXPECT_EQ(KeyHelp(),
-              "w s a d move, space jump, f fly, e q up/down, equals minus speed, r start, n next start\n"
-              "m mouse, f12 screenshot, f11 full screen, esc quit");
+              "w s a d move, left right turn, space jump, lcontrol crouch, lshift run, f fly, e q up/down\n"
+              "equals minus speed, r start, n next start, m mouse, f12 screenshot, f11 full screen, esc quit");
 }
 
 }  // namespace

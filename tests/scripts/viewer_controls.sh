@@ -3,7 +3,7 @@
 # data/conf/binds.txt, on a closed hall compiled here by mapc (2048 units
 # square, walls 256 high, two player starts) and with a window manager
 # running, as on a desktop:
-#  - f12 writes a PNG into screenshots/ that matches the capture tool's
+#  - f12 writes a PNG into the user's pictures folder that matches the capture tool's
 #    frame of the same view (all but the frame-rate figures);
 #  - Alt+Enter, and f11, go to full screen at the screen's size and back to
 #    the same window size; --fullscreen starts there;
@@ -79,9 +79,9 @@ printf '\nmouse_prec_x 0.00001\nmouse_prec_y 0.00001\n' >>"$tree/conf/binds.txt"
 view=(--pos 1500 1200 45.045 --angles 5 -60)
 start_viewer "${view[@]}"
 tap F12
-shots=("$tree"/screenshots/control_hall_*.png)
-[ -f "${shots[0]}" ] || fail "f12 wrote no screenshot into screenshots/ (log: $(tail -n 3 "$tree/log.txt"))"
-grep -qF "[Screenshot::Write] screenshots/$(basename "${shots[0]}") written" "$tree/log.txt" ||
+shots=("$XDG_PICTURES_DIR"/orvanta/control_hall_*.png)
+[ -f "${shots[0]}" ] || fail "f12 wrote no screenshot into $XDG_PICTURES_DIR/orvanta (log: $(tail -n 3 "$tree/log.txt"))"
+grep -qF "[Screenshot::Write] ${shots[0]} written" "$tree/log.txt" ||
   fail "log.txt does not name the screenshot"
 cp "${shots[0]}" "$meta/viewer.png"
 

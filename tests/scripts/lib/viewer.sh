@@ -33,6 +33,9 @@ LIB="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export PYTHONDONTWRITEBYTECODE=1
 
 meta="$(mktemp -d)"
+# The user's own files (bindings, screenshots) of the runs: in the run's
+# folder, never the home of whoever runs the tests.
+export XDG_CONFIG_HOME="$meta/config" XDG_PICTURES_DIR="$meta/pictures"
 tree="$meta/tree"
 xvfb_pid=""
 viewer_pid=""
