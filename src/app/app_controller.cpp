@@ -3,11 +3,16 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "app/load_failure.h"
+#include "app/map_list.h"
+#include "app/map_switch.h"
+#include "app/screen_messages.h"
 #include "app/overlay_lines.h"
 #include "app/screenshot.h"
 #include "app/viewer_controls.h"
@@ -72,6 +77,13 @@ void SetMapName(const char* path) {
 }
 }  // namespace
 
+void SetCurrentMap(const char* path) {
+    const size_t n = std::min(std::strlen(path), sizeof g_mapPath - 1);
+    std::memcpy(g_mapPath, path, n);
+    g_mapPath[n] = '\0';
+    SetMapName(g_mapPath);
+}
+
 std::string AppTitle() { return "Vastrel by Quorlan [ " + BuildDate() + " ] - " + kHomePage; }
 
 bool AppInit(const char* cmdLine) {
@@ -93,6 +105,13 @@ bool AppInit(const char* cmdLine) {
     return true;
 }
 
+void ShowPlayerStartMessage() {
+    if (g_spawnIndex < 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "player start %d of %zu", g_spawnIndex + 1, g_world.spawnPoints.size());
+    ShowMessage(text);
+}
+
 void PlaceViewer() {
     g_world.boxExtents = World::kPlayerExtents;  // standing
     const size_t starts = g_world.spawnPoints.size();
@@ -110,6 +129,7 @@ void PlaceViewer() {
         }
         g_world.PlaceCameraAt(g_camera, index);
         g_spawnIndex = static_cast<int32_t>(index);
+        ShowPlayerStartMessage();
     }
     if (g_viewerOptions.hasPos) {
         const float* p = g_viewerOptions.pos;
@@ -126,9 +146,17 @@ void PlaceViewer() {
 }
 
 void AppFrame(uint32_t ms) {
+    UpdateMessages(ms);
+    for (std::string dropped; plat::TakeDroppedFile(dropped);) OpenDroppedFile(dropped);
     // Before the camera moves: a jump to a player start is not traced
     // through the map.
     ApplyControls(Input::Get());
+    if (MapMenuOpen()) {
+        // The menu has the keys and the wheel: the view stays still.
+        UpdateMapMenu(Input::Get());
+        Input::Get().actions = 0;
+        Input::Get().mouseMotion.Set(0, 0, 0);
+    }
     // Run doubles the speed while it is held; the speed steps keep theirs.
     const float speed = g_camera.speed;
     if (Input::Get().actions & kActionRun) g_camera.speed = speed * 2;
@@ -154,11 +182,13 @@ void AppFrame(uint32_t ms) {
             OglMgr::Get().PresentText(ms);
             bool loaded = false;
             std::string loadLog;
+            const auto started = std::chrono::steady_clock::now();
             {
                 LogCapture capture;
                 loaded = g_world.Load(g_mapPath);
                 if (!loaded) loadLog = capture.Text();
             }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!g_triedOne) g_startMapFailed = !loaded;
             g_triedOne = true;
             g_appState = loaded ? kAppRunning : kAppError;
@@ -167,6 +197,10 @@ void AppFrame(uint32_t ms) {
                 glClearColor(c.x, c.y, c.z, 1.0f);
                 PlaceViewer();
                 BuildKeyHelp(Input::Get());
+                g_loadFailure.clear();
+                char text[128];
+                std::snprintf(text, sizeof text, "%s loaded in %.2f s", g_mapName, seconds);
+                ShowMessage(text);
             } else {
                 g_loadFailure = ExplainLoadFailure(g_mapPath, loadLog);
                 g_failureLines = Wrap(g_loadFailure);
@@ -189,6 +223,8 @@ void AppFrame(uint32_t ms) {
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
             glPopMatrix();
+            DrawMapMenu();
+            AddMessageLines();
             break;
         }
         default:
@@ -201,12 +237,17 @@ void AppFrame(uint32_t ms) {
             why.SetPosition(10.0f, 80.0f);
             why.SetColor(Vec4(1.0f, 0.75f, 0.75f, 1.0f));
             why << g_failureLines.c_str();
+            DrawMapMenu();
+            AddMessageLines();
             break;
     }
 }
 
 void AppFrameEnd() {
-    if (TakeScreenshotRequested()) WriteScreenshot(g_mapName, g_viewerOptions.shots);
+    if (TakeScreenshotRequested()) {
+        const std::string path = WriteScreenshot(g_mapName, g_viewerOptions.shots);
+        ShowMessage(path.empty() ? "no screenshot: see log.txt" : "screenshot saved: " + path);
+    }
 }
 
 int AppMain(const ViewerOptions& options) {
@@ -219,6 +260,9 @@ int AppMain(const ViewerOptions& options) {
     g_triedOne = false;
     g_startMapFailed = false;
     g_loadFailure.clear();
+    ClearMessages();
+    CloseMapMenu();
+    ForgetMapList();
     ResetControls();
     win.windowWidth = options.width;
     win.windowHeight = options.height;
@@ -228,9 +272,12 @@ int AppMain(const ViewerOptions& options) {
     ogl.frameCallback = AppFrame;
     ogl.initCallback = AppInit;
     ogl.frameEndCallback = AppFrameEnd;
+    ogl.charCallback = MapMenuChar;
     input.SetMouseType(0);
     const bool ran = win.WinMain(nullptr, nullptr, options.map.c_str(), 1);
     ogl.frameEndCallback = nullptr;
+    ogl.charCallback = nullptr;
+    CloseMapMenu();
     if (ran) return g_startMapFailed ? 1 : 0;
     std::error_code ec;
     const std::filesystem::path log = std::filesystem::current_path(ec) / "log.txt";

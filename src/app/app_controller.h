@@ -49,6 +49,13 @@ void AppFrame(uint32_t ms);
 // was asked for.
 void AppFrameEnd();
 
+// "player start N of M" on screen for g_spawnIndex.
+void ShowPlayerStartMessage();
+
+// Makes the path (at most 255 characters, else cut) the map path and sets
+// g_mapName from it.
+void SetCurrentMap(const char* path);
+
 // After a successful load: the camera at the start the options ask for (a
 // player start at random or the --spawn one, then --pos and --angles).
 void PlaceViewer();

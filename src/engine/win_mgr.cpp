@@ -142,6 +142,7 @@ void WinMgr::WindowProc(const plat::Message& msg) {
         case MsgType::Close:
         case MsgType::Destroy: w.Shutdown(); break;
         case MsgType::Char:
+            if (OglMgr::Get().charCallback && OglMgr::Get().charCallback(msg.wparam)) break;
             if (msg.wparam == 27) w.Shutdown();
             break;
         case MsgType::Command:

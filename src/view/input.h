@@ -44,6 +44,11 @@ enum InputAction : uint32_t {
     kActionNextSpawn = 1u << 19,     // on to the next player start
     kActionSpeedUp = 1u << 20,       // faster walking and flying
     kActionSpeedDown = 1u << 21,     // slower
+    // (1u << 22 and 1u << 23 are left for the viewer's switches of the overlay.)
+    kActionPosition = 1u << 24,  // the view as --pos and --angles: stdout, log, clipboard
+    kActionMapMenu = 1u << 25,   // the menu of the maps
+    kActionPrevMap = 1u << 26,   // the map before this one in the menu's list
+    kActionNextMap = 1u << 27,   // the map after it
 };
 
 class Input {
@@ -128,6 +133,7 @@ public:
     float turnRate = kDefaultTurnRate;
     static constexpr float kDefaultTurnRate = 90.0f;
     uint8_t mouseButtons[3] = {};  // 1 while left, right, middle is down
+    uint8_t keyState[256] = {};    // the keyboard state of this frame (high bit: down)
     uint8_t mouseType = 1;         // 0 = exclusive mouse
 
 private:

@@ -158,6 +158,10 @@ constexpr NamedCode kActionNames[] = {
     {"next_spawn", kActionNextSpawn},
     {"speed_up", kActionSpeedUp},
     {"speed_down", kActionSpeedDown},
+    {"position", kActionPosition},
+    {"map_menu", kActionMapMenu},
+    {"previous_map", kActionPrevMap},
+    {"next_map", kActionNextMap},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};
