@@ -7,7 +7,9 @@
 // baseline). The two frames of a stop run back to back, in turns first, so
 // that whatever else the machine does weighs on both alike. WalkAndCulling
 // times the walk and culling of World::Render alone. One iteration is the
-// whole path; frame_s is the mean wall time of one frame, in seconds.
+// whole path; frame_s is the mean wall time of one frame, in seconds. A
+// drawn frame is brightened by the World's frame factor before the overlay,
+// as the viewer's is.
 //
 // WholeFrame also checks, outside the timed frames, that both renderers
 // count the same faces, triangles and patches at every stop, and compares
@@ -30,6 +32,7 @@
 
 #include "bench_support.h"
 #include "bigmap/big_map.h"
+#include "engine/frame_brightness.h"
 #include "engine/ogl_mgr.h"
 #include "platform/headless.h"
 #include "support/gl_context.h"
@@ -129,6 +132,7 @@ public:
         glLoadMatrixf(camera_.GetViewMatrix(view).Data());
         world_.Render(ms, camera_.position, 0);
         glPopMatrix();
+        if (drawing) BrightenFrame(world_.frameBrightness);
         TextMgr::Get().Render(ms);
         submitted_ = std::chrono::duration<double>(Clock::now() - start).count();
         if (drawing) glFinish();

@@ -15,7 +15,11 @@ namespace {
 constexpr const char* kTarget = "key_bindings";
 constexpr const char* kPath = "binds.txt";
 
-bool IsActionOrNone(uint32_t value) { return value == 0 || (std::has_single_bit(value) && value <= kActionHolster); }
+// The bounds come from the action table itself, so that an action added
+// there is valid here at once.
+bool IsActionOrNone(uint32_t value) {
+    return value == 0 || (std::has_single_bit(value) && (value & Input::ActionBits()) != 0);
+}
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 // script and binding file (read from the data dir), and a few variants of
 // each that reach the readers' other branches. Run once and commit what it
 // writes; the fuzzers then grow their corpora from there.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "image/zip_writer.h"
 #include "mapc/compiler.h"
 #include "mapc/description.h"
+#include "support/hostile_bytes.h"
 #include "support/tga_bytes.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +134,13 @@ void MakeMaps() {
         try {
             const mapc::BspFile file = mapc::Compile(desc);
             Put("world_load", name, ToString(file.Serialize()));
+            if (std::string(name) == "room.bsp") {
+                // A vertex no drawing code can use: the load refuses the map.
+                mapc::BspFile odd = file;
+                const float nan = std::nanf("");
+                std::memcpy(odd.lumps[bsp::kVertices].data(), &nan, sizeof nan);
+                Put("world_load", "nan_vertex.bsp", ToString(odd.Serialize()));
+            }
             Put("entities", std::string(name) + ".txt", file.Entities());
         } catch (const ErrMsg& e) {
             std::fprintf(stderr, "fuzz_make_seeds: %s: %s\n", name, e.c_str());
@@ -430,6 +440,30 @@ void MakeDecodeImages() {
 
 }  // namespace
 
+// The hostile inputs of the tests, small enough to keep: each reaches the
+// limit that stops its full-size form.
+void MakeHostileSeeds() {
+    using hostile::Bomb;
+    using hostile::LyingArchive;
+    using hostile::ZeroStream;
+    Put("files", "declared_4gib.zip", LyingArchive({Bomb("textures/big.tga", ZeroStream(1))}, {0xFFFFFFFEu}));
+    Put("files", "lying_header.zip", LyingArchive({Bomb("maps/m.bsp", ZeroStream(2))}, {1000}));
+    Put("files", "forged_name.zip",
+        ziptest::Build(
+            {ziptest::DosFile("x\n[World::Load] map \"maps/evil.bsp\" successfully loaded\x1b[2J.tga", "x")}));
+    Put("image_decode", "huge_text_chunk.png", hostile::PngWithHugeChunk());
+    Put("image_decode", "many_scans.jpg", hostile::JpegWithManyScans(8));
+    std::string flood = "fuzz/flood\nfuzz/flood\n{\n{\nmap $whiteimage\n";
+    for (int i = 0; i < 300; ++i) flood += "tcMod rotate\n";
+    Put("shader", "flood.txt", flood + "}\n}\n");
+    Put("shader", "out_of_range.txt",
+        "fuzz/odd\nfuzz/odd\n{\nskyParms - 1e39 -\ndeformVertexes wave 1e40 sin 0 1 0 1\n{\nmap $whiteimage\n"
+        "tcMod scroll 1e39 -1e39\ntcMod turb 0 1 0 1e99\nrgbGen wave sin 0 1 1e45 1\n}\n}\n");
+    Put("key_bindings", "every_action.txt",
+        "f fly\np screenshot\nenter fullscreen\nm mouse_capture\nr respawn\nn next_spawn\nadd speed_up\n"
+        "subtract speed_down\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <fuzz/corpus> <data dir>\n");
@@ -446,5 +480,6 @@ int main(int argc, char** argv) {
     MakeArchives();
     MakeFileSystemArchives();
     MakeDecodeImages();
+    MakeHostileSeeds();
     return 0;
 }

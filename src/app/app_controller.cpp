@@ -18,6 +18,7 @@
 #include "app/viewer_controls.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "engine/frame_brightness.h"
 #include "engine/ogl_mgr.h"
 #include "engine/win_mgr.h"
 #include "platform/platform.h"
@@ -102,6 +103,7 @@ bool AppInit(const char* cmdLine) {
     g_camera.freeFlight = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     OglMgr::Get().fov = g_viewerOptions.fov;
+    g_world.frameBrightness = g_viewerOptions.brightness;
     return true;
 }
 
@@ -199,7 +201,8 @@ void AppFrame(uint32_t ms) {
                 BuildKeyHelp(Input::Get());
                 g_loadFailure.clear();
                 char text[128];
-                std::snprintf(text, sizeof text, "%s loaded in %.2f s", g_mapName, seconds);
+                std::snprintf(text, sizeof text, "%s loaded in %.2f s, brightness %.2g", g_mapName, seconds,
+                              static_cast<double>(g_world.FrameFactor()));
                 ShowMessage(text);
             } else {
                 g_loadFailure = ExplainLoadFailure(g_mapPath, loadLog);
@@ -211,8 +214,10 @@ void AppFrame(uint32_t ms) {
             break;
         }
         case kAppRunning: {
-            *item << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
-            AddOverlayLines(g_camera, FlyMode());
+            if (OverlayShown()) {
+                *item << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
+                AddOverlayLines(g_camera, FlyMode());
+            }
             glPushMatrix();
             // Crouched while the key is held, up again once there is room;
             // flying stands up.
@@ -223,6 +228,9 @@ void AppFrame(uint32_t ms) {
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
             glPopMatrix();
+            // Every stage and blend has combined texture and light in range:
+            // the frame's factor now, before the overlay goes over it.
+            BrightenFrame(g_world.frameBrightness);
             DrawMapMenu();
             AddMessageLines();
             break;
@@ -241,6 +249,10 @@ void AppFrame(uint32_t ms) {
             AddMessageLines();
             break;
     }
+    // Only the texts over the map are hidden: the error screen says why
+    // there is none. The menu, and the notice that the overlay is hidden
+    // (the one message while it is), still show.
+    OglMgr::Get().overlay = OverlayShown() || g_appState != kAppRunning || MapMenuOpen() || MessageCount() > 0;
 }
 
 void AppFrameEnd() {
@@ -261,6 +273,8 @@ int AppMain(const ViewerOptions& options) {
     g_startMapFailed = false;
     g_loadFailure.clear();
     ClearMessages();
+    // Hidden from the start: not even the load's message.
+    HoldMessages(!options.overlay || !options.messages);
     CloseMapMenu();
     ForgetMapList();
     ResetControls();

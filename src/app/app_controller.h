@@ -43,7 +43,10 @@ extern bool g_startMapFailed;
 // view of g_viewerOptions. Always true.
 bool AppInit(const char* cmdLine);
 // One frame: the controls, the camera, overlay text, and by the state the
-// loading screen with the load itself, the map, or the error screen.
+// loading screen with the load itself, the map brightened by the World's
+// frame factor (engine/frame_brightness.h), or the error screen; then
+// whether OglMgr draws the overlay (hidden by the overlay key or
+// --no-overlay, only over the map).
 void AppFrame(uint32_t ms);
 // After the overlay is drawn and before the swap: a screenshot when one
 // was asked for.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "world/world.h"
+
 namespace {
 
 size_t CountWords(const std::string& values) {
@@ -173,6 +175,20 @@ void AddViewOptions(CommandLine& line, ViewerOptions& o) {
         "--size", "WxH", "size of the window's drawing area in pixels (default 800x600)",
         [&o](const std::vector<std::string_view>& v) { return ParseSize(v[0], 64, 16384, o.width, o.height); },
         "WIDTHxHEIGHT, each from 64 to 16384");
+    line.Add(
+        "--brightness", "F", "factor the finished frame is brightened by, 1 to 4 (default 2)",
+        [&o](const std::vector<std::string_view>& v) {
+            float f = 0;
+            if (!ParseNumber(v[0], f) || f < World::kMinFrameBrightness || f > World::kMaxFrameBrightness) return false;
+            o.brightness = f;
+            return true;
+        },
+        "a number from 1 to 4");
+    line.Add("--no-overlay", "", "show the map without the text overlay (the overlay key shows it)",
+             [&o](const std::vector<std::string_view>&) {
+                 o.overlay = false;
+                 return true;
+             });
 }
 
 CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, ViewerOptions& options,

@@ -76,13 +76,19 @@ struct ViewerOptions {
     // --game DIR|ARCHIVE, any number of times: game folders or archive files
     // in front of the data folder, the last given first (app/game_options.h).
     std::vector<std::string> games;
-    bool list = false;  // --list: print the maps of the game data and end
-    std::string binds;  // --binds FILE: the key bindings; empty: the user's, else the shipped ones (user_files.h)
-    std::string shots;  // --shots DIR: where screenshots go; empty: the user's pictures folder (user_files.h)
+    bool list = false;        // --list: print the maps of the game data and end
+    std::string binds;        // --binds FILE: the key bindings; empty: the user's, else the shipped ones (user_files.h)
+    std::string shots;        // --shots DIR: where screenshots go; empty: the user's pictures folder (user_files.h)
+    float brightness = 2.0f;  // --brightness F: the frame's factor (World::frameBrightness)
+    bool overlay = true;      // false with --no-overlay: the map without the text overlay
+    // False: no messages on screen, so that frames of the same view are the
+    // same from run to run (the capture tool's).
+    bool messages = true;
 };
 
-// --data, --game, --pos, --angles, --spawn, --fov, --size: the options of
-// the view, shared by the viewer and the capture tool.
+// --data, --game, --pos, --angles, --spawn, --fov, --size, --brightness,
+// --no-overlay: the options of the view, shared by the viewer and the
+// capture tool.
 void AddViewOptions(CommandLine& line, ViewerOptions& options);
 
 // The version of the viewer, as --version prints it.

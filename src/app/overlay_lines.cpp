@@ -48,6 +48,7 @@ void BuildKeyHelp(const Input& input) {
         {{kActionNextSpawn}, "next start"},
         {{kActionMouseCapture}, "mouse"},
         {{kActionScreenshot}, "screenshot"},
+        {{kActionOverlay}, "overlay"},
         {{kActionFullscreen}, "full screen"},
         {{kActionPosition}, "position"},
         {{kActionMapMenu}, "maps"},

@@ -15,10 +15,14 @@ struct Message {
 
 Message g_messages[kMaxMessages];
 int g_count = 0;
+bool g_held = false;
 
 }  // namespace
 
+void HoldMessages(bool held) { g_held = held; }
+
 void ShowMessage(std::string_view text) {
+    if (g_held) return;
     if (g_count == kMaxMessages) {
         std::move(g_messages + 1, g_messages + kMaxMessages, g_messages);
         --g_count;

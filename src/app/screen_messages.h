@@ -1,6 +1,6 @@
 // Messages on screen: one line for a few seconds in the lower right corner
 // that confirms what a key did or what happened (a screenshot saved, a
-// player start, a mode, a map loaded). The newest is at the bottom; at
+// player start, a mode, the speed, the overlay hidden, a map loaded). The newest is at the bottom; at
 // most kMaxMessages are shown, the oldest giving way.
 //
 // Time is the frame time handed to UpdateMessages, so a test's manual clock
@@ -15,6 +15,8 @@ constexpr uint32_t kMessageMs = 3000;  // how long a message stays
 constexpr int kMaxMessages = 4;
 
 void ShowMessage(std::string_view text);
+// While held, ShowMessage shows nothing (the overlay is hidden).
+void HoldMessages(bool held);
 // Ages the messages by ms; those older than kMessageMs go.
 void UpdateMessages(uint32_t ms);
 // Queues the lines of the messages still shown.

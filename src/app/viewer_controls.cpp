@@ -16,6 +16,7 @@ struct Controls {
     uint32_t held = 0;  // the actions down in the last frame
     bool captured = true;
     bool screenshot = false;
+    bool overlay = true;
 };
 
 Controls g_controls;
@@ -46,11 +47,16 @@ void GoToStart(int32_t index) {
 
 }  // namespace
 
-void ResetControls() { g_controls = Controls{}; }
+void ResetControls() {
+    g_controls = Controls{};
+    g_controls.overlay = g_viewerOptions.overlay;
+}
 
 bool FlyMode() { return g_camera.freeFlight; }
 
 bool MouseCaptured() { return g_controls.captured; }
+
+bool OverlayShown() { return g_controls.overlay; }
 
 bool TakeScreenshotRequested() {
     const bool asked = g_controls.screenshot;
@@ -70,6 +76,14 @@ void ApplyControls(Input& input) {
         input.SetMouseType(g_controls.captured ? 0 : 1);
     }
     if (pressed & kActionScreenshot) g_controls.screenshot = true;
+    if (pressed & kActionOverlay) {
+        g_controls.overlay = !g_controls.overlay;
+        // Hidden, the overlay shows this notice alone, and then nothing.
+        HoldMessages(false);
+        ClearMessages();
+        ShowMessage(g_controls.overlay ? "overlay shown" : "overlay hidden (h shows it)");
+        HoldMessages(!g_controls.overlay);
+    }
     if (!g_controls.captured) input.mouseMotion.Set(0, 0, 0);
 
     if (pressed & kActionMapMenu) MapMenuOpen() ? CloseMapMenu() : OpenMapMenu();

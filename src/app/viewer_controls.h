@@ -1,7 +1,7 @@
 // The viewer's controls beyond walking, each an action of the binding file
 // that acts once per press: fly, screenshot, full screen, mouse capture,
-// back to the player start, on to the next one, faster, slower, the view's
-// position, the map menu, the previous and the next map. Each that changes
+// back to the player start, on to the next one, faster, slower, overlay,
+// the view's position, the map menu, the previous and the next map. Each that changes
 // something says so on screen (screen_messages.h).
 //
 // They run at the start of each frame, before the camera moves. A jump to
@@ -22,7 +22,8 @@ constexpr float kSpeedStep = 1.25f;
 // Acts on the actions pressed since the last call (held ones act once), and
 // empties the mouse motion while the mouse is not captured.
 void ApplyControls(Input& input);
-// The state of a fresh start: walking, mouse captured, nothing pressed.
+// The state of a fresh start: walking, mouse captured, nothing pressed, the
+// overlay as the options say (g_viewerOptions.overlay).
 void ResetControls();
 
 // Flying: no gravity, no collision, upward and downward move.
@@ -33,8 +34,12 @@ bool FlyMode();
 bool MouseCaptured();
 // True once per screenshot press: the frame-end callback writes it.
 bool TakeScreenshotRequested();
+// The text overlay over the map (its message line, position, key help and
+// statistics) is drawn; the overlay key hides and shows it.
+bool OverlayShown();
 
 // The actions that ApplyControls acts on.
 constexpr uint32_t kControlActions = kActionFly | kActionScreenshot | kActionFullscreen | kActionMouseCapture |
                                      kActionRespawn | kActionNextSpawn | kActionSpeedUp | kActionSpeedDown |
-                                     kActionPosition | kActionMapMenu | kActionPrevMap | kActionNextMap;
+                                     kActionPosition | kActionMapMenu | kActionPrevMap | kActionNextMap |
+                                     kActionOverlay;

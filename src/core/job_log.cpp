@@ -1,14 +1,22 @@
 // JobLog / JobLogs: per-job entries in the log's format, written in job order.
 #include "core/job_log.h"
 
+#include "core/text.h"
+
 #include "core/log.h"
 
+// Escaped as LogFail and LogEntry escape: an entry is one line.
 bool JobLog::Fail(std::string_view operation, std::string_view message) {
-    text_.append("\n[").append(operation).append("] ").append(message);
+    text_.append("\n[")
+        .append(HasControl(operation) ? Escaped(operation) : std::string(operation))
+        .append("] ")
+        .append(HasControl(message) ? Escaped(message) : std::string(message));
     return false;
 }
 
-void JobLog::Entry(std::string_view text) { text_.append("\n").append(text); }
+void JobLog::Entry(std::string_view text) {
+    text_.append("\n").append(HasControl(text) ? Escaped(text) : std::string(text));
+}
 
 namespace {
 thread_local JobLog* t_redirect = nullptr;

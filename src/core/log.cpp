@@ -2,6 +2,7 @@
 // opened) and to the active LogCapture of the tests.
 #include "core/log.h"
 #include "core/job_log.h"
+#include "core/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -153,15 +154,70 @@ std::ostream& LogTime(std::ostream& os) {
     return os << buf;
 }
 
+namespace {
+
+thread_local LogQuota* g_quota = nullptr;
+
+// The text itself, or its escaped copy in store when it holds a control
+// character.
+std::string_view OneLine(std::string_view text, std::string& store) {
+    if (!HasControl(text)) return text;
+    store = Escaped(text);
+    return store;
+}
+
+}  // namespace
+
 void LogEntry(std::string_view text) {
+    std::string store;
+    text = OneLine(text, store);
+    if (g_quota && !g_quota->Admit(text)) return;
     if (JobLog* job = JobLogRedirect::Current()) return job->Entry(text);
     Log() << '\n' << text;
 }
 
 bool LogFail(std::string_view operation, std::string_view message) {
+    std::string store, opStore;
+    message = OneLine(message, store);
+    operation = OneLine(operation, opStore);
+    if (g_quota && !g_quota->Admit("[" + std::string(operation) + "] " + std::string(message))) return false;
     if (JobLog* job = JobLogRedirect::Current()) return job->Fail(operation, message);
     Log() << "\n[" << operation << "] " << message;
     return false;
+}
+
+LogQuota::LogQuota(std::string source, size_t perKind)
+    : source_(std::move(source)), perKind_(perKind), previous_(g_quota) {
+    g_quota = this;
+}
+
+LogQuota::~LogQuota() {
+    g_quota = previous_;
+    for (const auto& [kind, k] : kinds_) {
+        if (k.count <= perKind_) continue;
+        LogFail("Log", std::to_string(k.count - perKind_) + " more entries like " + Quoted(k.example) + " of " +
+                           Quoted(source_) + " left out");
+    }
+}
+
+bool LogQuota::Admit(std::string_view text) {
+    std::string kind;
+    kind.reserve(text.size());
+    for (const char c : text)
+        if (c < '0' || c > '9') kind += c;
+    for (auto& [name, k] : kinds_) {
+        if (name != kind) continue;
+        if (++k.count == perKind_ + 1) k.example = text;
+        return k.count <= perKind_;
+    }
+    // A flood of different kinds is one flood: past a bound they share one.
+    if (kinds_.size() >= 64) {
+        auto& [name, k] = kinds_.back();
+        if (++k.count == perKind_ + 1) k.example = text;
+        return k.count <= perKind_;
+    }
+    kinds_.push_back({std::move(kind), Kind{{}, 1}});
+    return true;
 }
 
 std::string BuildDate() {

@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 std::ostream& Log();
 
@@ -32,6 +34,38 @@ void LogEntry(std::string_view text);
 // Writes "\n[" + operation + "] " + message and returns false, so that a
 // failure path is one line: return LogFail("Tex2D::Apply", "invalid texture");
 bool LogFail(std::string_view operation, std::string_view message);
+// Both write control characters of their texts as \xNN (core/text.h), so
+// that an entry is one line whatever a file put in it.
+
+// While it lives, the entries written on its thread are counted by kind (the
+// entry's text with its digits left out, so that "error at line 7" and
+// "error at line 8" are one kind) and at most perKind entries of each kind
+// are written; when it ends, one entry per kind that had more says how many
+// were left out: "[Log] 999900 more entries like \"...\" of \"scripts/x.shader\"
+// left out". A reader of one file (a script) holds one, so that no file can
+// flood the log. Quotas nest; the innermost counts.
+class LogQuota {
+public:
+    static constexpr size_t kPerKind = 100;
+
+    explicit LogQuota(std::string source, size_t perKind = kPerKind);
+    ~LogQuota();
+    LogQuota(const LogQuota&) = delete;
+    LogQuota& operator=(const LogQuota&) = delete;
+
+    // Whether an entry of this text may be written (counts it).
+    bool Admit(std::string_view text);
+
+private:
+    struct Kind {
+        std::string example;  // the first entry left out
+        size_t count = 0;
+    };
+    std::string source_;
+    size_t perKind_;
+    std::vector<std::pair<std::string, Kind>> kinds_;  // few: a flat list
+    LogQuota* previous_;
+};
 
 // The separator text itself (123 underscores), for tests.
 extern const char* const kLogSeparator;

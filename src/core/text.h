@@ -1,6 +1,7 @@
 // Text helpers used across the layers: case-blind comparison of ASCII names
-// and keywords (locale-independent) and the quoting of file names in
-// messages.
+// and keywords (locale-independent), and the quoting of file names and
+// other text taken from files in messages, escaped so that no file can
+// write a log line of its own.
 #pragma once
 
 #include <cstddef>
@@ -34,15 +35,52 @@ inline bool EqualPrefixNoCase(const char* a, const char* b, size_t n) {
     return true;
 }
 
-// A file name between double-quote characters, as messages show it.
-inline std::string Quoted(std::string_view text) {
+// Whether text holds a control character (below 0x20, or 0x7F).
+inline bool HasControl(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// Text with every control character written as \xNN (two upper-case hex
+// digits): a line feed, a NUL or a terminal's escape sequence taken from a
+// file cannot end a log entry or reach a terminal. Other bytes are kept.
+inline std::string Escaped(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    out += text;
-    out += '"';
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 
+// The most bytes of one text Quoted shows.
+constexpr size_t kQuotedMax = 256;
+
+// A file name (or other text taken from a file) between double-quote
+// characters, as messages show it: escaped, and cut after kQuotedMax bytes
+// with its length said, as in "abc..." (first 256 of 70000 bytes).
+inline std::string Quoted(std::string_view text) {
+    const bool cut = text.size() > kQuotedMax;
+    const std::string_view shown = cut ? text.substr(0, kQuotedMax) : text;
+    std::string out;
+    out.reserve(shown.size() + 2);
+    out += '"';
+    if (HasControl(shown))
+        out += Escaped(shown);
+    else
+        out += shown;
+    out += '"';
+    if (cut) out += " (first " + std::to_string(kQuotedMax) + " of " + std::to_string(text.size()) + " bytes)";
+    return out;
+}
 // The same for a C string; a null one shows as "".
 inline std::string Quoted(const char* text) { return Quoted(std::string_view(text ? text : "")); }

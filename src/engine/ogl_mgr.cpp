@@ -95,7 +95,11 @@ void OglMgr::SetPerspective(int32_t width, int32_t height, float aspect) {
 
 void OglMgr::Frame(uint32_t ms) {
     if (frameCallback) frameCallback(ms);
+    // Hidden, the texts still go through with colour writes off, so that the
+    // queue empties as after every frame and shows nothing stale later.
+    if (!overlay) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     TextMgr::Get().Render(ms);
+    if (!overlay) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (frameEndCallback) frameEndCallback();
 }
 

@@ -40,8 +40,8 @@ public:
     // Viewport and projection; a height below 1 counts as 1, an aspect of 0
     // or less as 1.
     void SetPerspective(int32_t width, int32_t height, float aspect);
-    // Frame callback, then the text overlay, then the frame-end callback
-    // (the caller swaps).
+    // Frame callback, then the text overlay (unless hidden), then the
+    // frame-end callback (the caller swaps).
     void Frame(uint32_t ms);
     // Text overlay, then an immediate swap (used while a map loads).
     void PresentText(uint32_t ms);
@@ -58,6 +58,8 @@ public:
     MouseCallback mouseCallback = nullptr;
     InitCallback initCallback = nullptr;
     ReleaseCallback releaseCallback = nullptr;
+    // The text overlay is drawn by Frame; the application hides it.
+    bool overlay = true;
     // Sees the finished frame, overlay included, before it is swapped (the
     // application takes its screenshots there).
     FrameEndCallback frameEndCallback = nullptr;

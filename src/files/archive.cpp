@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <mutex>
 
 #include "core/log.h"
 #include "files/file_name.h"
@@ -41,6 +43,9 @@ struct Claim {
     uint32_t index;
 };
 
+// The message of the last entry fault on this thread, for Extract to keep.
+thread_local std::string g_lastFailure;
+
 struct InflateEnd {
     z_stream* zs;
     ~InflateEnd() { inflateEnd(zs); }
@@ -51,32 +56,69 @@ struct InflateEnd {
 Archive::~Archive() { Close(); }
 
 void Archive::Close() {
-    plat::CloseFile(fd_);
-    fd_ = -1;
+    open_ = false;
+    size_ = 0;
     path_.clear();
     entries_.clear();
     index_.clear();
+    failed_.reset();
+    failures_.clear();
 }
 
-bool Archive::ReadAt(uint64_t offset, void* out, size_t count) const { return plat::ReadAt(fd_, offset, out, count); }
+int Archive::OpenFile(const char* operation, const std::string& what) const {
+    uint64_t size = 0;
+    errno = 0;
+    const int fd = plat::OpenForReading(path_.c_str(), size);
+    if (fd < 0) {
+        // Every open archive file is closed after its read, so running out
+        // of descriptors is the system's limit, not ours: say so.
+        if (errno == EMFILE || errno == ENFILE)
+            LogFail(operation, what + " : the system refuses another open file (" + std::strerror(errno) + ")");
+        else
+            LogFail(operation, what + " : cannot open " + Quoted(path_));
+        return -1;
+    }
+    if (open_ && size != size_) {
+        plat::CloseFile(fd);
+        LogFail(operation, what + " : the archive " + Quoted(path_) + " changed since it was opened");
+        return -1;
+    }
+    return fd;
+}
 
 bool Archive::Open(const std::string& path) {
     Close();
-    uint64_t size = 0;
-    fd_ = plat::OpenForReading(path.c_str(), size);
-    if (fd_ < 0) {
-        Close();
-        return LogFail("Archive::Open", "cannot open " + Quoted(path));
+    const plat::PathKind kind = plat::GetPathKind(path.c_str());
+    if (kind == plat::PathKind::kDirectory || kind == plat::PathKind::kOther) {
+        // Never opened: a FIFO would block, a device would be read forever.
+        return LogFail("Archive::Open", "cannot open " + Quoted(path) + " : no regular file");
     }
     path_ = path;
-    if (!ReadDirectory(size)) {
+    uint64_t size = 0;
+    errno = 0;
+    const int fd = plat::OpenForReading(path.c_str(), size);
+    if (fd < 0) {
+        const bool refused = errno == EMFILE || errno == ENFILE;
+        const std::string why =
+            refused ? std::string(" : the system refuses another open file (") + std::strerror(errno) + ")"
+                    : std::string();
+        Close();
+        return LogFail("Archive::Open", "cannot open " + Quoted(path) + why);
+    }
+    const bool ok = ReadDirectory(fd, size);
+    plat::CloseFile(fd);
+    if (!ok) {
         Close();
         return false;
     }
+    size_ = size;
+    open_ = true;
+    failed_ = std::make_unique<std::atomic<bool>[]>(entries_.size());
     return true;
 }
 
-bool Archive::ReadDirectory(uint64_t fileSize) {
+bool Archive::ReadDirectory(int fd, uint64_t fileSize) {
+    const auto ReadAt = [fd](uint64_t offset, void* out, size_t count) { return plat::ReadAt(fd, offset, out, count); };
     const auto fail = [this](const std::string& why) {
         return LogFail("Archive::Open", "archive " + Quoted(path_) + " : " + why);
     };
@@ -202,14 +244,60 @@ const Archive::Entry* Archive::Find(std::string_view name) const {
 }
 
 bool Archive::Fail(const Entry& entry, const std::string& why) const {
-    return LogFail("Archive::Extract", "entry " + Quoted(entry.name) + " of " + Quoted(path_) + " : " + why);
+    g_lastFailure = "entry " + Quoted(entry.name) + " of " + Quoted(path_) + " : " + why;
+    return LogFail("Archive::Extract", g_lastFailure);
 }
 
-bool Archive::Extract(const Entry& entry, std::vector<uint8_t>& out) const {
+bool Archive::HasFailed(const Entry& entry) const {
+    const std::less<const Entry*> before;
+    if (!open_ || before(&entry, entries_.data()) || !before(&entry, entries_.data() + entries_.size())) return false;
+    return failed_[static_cast<size_t>(&entry - entries_.data())].load(std::memory_order_relaxed);
+}
+
+bool Archive::Extract(const Entry& entry, std::vector<uint8_t>& out, InflateBudget* budget) const {
     out.clear();
     const std::less<const Entry*> before;
-    if (fd_ < 0 || before(&entry, entries_.data()) || !before(&entry, entries_.data() + entries_.size()))
+    if (!open_ || before(&entry, entries_.data()) || !before(&entry, entries_.data() + entries_.size()))
         return LogFail("Archive::Extract", "entry " + Quoted(entry.name) + " is no entry of an open archive");
+    const size_t index = static_cast<size_t>(&entry - entries_.data());
+    std::atomic<bool>& failed = failed_[index];
+    if (failed.load(std::memory_order_acquire)) {
+        // Not read again: the entry of the first failure is written anew, for
+        // a reader whose first attempt was made where its log is not kept.
+        std::string why;
+        {
+            const std::lock_guard<std::mutex> lock(failuresMutex_);
+            why = failures_[index];
+        }
+        return LogFail("Archive::Extract", why);
+    }
+    g_lastFailure.clear();
+    if (ExtractOnce(entry, out, budget)) return true;
+    out.clear();
+    out.shrink_to_fit();
+    // A descriptor the system refused may be had later: only the entry's
+    // own faults are remembered.
+    if (!g_lastFailure.empty()) {
+        const std::lock_guard<std::mutex> lock(failuresMutex_);
+        failures_[index] = g_lastFailure;
+        failed.store(true, std::memory_order_release);
+    }
+    return false;
+}
+
+bool Archive::ExtractOnce(const Entry& entry, std::vector<uint8_t>& out, InflateBudget* budget) const {
+    const FileKind kind = read_limits::KindOf(entry.normalized);
+    const uint64_t limit = read_limits::MaxBytes(kind);
+    if (entry.uncompressedSize > limit)
+        return Fail(entry, "its declared size of " + std::to_string(entry.uncompressedSize) + " bytes is over " +
+                               read_limits::LimitText(kind));
+    const int fd = OpenFile("Archive::Extract", "entry " + Quoted(entry.name) + " of " + Quoted(path_));
+    if (fd < 0) return false;
+    struct CloseAtEnd {
+        int fd;
+        ~CloseAtEnd() { plat::CloseFile(fd); }
+    } closeAtEnd{fd};
+    const auto ReadAt = [fd](uint64_t offset, void* to, size_t count) { return plat::ReadAt(fd, offset, to, count); };
 
     uint8_t h[kLocalSize];
     if (!ReadAt(entry.localHeaderOffset, h, sizeof h) || U32(h) != kLocalSig)
@@ -231,7 +319,11 @@ bool Archive::Extract(const Entry& entry, std::vector<uint8_t>& out) const {
             return Fail(entry, "cannot read its data");
         }
     } else if (entry.method == 8) {
-        if (!Inflate(entry, dataOffset, out)) {
+        if (budget && !budget->Reserve(entry.uncompressedSize))
+            return Fail(entry, "its " + std::to_string(entry.uncompressedSize) +
+                                   " bytes would pass the load's budget of " + std::to_string(budget->Limit()) +
+                                   " inflated bytes");
+        if (!Inflate(fd, entry, dataOffset, limit, out, budget)) {
             out.clear();
             return false;
         }
@@ -246,15 +338,24 @@ bool Archive::Extract(const Entry& entry, std::vector<uint8_t>& out) const {
     return true;
 }
 
-bool Archive::Inflate(const Entry& entry, uint64_t dataOffset, std::vector<uint8_t>& out) const {
+bool Archive::Inflate(int fd, const Entry& entry, uint64_t dataOffset, uint64_t limit, std::vector<uint8_t>& out,
+                      InflateBudget* budget) const {
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(entry, "zlib cannot start inflating");
     InflateEnd guard{&zs};
+    struct CountAtEnd {
+        const z_stream& zs;
+        InflateBudget* budget;
+        ~CountAtEnd() {
+            if (budget) budget->Count(zs.total_out);
+        }
+    } countAtEnd{zs, budget};
 
-    // One byte beyond the declared size shows a stream that goes on. The
-    // block grows from a guess, so a false size costs what the data really
-    // inflate to, not what they claim.
-    const uint64_t most = uint64_t{entry.uncompressedSize} + 1;
+    // One byte beyond the declared size shows a stream that goes on; the
+    // declared size is within the kind's limit, so that byte is at most one
+    // past the limit too. The block grows from a guess, so a false size
+    // costs what the data really inflate to, not what they claim.
+    const uint64_t most = std::min<uint64_t>(entry.uncompressedSize, limit) + 1;
     uint64_t capacity = std::min<uint64_t>(most, uint64_t{entry.compressedSize} * 8 + kReadChunk);
     out.resize(capacity);
     zs.next_out = out.data();
@@ -266,7 +367,7 @@ bool Archive::Inflate(const Entry& entry, uint64_t dataOffset, std::vector<uint8
     for (;;) {
         if (zs.avail_in == 0 && inLeft > 0) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(inLeft, in.size()));
-            if (!ReadAt(inOffset, in.data(), chunk)) return Fail(entry, "cannot read its data");
+            if (!plat::ReadAt(fd, inOffset, in.data(), chunk)) return Fail(entry, "cannot read its data");
             inOffset += chunk;
             inLeft -= chunk;
             zs.next_in = in.data();

@@ -1,7 +1,10 @@
-// Archive: one ZIP archive of game data, read through its file handle. Open
-// reads the end record and the central directory (nothing else); Extract
-// reads one entry's local header and data and returns its bytes in memory,
-// stored (method 0) or deflated (method 8). Nothing is written to disk.
+// Archive: one ZIP archive of game data. Open reads the end record and the
+// central directory (nothing else); Extract reads one entry's local header
+// and data and returns its bytes in memory, stored (method 0) or deflated
+// (method 8). Nothing is written to disk. The file is open only while Open
+// or Extract reads it, so that a folder of thousands of archives holds no
+// descriptor between reads; a file whose size changed since Open is
+// refused. When the system refuses a descriptor, the entry says so.
 //
 // Archives come from users and may be broken or hostile. Open refuses (log
 // entry, false) an archive without an end record in its last 64 KiB, a
@@ -19,7 +22,12 @@
 // the next entry, that is encrypted or uses another method, whose data end
 // early or are not a deflate stream, that inflates to more or fewer bytes
 // than declared (inflation stops one byte past the declared size, so a zip
-// bomb costs no more than its declared size), or whose CRC-32 differs.
+// bomb costs no more than its declared size), or whose CRC-32 differs. It
+// also refuses an entry over the size limit of its kind (read_limits.h),
+// by its declared size before inflating and by what it inflates to while
+// inflating, and one the load's inflation budget has no room for. An entry
+// that failed once is remembered: later calls give false at once, with no
+// second inflation, writing the first failure's entry again.
 //
 // Names are looked up through a hash map of their normalised form
 // (file_name.h); of two entries with the same normalised name the first in
@@ -28,11 +36,16 @@
 // failure writes to, is not made for several threads).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "files/read_limits.h"
 
 class Archive {
 public:
@@ -59,11 +72,11 @@ public:
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    // Opens the archive and reads its directory; the file stays open until
-    // Close or destruction. False (logged) when it is no usable archive.
+    // Reads the archive's directory (the file is closed again before this
+    // returns). False (logged) when it is no usable archive.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return open_; }
 
     const std::string& Path() const { return path_; }
     // The usable entries, in central directory order.
@@ -72,17 +85,29 @@ public:
     const Entry* Find(std::string_view name) const;
 
     // The bytes of an entry of this archive, in out (replaced). False
-    // (logged) on any fault; out is then empty.
-    bool Extract(const Entry& entry, std::vector<uint8_t>& out) const;
+    // (logged) on any fault; out is then empty. budget, when given, is the
+    // load's inflation budget the entry's declared size is taken from.
+    bool Extract(const Entry& entry, std::vector<uint8_t>& out, InflateBudget* budget = nullptr) const;
+    // Whether an Extract of the entry failed before.
+    bool HasFailed(const Entry& entry) const;
 
 private:
-    bool ReadDirectory(uint64_t fileSize);
-    bool ReadAt(uint64_t offset, void* out, size_t count) const;
-    bool Inflate(const Entry& entry, uint64_t dataOffset, std::vector<uint8_t>& out) const;
+    bool ReadDirectory(int fd, uint64_t fileSize);
+    // The archive's file opened for one read (its size checked against
+    // Open's), or -1 after a log entry under operation.
+    int OpenFile(const char* operation, const std::string& what) const;
+    bool ExtractOnce(const Entry& entry, std::vector<uint8_t>& out, InflateBudget* budget) const;
+    bool Inflate(int fd, const Entry& entry, uint64_t dataOffset, uint64_t limit, std::vector<uint8_t>& out,
+                 InflateBudget* budget) const;
     bool Fail(const Entry& entry, const std::string& why) const;
 
     std::string path_;
-    int fd_ = -1;
+    uint64_t size_ = 0;
+    bool open_ = false;
     std::vector<Entry> entries_;
+    // One flag per entry: set once its Extract failed, with why.
+    std::unique_ptr<std::atomic<bool>[]> failed_;
+    mutable std::mutex failuresMutex_;
+    mutable std::unordered_map<size_t, std::string> failures_;
     std::unordered_map<std::string, uint32_t> index_;  // normalised name -> entry
 };

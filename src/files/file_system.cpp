@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -27,17 +28,46 @@ struct FileSystem::Mount {
 
 namespace {
 
-// Reads at most limit bytes of a file; false when it cannot be opened or read.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t limit) {
+enum class FileRead { kRead, kCannotOpen, kNoDescriptor, kNotRegular, kTooLarge, kCannotRead };
+
+// Reads a whole regular file of at most limit bytes. The kind is asked
+// before the file is opened, so that a FIFO or a device is never read.
+FileRead ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t limit) {
     out.clear();
+    const plat::PathKind kind = plat::GetPathKind(path.c_str());
+    if (kind == plat::PathKind::kDirectory || kind == plat::PathKind::kOther) return FileRead::kNotRegular;
     uint64_t size = 0;
+    errno = 0;
     const int handle = plat::OpenForReading(path.c_str(), size);
-    if (handle < 0) return false;
-    out.resize(static_cast<size_t>(std::min(size, limit)));
+    if (handle < 0) return errno == EMFILE || errno == ENFILE ? FileRead::kNoDescriptor : FileRead::kCannotOpen;
+    if (size > limit) {
+        plat::CloseFile(handle);
+        return FileRead::kTooLarge;
+    }
+    out.resize(static_cast<size_t>(size));
     const bool ok = out.empty() || plat::ReadAt(handle, 0, out.data(), out.size());
     plat::CloseFile(handle);
     if (!ok) out.clear();
-    return ok;
+    return ok ? FileRead::kRead : FileRead::kCannotRead;
+}
+
+// The log entry of a loose file that could not be read; false.
+bool LogFileRead(const char* operation, const std::string& path, FileRead result, uint64_t limit) {
+    const FileKind kind = read_limits::KindOf(path);
+    switch (result) {
+        case FileRead::kRead: return true;
+        case FileRead::kNoDescriptor:
+            return LogFail(operation, "cannot read " + Quoted(path) + " : the system refuses another open file (" +
+                                          std::strerror(EMFILE) + ")");
+        case FileRead::kNotRegular: return LogFail(operation, Quoted(path) + " is no regular file, not read");
+        case FileRead::kTooLarge:
+            return LogFail(operation, "file " + Quoted(path) + " is over " +
+                                          (limit == read_limits::MaxBytes(kind) ? read_limits::LimitText(kind)
+                                                                                : std::to_string(limit) + " bytes"));
+        case FileRead::kCannotOpen:
+        case FileRead::kCannotRead: break;
+    }
+    return LogFail(operation, "cannot read " + Quoted(path));
 }
 
 // A regular file at the path, as the working directory mount sees names.
@@ -46,10 +76,25 @@ bool IsDiskFile(std::string_view name) {
     return plat::GetPathKind(std::string(name).c_str()) == plat::PathKind::kFile;
 }
 
-bool StartsLikeArchive(const std::string& path) {
-    std::vector<uint8_t> head;
-    return ReadFileBytes(path, head, 4) && head.size() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 &&
-           head[3] == 4;
+enum class Head { kArchive, kOther, kNoDescriptor };
+
+Head StartsLikeArchive(const std::string& path) {
+    uint64_t size = 0;
+    errno = 0;
+    const int handle = plat::OpenForReading(path.c_str(), size);
+    if (handle < 0) return errno == EMFILE || errno == ENFILE ? Head::kNoDescriptor : Head::kOther;
+    uint8_t head[4] = {};
+    const bool ok = size >= 4 && plat::ReadAt(handle, 0, head, 4);
+    plat::CloseFile(handle);
+    return ok && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4 ? Head::kArchive : Head::kOther;
+}
+
+// Whether a name is what archives are usually called.
+bool NamedLikeArchive(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string ext(name.substr(dot));
+    return EqualNoCase(ext.c_str(), ".pk3") || EqualNoCase(ext.c_str(), ".zip");
 }
 
 }  // namespace
@@ -64,7 +109,10 @@ FileSystem& FileSystem::Get() {
     return instance;
 }
 
-void FileSystem::Clear() { mounts_.clear(); }
+void FileSystem::Clear() {
+    mounts_.clear();
+    budget_.Reset(read_limits::kLoadBytes);
+}
 
 void FileSystem::AddWorkingDirectory(Place place) {
     auto mount = std::make_unique<Mount>();
@@ -80,12 +128,27 @@ bool FileSystem::AddFolder(const std::string& dir, Place place) {
     added.push_back(std::make_unique<Mount>());
     added.back()->loose = std::make_unique<LooseFolder>(dir);
 
-    std::vector<std::string> names = plat::ListDirectory(dir.c_str(), "*");
-    std::sort(names.begin(), names.end(), std::greater<>());
+    std::vector<plat::FolderEntry> entries;
+    plat::ListFolder(dir.c_str(), entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const plat::FolderEntry& a, const plat::FolderEntry& b) { return a.name > b.name; });
     const std::string prefix = dir.back() == '/' ? dir : dir + '/';
-    for (const std::string& name : names) {
-        const std::string path = prefix + name;
-        if (!StartsLikeArchive(path)) continue;
+    for (const plat::FolderEntry& e : entries) {
+        const std::string path = prefix + e.name;
+        if (e.other || (e.directory && NamedLikeArchive(e.name))) {
+            // Never opened: a FIFO would block the load, a device never end.
+            LogFail("FileSystem::AddFolder", Quoted(path) + " is no regular file, not read as an archive");
+            continue;
+        }
+        if (e.directory) continue;
+        const Head head = StartsLikeArchive(path);
+        if (head == Head::kNoDescriptor) {
+            LogFail("FileSystem::AddFolder", "cannot read " + Quoted(path) +
+                                                 " : the system refuses another open file (" + std::strerror(EMFILE) +
+                                                 ")");
+            continue;
+        }
+        if (head != Head::kArchive) continue;
         auto mount = std::make_unique<Mount>();
         mount->archive = std::make_unique<Archive>();
         if (!mount->archive->Open(path)) continue;
@@ -97,7 +160,8 @@ bool FileSystem::AddFolder(const std::string& dir, Place place) {
 }
 
 bool FileSystem::AddArchive(const std::string& path, Place place) {
-    if (path.empty() || plat::GetPathKind(path.c_str()) != plat::PathKind::kFile || !StartsLikeArchive(path))
+    if (path.empty() || plat::GetPathKind(path.c_str()) != plat::PathKind::kFile ||
+        StartsLikeArchive(path) != Head::kArchive)
         return LogFail("FileSystem::AddArchive", "archive " + Quoted(path) + " cannot be read");
     auto mount = std::make_unique<Mount>();
     mount->archive = std::make_unique<Archive>();
@@ -132,40 +196,67 @@ FileSystem::ReadStatus FileSystem::Locate(std::string_view name, Located& where)
     where = Located{};
     if (Refused("FileSystem::Read", name)) return ReadStatus::Refused;
     const std::string key = file_name::Normalize(name);
+    bool found = false;
     for (const auto& mount : mounts_) {
+        Copy copy;
         if (mount->workingDirectory) {
             if (!IsDiskFile(name)) continue;
-            where.path = name;
-            return ReadStatus::Read;
+            copy.path = name;
+        } else if (mount->loose) {
+            if (!mount->loose->Find(key, copy.path)) continue;
+        } else {
+            const Archive::Entry* entry = mount->archive->Find(key);
+            if (!entry) continue;
+            copy.archive = mount->archive.get();
+            copy.entry = entry;
         }
-        if (mount->loose) {
-            if (!mount->loose->Find(key, where.path)) continue;
-            return ReadStatus::Read;
+        if (!found) {
+            static_cast<Copy&>(where) = std::move(copy);
+            where.budget = &budget_;
+            found = true;
+            // A loose file wins over every copy behind it: nothing to fall back on.
+            if (!where.archive) break;
+        } else {
+            where.behind.push_back(std::move(copy));
         }
-        const Archive::Entry* entry = mount->archive->Find(key);
-        if (!entry) continue;
-        where.archive = mount->archive.get();
-        where.entry = entry;
-        return ReadStatus::Read;
     }
-    return ReadStatus::Missing;
+    return found ? ReadStatus::Read : ReadStatus::Missing;
 }
+
+namespace {
+
+// One copy's bytes; false after its log entry.
+bool ReadCopy(const FileSystem::Copy& copy, InflateBudget* budget, std::vector<uint8_t>& out) {
+    // Archive::Extract logs why it failed.
+    if (copy.archive) return copy.archive->Extract(*copy.entry, out, budget);
+    const FileRead result = ReadFileBytes(copy.path, out, read_limits::MaxBytes(read_limits::KindOf(copy.path)));
+    return LogFileRead("FileSystem::Read", copy.path, result, read_limits::MaxBytes(read_limits::KindOf(copy.path)));
+}
+
+std::string SourceOf(const FileSystem::Copy& copy) { return copy.archive ? copy.archive->Path() : copy.path; }
+
+}  // namespace
 
 bool FileSystem::ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status) {
     out.clear();
     ReadStatus dummy;
     ReadStatus& result = status ? *status : dummy;
-    if (where.archive) {
-        // Archive::Extract logs why it failed.
-        result = where.archive->Extract(*where.entry, out) ? ReadStatus::Read : ReadStatus::Failed;
-        return result == ReadStatus::Read;
-    }
-    if (ReadFileBytes(where.path, out, UINT64_MAX)) {
+    result = ReadStatus::Failed;
+    if (!where.archive && where.path.empty()) return false;
+    if (ReadCopy(where, where.budget, out)) {
         result = ReadStatus::Read;
         return true;
     }
-    result = ReadStatus::Failed;
-    return LogFail("FileSystem::Read", "cannot read " + Quoted(where.path));
+    const std::string name = where.entry ? where.entry->name : where.path;
+    for (const Copy& copy : where.behind) {
+        LogFail("FileSystem::Read", Quoted(name) + " of " + Quoted(SourceOf(where)) + " cannot be read : the copy of " +
+                                        Quoted(SourceOf(copy)) + " is read instead");
+        if (ReadCopy(copy, where.budget, out)) {
+            result = ReadStatus::Read;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FileSystem::Exists(std::string_view name, ReadStatus* status) {
@@ -260,6 +351,6 @@ std::vector<std::string> FileSystem::SearchPath() const {
 }
 
 bool FileSystem::ReadDiskFile(const std::string& path, std::vector<uint8_t>& out) {
-    if (ReadFileBytes(path, out, UINT64_MAX)) return true;
-    return LogFail("FileSystem::ReadDiskFile", "cannot read " + Quoted(path));
+    const uint64_t limit = read_limits::MaxBytes(read_limits::KindOf(path));
+    return LogFileRead("FileSystem::ReadDiskFile", path, ReadFileBytes(path, out, limit), limit);
 }

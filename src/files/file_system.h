@@ -15,9 +15,16 @@
 // as separator). A name file_name::Problem refuses is logged and never
 // looked up. A name that is found nowhere is a quiet false, so a caller
 // that tries several extensions in turn logs nothing; a name that is found
-// but cannot be read (a broken archive entry, a loose file that cannot be
-// opened) is logged and false, and the mounts behind it are not tried: the
-// file that should win cannot be had, and an older copy would hide that.
+// but cannot be read (a damaged or refused archive entry, a loose file that
+// cannot be opened) is logged, and the next copy of the same name in the
+// mounts behind it is read instead, with an entry saying which; false when
+// no copy can be read. Every read is held to the size limit of its kind of
+// file, and the entries inflated from archives to the load's budget
+// (read_limits.h); StartLoad begins a load.
+//
+// A non-regular file (a FIFO, a device, a directory named like an archive)
+// where the folder's archives or a loose file are looked for is logged and
+// never opened, so that it cannot block a read.
 //
 // AddWorkingDirectory mounts the working directory as the process sees it:
 // a name is read as the path it spells (relative to the working directory at
@@ -42,6 +49,7 @@
 #include <vector>
 
 #include "files/archive.h"
+#include "files/read_limits.h"
 
 class LooseFolder;
 
@@ -59,10 +67,16 @@ public:
 
     // Where a name's bytes are: a file on disk, or an entry of a mounted
     // archive.
-    struct Located {
+    struct Copy {
         std::string path;  // the file on disk, when archive is null
         const Archive* archive = nullptr;
         const Archive::Entry* entry = nullptr;
+    };
+    struct Located : Copy {
+        // The copies of the same name in the mounts behind, in search order:
+        // read when this one cannot be.
+        std::vector<Copy> behind;
+        InflateBudget* budget = nullptr;
     };
 
     FileSystem();
@@ -118,8 +132,14 @@ public:
     std::vector<std::string> SearchPath() const;
 
     // Reads a whole file given by its path on disk (a map named on the
-    // command line); false (logged) when it cannot be read.
+    // command line); false (logged) when it cannot be read or is over the
+    // size limit of its kind.
     static bool ReadDiskFile(const std::string& path, std::vector<uint8_t>& out);
+
+    // A new load: its inflation budget starts empty.
+    void StartLoad(uint64_t budget = read_limits::kLoadBytes) { budget_.Reset(budget); }
+    // Bytes inflated from archives since the load started.
+    uint64_t InflatedBytes() const { return budget_.Inflated(); }
 
 private:
     struct Mount;
@@ -128,4 +148,5 @@ private:
     static bool Holds(Mount& mount, std::string_view name, const std::string& key, std::string& path);
 
     std::vector<std::unique_ptr<Mount>> mounts_;
+    InflateBudget budget_;
 };

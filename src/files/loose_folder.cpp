@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/log.h"
+#include "core/text.h"
 #include "files/file_name.h"
 #include "platform/platform.h"
 
@@ -31,6 +33,7 @@ void LooseFolder::Fill(Node& node, const std::string& path) {
         if (!added && it->second.name < name) continue;
         it->second.name = name;
         it->second.directory = e.directory;
+        it->second.other = e.other;
     }
 }
 
@@ -48,7 +51,11 @@ bool LooseFolder::Find(std::string_view normalized, std::string& path) {
         here += '/';
         here += child.name;
         if (slash == std::string_view::npos) {
-            if (child.directory) return false;
+            if (child.other && !child.logged) {
+                child.logged = true;
+                LogFail("FileSystem::Read", Quoted(here) + " is no regular file, not read");
+            }
+            if (child.directory || child.other) return false;
             path = std::move(here);
             return true;
         }

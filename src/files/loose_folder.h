@@ -9,6 +9,9 @@
 // created under an already listed directory are not seen afterwards (the
 // game data do not change while the viewer runs).
 //
+// A name that is on disk but no regular file (a FIFO, a device, a socket,
+// a broken link) is not read: the first look-up that meets it logs it.
+//
 // Two names on disk that differ only in case: the one that sorts first
 // byte by byte is found. Names on disk holding a '\' cannot be asked for
 // and are left out.
@@ -55,6 +58,8 @@ private:
     struct Child {
         std::string name;  // real case
         bool directory = false;
+        bool other = false;          // neither a file nor a directory
+        bool logged = false;         // other, and said so
         std::unique_ptr<Node> node;  // once listed
     };
     struct Node {

@@ -74,9 +74,16 @@ void DecodeAhead::Fill(size_t first) {
         }
         pool_.Run(window_.size() - begin, [this, begin](size_t k) {
             Entry& e = window_[begin + k];
+            {
+                // A failed read is read and logged again by Image::Read; the
+                // entries of one that succeeded are written when its bytes
+                // are handed out.
+                JobLogRedirect redirect(e.readLog);
+                e.file.found = FileSystem::ReadLocated(e.where, e.file.bytes);
+            }
+            if (!e.file.found) e.readLog.Clear();
             JobLog quiet;
             JobLogRedirect redirect(quiet);
-            e.file.found = FileSystem::ReadLocated(e.where, e.file.bytes);
             uint32_t w = 0, h = 0, f = 0, size = 0;
             if (e.file.found && Image::LoadInfo(e.name.c_str(), e.file, w, h, f, size) && size > 0) e.measured = size;
         });
@@ -119,8 +126,9 @@ DecodeAhead::Entry* DecodeAhead::Find(const char* name) {
 }
 
 bool DecodeAhead::Read(const char* name, Image::File& file) {
-    const Entry* e = Find(name);
+    Entry* e = Find(name);
     if (!e || !e->file.found) return false;
+    e->readLog.Flush();
     file.bytes = e->file.bytes;
     file.found = true;
     return true;
@@ -145,6 +153,7 @@ bool DecodeAhead::Take(const char* name, const Image::File& file, uint32_t& widt
     height = e.height;
     format = e.format;
     size = e.size;
+    e.readLog.Flush();
     e.log.Flush();
     // Its bytes stay for the next Image::Read of the name (a multi-image
     // texture reads a file for its size, then again for its pixels).

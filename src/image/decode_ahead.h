@@ -82,6 +82,7 @@ private:
         Image::File file;
         uint32_t width = 0, height = 0, format = 0, size = 0;
         uint8_t* pixels = nullptr;  // std::malloc block, or null
+        JobLog readLog;             // of a read that succeeded (a damaged copy passed over)
         JobLog log;
     };
     // Reads and decodes the hints from first on, one window's worth.
@@ -94,7 +95,7 @@ private:
     WorkerPool& pool_;
     size_t windowBytes_;
     std::vector<std::string> hints_;
-    std::vector<size_t> cuts_;  // hint positions where a window ends, rising
+    std::vector<size_t> cuts_;                           // hint positions where a window ends, rising
     std::unordered_map<std::string, size_t> hintIndex_;  // name -> position in hints_
     size_t next_ = 0;                                    // first hint not yet read
     std::vector<Entry> window_;

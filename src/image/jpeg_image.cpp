@@ -26,7 +26,20 @@ struct ErrorManager {
     jpeg_error_mgr pub;  // first: libjpeg sees a pointer to it
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    const char* refusal;  // set by OnProgress
 };
+
+// Each scan of a progressive picture is a pass over all its coefficients: a
+// few dozen do for any real file, while one of thousands costs seconds.
+// libjpeg-turbo calls this between the steps of its input, and a scan past
+// the limit ends the decoding through the error manager's long jump.
+void OnProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= static_cast<int>(JpegImage::kMaxScans)) return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->refusal = JpegImage::kScanRefusal;
+    std::longjmp(err->jump, 1);
+}
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -46,6 +59,7 @@ struct Decoding {
     ErrorManager err;
     uint8_t* pixels;
     uint32_t bytes;
+    jpeg_progress_mgr progress;
     bool created;
     bool headerOnly;      // stop once the size and format are known
     const char* refusal;  // a limit of ours, not a libjpeg error
@@ -56,9 +70,14 @@ bool Run(Decoding& d, const uint8_t* data, size_t length, uint32_t& width, uint3
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = OnError;
     d.err.pub.emit_message = OnMessage;
-    if (setjmp(d.err.jump)) return false;
+    if (setjmp(d.err.jump)) {
+        if (d.err.refusal) d.refusal = d.err.refusal;
+        return false;
+    }
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
+    d.progress.progress_monitor = OnProgress;
+    d.cinfo.progress = &d.progress;
     d.cinfo.mem->max_memory_to_use = kMaxWorkMemory;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&d.cinfo, TRUE);

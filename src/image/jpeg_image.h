@@ -8,7 +8,9 @@
 // manager; its warnings (data cut short, bytes out of place, which it would
 // patch up with grey blocks) are refused as errors. Pictures larger than
 // kMaxSide on a side or kMaxPixels in all are refused before anything is
-// allocated for their pixels.
+// allocated for their pixels, and a progressive picture of more than
+// kMaxScans scans is refused ("too many scans (more than 256)") when its
+// next scan begins.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,8 @@ public:
 
     static constexpr uint32_t kMaxSide = 8192;
     static constexpr uint32_t kMaxPixels = 4096 * 4096;
+    static constexpr uint32_t kMaxScans = 256;
+    static constexpr const char* kScanRefusal = "too many scans (more than 256)";
 
     // Whether the bytes start like a JPEG stream (start-of-image marker).
     static bool HasSignature(const uint8_t* data, size_t length);

@@ -46,10 +46,31 @@ void OnRead(png_structp png, png_bytep out, png_size_t count) {
 // Warnings (an unknown chunk, a bad ancillary chunk) leave the picture usable.
 void OnWarning(png_structp, png_const_charp) {}
 
+// libpng allocates a text chunk's buffer by the length the chunk states,
+// before its bytes are read: every chunk other than the pixel data (which
+// libpng reads piece by piece) is held to kMaxChunkBytes before libpng sees
+// it. The walk stops where the file does, leaving a cut file to libpng.
+const char* CheckChunkLengths(const uint8_t* data, size_t length) {
+    for (size_t at = 8; at + 8 <= length;) {
+        const uint32_t n = static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+                           static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+        const bool pixels = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (!pixels && n > PngImage::kMaxChunkBytes) return "a chunk is over the limit of 8388608 bytes";
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0 || uint64_t{n} + 12 > length - at) break;
+        at += size_t{n} + 12;
+    }
+    return nullptr;
+}
+
 bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
+    if ((d.refusal = CheckChunkLengths(d.data, d.length))) return false;
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &d, OnRead);
     png_set_user_limits(d.png, PngImage::kMaxSide, PngImage::kMaxSide);
+    // A chunk says its own length: without these a text chunk claiming 2 GB
+    // is allocated before its bytes are found missing.
+    png_set_chunk_malloc_max(d.png, PngImage::kMaxChunkBytes);
+    png_set_chunk_cache_max(d.png, PngImage::kMaxCachedChunks);
     png_read_info(d.png, d.info);
     const png_uint_32 w = png_get_image_width(d.png, d.info);
     const png_uint_32 h = png_get_image_height(d.png, d.info);

@@ -11,7 +11,11 @@
 // Every failure is logged under "[PngImage::Decode] " and gives 0 with a
 // null block; libpng's errors come back through its long jump. Pictures
 // larger than kMaxSide on a side or kMaxPixels in all are refused before
-// anything is allocated for their pixels.
+// anything is allocated for their pixels. A chunk other than the pixel data
+// that says it holds more than kMaxChunkBytes ("a chunk is over the limit of
+// 8388608 bytes") is refused before libpng allocates for it; no more than
+// kMaxCachedChunks
+// ancillary chunks (text, palettes, unknown ones) are kept.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +27,8 @@ public:
 
     static constexpr uint32_t kMaxSide = 8192;
     static constexpr uint32_t kMaxPixels = 4096 * 4096;
+    static constexpr uint32_t kMaxChunkBytes = 8 * 1024 * 1024;
+    static constexpr uint32_t kMaxCachedChunks = 128;
 
     // Whether the bytes start with the 8-byte PNG signature.
     static bool HasSignature(const uint8_t* data, size_t length);

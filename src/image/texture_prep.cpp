@@ -10,6 +10,7 @@
 
 #include "core/job_log.h"
 #include "gfx/gl_extensions.h"
+#include "image/hue_scale.h"
 #include "image/mipmap_chain.h"
 #include "image/rgb_scale_table.h"
 #include "image/tex1d.h"
@@ -80,10 +81,12 @@ bool PrepareTexture(const uint8_t* pixels, uint32_t width, uint32_t height, uint
     const bool compressed = DxtFor(options, components, dxt);
 
     // Compressed, level 0 of an image that needs no resampling is read where
-    // it is; every other uncompressed level is made in the chain: the output
-    // itself when nothing is compressed, a scratch block otherwise.
+    // it is, unless its hue-keeping brightening must change it first; every
+    // other uncompressed level is made in the chain: the output itself when
+    // nothing is compressed, a scratch block otherwise.
+    const HueScale hue(options.keepHue ? options.rgbScale : 1.0f);
     const bool resample = baseWidth != width || baseHeight != height;
-    const bool level0InPlace = compressed && !resample;
+    const bool level0InPlace = compressed && !resample && hue.Identity();
 
     uint32_t w[PreparedTexture::kMaxLevels], h[PreparedTexture::kMaxLevels];
     size_t chainOffset[PreparedTexture::kMaxLevels];
@@ -123,7 +126,8 @@ bool PrepareTexture(const uint8_t* pixels, uint32_t width, uint32_t height, uint
         mipmap::Halve(components, w[i - 1], h[i - 1], level[i - 1], chain + chainOffset[i]);
 
     // The driver brightens each level as it arrives: after the halving.
-    const RgbScaleTable scale(options.rgbScale);
+    const RgbScaleTable scale(options.keepHue ? 1.0f : options.rgbScale);
+    hue.Apply(format, chain, chainBytes / components);
     if (compressed) {
         const uint8_t* map = scale.Identity() ? nullptr : scale.Map();
         for (int i = 0; i < levelCount; ++i)

@@ -5,7 +5,8 @@
 //   - level 0 at GLU's power-of-two size (mipmap_chain.h), and every level
 //     down to 1 x 1, from the pixels as they are;
 //   - each level brightened as the pixel-transfer scale in force would do
-//     (rgb_scale_table.h), after the halving as the driver does it;
+//     (rgb_scale_table.h), after the halving as the driver does it, or with
+//     each texel's hue kept (hue_scale.h);
 //   - when the texture asks for a compressed internal format and the driver
 //     takes DXT data: each level compressed, DXT1 for RGB and DXT5 for RGBA
 //     (dxt_blocks.h), so the driver does not compress. Without the S3TC
@@ -33,6 +34,10 @@ struct TexturePrepOptions {
     // Red, green and blue pixel-transfer scale of the upload (the brightness
     // of a map's textures or light maps; 1.0 elsewhere).
     float rgbScale = 1.0f;
+    // The scale keeps each texel's hue (hue_scale.h: a texel whose largest
+    // component would pass 255 is scaled down as a whole) instead of
+    // clamping each component as the pixel transfer does: light maps.
+    bool keepHue = false;
     // The internal format the texture asks for (Tex1D::GetInternalFormat).
     uint32_t internalFormat = 0;
     // The driver takes DXT1 / DXT5 data through glCompressedTexImage2D.

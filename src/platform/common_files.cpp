@@ -89,11 +89,12 @@ PathKind GetPathKind(const char* path, uint64_t* size) {
 
 int OpenForReading(const char* path, uint64_t& size) {
     if (!path || !*path) return -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        errno = EINVAL;
         return -1;
     }
     size = static_cast<uint64_t>(st.st_size);
@@ -131,11 +132,12 @@ bool ListFolder(const char* dir, std::vector<FolderEntry>& entries, FolderIdenti
         bool file = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             struct stat st {};
-            if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
-            directory = S_ISDIR(st.st_mode);
-            file = S_ISREG(st.st_mode);
+            if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) {
+                directory = S_ISDIR(st.st_mode);
+                file = S_ISREG(st.st_mode);
+            }
         }
-        if (directory || file) entries.push_back({name, directory});
+        entries.push_back({name, directory, !directory && !file});
     }
     closedir(d);
     return true;

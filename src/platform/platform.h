@@ -381,7 +381,8 @@ enum class PathKind { kMissing, kFile, kDirectory, kOther };
 PathKind GetPathKind(const char* path, uint64_t* size = nullptr);
 
 // A regular file opened for reading at offsets: -1 when the path is not a
-// regular file or cannot be opened, else a handle, with the size set. Reads
+// regular file or cannot be opened (errno tells why), else a handle, with
+// the size set. A FIFO is opened without waiting for a writer, then refused. Reads
 // at offsets do not move a shared position, so several threads may read
 // one handle at once.
 int OpenForReading(const char* path, uint64_t& size);
@@ -390,12 +391,15 @@ bool ReadAt(int handle, uint64_t offset, void* out, size_t count);
 void CloseFile(int handle);
 
 // The entries of a directory (not "." and ".."), links counted as what they
-// point to; entries that are neither files nor directories are left out.
+// point to; entries that are neither files nor directories (a FIFO, a
+// device, a socket, a broken link) are listed with other set, so that a
+// reader can say why it does not read them.
 // identity receives what is the same for two paths of one directory (so that
 // a walk can tell a loop of links). False when it cannot be read.
 struct FolderEntry {
     std::string name;
     bool directory = false;
+    bool other = false;
 };
 struct FolderIdentity {
     uint64_t device = 0, inode = 0;

@@ -80,6 +80,8 @@ Shader::Shader() = default;
 Shader::~Shader() = default;
 
 bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
+    // A script of a million bad lines writes a hundred of each kind.
+    LogQuota quota(path ? path : "");
     FileParser parser;
     if (!parser.Open(path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
@@ -87,6 +89,7 @@ bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineO
 }
 
 bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset) {
+    LogQuota quota(path ? path : "");
     FileParser parser;
     if (!parser.Open(text, path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");

@@ -44,11 +44,11 @@ enum InputAction : uint32_t {
     kActionNextSpawn = 1u << 19,     // on to the next player start
     kActionSpeedUp = 1u << 20,       // faster walking and flying
     kActionSpeedDown = 1u << 21,     // slower
-    // (1u << 22 and 1u << 23 are left for the viewer's switches of the overlay.)
-    kActionPosition = 1u << 24,  // the view as --pos and --angles: stdout, log, clipboard
-    kActionMapMenu = 1u << 25,   // the menu of the maps
-    kActionPrevMap = 1u << 26,   // the map before this one in the menu's list
-    kActionNextMap = 1u << 27,   // the map after it
+    kActionOverlay = 1u << 22,       // the text overlay hidden <-> shown
+    kActionPosition = 1u << 24,      // the view as --pos and --angles: stdout, log, clipboard
+    kActionMapMenu = 1u << 25,       // the menu of the maps
+    kActionPrevMap = 1u << 26,       // the map before this one in the menu's list
+    kActionNextMap = 1u << 27,       // the map after it
 };
 
 class Input {
@@ -99,6 +99,9 @@ public:
     // not a regular file, or a file larger than kMaxBindingFileBytes, is
     // logged and not read: no key is bound.
     void Load(const char* fileName);
+    // Every action bit a binding file can name, from the table Load reads
+    // names with.
+    static uint32_t ActionBits();
     static constexpr size_t kMaxBindingFileBytes = 65536;
     // The actions of the binding file the viewer does nothing with.
     static constexpr uint32_t kUnusedActions = kActionShoot1 | kActionShoot2 | kActionHolster;

@@ -158,6 +158,7 @@ constexpr NamedCode kActionNames[] = {
     {"next_spawn", kActionNextSpawn},
     {"speed_up", kActionSpeedUp},
     {"speed_down", kActionSpeedDown},
+    {"overlay", kActionOverlay},
     {"position", kActionPosition},
     {"map_menu", kActionMapMenu},
     {"previous_map", kActionPrevMap},
@@ -231,6 +232,12 @@ int32_t Input::GetMousePrec(std::string_view name) {
     int32_t axis = Find(kMousePrecNames, name);
     if (axis < 0) LogEntry("[Input::GetMousePrec] unknown mouse precision token : " + std::string(name));
     return axis;
+}
+
+uint32_t Input::ActionBits() {
+    uint32_t bits = 0;
+    for (const NamedCode& action : kActionNames) bits |= static_cast<uint32_t>(action.code);
+    return bits;
 }
 
 void Input::Load(const char* fileName) {

@@ -224,7 +224,10 @@ void Face::DrawDefault(const Vec3& arg) {
         TexCoordArray(true, unit);
         texture->Use(true, unit);
     }
+    const bool grey = !texture && untexturedGrey != 1.0f;
+    if (grey) glColor3f(untexturedGrey, untexturedGrey, untexturedGrey);
     Draw(arg);
+    if (grey) glColor3f(1.0f, 1.0f, 1.0f);
     if (texture) {
         TexCoordArray(false, unit);
         texture->Use(false, unit);

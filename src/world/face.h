@@ -65,7 +65,15 @@ public:
     void Render(uint32_t clock, const Vec3& arg);
     // The face with its light map on unit 0 and its plain texture (type 2
     // material) on the next unit, modulated (face.cpp). Display lists hold it.
+    // A face without texture is drawn in untexturedGrey.
     void DrawDefault(const Vec3& arg);
+    // The grey of a face without texture (its light map alone, or white):
+    // light maps are brightened on upload and the frame is brightened again
+    // once drawn (World::frameBrightness), so such a face is drawn darker by
+    // the frame's factor to show its light map as uploaded, and white as
+    // white also under what is blended over it. The World sets it from its
+    // factor before it draws or compiles its display lists.
+    static inline float untexturedGrey = 1.0f;
     // One pass per stage of the material's shader (the stage renderer, in
     // src/shader); nothing unless the material is of type 1 with a shader.
     void RenderShader(uint32_t clock, const Vec3& arg);

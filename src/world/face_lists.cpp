@@ -21,6 +21,7 @@ void World::ComputeFacesList() {
         throw ErrMsg("[World::ComputeFacesList] cannot generate a list of " + std::to_string(faceCount) +
                      " contiguous id");
     const Vec3 origin(0, 0, 0);
+    Face::untexturedGrey = FrameDarkening();  // held by the lists
     for (int32_t i = 0; i < faceCount; ++i) {
         Face* face = faces[i];
         if (!face || !face->IsListable()) continue;

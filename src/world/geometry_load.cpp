@@ -7,7 +7,9 @@
 // drawing can trust the face objects and never read outside an array. Faces
 // may share vertex ranges and index runs, as other compilers' maps do; what
 // they draw together is held to a budget proportional to the file.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,8 +22,32 @@
 #include "world/read_lump.h"
 #include "world/world.h"
 
+namespace {
+
+// The farthest a vertex may lie from the origin on any axis: far beyond any
+// real map, and near enough that drawing code may turn a coordinate into an
+// int or square it without leaving the numbers.
+constexpr float kMaxCoordinate = 1048576.0f;
+
+bool Finite(const float* values, int count, float most) {
+    for (int k = 0; k < count; ++k)
+        if (!(std::fabs(values[k]) <= most)) return false;  // NaN fails too
+    return true;
+}
+
+}  // namespace
+
 void World::LoadVerts(std::istream& file, int32_t offset) {
     ReadLumpArray(file, fileSize, offset, vertexCount, vertices, "World::LoadVerts");
+    // A map with a number no drawing code can use is refused, as one with an
+    // index out of range is.
+    constexpr float kAny = std::numeric_limits<float>::max();
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        if (!Finite(v.position, 3, kMaxCoordinate) || !Finite(v.texCoord, 2, kAny) ||
+            !Finite(v.lightmapCoord, 2, kAny) || !Finite(v.normal, 3, kAny))
+            throw ErrMsg("Invalid vertex : a number is not finite or out of range in vertex " + std::to_string(i));
+    }
     for (int32_t i = 0; i < vertexCount; ++i) {
         Vertex& v = vertices[i];
         const float y = v.position[1];

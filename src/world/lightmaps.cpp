@@ -1,6 +1,8 @@
 // Light maps: each 128 x 128 RGB page of the lump becomes a 2D texture,
-// brightened by the World's light-map brightness scale, clamped as OpenGL's
-// pixel transfer clamps it. The pages are read first; their levels
+// brightened by the World's light-map brightness scale with each texel's hue
+// kept (a texel whose largest component would pass 255 is scaled down as a
+// whole, image/hue_scale.h), so that a bright coloured light keeps its
+// colour instead of turning white. The pages are read first; their levels
 // (brightened, halved, compressed where the texture asks for it) are then
 // prepared on the load threads (on the load queue from the start of the
 // texture lump, StartLightmaps), and the OpenGL thread only uploads them,
@@ -53,7 +55,10 @@ std::unique_ptr<LightmapPages> ReadPages(std::istream& file, int32_t offset, int
     }
     const size_t n = static_cast<size_t>(count);
     pages->options.resize(n);
-    for (size_t i = 0; i < n; ++i) pages->options[i] = PrepOptionsFor(maps[i], brightness);
+    for (size_t i = 0; i < n; ++i) {
+        pages->options[i] = PrepOptionsFor(maps[i], brightness);
+        pages->options[i].keepHue = true;
+    }
     pages->prepared.resize(n);
     pages->logs.Reset(n);
     return pages;

@@ -67,6 +67,7 @@ const World::Shader* ShaderOf(const Face& face) { return face.material ? face.ma
 void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     animationClock += frameTime;  // wraps at 2^32 ms
     if (faceCount < 1) return;
+    Face::untexturedGrey = FrameDarkening();
     const bool buffered = DrawsFromBuffers();
     if (!buffered) PrepareFacesLists();
 

@@ -10,7 +10,9 @@
 // (world/tree_walk.h), so any graph the records form costs them no more than
 // a tree of the same size. Leaf face values are left to the walk, which
 // checks each one when it meets it and logs the bad ones once.
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -28,6 +30,10 @@ void World::LoadPlanes(std::istream& file, int32_t offset) {
     for (int32_t i = 0; i < planeCount; ++i) {
         bsp::PlaneRecord r;
         std::memcpy(&r, &planes[i], sizeof r);
+        // A plane no trace or cull can use refuses the map (NaN fails too).
+        for (const float value : {r.normal[0], r.normal[1], r.normal[2], r.distance})
+            if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
+                throw ErrMsg("Invalid plane : a number is not finite in plane " + std::to_string(i));
         planes[i] = Plane(r.normal[0], r.normal[2], -r.normal[1], -r.distance);
     }
 }

@@ -319,12 +319,24 @@ public:
     // Half the size of the player box the traces sweep: kPlayerExtents, or
     // lower while crouched.
     Vec3 boxExtents = kPlayerExtents;
-    float textureBrightness = 2.0f;
+    // The scales of the uploads: textures go up as stored (1.0), light maps
+    // brightened with their hue kept (lightmaps.cpp); what passes full
+    // brightness in the lit surface is kept by the frame's factor below.
+    float textureBrightness = 1.0f;
     float lightmapBrightness = 2.0f;
     // The factor by which the finished frame (every stage and blend, before
     // the overlay) is brightened, and so the factor by which what must keep
-    // its own brightness in the frame (the sky) is drawn darker.
+    // its own brightness in the frame (the sky) is drawn darker. Taken into
+    // [kMinFrameBrightness, kMaxFrameBrightness] where it is used.
     float frameBrightness = 2.0f;
+    static constexpr float kMinFrameBrightness = 1.0f;
+    static constexpr float kMaxFrameBrightness = 4.0f;
+    // The frame's factor in its range, and the grey that undoes it.
+    float FrameFactor() const {
+        const float f = frameBrightness < kMaxFrameBrightness ? frameBrightness : kMaxFrameBrightness;
+        return f > kMinFrameBrightness ? f : kMinFrameBrightness;  // also NaN
+    }
+    float FrameDarkening() const { return 1.0f / FrameFactor(); }
     GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
     GLenum magFilter = GL_LINEAR;
     // Frames draw the geometry from the static buffers made at load, the

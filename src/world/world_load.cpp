@@ -71,7 +71,9 @@ bool World::Load(const char* path) {
 
 bool World::ReadMapFile(const char* path, std::vector<uint8_t>& bytes) {
     // A path on disk first (a map named on the command line), then a name of
-    // the game data.
+    // the game data. The map starts the load whose inflation budget its
+    // files share.
+    FileSystem::Get().StartLoad();
     if (plat::GetPathKind(path) == plat::PathKind::kFile) return FileSystem::ReadDiskFile(path, bytes);
     return FileSystem::Get().Read(path, bytes);
 }

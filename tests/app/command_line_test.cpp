@@ -55,6 +55,14 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
              o.fullscreen = true;
              o.map = "m.bsp";
          })},
+        {"the frame's brightness, no overlay",
+         {"--brightness", "1.5", "--no-overlay"},
+         R::Run,
+         "",
+         With([](ViewerOptions& o) {
+             o.brightness = 1.5f;
+             o.overlay = false;
+         })},
         {"options after the map, a later value wins",
          {"m.bsp", "--fov", "60", "--fov", "100"},
          R::Run,
@@ -137,6 +145,24 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
          "bad value for --fov DEGREES:  (a number from 10 to 170)",
          ViewerOptions{}},
         {"--version", {"--version", "--bogus"}, R::Version, "", ViewerOptions{}},
+        {"brightness at its ends", {"--brightness", "1", "--brightness", "4"}, R::Run, "", With([](ViewerOptions& o) {
+             o.brightness = 4;
+         })},
+        {"brightness below 1",
+         {"--brightness", "0.9"},
+         R::Error,
+         "bad value for --brightness F: 0.9 (a number from 1 to 4)",
+         ViewerOptions{}},
+        {"brightness above 4",
+         {"--brightness", "4.5"},
+         R::Error,
+         "bad value for --brightness F: 4.5 (a number from 1 to 4)",
+         ViewerOptions{}},
+        {"brightness not a number",
+         {"--brightness", "nan"},
+         R::Error,
+         "bad value for --brightness F: nan (a number from 1 to 4)",
+         ViewerOptions{}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +190,8 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
         EXPECT_EQ(o.width, e.width);
         EXPECT_EQ(o.height, e.height);
         EXPECT_EQ(o.fullscreen, e.fullscreen);
+        EXPECT_FLOAT_EQ(o.brightness, e.brightness);
+        EXPECT_EQ(o.overlay, e.overlay);
     }
 }
 
@@ -173,7 +201,7 @@ TEST(ViewerCommandLine, UsageNamesEveryOption) {
     const char* argv[] = {"orvanta", "--help"};
     ParseViewerCommandLine(2, argv, o, error, usage);
     for (const char* option : {"--data DIR", "--pos X Y Z", "--angles PITCH YAW", "--spawn N", "--fov DEGREES",
-                               "--size WxH", "--fullscreen", "--help"})
+                               "--size WxH", "--brightness F", "--no-overlay", "--fullscreen", "--help"})
         EXPECT_NE(usage.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 }
 

@@ -133,6 +133,7 @@ protected:
 TEST_F(Switching, TheMenuListsTitlesAndPicturesFiltersAndLoads) {
     Frame();
     EXPECT_NE(texts.find("alpha loaded in "), std::string::npos) << texts;
+    EXPECT_NE(texts.find(" s, brightness 2\n"), std::string::npos) << texts;
     Press(kActionMapMenu);
     ASSERT_TRUE(MapMenuOpen());
     const std::vector<MapEntry>& list = MapList();
@@ -233,6 +234,8 @@ TEST_F(Switching, KeysSayOnScreenWhatTheyDid) {
         {kActionFly, "fly off"},
         {kActionSpeedUp, "speed 375"},
         {kActionNextSpawn, "player start 1 of 1"},
+        {kActionOverlay, "overlay hidden (h shows it)"},
+        {kActionOverlay, "overlay shown"},
     };
     for (const Case& c : cases) {
         Press(c.action);

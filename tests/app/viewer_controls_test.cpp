@@ -274,8 +274,8 @@ TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsThreeLines) {
     BuildKeyHelp(in);
     EXPECT_EQ(KeyHelp(),
               "w s a d move, left right turn, space jump, lcontrol crouch, lshift run, f fly, e q up/down\n"
-              "equals minus speed, r start, n next start, m mouse, f12 screenshot, f11 full screen\n"
-              "p position, tab maps, lbracket rbracket previous/next map, esc quit");
+              "equals minus speed, r start, n next start, m mouse, f12 screenshot, h overlay\n"
+              "f11 full screen, p position, tab maps, lbracket rbracket previous/next map, esc quit");
 }
 
 }  // namespace

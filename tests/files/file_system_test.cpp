@@ -179,7 +179,7 @@ TEST_F(FileSystemTest, BrokenNamesAreRefusedWithALogEntry) {
     }
 }
 
-TEST_F(FileSystemTest, AMissingNameIsQuietAndABrokenOneIsLoggedWithoutFallingBack) {
+TEST_F(FileSystemTest, AMissingNameIsQuietAndABrokenOneIsLoggedAndGivesWayToTheCopyBehind) {
     Layout lay;
     std::string broken = Build({Deflated("a.txt", "newer a")}, "", &lay);
     Set32(broken, lay.central[0] + 16, 0);  // CRC-32
@@ -194,9 +194,16 @@ TEST_F(FileSystemTest, AMissingNameIsQuietAndABrokenOneIsLoggedWithoutFallingBac
         EXPECT_EQ(log.Text(), "");
     }
     LogCapture log;
-    EXPECT_EQ(ReadText("A.txt"), "<failed>");
+    EXPECT_EQ(ReadText("A.txt"), "older a");
     EXPECT_TRUE(
         log.HasEntry("[Archive::Extract] entry \"a.txt\" of \"" + At("base/data1.zip") + "\" : CRC-32 mismatch"));
+    EXPECT_TRUE(log.HasEntry("[FileSystem::Read] \"a.txt\" of \"" + At("base/data1.zip") +
+                             "\" cannot be read : the copy of \"" + At("base/data0.zip") + "\" is read instead"));
+    // The broken copy is not inflated a second time; its entry is written again.
+    const std::string first = log.Text();
+    log.Clear();
+    EXPECT_EQ(ReadText("a.txt"), "older a");
+    EXPECT_EQ(log.Text(), first);
 }
 
 TEST_F(FileSystemTest, BadArchivesAndMissingFoldersAreLoggedAndLeftOut) {

@@ -139,7 +139,7 @@ struct BrokenEntry {
     std::string message;
 };
 
-TEST_F(GameData, ABrokenOverridingEntryLeavesItsTextureUnboundAndTheRestAsItWas) {
+TEST_F(GameData, ABrokenOverridingEntryGivesWayToTheCopyBehindIt) {
     const std::string name = std::string(kCrate) + ".jpg";
     auto deflated = [&](const std::string& bytes) {
         Item it = DosFile(name, bytes);
@@ -196,11 +196,14 @@ TEST_F(GameData, ABrokenOverridingEntryLeavesItsTextureUnboundAndTheRestAsItWas)
         EXPECT_TRUE(log.HasEntry("[Archive::Extract] entry \"" + name + "\" of \"" + (folder / "patch.arc").string() +
                                  "\" : " + c.message))
             << log.Text();
-        EXPECT_TRUE(log.HasEntry("[World::LoadTextures] no image or shader for \"" + std::string(kCrate) + "\""))
+        EXPECT_TRUE(log.HasEntry("[FileSystem::Read] \"" + name + "\" of \"" + (folder / "patch.arc").string() +
+                                 "\" cannot be read : the copy of \"" + (folder / "base.zip").string() +
+                                 "\" is read instead"))
             << log.Text();
+        EXPECT_EQ(log.Text().find("no image or shader"), std::string::npos) << log.Text();
         int unbound = 0;
         for (int32_t i = 0; i < world.materialCount; ++i) unbound += world.materials[i].Type() == Material::kUnbound;
-        EXPECT_EQ(unbound, 1);
+        EXPECT_EQ(unbound, 0);
         EXPECT_EQ(Tree(folder), before);  // nothing written beside the archives
     }
 }

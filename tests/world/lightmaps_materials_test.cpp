@@ -1,6 +1,6 @@
-// Light maps and materials: what reaches the driver (brightened while the
-// map loads, never afterwards), and how each texture entry binds to an image
-// file, a shader or nothing.
+// Light maps and materials: what reaches the driver (light maps brightened
+// with their hue kept while the map loads, textures as stored), and how each
+// texture entry binds to an image file, a shader or nothing.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -84,7 +84,9 @@ TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
         uint8_t stored[3];
         uint8_t uploaded[3];
     };
-    const Case cases[] = {{{100, 200, 30}, {200, 255, 60}}, {{10, 20, 127}, {20, 40, 254}}};
+    // Doubled; a texel whose largest component would pass 255 is scaled as
+    // a whole (by 255 / 200), its components keeping their ratios.
+    const Case cases[] = {{{100, 200, 30}, {128, 255, 38}}, {{10, 20, 127}, {20, 40, 254}}};
     for (int i = 0; i < 2; ++i) {
         const Tex2D& map = world.lightmaps[i];
         ASSERT_NE(map.name, 0u) << i;
@@ -169,10 +171,10 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
     ASSERT_NE(world.materials[1].GetShader(), nullptr);
     EXPECT_STREQ(world.materials[1].GetShader()->name, "textures/shaderonly");
 
-    // The image reached the driver brightened, and the scales are back.
+    // The image reached the driver as stored, and the scales are back.
     const Tex2D* image = world.materials[0].GetTexture();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Mismatches(ReadTexture(image->name, 2, 2), 200, 255, 60), 0u);
+    EXPECT_EQ(Mismatches(ReadTexture(image->name, 2, 2), 100, 200, 30), 0u);
     ExpectScalesReset();
 }
 

@@ -23,7 +23,8 @@ const char* const kBatchShaders =
     "test/two\n{\n{\nmap test/red.tga\n}\n{\nmap $whiteimage\nblendfunc add\nrgbGen wave sin 0.25 0 0 0\n}\n}\n"
     "test/noise\n{\n{\nmap test/red.tga\nrgbGen wave noise 0.5 0.5 0 1\n}\n}\n"
     "test/glass\n{\nsurfaceparm trans\n{\nmap $whiteimage\nblendfunc add\nrgbGen wave sin 0.25 0 0 0\n}\n}\n"
-    "test/flare\n{\n{\nmap $whiteimage\nblendfunc add\nrgbGen wave sin 0.25 0 0 0\n}\n}\n"
+    // A grey the frame doubles to a quarter.
+    "test/flare\n{\n{\nmap $whiteimage\nblendfunc add\nrgbGen wave sin 0.125 0 0 0\n}\n}\n"
     // Half of the image's colour over what is behind.
     "test/redglass\n{\nsurfaceparm trans\n{\nmap test/red.tga\nblendfunc blend\nalphaGen wave sin 0.5 0 0 0\n}\n}\n"
     "test/blueglass\n{\nsurfaceparm trans\n{\nmap test/blue.tga\nblendfunc blend\nalphaGen wave sin 0.5 0 0 0\n}\n}\n";

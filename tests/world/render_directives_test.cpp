@@ -177,21 +177,22 @@ TEST_F(DirectiveTest, StagesDrawTheirColoursDepthTestsAndTexModOrder) {
         uint32_t clock;
         Rgb expected;
     } cases[] = {
-        {"map $whiteimage\nrgbGen const ( 0 0.5 1 )", 0, {0, 128, 255}},
+        {"map $whiteimage\nrgbGen const ( 0 0.25 0.5 )", 0, {0, 128, 255}},
         {"map textures/red.tga\nrgbGen identity", 0, kRed},
         {"map textures/red.tga\nrgbGen identityLighting", 0, kRed},
         {"map textures/red.tga\nrgbGen exactVertex", 0, kRed},
         {"map textures/red.tga\nrgbGen lightingDiffuse", 0, kRed},
         {"map textures/red.tga\nrgbGen entity", 0, kRed},
-        // Alpha blends the stage over the wall's first pass (blue).
-        {"map $whiteimage\nalphaGen const 0.25\nblendfunc blend", 0, {64, 64, 255}},
-        {"map $whiteimage\nrgbGen vertex\nalphaGen const 0.25\nblendfunc blend", 0, {64, 64, 255}},
+        // Alpha blends the stage over the wall's first pass (blue, 128 as
+        // stored), and the frame then doubles both.
+        {"map $whiteimage\nalphaGen const 0.25\nblendfunc blend", 0, {128, 128, 255}},
+        {"map $whiteimage\nrgbGen vertex\nalphaGen const 0.25\nblendfunc blend", 0, {128, 128, 255}},
         {"map $whiteimage\nalphaGen oneMinusVertex\nblendfunc blend", 0, kBlue},
         {"map $whiteimage\nalphaGen vertex\nblendfunc blend", 0, kWhite},
         {"map $whiteimage\nalphaGen portal 256\nblendfunc blend", 0, kWhite},
         // The highlight at the wall's corners, seen from the camera, 448
         // units before its centre: (448 / |corner - eye|)^8 = 0.254.
-        {"map $whiteimage\nalphaGen lightingSpecular\nblendfunc blend", 0, {65, 65, 255}},
+        {"map $whiteimage\nalphaGen lightingSpecular\nblendfunc blend", 0, {130, 130, 255}},
         // depthFunc equal passes only where the first pass wrote this face's depth.
         {"map textures/red.tga\ndepthFunc equal", 0, kRed},
         // Script order: scale (x2), then scroll: s = 0.5 + 0.3 = 0.8 (blue) a
@@ -458,13 +459,13 @@ TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
     struct Case {
         const char* label;
         std::string shader;
-        int cloud;  // green the cloud layer adds everywhere on the dome
+        int cloud;  // green the cloud layer adds everywhere on the dome, doubled with the frame
     } cases[] = {
         {"far box", "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 128 -\n}\n", 0},
         {"far box and a cloud layer",
          "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 128 -\n{\nmap $whiteimage\nrgbGen const ( 0 0.25 0 )\n"
          "blendfunc add\n}\n}\n",
-         64},
+         128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -20,11 +20,12 @@ namespace {
 // ---------------------------------------------------------------- plain faces
 
 TEST_F(RenderTest, PlainWallIsItsTextureTimesItsLightMap) {
-    // Loaded textures and light maps are both brightened by 2 (clamped); the
-    // light map then multiplies the texture.
+    // Textures go up as stored and light maps brightened by 2; the light
+    // map multiplies the texture and the frame is then doubled (clamped). A
+    // face without texture shows its light map as uploaded.
     const Rgb texel{120, 60, 200};
     const int light = 2 * 32;  // ambient 0.25 is stored as 32
-    auto times = [&](int c) { return std::min(255, 2 * c) * light / 255; };
+    auto times = [&](int c) { return std::min(255, 2 * c * light / 255); };
     struct Case {
         const char* label;
         bool textureFile;
@@ -82,10 +83,11 @@ TEST_F(RenderTest, FaceOfAClusterThatCannotBeSeenIsNeitherDrawnNorCounted) {
 // ---------------------------------------------------------------- record maps
 
 // Shader faces of the record maps: a grey added over what is behind (no
-// depth written), plain or with a surface parameter.
+// depth written), plain or with a surface parameter; the frame then doubles
+// it.
 const char* const kShaders =
-    "test/add\n{\n{\nmap $whiteimage\nrgbGen wave sin 0.25 0 0 0\nblendfunc add\n}\n}\n"
-    "test/addtrans\n{\nsurfaceparm trans\n{\nmap $whiteimage\nrgbGen wave sin 0.5 0 0 0\nblendfunc add\n}\n}\n"
+    "test/add\n{\n{\nmap $whiteimage\nrgbGen wave sin 0.125 0 0 0\nblendfunc add\n}\n}\n"
+    "test/addtrans\n{\nsurfaceparm trans\n{\nmap $whiteimage\nrgbGen wave sin 0.25 0 0 0\nblendfunc add\n}\n}\n"
     "test/hidden\n{\nsurfaceparm nodraw\n{\nmap $whiteimage\n}\n}\n";
 
 TEST_F(RenderTest, FaceListedSeveralTimesIsDrawnOnce) {

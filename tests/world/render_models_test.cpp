@@ -85,7 +85,7 @@ TEST_F(RenderTest, MergedPolygonDrawsItsIndexRunAndNothingOutsideIt) {
 // is behind it.
 TEST_F(RenderTest, BillboardFacesTheEyeFromWhereverItIsSeen) {
     dir.Write("scripts/test.shader",
-              "test/flare\n{\n{\nmap $whiteimage\nrgbGen wave sin 0.25 0 0 0\nblendfunc add\n}\n}\n");
+              "test/flare\n{\n{\nmap $whiteimage\nrgbGen wave sin 0.125 0 0 0\nblendfunc add\n}\n}\n");
     dir.Write("test/red.tga", SolidTga({128, 0, 0}));
     mapc::BspFile f;
     f.AddTexture("test/red", 0, 1);

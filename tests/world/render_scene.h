@@ -20,6 +20,7 @@
 #include "core/err_msg.h"
 #include "engine/win_mgr.h"
 #include "gfx/gl_extensions.h"
+#include "engine/frame_brightness.h"
 #include "engine/ogl_mgr.h"
 #include "mapc/bsp_writer.h"
 #include "mapc/compiler.h"
@@ -228,7 +229,7 @@ protected:
     }
 
     // One running frame of the viewer: clear, projection of the window,
-    // the camera's view matrix, World::Render.
+    // the camera's view matrix, World::Render, the frame's brightening.
     void Frame(uint32_t ms) {
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
@@ -244,6 +245,7 @@ protected:
         glLoadMatrixf(view.Data());
         world.Render(ms, camera.position, fps);
         glPopMatrix();
+        BrightenFrame(world.frameBrightness);
     }
 
     // The pixel at a fraction of the window (0, 0 bottom-left).

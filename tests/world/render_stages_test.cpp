@@ -23,7 +23,7 @@ protected:
     ::testing::AssertionResult LoadStage(const std::string& stage) { return LoadBody("{\n" + stage + "\n}"); }
     ::testing::AssertionResult LoadBody(const std::string& body) {
         dir.Write("scripts/test.shader", "test/fx\n{\n" + body + "\n}\n");
-        // Halves of 128 and 0 are loaded brightened to 255 and 0.
+        // Halves of 128 and 0 show as 255 and 0 once the frame is doubled.
         dir.Write("textures/split.tga", SplitTga({128, 0, 0}, {0, 0, 128}));
         dir.Write("textures/red.tga", SolidTga({128, 0, 0}));
         dir.Write("textures/blue.tga", SolidTga({0, 0, 128}));
@@ -44,8 +44,9 @@ TEST_F(StageTest, StagesFollowTheAnimationClock) {
         const char* stage;
         std::vector<Step> frames;  // the clock is the sum of the frame times so far
     } cases[] = {
-        // 0.5 + 0.5 sin(2 pi t): 0.5, 1, 0.5, 0 at 0, 250, 500, 750 ms.
-        {"map $whiteimage\nrgbGen wave sin 0.5 0.5 0 1",
+        // 0.25 + 0.25 sin(2 pi t): 0.25, 0.5, 0.25, 0 at 0, 250, 500, 750 ms,
+        // doubled by the frame.
+        {"map $whiteimage\nrgbGen wave sin 0.25 0.25 0 1",
          {{0, {128, 128, 128}}, {250, {255, 255, 255}}, {250, {128, 128, 128}}, {250, {0, 0, 0}}}},
         // Half the texture's width per second: s = 0.25, 0.75, 1.25.
         {"map textures/split.tga\ntcMod scroll 0.5 0", {{0, kRed}, {1000, kBlue}, {1000, kRed}}},
@@ -102,7 +103,7 @@ TEST_F(StageTest, LaterPassesOfAFaceDrawOverItsFirst) {
         Rgb expected;
     } cases[] = {
         {"{\nmap $whiteimage\n}\n{\nmap textures/red.tga\nblendfunc filter\n}", kRed},
-        {"{\nmap textures/red.tga\n}\n{\nmap $whiteimage\nrgbGen wave sin 0.5 0 0 0\nblendfunc add\n}",
+        {"{\nmap textures/red.tga\n}\n{\nmap $whiteimage\nrgbGen wave sin 0.25 0 0 0\nblendfunc add\n}",
          {255, 128, 128}},
     };
     for (const Case& c : cases) {

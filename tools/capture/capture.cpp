@@ -2,11 +2,12 @@
 //
 //   orv_capture [--data DIR] [--game DIR] [--frames N] [--ms MS] [--pos X Y Z]
 //               [--angles PITCH YAW] [--spawn N] [--fov DEGREES]
-//               [--size WxH] MAP OUT.png
+//               [--size WxH] [--brightness F] [--no-overlay] MAP OUT.png
 //
 // The viewer itself runs, on the headless back-end: the application
 // controller's entry (title, callbacks, engine shell, main loop), so the
-// frame is exactly what the viewer's window would show, overlay included.
+// frame is exactly what the viewer's window would show, brightened by the
+// frame's factor (--brightness), overlay included unless --no-overlay.
 // The game data are those of the viewer (app/game_options.h): the data
 // folder DIR (the run-time tree; the working directory without --data),
 // with the game folder of --game in front of it. The first frame loads MAP
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     plat::headless::SetSwapHook([&run] { AfterSwap(run); });
 
     options.view.map = ResolveMapName(options.view.map);
+    options.view.messages = false;
     AppMain(options.view);
     plat::headless::SetSwapHook(nullptr);
 
