@@ -215,7 +215,14 @@ void AppFrame(uint32_t ms) {
         }
         case kAppRunning: {
             if (OverlayShown()) {
-                *item << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
+                // The shadow first, then the line in the item's own white.
+                TextItem& shadow = *item;
+                shadow.SetPosition(11.0f, 11.0f);
+                shadow.SetColor(Vec4(0.0f, 0.0f, 0.0f, 0.85f));
+                shadow << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
+                TextItem& hint = *TextMgr::Get().NewItem();
+                hint.SetPosition(10.0f, 10.0f);
+                hint << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
                 AddOverlayLines(g_camera, FlyMode());
             }
             glPushMatrix();

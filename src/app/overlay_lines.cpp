@@ -88,6 +88,9 @@ void AddOverlayLines(const Camera& camera, bool flying) {
                   static_cast<double>(pitch), static_cast<double>(yaw), flying ? "fly" : "walk",
                   static_cast<double>(camera.speed * 1000.0f));
     AddShadowedText(10.0f, 30.0f, 0.8f, 1.0f, 0.85f, 0.2f, line);
-    const auto breaks = static_cast<float>(std::count(g_keyHelp.begin(), g_keyHelp.end(), '\n'));
-    AddShadowedText(10.0f, 464.0f - 12.0f * breaks, 0.7f, 0.55f, 0.8f, 1.0f, g_keyHelp.c_str());
+    // Along the bottom, below the statistics block (which ends some 28
+    // units above it): three lines are set smaller than one or two.
+    const auto lines = static_cast<float>(1 + std::count(g_keyHelp.begin(), g_keyHelp.end(), '\n'));
+    const float scale = lines > 2 ? 0.55f : 0.7f;
+    AddShadowedText(10.0f, 478.0f - lines * 16.0f * scale, scale, 0.55f, 0.8f, 1.0f, g_keyHelp.c_str());
 }
