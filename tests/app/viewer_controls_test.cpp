@@ -279,3 +279,21 @@ TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsThreeLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Controls, RunDoublesTheSpeedWhileHeld) {
+    Press(kActionFly);
+    ASSERT_TRUE(FlyMode());
+    const float speed = g_camera.speed;
+    const Vec3 a = Eye();
+    for (int i = 0; i < 10; ++i) Frame(kActionUpward);
+    const Vec3 b = Eye();
+    for (int i = 0; i < 10; ++i) Frame(kActionUpward | kActionRun);
+    const Vec3 c = Eye();
+    EXPECT_NEAR(b.z - a.z, 10 * 16 * speed, 1e-2f);
+    EXPECT_NEAR(c.z - b.z, 2 * 10 * 16 * speed, 1e-2f);
+    EXPECT_FLOAT_EQ(g_camera.speed, speed);  // let go, the speed is what it was
+}
+
+}  // namespace
