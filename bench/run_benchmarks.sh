@@ -256,6 +256,12 @@ if budget is not None and peak is not None and bare is not None:
 else:
     report("Peak memory of the viewer loading the map", None, None, "MiB", [])
 
+sky, nosky = ms("SkyFirstFrame/with_sky_box"), ms("SkyFirstFrame/without_sky_box")
+report("First frame of a map with six 1024 x 1024 sky faces", sky, None if nosky is None else 1.2 * nosky, "ms", [
+    f"the same map without them: {num(nosky)} ms ({ratio(sky, nosky)}); their loads"
+    f" {num(counter('SkyFirstFrame/with_sky_box', 'load_ms'))} and {num(counter('SkyFirstFrame/without_sky_box', 'load_ms'))} ms,"
+    f" processor time of all threads {num(counter('SkyFirstFrame/with_sky_box', 'all_threads_cpu_ms'))}"
+    f" and {num(counter('SkyFirstFrame/without_sky_box', 'all_threads_cpu_ms'))} ms"])
 today, one, every = ms("UploadToday/big"), ms("UploadPreparedLevels/big_workers_1"), ms("UploadPreparedLevels/big_workers_all")
 print("\nTexture uploads of the load (images decoded beforehand; no target):")
 if today is None or one is None or every is None:

@@ -25,7 +25,7 @@ VIEWER_PACKAGES=(
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox zip python3 libx11-dev gdb
-  clang libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-14-dev valgrind
 )
 case "$mode" in
   viewer) PACKAGES=("${VIEWER_PACKAGES[@]}") ;;

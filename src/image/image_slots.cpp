@@ -75,4 +75,51 @@ bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t 
     return gluScaleImage(format, width, height, GL_UNSIGNED_BYTE, image, slotWidth, slotHeight, slotType, slot) == 0;
 }
 
+namespace {
+
+// Whether a format has colour and alpha; false when it is none of the four.
+bool Traits(uint32_t format, bool& colour, bool& alpha) {
+    switch (format) {
+        case GL_LUMINANCE: colour = false, alpha = false; return true;
+        case GL_LUMINANCE_ALPHA: colour = false, alpha = true; return true;
+        case GL_RGB: colour = true, alpha = false; return true;
+        case GL_RGBA: colour = true, alpha = true; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t WidestFormat(const uint32_t* formats, int count) {
+    bool anyColour = false, anyAlpha = false;
+    for (int i = 0; i < count; ++i) {
+        bool colour = false, alpha = false;
+        if (!Traits(formats[i], colour, alpha)) return 0;
+        anyColour = anyColour || colour;
+        anyAlpha = anyAlpha || alpha;
+    }
+    if (count < 1) return 0;
+    return anyColour ? (anyAlpha ? GL_RGBA : GL_RGB) : (anyAlpha ? GL_LUMINANCE_ALPHA : GL_LUMINANCE);
+}
+
+void WidenPixels(uint8_t* block, size_t count, uint32_t from, uint32_t to) {
+    bool fromColour = false, fromAlpha = false, toColour = false, toAlpha = false;
+    if (from == to || !Traits(from, fromColour, fromAlpha) || !Traits(to, toColour, toAlpha)) return;
+    const size_t in = GetFormat(from), out = GetFormat(to);
+    // From the last pixel back, so that no pixel is overwritten before it is read.
+    for (size_t k = count; k-- > 0;) {
+        const uint8_t* src = block + k * in;
+        uint8_t p[4] = {src[0], src[0], src[0], 255};
+        if (fromColour) p[1] = src[1], p[2] = src[2];
+        if (fromAlpha) p[3] = src[in - 1];
+        uint8_t* dst = block + k * out;
+        if (toColour) {
+            dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
+        } else {
+            dst[0] = p[0];
+        }
+        if (toAlpha) dst[out - 1] = p[3];
+    }
+}
+
 }  // namespace image_slots

@@ -58,4 +58,15 @@ bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint3
 bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t format, uint8_t* slot,
                 uint32_t slotWidth, uint32_t slotHeight, uint32_t slotType, size_t slotBytes);
 
+// The format that holds every one of a set of pixel formats without loss:
+// colour when any has colour, alpha when any has alpha (GL_LUMINANCE,
+// GL_LUMINANCE_ALPHA, GL_RGB or GL_RGBA). 0 when one of them is none of
+// these four.
+uint32_t WidestFormat(const uint32_t* formats, int count);
+// Rewrites count pixels of format from at block, in place, as pixels of
+// format to, which must hold at least as many components (WidestFormat):
+// grey copied to the colours, a missing alpha opaque. The block must be
+// large enough for the result.
+void WidenPixels(uint8_t* block, size_t count, uint32_t from, uint32_t to);
+
 }  // namespace image_slots

@@ -143,3 +143,80 @@ bool PrepareTexture(const uint8_t* pixels, uint32_t width, uint32_t height, uint
     out.levelCount = levelCount;
     return true;
 }
+
+bool PlanTexture(uint32_t width, uint32_t height, uint32_t format, uint32_t type, const TexturePrepOptions& options,
+                 PreparedTexture& out) {
+    out.Clear();
+    const int components = ComponentsOf(format);
+    DxtFormat dxt = DxtFormat::kDxt1;
+    if (width == 0 || height == 0 || components == 0 || type != GL_UNSIGNED_BYTE) return false;
+    if (!DxtFor(options, components, dxt)) return false;
+    uint32_t baseWidth = 0, baseHeight = 0;
+    mipmap::BaseSize(width, height, options.maxTextureSize, baseWidth, baseHeight);
+    if (baseWidth != width || baseHeight != height) return false;
+    const int levelCount = mipmap::LevelCount(width, height);
+    size_t stored = 0;
+    uint32_t w = width, h = height;
+    for (int i = 0; i < levelCount; ++i) {
+        PreparedLevel& l = out.levels[i];
+        l.width = w;
+        l.height = h;
+        l.offset = stored;
+        l.bytes = DxtBytes(dxt, w, h);
+        stored += l.bytes;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    try {
+        out.data.resize(stored);
+    } catch (const std::bad_alloc&) {
+        out.Clear();
+        return false;
+    }
+    out.format = format;
+    out.internalFormat = DxtInternalFormat(dxt);
+    out.compressed = true;
+    out.levelCount = levelCount;
+    return true;
+}
+
+void PrepareRows(const uint8_t* pixels, uint32_t width, uint32_t firstRow, uint32_t endRow, uint32_t format,
+                 const TexturePrepOptions& options, PreparedTexture& out) {
+    const int components = ComponentsOf(format);
+    DxtFormat dxt = DxtFormat::kDxt1;
+    if (!DxtFor(options, components, dxt) || firstRow >= endRow || firstRow % 4 != 0) return;
+    const RgbScaleTable scale(options.rgbScale);
+    CompressDxt(dxt, options.quality, components, pixels + size_t{firstRow} * width * components, width,
+                endRow - firstRow, scale.Identity() ? nullptr : scale.Map(),
+                out.data.data() + out.levels[0].offset + DxtBytes(dxt, width, firstRow));
+}
+
+bool PrepareSmallerLevels(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format,
+                          const TexturePrepOptions& options, PreparedTexture& out, JobLog& log) {
+    const int components = ComponentsOf(format);
+    DxtFormat dxt = DxtFormat::kDxt1;
+    if (!DxtFor(options, components, dxt)) return false;
+    // Each level is halved from the one before, as the driver stores them
+    // unbrightened, into two blocks used in turn.
+    std::vector<uint8_t> a, b;
+    try {
+        a.resize(size_t{width / 2 + 1} * (height / 2 + 1) * components);
+        b.resize(a.size());
+    } catch (const std::bad_alloc&) {
+        out.levelCount = 0;
+        return log.Fail(kOperation, "cannot allocate memory for the mipmap levels");
+    }
+    const RgbScaleTable scale(options.rgbScale);
+    const uint8_t* map = scale.Identity() ? nullptr : scale.Map();
+    const uint8_t* previous = pixels;
+    uint32_t w = width, h = height;
+    for (int i = 1; i < out.levelCount; ++i) {
+        uint8_t* level = (i % 2 == 1 ? a : b).data();
+        mipmap::Halve(components, w, h, previous, level);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        CompressDxt(dxt, options.quality, components, level, w, h, map, out.data.data() + out.levels[i].offset);
+        previous = level;
+    }
+    return true;
+}

@@ -79,3 +79,20 @@ struct PreparedTexture {
 // format or type, or no memory for the levels.
 bool PrepareTexture(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format, uint32_t type,
                     const TexturePrepOptions& options, PreparedTexture& out, JobLog& log);
+
+// The same preparation in parts, for a large texture whose levels several
+// jobs make side by side (a sky box's faces): PlanTexture lays out out's
+// levels and data; then, in any order and on any threads, PrepareRows
+// compresses rows [firstRow, endRow) of level 0 straight from the pixels
+// (firstRow a multiple of 4), and PrepareSmallerLevels makes every level
+// from 1 on. Together they write what PrepareTexture writes. PlanTexture is
+// false, with out empty, where that cannot be done: level 0 would need
+// resampling, the levels are not compressed, or PrepareTexture would fail.
+bool PlanTexture(uint32_t width, uint32_t height, uint32_t format, uint32_t type, const TexturePrepOptions& options,
+                 PreparedTexture& out);
+void PrepareRows(const uint8_t* pixels, uint32_t width, uint32_t firstRow, uint32_t endRow, uint32_t format,
+                 const TexturePrepOptions& options, PreparedTexture& out);
+// False after an entry in log, with out's level count set to 0, when the
+// memory for the smaller levels cannot be had.
+bool PrepareSmallerLevels(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format,
+                          const TexturePrepOptions& options, PreparedTexture& out, JobLog& log);

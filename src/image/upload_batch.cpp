@@ -2,12 +2,15 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "core/job_log.h"
 #include "core/job_queue.h"
 #include "image/background_uploads.h"
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
+#include "image/tex_cube.h"
 #include "image/texture_prep.h"
 
 namespace {
@@ -52,6 +55,34 @@ void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t
     Hold(size_t{volume.GetComponents()} * volume.width * volume.height * volume.depth);
 }
 
+void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
+    const TexturePrepOptions options = PrepOptionsFor(cube, rgbScale_);
+    pending_.push_back({{&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
+    Pending::Job* job = pending_.back().job.get();
+    job->cube = &cube;
+    job->faces = std::make_unique<PreparedTexture[]>(TexCube::kFaces);
+    job->faceLogs = std::make_unique<JobLog[]>(TexCube::kFaces);
+    const TexCube* source = &cube;
+    const uint32_t side = cube.width, format = cube.format;
+    for (int i = 0; i < TexCube::kFaces; ++i) {
+        PreparedTexture* out = &job->faces[i];
+        JobLog* log = &job->faceLogs[i];
+        if (!PlanTexture(side, side, format, cube.GetType(), options, *out)) {
+            queue_.Submit([=] { source->PrepareFace(i, options, *out, *log); });
+            continue;
+        }
+        // A large face is made by several jobs: its level 0 in bands of
+        // rows, the smaller levels by one more.
+        const uint8_t* pixels = cube.FacePixels(i);
+        for (uint32_t row = 0; row < side; row += kCubeBandRows) {
+            const uint32_t end = std::min(side, row + kCubeBandRows);
+            queue_.Submit([=] { PrepareRows(pixels, side, row, end, format, options, *out); });
+        }
+        queue_.Submit([=] { PrepareSmallerLevels(pixels, side, side, format, options, *out, *log); });
+    }
+    Hold(size_t{cube.GetComponents()} * cube.width * cube.height * TexCube::kFaces);
+}
+
 void UploadBatch::Hold(size_t bytes) {
     pendingBytes_ += bytes;
     if (pendingBytes_ >= kFlushBytes) Flush();
@@ -62,7 +93,9 @@ void UploadBatch::Forget(const Tex2D& texture) {
         if (pending_[i].target.texture != &texture) continue;
         // Its job reads the pixels the texture is about to free.
         queue_.Wait();
-        const uint32_t depth = pending_[i].target.volume ? pending_[i].target.volume->depth : 1;
+        const uint32_t depth = pending_[i].target.volume ? pending_[i].target.volume->depth
+                               : pending_[i].job->cube   ? TexCube::kFaces
+                                                         : 1;
         pendingBytes_ -= static_cast<size_t>(texture.GetComponents()) * texture.width * texture.height * depth;
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         return;
@@ -72,10 +105,20 @@ void UploadBatch::Forget(const Tex2D& texture) {
 void UploadBatch::Flush() {
     if (pending_.empty()) return;
     queue_.Wait();
-    for (Pending& p : pending_) p.job->log.Flush();
-    for (Pending& p : pending_)
+    for (Pending& p : pending_) {
+        p.job->log.Flush();
+        for (int i = 0; p.job->faceLogs && i < TexCube::kFaces; ++i) p.job->faceLogs[i].Flush();
+    }
+    for (Pending& p : pending_) {
+        if (TexCube* cube = p.job->cube) {
+            p.target.BindWithParameters();
+            if (cube->Upload(p.job->faces.get()) && block_ == PixelBlock::kRelease) ReleasePixels(*cube);
+            cube->Unbind();
+            continue;
+        }
         if (!background_ || p.target.volume || !background_->AddPrepared(p.target, p.job->levels, block_))
             p.target.Upload(p.job->levels, p.job->brightened, rgbScale_, block_);
+    }
     pending_.clear();
     pendingBytes_ = 0;
 }

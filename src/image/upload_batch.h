@@ -17,6 +17,10 @@
 // an upload thread (background_uploads.h), the volumes go to it at once,
 // and so do the prepared levels at the flush.
 //
+// Cube maps (AddCube) go the same way too: jobs prepare the levels of the
+// six faces (a large face's level 0 in bands of rows, side by side), and the
+// flush uploads them on the OpenGL thread.
+//
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it
 // leaves the batch (after its preparation has ended); the batch must close
@@ -35,6 +39,7 @@
 class JobQueue;
 class Tex2D;
 class Tex3D;
+class TexCube;
 class BackgroundUploads;
 
 class UploadBatch {
@@ -59,6 +64,8 @@ public:
     // The same for a loaded volume (TexAnim::Create's part after the load),
     // with its third wrap mode.
     void AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t wrapR, int32_t minFilter, int32_t magFilter);
+    // The same for a loaded cube map (a sky box).
+    void AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
     // Drops a texture that goes before its upload (Tex2D::Release).
     void Forget(const Tex2D& texture);
     // Prepares and uploads every texture held so far.
@@ -67,6 +74,8 @@ public:
     // Pixels held before the batch flushes on its own: the prepared levels
     // of that much live beside the pixels until they are uploaded.
     static constexpr size_t kFlushBytes = size_t{32} << 20;
+    // Rows of a cube map face's level 0 that one job compresses.
+    static constexpr uint32_t kCubeBandRows = 128;
 
 private:
     struct Pending {
@@ -76,7 +85,10 @@ private:
         struct Job {
             PreparedTexture levels;
             JobLog log;
-            std::vector<uint8_t> brightened;  // of a volume (PrepareVolume)
+            std::vector<uint8_t> brightened;           // of a volume (PrepareVolume)
+            TexCube* cube = nullptr;                   // the texture when it is a cube map
+            std::unique_ptr<PreparedTexture[]> faces;  // of a cube map, each by a job of its own
+            std::unique_ptr<JobLog[]> faceLogs;
         };
         std::unique_ptr<Job> job;
     };

@@ -1,6 +1,6 @@
 // The line reader of shader scripts, over the script's bytes in memory (read
 // through the file system). Lines are read into fixed buffers with
-// istream::getline, which never writes past the count it is given and fails
+// script::GetLine, which never writes past the count it is given and fails
 // the stream on a line that does not fit; the tokens (script::LineLexer,
 // which also drops the comments) are copied out of the buffer before the
 // next read.
@@ -10,8 +10,9 @@
 
 #include "core/err_msg.h"
 #include "core/log.h"
-#include "shader/script_lexer.h"
 #include "files/file_system.h"
+#include "shader/script_lexer.h"
+#include "shader/script_lines.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -32,6 +33,7 @@ bool Shader::FileParser::Start(const char* data, size_t size, bool readable, con
         if (file_.is_open()) file_.close();
         file_.clear();
         tokens_.clear();
+        pos_ = end_ = 0;
         lexer_.Reset();
         line_ = 0;
         const std::string where = path ? path : "";
@@ -50,7 +52,7 @@ bool Shader::FileParser::Start(const char* data, size_t size, bool readable, con
         char skipped[kSkipLineSize];
         int discarded = 0;
         for (int n = 1; n < line; ++n) {
-            if (!file_.getline(skipped, sizeof skipped))
+            if (!script::GetLine(file_, skipped, sizeof skipped))
                 throw ErrMsg("Error while reading string at line " + std::to_string(n) + " in file : " + where);
             ++discarded;
         }
@@ -63,16 +65,15 @@ bool Shader::FileParser::Start(const char* data, size_t size, bool readable, con
 
 const char* Shader::FileParser::ReadLine() {
     tokens_.clear();
+    pos_ = end_ = 0;
     if (!file_.is_open()) throw ErrMsg("shader file not opened to be parsed");
     if (file_.fail()) throw ErrMsg("Error while loading shading file");
     ++line_;
 
     char text[kLineSize];
-    if (!file_.getline(text, sizeof text)) return nullptr;
-    // A CR LF line end counts as a plain line end; any other carriage
-    // return is part of a token. A zero byte ends what is seen of the line.
+    if (!script::GetLine(file_, text, sizeof text)) return nullptr;
+    // A zero byte ends what is seen of the line.
     size_t len = std::strlen(text);
-    if (len > 0 && text[len - 1] == '\r') text[--len] = '\0';
     const char* begin = text;
     if (line_ == 1) {
         const size_t mark = script::ByteOrderMarkLength(text, len);
@@ -81,15 +82,33 @@ const char* Shader::FileParser::ReadLine() {
     }
     lexer_.Split(begin, len, [this](const char* token, size_t length) { tokens_.emplace_back(token, length); });
 
-    if (tokens_.empty()) return nullptr;
-    return tokens_.front().c_str();
+    end_ = tokens_.size();
+    return Current();
 }
 
 const char* Shader::FileParser::NextToken() {
-    if (tokens_.empty()) return nullptr;
-    tokens_.pop_front();
-    if (tokens_.empty()) return nullptr;
-    return tokens_.front().c_str();
+    if (pos_ < end_) ++pos_;
+    return pos_ < end_ ? tokens_[pos_].c_str() : nullptr;
+}
+
+namespace {
+
+bool IsBrace(const std::string& token) { return token.size() == 1 && (token[0] == '{' || token[0] == '}'); }
+
+}  // namespace
+
+void Shader::FileParser::SkipToBrace() {
+    while (pos_ < tokens_.size() && !IsBrace(tokens_[pos_])) ++pos_;
+}
+
+void Shader::FileParser::BeginDirective(bool (*isKeyword)(const char* token)) {
+    end_ = pos_ < tokens_.size() ? pos_ + 1 : pos_;
+    while (end_ < tokens_.size() && !IsBrace(tokens_[end_]) && !(isKeyword && isKeyword(tokens_[end_].c_str()))) ++end_;
+}
+
+void Shader::FileParser::EndDirective() {
+    if (end_ > pos_) pos_ = end_;
+    end_ = tokens_.size();
 }
 
 bool Shader::FileParser::ComputeTexCubeFilenames(const char* base, char (*names)[kCubeNameSize]) {

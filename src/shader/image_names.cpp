@@ -42,11 +42,28 @@ std::string FindImage(const char* path) {
     return plat::FileExists(found.c_str()) ? found : std::string(path);
 }
 
-bool FindPicture(const char* path, std::string& found) {
+namespace {
+
+bool FindNamed(const char* path, std::string& found) {
     if (Image::FindFile(path, found)) return true;
     const std::string cased = FindImage(path);
     if (cased == path) return false;
     return Image::FindFile(cased.c_str(), found);
+}
+
+}  // namespace
+
+bool FindPicture(const char* path, std::string& found) {
+    if (!path) return Image::FindFile(path, found);
+    if (Image::HasPictureExtension(path)) return FindNamed(path, found);
+    // Written without an extension: a file of that very name, else as a
+    // texture name is looked up. Scripts name pictures this way far more
+    // often than files are shipped so, and the search that ignores case
+    // reads folder listings: it is left to the names with an extension.
+    if (Image::FindFile(path, found)) return true;
+    if (FindNamed((std::string(path) + ".tga").c_str(), found)) return true;
+    found = path;
+    return false;
 }
 
 }  // namespace script

@@ -16,8 +16,9 @@ std::string FindImage(const char* path);
 
 // The file of a picture a script names: through the game data under its own
 // and the other picture extensions (Image::FindFile), else, for a loose
-// file, under a name that differs from it only by case. False, with found
-// = path, when neither has it.
+// file, under a name that differs from it only by case. A name without a
+// picture extension names its file as it is or, as a texture name does, a
+// ".tga", ".jpg" or ".png". False, with found = path, when none has it.
 bool FindPicture(const char* path, std::string& found);
 
 }  // namespace script

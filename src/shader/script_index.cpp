@@ -14,6 +14,7 @@
 #include "core/worker_pool.h"
 #include "files/file_system.h"
 #include "shader/script_lexer.h"
+#include "shader/script_lines.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -165,9 +166,12 @@ void ScriptIndex::Scan(const std::vector<uint8_t>& bytes, Scanner& scanner, Foun
 
         size_t start = 0;
         for (;;) {
-            const char* feed = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
-            if (!feed) break;
-            const size_t length = static_cast<size_t>(feed - (data + start));
+            const char* const ends = script::LineEnd(data + start, data + size);
+            if (!ends) break;
+            // A carriage return that ends the buffer may be the first half
+            // of a CR LF: the line waits for the next chunk.
+            if (ends + 1 == data + size && *ends == '\r' && !atEnd) break;
+            const size_t length = static_cast<size_t>(ends - (data + start));
             if (length > kLongestLine) return;
             size_t seen = length;
             if (zeros)
@@ -176,10 +180,11 @@ void ScriptIndex::Scan(const std::vector<uint8_t>& bytes, Scanner& scanner, Foun
             ScanLine(scanner, data + start, seen, line, bufferAt + static_cast<int64_t>(start), found);
             if (line == INT32_MAX) return;  // no line number left to report
             ++line;
-            start += length + 1;
+            start += length + script::LineEndWidth(ends, data + size);
         }
         const size_t rest = size - start;
-        if (rest > kLongestLine) return;
+        // The line, and a carriage return held back with it.
+        if (rest > kLongestLine + (rest > 0 && data[size - 1] == '\r' ? 1 : 0)) return;
         if (atEnd) {
             // The last line, without a line feed.
             if (rest > 0) {

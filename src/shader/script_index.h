@@ -20,8 +20,8 @@
 // nowhere reads the rest once for all later names.
 //
 // The results are those of reading the files one by one with World::Grep:
-//  - lines are split into tokens by script::LineLexer (carriage returns
-//    separate), comments and a byte-order mark dropped;
+//  - lines end as script_lines.h says and are split into tokens by
+//    script::LineLexer, comments and a byte-order mark dropped;
 //  - a line of more than 4095 characters ends the reading of its file, and
 //    what follows a zero byte on a line is not seen (both as Grep reads);
 //  - each look-up writes, in listing order, the entries the one-file-at-a-
@@ -186,14 +186,14 @@ private:
     bool listed_ = false;
     std::string dir_ = kScriptDir;
     std::vector<File> files_;
-    size_t scanned_ = 0;              // files [0, scanned_) are in the table
-    std::vector<size_t> passedOver_;  // files with a log entry, in listing order
-    std::vector<Slot> slots_;         // open addressing, size a power of two
-    size_t mask_ = 0;                 // slots_.size() - 1
-    std::vector<Token> tokens_;       // in the order first met
-    size_t used_ = 0;                 // tokens_.size()
-    std::string text_;                // the distinct names, lower case, back to back
-    Scanner scanner_;                 // of the file being read
+    size_t scanned_ = 0;                      // files [0, scanned_) are in the table
+    std::vector<size_t> passedOver_;          // files with a log entry, in listing order
+    std::vector<Slot> slots_;                 // open addressing, size a power of two
+    size_t mask_ = 0;                         // slots_.size() - 1
+    std::vector<Token> tokens_;               // in the order first met
+    size_t used_ = 0;                         // tokens_.size()
+    std::string text_;                        // the distinct names, lower case, back to back
+    Scanner scanner_;                         // of the file being read
     std::vector<FileSystem::Located> where_;  // of the files prepared
     // The jobs of PrepareBeside not finished yet.
     struct Beside {

@@ -27,7 +27,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -266,8 +265,8 @@ public:
     // The order among the faces drawn late: the sort directive's, or
     // additive when a "trans" shader has none.
     float SortKey() const { return sort > 0 ? sort : kSortAdditive; }
-    // Faces of the sky: they write depth only; the sky itself is drawn
-    // around the eye before the world.
+    // Faces of the sky: the sky of their shader is drawn over their pixels
+    // (world/sky.h).
     bool IsSky() const { return (surfaceFlags & kSky) != 0 || skyParms; }
     // Every stage was dropped: the face draws as if no shader were bound.
     bool DrawsAsUnbound() const { return stages.empty() && droppedStages > 0; }
@@ -305,16 +304,35 @@ public:
     // the parser; path only names it in the log.
     bool Open(std::string_view text, const char* path, int line, int64_t lineOffset = -1);
 
-    // Reads the next line and returns its first token, or null for a line
-    // without tokens (blank, or all comment), the end of the file or a failed
-    // read. Comments are dropped from the tokens (shader/script_lexer.h). Throws
-    // ErrMsg when no file is open or when the stream has already failed, so
-    // a loop that skips empty lines ends at the end of the file.
+    // Reads the next line (line ends: shader/script_lines.h) and returns its
+    // first token, or null for a line without tokens (blank, or all
+    // comment), the end of the file or a failed read. Comments are dropped
+    // from the tokens (shader/script_lexer.h). Throws ErrMsg when no file is
+    // open or when the stream has already failed, so a loop that skips
+    // empty lines ends at the end of the file.
     const char* ReadLine();
 
     // Drops the current token and returns the next one, or null at the end
-    // of the line's tokens.
+    // of the line's tokens or of the directive being read.
     const char* NextToken();
+
+    // The current token of the line, or null past its last one; the
+    // directive's limit does not apply.
+    const char* Current() const { return pos_ < tokens_.size() ? tokens_[pos_].c_str() : nullptr; }
+    // Moves past the current token.
+    void Skip() {
+        if (pos_ < tokens_.size()) ++pos_;
+    }
+    // Moves to the next token "{" or "}" of the line, or past its last token.
+    void SkipToBrace();
+    // Limits NextToken to the directive whose keyword is the current token:
+    // its arguments end before the next "{" or "}" of the line and before
+    // the next token that isKeyword says begins a directive, so that one
+    // line may hold a whole stage.
+    void BeginDirective(bool (*isKeyword)(const char* token));
+    // Moves to where the directive's arguments ended, whatever its handler
+    // read of them, and lifts the limit.
+    void EndDirective();
 
     // Number of the line last read (1-based).
     int32_t Line() const { return line_; }
@@ -335,8 +353,10 @@ private:
     // Positions the stream over the bytes at line (see Open).
     bool Start(const char* data, size_t size, bool readable, const char* path, int line, int64_t lineOffset);
 
-    std::deque<std::string> tokens_;
-    std::vector<uint8_t> bytes_;  // the script, when Open read it
+    std::vector<std::string> tokens_;  // of the line last read
+    size_t pos_ = 0;                   // the current token
+    size_t end_ = 0;                   // NextToken's limit: the directive's end, or tokens_.size()
+    std::vector<uint8_t> bytes_;       // the script, when Open read it
     ByteStream file_;
     int32_t line_ = 0;
     script::LineLexer lexer_{false};  // carriage returns inside a line are token bytes

@@ -12,8 +12,10 @@
 #include <GL/glext.h>
 
 #include "core/err_msg.h"
+#include "core/log.h"
 #include "image/image.h"
 #include "image/tex_cube.h"
+#include "image/upload_batch.h"
 #include "shader/directive_args.h"
 #include "shader/image_names.h"
 #include "shader/script_text.h"
@@ -47,20 +49,26 @@ void RequireShader(const Shader* shader) {
 // ("env/sky_lf") is looked for as ".tga", ".jpg" or ".png", one named with
 // one under the others too (Image::FindFile). A face found nowhere, or
 // whose file name would not fit its slot, keeps its name, which then fails
-// to load as before.
-void FindFaceFiles(char (*names)[Shader::FileParser::kCubeNameSize]) {
+// to load. Returns the number of faces found.
+int FindFaceFiles(char (*names)[Shader::FileParser::kCubeNameSize]) {
+    int found = 0;
     for (int i = 0; i < 6; ++i) {
         std::string file;
         const std::string asked = Image::HasPictureExtension(names[i]) ? names[i] : std::string(names[i]) + ".tga";
         if (!script::FindPicture(asked.c_str(), file)) continue;
+        ++found;
         if (file.size() >= static_cast<size_t>(Shader::FileParser::kCubeNameSize)) continue;
         std::memcpy(names[i], file.c_str(), file.size() + 1);
     }
+    return found;
 }
 
 // Builds, loads and uploads one sky box from its base name. The box is
 // attached to the shader as soon as it exists, so a box that fails to load
-// stays with the shader and goes with it.
+// stays with the shader and goes with it. A box none of whose images the
+// game data hold is not made: one entry says so, and the sky is drawn
+// without it. Within an open upload batch the faces are prepared on the
+// load threads and uploaded with the batch.
 void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* which) {
     static const GLenum kTargets[6] = {
         GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
@@ -71,13 +79,22 @@ void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* whi
         new (std::nothrow) char[6][Shader::FileParser::kCubeNameSize]);
     if (!names || !Shader::FileParser::ComputeSkyBoxFilenames(base, names.get()))
         throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
-    FindFaceFiles(names.get());
+    if (FindFaceFiles(names.get()) == 0) {
+        LogFail("World::Shader::ParseSkyParms",
+                std::string("no image of the ") + which + " \"" + base + "\" : the sky is drawn without it");
+        return;
+    }
 
     box.reset(new (std::nothrow) TexCube);
     if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");
     if (!box->Load(names.get(), kTargets)) throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
+    // Clamped edges leave no seams between faces.
+    if (UploadBatch* batch = UploadBatch::Current()) {
+        batch->AddCube(*box, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
+        return;
+    }
     // The upload goes to the texture bound to the cube-map target: bind the
-    // box's own name around it. Clamped edges leave no seams between faces.
+    // box's own name around it.
     box->Enable();
     box->Bind();
     box->SetFilters(GL_LINEAR, GL_LINEAR);
@@ -88,6 +105,10 @@ void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* whi
     box->Disable();
     if (!uploaded) throw ErrMsg(std::string("cannot dump a ") + which + " cubemap");
 }
+
+// Cloud heights beyond any a script writes would only lose the dome's
+// precision.
+constexpr float kMaxCloudHeight = 65536.0f;
 
 }  // namespace
 
@@ -241,7 +262,7 @@ void Shader::ParseSkyParms(FileParser& parser, Shader* shader) {
 
     const char* height = parser.NextToken();
     if (!height) throw ErrMsg("too few parameters for function ParseSkyParms");
-    shader->cloudHeight = Clamp(script::ParseNumber(height), 1.0f, 255.0f);
+    shader->cloudHeight = Clamp(script::ParseNumber(height), 1.0f, kMaxCloudHeight);
 
     const char* nearName = parser.NextToken();
     if (!nearName) throw ErrMsg("too few parameters for function ParseSkyParms");

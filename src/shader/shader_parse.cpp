@@ -57,6 +57,20 @@ const StageKeyword kStageKeywords[] = {
     {"alphaFunc", Shader::ParseAlphaFunc}, {"depthFunc", Shader::ParseDepthFunc},   {"detail", Shader::ParseDetail},
 };
 
+// Whether a token begins a directive of the shader or of a stage: where
+// one line holds several, each ends where the next begins.
+bool IsShaderKeyword(const char* token) {
+    for (const ShaderKeyword& k : kShaderKeywords)
+        if (script::EqualNoCase(token, k.keyword)) return true;
+    return false;
+}
+
+bool IsStageKeyword(const char* token) {
+    for (const StageKeyword& k : kStageKeywords)
+        if (script::EqualNoCase(token, k.keyword)) return true;
+    return false;
+}
+
 void DispatchShaderKeyword(FileParser& parser, Shader* shader, const char* keyword) {
     for (const ShaderKeyword& k : kShaderKeywords)
         if (script::EqualNoCase(keyword, k.keyword)) return k.handler(parser, shader);
@@ -104,9 +118,11 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
             bool stageOpen = false;
             Stage* current = nullptr;
 
-            // The body's "{" may end the header token ("name{"), follow it
-            // on its line ("name {") or start the next line.
+            // The header is the first token of its line. The body's "{" may
+            // end it ("name{"), follow it on its line ("name {") or start a
+            // later line; whatever follows that "{" on its line is body.
             std::string header = NextLineToken(parser);
+            parser.Skip();
             bool opened = header.size() > 1 && header.back() == '{';
             if (opened) header.pop_back();
             if (script::EqualNoCase(header.c_str(), wanted)) {
@@ -115,21 +131,25 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                 found = true;
             }
             if (!opened) {
-                if (const char* next = parser.NextToken()) {
+                if (const char* next = parser.Current()) {
                     if (std::strcmp(next, "{") != 0) throw ErrMsg("Nothing expected after shader name");
+                    parser.Skip();
                     opened = true;
                 }
             }
             if (!opened) {
                 const char* open = NextLineToken(parser);
                 if (std::strcmp(open, "{") != 0) throw ErrMsg("expected { after shader name");
+                parser.Skip();
             }
-            if (parser.NextToken()) throw ErrMsg("Nothing expected after {");
 
+            // The body, token by token: "{" and "}" may stand anywhere on a
+            // line, and a line may hold several directives.
             for (;;) {
-                const char* token = NextLineToken(parser);
+                const char* token = parser.Current();
+                if (!token) token = NextLineToken(parser);
                 if (std::strcmp(token, "{") == 0) {
-                    if (parser.NextToken()) throw ErrMsg("Nothing expected after {");
+                    parser.Skip();
                     current = nullptr;
                     if (found) {
                         Stage* stage = new (std::nothrow) Stage;
@@ -141,8 +161,12 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                     if (++level > kMaxStages) throw ErrMsg("Max level is reached ! (Max is 8)");
                     stageOpen = true;
                 } else if (std::strcmp(token, "}") == 0) {
-                    if (parser.NextToken()) throw ErrMsg("Nothing expected after }");
-                    if (!stageOpen) break;
+                    parser.Skip();
+                    if (!stageOpen) {
+                        // The next definition's header starts a line of its own.
+                        if (parser.Current()) throw ErrMsg("Nothing expected after }");
+                        break;
+                    }
                     stageOpen = false;
                     // A stage whose image is missing would draw untextured
                     // (white, or washing out what lies behind): it is left out.
@@ -154,22 +178,27 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                         ++droppedStages;
                         current = nullptr;
                     }
-                } else if (!found) {
-                    // A definition on the way to the wanted one: shape only.
-                } else if (level == 0 || stageOpen) {
-                    // The token lives in the parser's queue, which the
+                } else if (!found || (level > 0 && !stageOpen)) {
+                    // A definition on the way to the wanted one (shape only),
+                    // or text between or after stages: ignored.
+                    parser.SkipToBrace();
+                } else {
+                    // The token lives in the parser's line, which the
                     // handler walks; keep a copy for the dispatch.
                     const std::string keyword = token;
+                    const bool shaderLevel = level == 0;
+                    parser.BeginDirective(shaderLevel ? IsShaderKeyword : IsStageKeyword);
                     try {
-                        if (level == 0)
+                        if (shaderLevel)
                             DispatchShaderKeyword(parser, this, keyword.c_str());
                         else
                             DispatchStageKeyword(parser, current, keyword.c_str());
                     } catch (const ErrMsg& e) {
                         LogEntry("- WARNING - error at line " + std::to_string(parser.Line()) + " : " + e.Message());
                     }
+                    // What the handler left of its arguments is not read.
+                    parser.EndDirective();
                 }
-                // Otherwise the line lies between or after stages: ignored.
             }
         }
         return true;

@@ -1,8 +1,8 @@
 // Drawing a face by its material, once per frame for the faces that cannot
-// live in a display list: a face of the sky writes depth only (the sky
-// itself is drawn around the eye before the world, and the face hides what
-// lies beyond it), a face bound to any other shader is drawn by the stage
-// renderer, every other face by its default drawing.
+// live in a display list: a face of the sky drawn this way (one of a brush
+// model; the World's own are drawn by their sky, world/sky.h) writes depth
+// only, hiding what lies beyond it; a face bound to any other shader is
+// drawn by the stage renderer, every other face by its default drawing.
 #include <GL/gl.h>
 
 #include "shader/shader.h"

@@ -19,6 +19,10 @@ class Tex2D;
 struct Material {
     enum : int32_t { kUnbound = 0, kShader = 1, kTexture = 2 };
     static constexpr int32_t kContentsSolid = 0x1;
+    // The surface flag of the lump entry that hides a face, as a shader's
+    // "surfaceParm nodraw" does: map compilers set it on the sides of
+    // patches and models that nothing should show.
+    static constexpr int32_t kSurfaceNoDraw = 0x80;
 
     // The alternatives in the order of the types: the index is the type.
     using Object = std::variant<std::monostate, std::unique_ptr<World::Shader>, std::unique_ptr<Tex2D>>;
@@ -50,6 +54,7 @@ struct Material {
     void Release();
 
     bool IsSolid() const { return (contents & kContentsSolid) != 0; }
+    bool IsNoDraw() const { return (flags & kSurfaceNoDraw) != 0; }
 
     int32_t flags = 0;     // surface flags of the lump entry
     int32_t contents = 0;  // content flags of the lump entry; 0x1 is solid

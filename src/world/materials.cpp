@@ -1,7 +1,12 @@
-// Materials: every entry of the texture lump becomes one Material, bound to a
-// plain image "<name>.tga" (or ".jpg", ".png": Image::FindFile) when the game
-// data hold one, otherwise to the shader of that name found in the scripts,
-// otherwise to nothing. While the entries load, every upload (images, shader
+// Materials: every entry of the texture lump becomes one Material, bound to
+// the shader of that name found in the scripts when they define one,
+// otherwise to a plain image "<name>.tga" (or ".jpg", ".png":
+// Image::FindFile) when the game data hold one, otherwise to nothing. The
+// script comes first because game data ship an editor picture under the
+// name of almost every shader (a sky's thumbnail, a fog's white square): it
+// stands in for the shader in an editor, and drawn in its place it would
+// lose every effect. A definition that fails to parse leaves the name to
+// its image. While the entries load, every upload (images, shader
 // stages, sky boxes) is brightened by the World's texture brightness scale
 // through OpenGL's pixel transfer. At the end of the lump each name left
 // unbound gets a log entry, and one entry counts what the entries got.
@@ -108,24 +113,22 @@ std::array<char, sizeof TexInfo::name + 1> NameOf(const TexInfo& info) {
 
 }  // namespace
 
-// The files an entry will load: its image, or the pictures its shader's
-// definition names, as the look-ups of the load will name them.
+// The files an entry will load: the pictures its shader's definition names,
+// or else its image, as the look-ups of the load will name them. The image
+// of a name that a script defines is not read ahead: the shader binds.
 bool World::PicturesOf(const char* name, std::vector<std::string>& paths) {
     std::string path;
-    if (Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
-        paths.push_back(path);
-        return false;
+    if (const ScriptIndex::Hit hit = scriptIndex ? scriptIndex->Peek(name) : ScriptIndex::Hit{}) {
+        std::vector<std::string> pictures;
+        const bool animated = script::DefinitionPictures(hit.text, hit.offset, pictures);
+        for (const std::string& picture : pictures) {
+            script::FindPicture(picture.c_str(), path);
+            paths.push_back(path);
+        }
+        return animated;
     }
-    if (!scriptIndex) return false;
-    const ScriptIndex::Hit hit = scriptIndex->Peek(name);
-    if (!hit) return false;
-    std::vector<std::string> pictures;
-    const bool animated = script::DefinitionPictures(hit.text, hit.offset, pictures);
-    for (const std::string& picture : pictures) {
-        script::FindPicture(picture.c_str(), path);
-        paths.push_back(path);
-    }
-    return animated;
+    if (Image::FindFile((std::string(name) + ".tga").c_str(), path)) paths.push_back(path);
+    return false;
 }
 
 void World::LoadTextures(std::istream& file, int32_t offset) {
@@ -178,7 +181,8 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
             material.flags = records[i].flags;
             material.contents = records[i].contents;
             const auto name = NameOf(records[i]);
-            if (!LoadTextureImage(material, name.data())) LoadShader(material, name.data());
+            LoadShader(material, name.data());
+            if (material.Type() == Material::kUnbound) LoadTextureImage(material, name.data());
         };
         // The entries whose shaders animate frames are loaded first: the
         // volumes of the frames are the longest uploads of the load, which

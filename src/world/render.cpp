@@ -3,7 +3,7 @@
 // view frustum rule out, draw each reachable face once (plain faces by their
 // display list, shader faces through the stage renderer), keep the
 // translucent shader faces for a second pass in sort order, and queue the
-// statistics text. The sky goes before the walk, the fog after it.
+// statistics text. The sky and the fog go after the walk and the models.
 //
 // Nothing here allocates: the frustum lives on the stack, the two face sets
 // were sized at load time and are only zeroed, and the statistics text goes
@@ -87,14 +87,13 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     const int eyeLeafIndex = FindLeaf(eye);
     const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &leafs[eyeLeafIndex] : nullptr;
 
-    // The sky first, around the eye; the world hides it where it should.
-    if (sky) sky->Render(animationClock, eye);
-
     if (buffered) staticGeometry->Begin();
     glEnable(GL_CULL_FACE);
     RenderNode(0, eyeLeaf, eye, frustum);
     if (buffered) faceBatches->Draw(*this, animationClock, eye);
     RenderModels(eye, frustum);
+    // The skies over the pixels of their faces that the world left seen.
+    if (sky) sky->Render(*this, frustum, animationClock, eye);
 
     // Fog over what the walk drew, then the faces kept for after everything
     // opaque, in sort order (shader_faces.cpp).
@@ -183,6 +182,8 @@ bool World::DrawsFromBuffers() const {
 
 void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     Face& face = *faces[i];
+    // Hidden by its entry's flags: neither drawn nor counted, by either renderer.
+    if (face.material && face.material->IsNoDraw()) return;
     if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
     AddTo(statTriangles, face.TriangleCount());
     const bool collect = inWalk && staticGeometry && staticGeometry->InUse();
@@ -199,6 +200,8 @@ void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
         const World::Shader* shader = ShaderOf(face);
         if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
             drawnSet.Insert(i);  // counted, never drawn
+        } else if (inWalk && shader && sky && shader->IsSky()) {
+            drawnSet.Insert(i);  // drawn by its sky (sky.h), after the opaque world
         } else if (inWalk && shader && shader->DrawnLate()) {
             deferredSet.Insert(i);  // drawn once, in the second pass
         } else {

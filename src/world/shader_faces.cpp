@@ -43,9 +43,9 @@ void World::PrepareShaderFaces() {
     std::stable_sort(lateFaces.begin(), lateFaces.end(), [this](int32_t a, int32_t b) {
         return ShaderOf(faces[a])->SortKey() < ShaderOf(faces[b])->SortKey();
     });
-    // Every face fits the per-frame copies; the sky's dome fits too.
-    sky = Sky::Build(materials.get(), materialCount);
-    FaceScratch::Get().Reserve(std::max(span, sky ? VertexSpan(sky->Dome()) : size_t{0}));
+    // Every face fits the per-frame copies; the skies' domes fit too.
+    sky = Sky::Build(*this);
+    FaceScratch::Get().Reserve(std::max(span, sky ? sky->LargestDome() : size_t{0}));
     fog = FogVolumes::Build(*this);
 }
 

@@ -1,6 +1,6 @@
-// Finding a shader definition: every texture name without an image file of
-// its own is looked up in the scripts/*.shader files of the game data, in
-// search-path order (ScriptIndex), and the first file that has a definition
+// Finding a shader definition: every texture name of the map is looked up
+// in the scripts/*.shader files of the game data, before any image of that
+// name (materials.cpp), in search-path order (ScriptIndex), and the first file that has a definition
 // headed by the name (shader/definition_headers.h) gets parsed from that
 // header on, from the bytes the search read.
 //
@@ -21,6 +21,7 @@
 #include "shader/definition_headers.h"
 #include "shader/script_index.h"
 #include "shader/script_lexer.h"
+#include "shader/script_lines.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -67,10 +68,10 @@ int World::Grep(const char* path, const char* name) {
     auto header = [&](const char* candidate, size_t length, int32_t at, int64_t) {
         if (found == 0 && script::EqualNoCase(candidate, length, name)) found = at;
     };
-    // getline fails at the end of the file and on a line that does not fit
+    // The read fails at the end of the file and on a line that does not fit
     // the buffer; either ends the search. A zero byte ends what is seen of
     // its line.
-    while (found == 0 && file.getline(text, sizeof text)) {
+    while (found == 0 && script::GetLine(file, text, sizeof text)) {
         size_t length = std::strlen(text);
         const char* begin = text;
         if (line == 1) {

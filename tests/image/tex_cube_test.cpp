@@ -1,5 +1,6 @@
 // TexCube: the face-target check, the six-file loader (common size, rescale
-// of smaller files, format check), the upload of the six faces on the driver,
+// of smaller files, faces of several formats made one), the upload of the six
+// faces on the driver,
 // and the archive loader.
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,67 @@ TEST_F(TexCubeTest, SmallerPatternFaceIsScaledNotCopied) {
     EXPECT_LT(far, 16 * 16 * 4 / 8);
 }
 
+// Faces of several formats are widened to the widest of them: grey copied to
+// the colours, a missing alpha opaque; a smaller face is widened, then
+// rescaled.
+TEST_F(TexCubeTest, FacesOfSeveralFormatsAreMadeOne) {
+    SetNpot(true);
+    auto widened = [](const Picture& p, int components) {
+        std::string out;
+        for (size_t px = 0; px < size_t{p.w} * p.h; ++px) {
+            const char* in = p.block.data() + px * p.components;
+            const bool grey = p.components < 3, alpha = p.components == 2 || p.components == 4;
+            const char a = alpha ? in[p.components - 1] : static_cast<char>(255);
+            if (components >= 3)
+                out += grey ? std::string(3, in[0]) : std::string(in, 3);
+            else
+                out += in[0];
+            if (components == 2 || components == 4) out += a;
+        }
+        return out;
+    };
+    struct Case {
+        const char* label;
+        int odd;            // the face of another format
+        int oddComponents;  // its components
+        int components;     // of the five others
+        int common;         // of the cube
+        GLenum format;
+    } cases[] = {
+        {"one RGB among RGBA", 2, 3, 4, 4, GL_RGBA},
+        {"one grey among RGB", 0, 1, 3, 3, GL_RGB},
+        {"one grey among RGBA", 5, 1, 4, 4, GL_RGBA},
+        {"one RGBA among RGB", 3, 4, 3, 4, GL_RGBA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<Picture> faces;
+        for (int i = 0; i < 6; ++i)
+            faces.push_back(Picture::Pattern(8, 8, i == c.odd ? c.oddComponents : c.components, i));
+        LogCapture cap;
+        TexCube cube;
+        ASSERT_TRUE(LoadFaces(cube, faces)) << cap.Text();
+        EXPECT_EQ(cap.Text(), "");
+        EXPECT_EQ(cube.format, static_cast<uint32_t>(c.format));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(Slot(cube, i), widened(faces[i], c.common)) << "face " << i;
+        cube.Enable();
+        cube.Bind();
+        ASSERT_TRUE(cube.Apply());
+        EXPECT_TRUE(cube.IsReady());
+        EXPECT_EQ(ReadBack(kFaceTargets[c.odd], c.format, 8 * 8 * c.common), widened(faces[c.odd], c.common));
+        cube.Unbind();
+        cube.Disable();
+    }
+    // A small RGB face among larger RGBA ones: widened, then rescaled.
+    std::vector<Picture> faces;
+    for (int i = 0; i < 6; ++i) faces.push_back(Picture::Solid(16, 16, 4, std::string("\x10\x20\x30\x40")));
+    faces[1] = Picture::Solid(4, 4, 3, std::string("\x50\x60\x70"));
+    TexCube cube;
+    ASSERT_TRUE(LoadFaces(cube, faces));
+    EXPECT_EQ(cube.width, 16u);
+    EXPECT_EQ(Slot(cube, 1), Picture::Solid(16, 16, 4, std::string("\x50\x60\x70\xff")).block);
+}
+
 TEST_F(TexCubeTest, LoadFailuresLeaveTheCubeEmpty) {
     SetNpot(true);
     struct Case {
@@ -152,8 +214,6 @@ TEST_F(TexCubeTest, LoadFailuresLeaveTheCubeEmpty) {
         std::string content;  // its file ("" = missing)
         std::string entry;
     } cases[] = {
-        {"grey face", 2, Picture::Pattern(8, 8, 1, 2).File(), "[TexCube::Load] Image format must be identicals"},
-        {"alpha face", 5, Picture::Pattern(8, 8, 4, 5).File(), "[TexCube::Load] Image format must be identicals"},
         {"missing face", 4, "", "[TexCube::Load] cannot retrieve infomation from image file \"face4.tga\""},
         {"header only", 1,
          [] {
@@ -248,7 +308,6 @@ TEST_F(TexCubeTest, ArchiveFailures) {
         {"dirs.zip", "[TexCube::Load] \"dirs.zip\" is not containing any files"},
         {"deflated.zip", "[TexCube::Load] \"deflated.zip\" is not containing any files"},
         {"missing.zip", "[TexCube::Load] cannot open texture TexCube file \"missing.zip\""},
-        {"mixed.zip", "[TexCube::Load] Image format must be identicals"},
         {nullptr, "[TexCube::Load] fname is NULL"},
     };
     for (const Case& c : cases) {
@@ -259,6 +318,12 @@ TEST_F(TexCubeTest, ArchiveFailures) {
         EXPECT_TRUE(cap.HasEntry(c.entry)) << cap.Text();
         EXPECT_EQ(cube.pixels, nullptr);
         EXPECT_TRUE(RootIsEmpty());
+    }
+    // A grey face among RGB ones is widened like one read from files.
+    {
+        TexCube mixedCube;
+        ASSERT_TRUE(mixedCube.Load("mixed.zip"));
+        EXPECT_EQ(mixedCube.format, static_cast<uint32_t>(GL_RGB));
     }
     LogCapture cap;
     TexCube cube;

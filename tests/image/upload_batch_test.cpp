@@ -2,11 +2,13 @@
 // beside the load on an upload thread: the driver holds what Create stores
 // alone under the same pixel-transfer scale, for plain textures and for the
 // volumes of animated textures (their slices rescaled and brightened on the
-// load queue), compressed or not; pixel blocks are kept unbrightened or let
+// load queue) and for cube maps (their faces' levels prepared there),
+// compressed or not; pixel blocks are kept unbrightened or let
 // go as told; a texture released before its upload leaves; and levels that
 // would fail to upload are not taken by the thread.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +22,7 @@
 #include "image/prepared_upload.h"
 #include "image/rgb_scale.h"
 #include "image/tex_anim.h"
+#include "image/tex_cube.h"
 #include "image/upload_batch.h"
 #include "tex_multi_support.h"
 
@@ -84,7 +87,8 @@ TEST_F(UploadBatchTest, WhatItUploadsIsWhatCreateStoresAlone) {
             Tex2D plain;
             {
                 RgbScale scale(c.scale);
-                ASSERT_TRUE(anim.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
+                ASSERT_TRUE(
+                    anim.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
                 ASSERT_TRUE(plain.Create("plain.tga", GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
             }
             glBindTexture(GL_TEXTURE_3D, anim.Volume()->name);
@@ -146,8 +150,8 @@ TEST_F(UploadBatchTest, TheThreadTakesOnlyLevelsThatWouldUpload) {
     EXPECT_FALSE(uploads.AddPrepared(target, none, PixelBlock::kKeep));
     PreparedTexture levels;
     JobLog log;
-    ASSERT_TRUE(PrepareTexture(texture.pixels, 8, 8, GL_RGB, GL_UNSIGNED_BYTE, PrepOptionsFor(texture, 1.0f), levels,
-                               log));
+    ASSERT_TRUE(
+        PrepareTexture(texture.pixels, 8, 8, GL_RGB, GL_UNSIGNED_BYTE, PrepOptionsFor(texture, 1.0f), levels, log));
     levels.format = GL_RGBA;  // not the texture's
     EXPECT_FALSE(uploads.AddPrepared(target, levels, PixelBlock::kKeep));
     EXPECT_EQ(levels.levelCount, 4);  // left to the caller
@@ -160,6 +164,98 @@ TEST_F(UploadBatchTest, TheThreadTakesOnlyLevelsThatWouldUpload) {
     glBindTexture(GL_TEXTURE_2D, texture.name);
     EXPECT_EQ(ReadBack(GL_TEXTURE_2D, GL_RGB, 8 * 8 * 3), Bytes(texture.pixels, 8 * 8 * 3));
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// A cube map in a batch: its six faces' levels prepared by a job on the
+// queue and uploaded at the flush, as the driver stores gluBuild2DMipmaps'
+// levels of the same pixels under the same scale (uncompressed), or as
+// Apply stores them alone (compressed); its pixel block let go.
+TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
+    constexpr uint32_t kTargets[6] = {0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x851A};
+    // Every level of every face, and the stored blocks when compressed.
+    auto cubeState = [](GLuint name) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+        std::string state;
+        for (GLenum face = 0x8515; face <= 0x851A; ++face)
+            for (int level = 0; level < 10; ++level) {
+                GLint w = 0, internal = 0, compressed = 0, size = 0;
+                glGetTexLevelParameteriv(face, level, GL_TEXTURE_WIDTH, &w);
+                glGetTexLevelParameteriv(face, level, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+                glGetTexLevelParameteriv(face, level, GL_TEXTURE_COMPRESSED, &compressed);
+                std::string texels(size_t(w) * w * 3, '\0');
+                GLint pack = 4;
+                glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glGetTexImage(face, level, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+                glPixelStorei(GL_PACK_ALIGNMENT, pack);
+                state += std::to_string(w) + " " + std::to_string(internal) + "\n" + texels;
+                if (compressed) {
+                    glGetTexLevelParameteriv(face, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+                    std::string blocks(static_cast<size_t>(size), '\0');
+                    glGetCompressedTexImage(face, level, blocks.data());
+                    state += "\n" + blocks;
+                }
+            }
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return state;
+    };
+    // 16 x 16 faces are prepared by one job each, 300 x 300 ones (512 x 512
+    // without NPOT) by several, each a band of level 0's rows.
+    struct Case {
+        uint16_t side;
+        bool compress;
+    } cases[] = {{16, false}, {16, true}, {300, false}, {300, true}};
+    for (const Case& c : cases) {
+        const bool compress = c.compress;
+        SCOPED_TRACE(std::to_string(c.side) + (compress ? " compressed" : " uncompressed"));
+        SetNpot(c.side == 16);
+        std::vector<Picture> faces;
+        for (int i = 0; i < 6; ++i) faces.push_back(Picture::Pattern(c.side, c.side, 3, 20 + i));
+        std::vector<char> names = NameSlots(PutNumbered("face", faces), TexCube::kNameSize);
+        auto slots = reinterpret_cast<const char(*)[TexCube::kNameSize]>(names.data());
+        GlExtensions::Get().gl_arb_texture_compression = compress;
+        GlExtensions::Get().gl_ext_texture_compression_s3tc = compress;
+        const float scale = 1.5f;
+        TexCube alone;
+        ASSERT_TRUE(alone.Load(slots, kTargets));
+        if (c.side > 16) {
+            ASSERT_GT(alone.width, UploadBatch::kCubeBandRows);
+        }
+        GLuint reference = 0;
+        {
+            RgbScale brighten(scale);
+            alone.Enable();
+            alone.Bind();
+            if (compress) {
+                ASSERT_TRUE(alone.Apply());
+                reference = alone.name;
+            } else {
+                glGenTextures(1, &reference);
+                glBindTexture(GL_TEXTURE_CUBE_MAP, reference);
+                PixelStoreGuard packed;
+                for (int i = 0; i < 6; ++i)
+                    gluBuild2DMipmaps(kTargets[i], GL_RGB, static_cast<GLint>(alone.width),
+                                      static_cast<GLint>(alone.height), GL_RGB, GL_UNSIGNED_BYTE, alone.FacePixels(i));
+            }
+            alone.Unbind();
+        }
+        const std::string want = cubeState(reference);
+
+        JobQueue queue(2);
+        TexCube batched;
+        {
+            RgbScale brighten(scale);
+            UploadBatch batch(queue, scale, PixelBlock::kRelease);
+            ASSERT_TRUE(batched.Load(slots, kTargets));
+            batch.AddCube(batched, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
+            EXPECT_FALSE(batched.IsReady());  // until the flush
+        }
+        EXPECT_TRUE(batched.IsReady());
+        EXPECT_EQ(batched.pixels, nullptr);
+        ASSERT_NE(batched.name, 0u);
+        EXPECT_EQ(cubeState(batched.name), want);
+        if (!compress) glDeleteTextures(1, &reference);
+    }
 }
 
 }  // namespace

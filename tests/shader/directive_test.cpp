@@ -78,9 +78,11 @@ TEST(ShaderDirectives, StoreAndWarn) {
         {"deformVertexes ripple 1 2", Warning(3, "invalid or not implemented deformVertexes parameter : ripple"),
          [](const S& s) { EXPECT_TRUE(s.deforms.empty()); }},
 
+        {"skyParms - 2048 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 2048.0f); }},
+        {"skyParms - 1e12 -", "", [](const S& s) { EXPECT_EQ(s.cloudHeight, 65536.0f); }},
         {"skyParms - 512 -", "",
          [](const S& s) {
-             EXPECT_EQ(s.cloudHeight, 255.0f);
+             EXPECT_EQ(s.cloudHeight, 512.0f);
              EXPECT_EQ(s.farBox, nullptr);
              EXPECT_EQ(s.nearBox, nullptr);
          }},

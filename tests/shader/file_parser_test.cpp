@@ -39,7 +39,7 @@ TEST(FileParser, SplitsOneLineIntoTokens) {
         {"map textures/a//b.tga", {"map", "textures/a//b.tga", "-"}},  // "//" inside a token is no comment
         {"blendfunc\tGL_ONE   GL_ZERO", {"blendfunc", "GL_ONE", "GL_ZERO", "-"}},
         {"tcMod scroll 1 2\r", {"tcMod", "scroll", "1", "2", "-"}},  // CR LF line end
-        {"a\rb c", {"a\rb", "c", "-"}},                              // any other CR is part of a token
+        {"a\rb c", {"a", "-"}},                                      // a CR alone ends the line too
         {"{ // stage", {"{", "-"}},
         {"x //", {"x", "-"}},
         {"cull /* both sides */ none", {"cull", "none", "-"}},
@@ -57,6 +57,26 @@ TEST(FileParser, SplitsOneLineIntoTokens) {
         ASSERT_TRUE(parser.Open("s.shader", 1));
         EXPECT_EQ(ReadTokens(parser), c.tokens) << c.line;
         EXPECT_EQ(parser.Line(), 1) << c.line;
+    }
+}
+
+TEST(FileParser, LinesEndAtALineFeedACarriageReturnOrBoth) {
+    TempDir dir;
+    dir.Write("s.shader", "one\rtwo\r\nthree\n\rfive a\r\r\nseven");
+    const std::vector<std::vector<std::string>> lines = {{"one", "-"},       {"two", "-"}, {"three", "-"}, {"-"},
+                                                         {"five", "a", "-"}, {"-"},        {"seven", "-"}};
+    FileParser parser;
+    ASSERT_TRUE(parser.Open("s.shader", 1));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(ReadTokens(parser), lines[i]) << "line " << i + 1;
+        EXPECT_EQ(parser.Line(), static_cast<int32_t>(i + 1));
+    }
+    EXPECT_EQ(parser.ReadLine(), nullptr);
+    // Open counts the lines it skips the same way.
+    for (int line : {2, 5, 7}) {
+        FileParser at;
+        ASSERT_TRUE(at.Open("s.shader", line));
+        EXPECT_EQ(ReadTokens(at), lines[static_cast<size_t>(line - 1)]) << line;
     }
 }
 

@@ -5,6 +5,7 @@
 // reads and scans them ahead on a pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -160,14 +161,16 @@ std::vector<Case> Cases() {
           {"textures/d", "", 0},
           {"textures/e", "a.shader", 11},
           {"x/*y", "a.shader", 14}}},
-        {"space, tab, carriage return and non-breaking spaces separate; other control bytes do not",
-         {{"a.shader", "\ttextures/b\r\n{\r\n}\r\nkey\vvalue {\n}\n  \t last \r{\n}\n\xc2\xa0nb\xa0{\n}\n"}},
+        {"space, tab and non-breaking spaces separate, a carriage return alone ends a line as CR LF does; other "
+         "control bytes do not separate",
+         {{"a.shader", "\ttextures/b\r\n{\r\n}\r\nkey\vvalue {\n}\n  \t last \r{\n}\n\xc2\xa0nb\xa0{\r}\rcr\r{\r}\r"}},
          {"a.shader"},
          {{"textures/b", "a.shader", 1},
           {"key", "", 0},
           {"key\vvalue", "a.shader", 4},
           {"last", "a.shader", 6},
-          {"nb", "a.shader", 8}}},
+          {"nb", "a.shader", 9},
+          {"cr", "a.shader", 11}}},
         {"a byte-order mark starts the file",
          {{"a.shader",
            "\xef\xbb\xbf"
@@ -237,12 +240,18 @@ std::vector<Case> Cases() {
         std::string ok = FillerLines(2 * chunk - 2000);
         ok += HeaderLine("textures/near", 4095) + "\n}\n";
         std::string bad = FillerLines(chunk - 100) + std::string(4100, 'v') + "\ntextures/hidden\n{\n}\n";
+        // A CR LF whose halves fall in two reads is one line end.
+        std::string crlf = FillerLines(chunk);
+        const int crlfLine = static_cast<int>(std::count(crlf.begin(), crlf.end(), '\n')) + 1;
+        crlf.back() = '\r';
+        crlf += "\ntextures/crlf\r\n{\r\n}\r\n";
         cases.push_back({"lines across the reads",
-                         {{"a.shader", text}, {"b.shader", ok}, {"c.shader", bad}},
-                         {"a.shader", "b.shader", "c.shader"},
+                         {{"a.shader", text}, {"b.shader", ok}, {"c.shader", bad}, {"d.shader", crlf}},
+                         {"a.shader", "b.shader", "c.shader", "d.shader"},
                          {{"textures/split", "a.shader", 0},
                           {"textures/near", "b.shader", 0},
                           {"textures/hidden", "", 0},
+                          {"textures/crlf", "d.shader", crlfLine},
                           {"filler/1", "a.shader", 2}}});
     }
     // Enough distinct names to make the table grow several times.

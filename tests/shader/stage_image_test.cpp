@@ -211,24 +211,24 @@ TEST_F(StageImages, MapAnimMapAndSkyBoxes) {
          {Warning(3, "cannot load a FarBox cubemap")},
          [](const Shader& s) { EXPECT_EQ(s.cloudHeight, 0.0f); }},
 
-        // A box whose images are not there stays attached, and a second
-        // skyParms line is refused.
+        // A box none of whose images are there is left out with one entry;
+        // the rest of the line is read, and a second line is accepted.
         {"far box by name",
          {},
          "skyParms env/space 64 -\nskyParms - 32 -",
-         {Warning(3, "cannot load a FarBox cubemap"), Warning(4, "this shader is already initialized")},
+         {"\n[World::Shader::ParseSkyParms] no image of the FarBox \"env/space\" : the sky is drawn without it"},
          [](const Shader& s) {
-             EXPECT_NE(s.farBox, nullptr);
+             EXPECT_EQ(s.farBox, nullptr);
              EXPECT_EQ(s.nearBox, nullptr);
-             EXPECT_EQ(s.cloudHeight, 0.0f);
+             EXPECT_EQ(s.cloudHeight, 32.0f);
          }},
         {"near box by name",
          {},
          "skyParms - 64 env/space",
-         {Warning(3, "cannot load a NearBox cubemap")},
+         {"\n[World::Shader::ParseSkyParms] no image of the NearBox \"env/space\" : the sky is drawn without it"},
          [](const Shader& s) {
              EXPECT_EQ(s.farBox, nullptr);
-             EXPECT_NE(s.nearBox, nullptr);
+             EXPECT_EQ(s.nearBox, nullptr);
              EXPECT_EQ(s.cloudHeight, 64.0f);
          }},
     };

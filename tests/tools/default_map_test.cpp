@@ -37,9 +37,10 @@ mapc::MapDesc DefaultMap::desc;
 mapc::BspFile DefaultMap::file;
 mapc::CompileStats DefaultMap::stats;
 
-TEST_F(DefaultMap, CompilesQuicklyIntoASoundMap) {
+// How long the compile takes is measured by the benchmark
+// CostCompileDefaultMap (bench/cost_bench.cpp).
+TEST_F(DefaultMap, CompilesIntoASoundMap) {
     for (const auto& p : maptest::MapProblems(file)) ADD_FAILURE() << p;
-    EXPECT_LT(stats.seconds, 5.0);
     EXPECT_FALSE(stats.leaked);
 }
 

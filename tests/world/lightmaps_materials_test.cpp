@@ -130,13 +130,15 @@ std::string Tga(uint8_t r, uint8_t g, uint8_t b) {
 const char* kScript =
     "textures/both\n{\n\t{\n\t\tmap $whiteimage\n\t}\n}\n"
     "textures/shaderonly\n{\n\t{\n\t\tmap $whiteimage\n\t}\n}\n"
-    "textures/broken\n{\n\t{\n\t\tmap $whiteimage\n\t}\n}\n";
+    "textures/badshape extra\n{\n}\n";
 
 using MaterialTest = MapTest;
 
 TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
     NoCompression raw;
-    dir.Write("textures/both.tga", Tga(100, 200, 30));
+    dir.Write("textures/imageonly.tga", Tga(100, 200, 30));
+    dir.Write("textures/both.tga", Tga(10, 20, 30));
+    dir.Write("textures/badshape.tga", Tga(10, 20, 30));
     dir.Write("textures/broken.tga", "not an image");
     dir.Write("scripts/test.shader", kScript);
     mapc::BspFile f = maptest::SmallMap();
@@ -146,11 +148,14 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
         int32_t type;
     };
     const Case cases[] = {
-        {"textures/both", Material::kTexture},  // an image wins over a shader of the same name
-        {"textures/shaderonly", Material::kShader}, {"textures/none", Material::kUnbound},
-        {"textures/broken", Material::kUnbound},  // an unreadable image is not replaced by the shader
-        {"textures/both", Material::kTexture},    // a second entry gets an object of its own
+        {"textures/imageonly", Material::kTexture},
         {"textures/shaderonly", Material::kShader},
+        {"textures/none", Material::kUnbound},
+        {"textures/broken", Material::kUnbound},     // an unreadable image leaves the entry unbound
+        {"textures/imageonly", Material::kTexture},  // a second entry gets an object of its own
+        {"textures/shaderonly", Material::kShader},
+        {"textures/both", Material::kShader},       // a script's definition wins over an image of the same name
+        {"textures/badshape", Material::kTexture},  // a definition that fails to parse leaves it to the image
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         f.AddTexture(cases[i].name, static_cast<int32_t>(0x100 + i), static_cast<int32_t>(i));

@@ -3,7 +3,6 @@
 // their arrays are passed over instead of read.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -254,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& instance) { return std::string(instance.param.name); });
 
 // A leaf whose 20000 brush entries all name one solid brush of 20000 sides,
-// every one with the box behind it (so none ends the test early): each walk
-// is held to a few side tests per side of the map, not 20000 x 20000 of them.
-TEST(TraceCost, EntriesNamingOneManySidedBrushStayLinear) {
+// every one with the box behind it (so none ends the walk early): the box,
+// which starts inside every side, is never stopped.
+TEST(TraceManySidedBrush, EntriesNamingOneBrushNeverStopABoxInsideIt) {
     Scene s;
     ASSERT_TRUE(s.Build({movetest::Floor()}, {0, 46, 0}));
     World& w = s.world;
@@ -284,15 +283,13 @@ TEST(TraceCost, EntriesNamingOneManySidedBrushStayLinear) {
         w.leafs[i].leafBrushCount = kN;
     }
 
-    const auto begin = std::chrono::steady_clock::now();
     TraceResult r{1, Vec3(0, 0, 0)};
     w.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
     w.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_EQ(r.fraction, 1);  // the box starts inside: never stopped
-    // Two walks of 64 x 20000 side tests take milliseconds; 20000 x 20000
-    // took seconds.
-    EXPECT_LT(seconds, 0.5);
+    // Its time is measured by the benchmark CostTraceManySidedBrush
+    // (bench/cost_bench.cpp): two walks of 64 x 20000 side tests take
+    // milliseconds, 20000 x 20000 take seconds.
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 // translucent faces, the sky and fog volumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "engine/ogl_mgr.h"
 #include "render_scene.h"
 #include "shader/shader.h"
 #include "world/fog.h"
 #include "world/material.h"
+#include "world/sky.h"
 
 namespace rendertest {
 namespace {
@@ -447,6 +450,20 @@ TEST_F(DirectiveTest, SortAfterOpaqueDrawsLateWithoutTrans) {
 
 // ---------------------------------------------------------------- sky
 
+// A sky shows its images at their own brightness in the finished frame: a
+// texel of value v as uploaded (scaled by the texture brightness), whatever
+// the frame's brightening (the sky is drawn darker by its factor first).
+int SkyLevel(const World& world, int v) {
+    return static_cast<int>(std::min(255.0f, std::round(static_cast<float>(v) * world.textureBrightness)));
+}
+
+// The stencil value left at a fraction of the window.
+int StencilAt(int x, int y) {
+    GLubyte s = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &s);
+    return s;
+}
+
 TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
     // One colour per box image; _bk (file +y, straight ahead) is split red
     // and blue, to show that it stands upright and unmirrored.
@@ -459,13 +476,19 @@ TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
     struct Case {
         const char* label;
         std::string shader;
-        int cloud;  // green the cloud layer adds everywhere on the dome, doubled with the frame
+        int cloud;  // green the cloud layer adds everywhere on the dome
+        bool buffers;
     } cases[] = {
-        {"far box", "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 128 -\n}\n", 0},
+        {"far box", "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 128 -\n}\n", 0, true},
+        {"far box, face by face", "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 128 -\n}\n", 0, false},
         {"far box and a cloud layer",
          "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 128 -\n{\nmap $whiteimage\nrgbGen const ( 0 0.25 0 )\n"
          "blendfunc add\n}\n}\n",
-         128},
+         64, true},
+        {"far box and a cloud layer, face by face",
+         "test/sky\n{\nsurfaceparm sky\nskyParms env/sky 2048 -\n{\nmap $whiteimage\nrgbGen const ( 0 0.25 0 )\n"
+         "blendfunc add\n}\n}\n",
+         64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -476,22 +499,125 @@ TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
         desc.brushes.push_back(Box({224, 400, 0}, {288, 416, 256}, "test/grey"));
         ASSERT_TRUE(Load(c.shader, desc));
         ASSERT_NE(world.sky, nullptr);
+        world.useStaticBuffers = c.buffers;
+        const int full = SkyLevel(world, 128);
+        const int cloud = c.cloud;
 
         LookFrom(256, 64, 128);
         OneFrame();
         ExpectNear(Pixel(0.5f, 0.5f), {64 * 2, 64 * 2, 64 * 2}, 3, "the pillar hides the sky");
-        ExpectNear(PixelAt(150, 512, 128), {255, c.cloud, 0}, 3, "ahead, left of the pillar: the left half of _bk");
-        ExpectNear(PixelAt(362, 512, 128), {0, c.cloud, 255}, 3, "ahead, right of the pillar: the right half of _bk");
+        ExpectNear(PixelAt(150, 512, 128), {full, cloud, 0}, 3, "ahead, left of the pillar: the left half of _bk");
+        ExpectNear(PixelAt(362, 512, 128), {0, cloud, full}, 3, "ahead, right of the pillar: the right half of _bk");
         // The sky face wrote its depth: nothing behind it would show.
         EXPECT_LT(DepthAt(150, 512, 128), 1.0f);
+        EXPECT_EQ(world.sky->SkiesDrawn(), 1);
+        EXPECT_GE(world.sky->FacesMarked(), 1);
+        // The marks are cleared again by the sky's last pass.
+        const Vec2 at = Screen(150, 512, 128);
+        EXPECT_EQ(StencilAt(X(at.x), Y(at.y)), 0);
 
         LookFrom(256, 256, 128, 0, -kPi / 2);  // straight up
         OneFrame();
-        ExpectNear(Pixel(), {255, c.cloud, 255}, 3, "up: _up");
-        LookFrom(256, 448, 128, kPi);  // back toward -y, the wall there is no sky
+        ExpectNear(Pixel(), {full, cloud, full}, 3, "up: _up");
+        // Back toward -y, down at the floor: no sky face in view, no sky work.
+        LookFrom(256, 448, 128, kPi, kPi / 4);
         OneFrame();
         ExpectNear(Pixel(), {128, 128, 128}, 3, "a wall that is no sky");
+        EXPECT_EQ(world.sky->SkiesDrawn(), 0);
+        EXPECT_EQ(world.sky->FacesMarked(), 0);
     }
+}
+
+// The sky is drawn over the pixels of the sky faces alone: what stands in
+// front of them keeps its pixels, whatever was drawn before it, and the
+// pixels around the sky faces are never touched by it. A quad of each kind
+// (sky, then a grey one half over it) in an empty room of black walls.
+TEST_F(DirectiveTest, SkyDrawsOnlyWhereItsFacesAreSeen) {
+    for (const char* side : {"rt", "lf", "up", "dn", "bk", "ft"})
+        dir.Write(std::string("env/red_") + side + ".tga", SolidTga({100, 0, 0}));
+    dir.Write("test/black.tga", SolidTga({0, 0, 0}));
+    const std::string script = "test/sky\n{\nsurfaceparm sky\nskyParms env/red 128 -\n}\n";
+    mapc::MapDesc desc = Room({0, 0, 0}, {512, 512, 256}, "test/black", "test/black");
+    // The sky quad at y = 400, x 128 to 256; the grey quad nearer, x 192 to 320.
+    desc.meshes.push_back(QuadMesh("test/sky", {128, 400, 64}, {128, 400, 192}, {256, 400, 192}, {256, 400, 64}));
+    desc.meshes.push_back(QuadMesh("test/grey", {192, 300, 64}, {192, 300, 192}, {320, 300, 192}, {320, 300, 64}));
+    ASSERT_TRUE(Load(script, desc));
+    ASSERT_NE(world.sky, nullptr);
+    for (bool buffers : {true, false}) {
+        SCOPED_TRACE(buffers ? "static buffers" : "face by face");
+        world.useStaticBuffers = buffers;
+        LookFrom(224, 32, 128);
+        OneFrame();
+        const int red = SkyLevel(world, 100);
+        ExpectNear(PixelAt(150, 400, 128), {red, 0, 0}, 3, "the sky quad");
+        ExpectNear(PixelAt(280, 300, 128), {128, 128, 128}, 3, "the grey quad in front of it");
+        ExpectNear(PixelAt(210, 300, 128), {128, 128, 128}, 3, "the grey quad where it covers the sky quad");
+        ExpectNear(PixelAt(100, 400, 128), {0, 0, 0}, 3, "beside the sky quad");
+        ExpectNear(PixelAt(150, 400, 220), {0, 0, 0}, 3, "above the sky quad");
+        EXPECT_EQ(world.sky->FacesMarked(), 1);
+    }
+}
+
+// Each sky shader shows on its own faces; a far box whose six images are of
+// two formats (RGB and RGBA) is drawn; a far box no file holds draws the
+// shader's cloud layer over black, after one log entry.
+TEST_F(DirectiveTest, EverySkyShaderOnItsOwnFaces) {
+    for (const char* side : {"rt", "lf", "up", "dn", "bk", "ft"}) {
+        dir.Write(std::string("env/green_") + side + ".tga", SolidTga({0, 100, 0}));
+        // One RGB face (_bk, straight ahead) among five RGBA ones.
+        dir.Write(std::string("env/mixed_") + side + ".tga", std::string(side) == "bk"
+                                                                 ? SolidTga({0, 0, 100})
+                                                                 : SplitTgaAlpha({0, 0, 100}, 255, {0, 0, 100}, 255));
+    }
+    const std::string script =
+        "test/green\n{\nsurfaceparm sky\nskyParms env/green 128 -\n}\n"
+        "test/mixed\n{\nsurfaceparm sky\nskyParms env/mixed 128 -\n}\n"
+        "test/clouds\n{\nsurfaceparm sky\nskyParms env/nowhere 512 -\n{\nmap $whiteimage\n"
+        "rgbGen const ( 0.5 0.25 0 )\nblendfunc add\n}\n}\n";
+    // Ahead the mixed box, up the green one, to the right (file +x) the clouds.
+    mapc::MapDesc desc = RoomDesc("test/mixed");
+    desc.brushes[1].texture = "test/green";   // the ceiling
+    desc.brushes[3].texture = "test/clouds";  // the wall at file x = 512
+    LogCapture cap;
+    ASSERT_TRUE(Load(script, desc));
+    ASSERT_NE(world.sky, nullptr);
+    EXPECT_EQ(world.sky->Count(), 3);
+    const std::string entry =
+        "\n[World::Shader::ParseSkyParms] no image of the FarBox \"env/nowhere\" : the sky is drawn without it";
+    const size_t first = cap.Text().find(entry);
+    EXPECT_NE(first, std::string::npos) << cap.Text();
+    EXPECT_EQ(cap.Text().find(entry, first + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(cap.Text().find("cubemap"), std::string::npos) << cap.Text();
+    EXPECT_EQ(cap.Text().find("Image format must be identicals"), std::string::npos) << cap.Text();
+
+    const int level = SkyLevel(world, 100);
+    struct View {
+        const char* label;
+        float yaw, pitch;
+        Rgb want;
+    } views[] = {
+        {"ahead: the box of RGB and RGBA faces", 0, 0, {0, 0, static_cast<uint8_t>(level)}},
+        {"up: the green box", 0, -kPi / 2 + 0.01f, {0, static_cast<uint8_t>(level), 0}},
+        {"right: the cloud layer over black",
+         kPi / 2,
+         -0.2f,
+         {128, 64, 0}},
+    };
+    for (bool buffers : {true, false}) {
+        world.useStaticBuffers = buffers;
+        for (const View& v : views) {
+            SCOPED_TRACE(v.label);
+            LookFrom(256, 256, 128, v.yaw, v.pitch);
+            OneFrame();
+            ExpectNear(Pixel(), v.want, 3, buffers ? "static buffers" : "face by face");
+        }
+    }
+    // Ahead and up at once: two skies in one frame, each on its faces.
+    LookFrom(256, 256, 128, 0, -kPi / 6);
+    OneFrame();
+    EXPECT_GE(world.sky->SkiesDrawn(), 2);
+    ExpectNear(PixelAt(256, 512, 200), {0, 0, static_cast<uint8_t>(level)}, 3, "the wall ahead");
+    ExpectNear(PixelAt(256, 420, 256), {0, static_cast<uint8_t>(level), 0}, 3, "the ceiling");
 }
 
 // ---------------------------------------------------------------- fog

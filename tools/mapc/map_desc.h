@@ -18,10 +18,12 @@ constexpr int kContentsSolid = 0x1;
 constexpr int kContentsWater = 0x20;
 
 // Surface flags. The low bits are the compiler's own instructions; they are
-// also written to the texture lump, where the viewer ignores them.
+// also written to the texture lump, where the viewer ignores them. The
+// others are only written there.
 constexpr int kSurfNoFaces = 0x1;     // the brush gets no faces at all
 constexpr int kSurfNoLightmap = 0x2;  // its faces get no light map
 constexpr int kSurfSeeThrough = 0x4;  // blocks neither sight nor light, hides no face
+constexpr int kSurfNoDraw = 0x80;     // the viewer does not draw its faces
 
 struct BoxBrush {
     Vec3 min, max;

@@ -19,9 +19,6 @@
 #   viewer_grab OUT.ppm        screenshot of the window
 #   viewer_close [SECONDS]     press Esc until the viewer ends, for 30 s unless
 #                              given; check exit code 0
-#   viewer_camera              camera="x y z yaw pitch fps": the running viewer's
-#                              camera and frame rate
-#   viewer_gdb_ok              true when the debugger may attach to the viewer
 #   fail MESSAGE               print "FAIL: MESSAGE" (and the viewer's output), exit 1
 #   skip MESSAGE               print "SKIP: MESSAGE", exit 77
 
@@ -137,55 +134,4 @@ viewer_close() {
   wait "$viewer_pid" || rc=$?
   viewer_pid=""
   [ "$rc" = "${2:-0}" ] || fail "the viewer exited with code $rc, not ${2:-0}"
-}
-
-# Attaching a debugger needs the right to trace the process (root, or a
-# ptrace policy that allows it); the debugger stops the viewer while it reads.
-viewer_gdb_ok() {
-  command -v gdb >/dev/null || return 1
-  local out
-  out="$(gdb -batch -nx -p "$viewer_pid" -ex 'printf "ATTACHED\n"' 2>&1 || true)"
-  case "$out" in *ATTACHED*) return 0 ;; esac
-  echo "$out" | grep -m1 -i -E 'ptrace|not permitted|denied' || true
-  return 1
-}
-
-viewer_camera() {
-  local out
-  out="$(gdb -batch -nx -p "$viewer_pid" \
-    -ex 'printf "CAMERA %.4f %.4f %.4f %.6f %.6f %.1f\n", g_camera.position.x, g_camera.position.y, g_camera.position.z, g_camera.yaw, g_camera.pitch, ((WinMgr*)&'"'"'WinMgr::Get()::instance'"'"')->fpsCounter.fps' \
-    2>&1 || true)"
-  camera="$(echo "$out" | sed -n 's/^CAMERA //p' | head -n1)"
-  [ -n "$camera" ] || { echo "$out" | tail -n 5; fail "the debugger could not read the camera of process $viewer_pid"; }
-}
-
-# Compiles the closed hall of the controls and walk tests with mapc ($1) into
-# $3: 2048 units square, floor at height 0, walls 256 high, lit from the
-# middle; $2 is its message; each further argument is a start, "x y angle".
-viewer_hall_map() {
-  local mapc="$1" message="$2" out="$3" start x y angle
-  shift 3
-  {
-    echo "# A closed hall, floor at height 0, walls from 0 to 2048 in x and y."
-    echo "message $message"
-    cat <<'HALL'
-color 0 0 0
-ambient 0.5
-luxel 64
-texture textures/base/floor 128 128
-texture textures/base/wall 128 128
-brush -16 -16 -16 2064 2064 0 textures/base/floor
-brush -16 -16 256 2064 2064 272 textures/base/wall
-brush -16 -16 0 0 2064 256 textures/base/wall
-brush 2048 -16 0 2064 2064 256 textures/base/wall
-brush 0 -16 0 2048 0 256 textures/base/wall
-brush 0 2048 0 2048 2064 256 textures/base/wall
-light 1024 1024 200 2000
-HALL
-    for start in "$@"; do
-      read -r x y angle <<<"$start"
-      printf 'entity info_player_start\n  origin %s %s 1\n  angle %s\nend\n' "$x" "$y" "$angle"
-    done
-  } >"$meta/hall.txt"
-  "$mapc" "$meta/hall.txt" "$out" >"$meta/mapc.out" 2>&1 || { cat "$meta/mapc.out"; fail "mapc could not compile the hall"; }
 }
