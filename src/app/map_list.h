@@ -5,6 +5,7 @@
 // asked for, and again after the search path grows (a dropped archive).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct MapEntry {
     std::string shot;   // levelshots/x.jpg (.tga, .png); empty without one
 };
 
-// The list, read now unless it is read already.
+// The list, read on the first call and after ForgetMapList.
 const std::vector<MapEntry>& MapList();
 // Reads it again at the next MapList.
 void ForgetMapList();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Menu {
 
 Menu g_menu;
 
-constexpr int kRows = 14;
+constexpr int kRows = 15;
 
 bool Contains(const std::string& text, const std::string& part) {
     if (part.empty()) return true;
@@ -70,7 +71,11 @@ void UpdateThumb() {
     if (wanted == g_menu.thumbName) return;
     g_menu.thumbName = wanted;
     g_menu.thumb.Release();
-    if (!wanted.empty() && !(g_menu.thumb.Load(wanted.c_str()) && g_menu.thumb.Apply())) g_menu.thumb.Release();
+    if (wanted.empty() || !g_menu.thumb.Load(wanted.c_str())) return;
+    // The levels go into the texture bound on unit 0.
+    g_menu.thumb.Use(true, 0);
+    if (!g_menu.thumb.Apply()) g_menu.thumb.Release();
+    g_menu.thumb.Use(false, 0);
 }
 
 void Rect(float x0, float y0, float x1, float y1) {
@@ -156,6 +161,8 @@ int MapMenuSelection() {
 
 int MapMenuMatches() { return static_cast<int>(g_menu.matches.size()); }
 
+bool MapMenuPictureShown() { return g_menu.open && g_menu.thumb.IsValid(); }
+
 bool MapMenuChar(uint32_t c) {
     if (!g_menu.open) return false;
     if (c == 27) {
@@ -209,13 +216,23 @@ void DrawMapMenu() {
     Rect(20, 40, 620, 440);
     glEnd();
     if (g_menu.thumb.IsValid()) {
-        glEnable(GL_TEXTURE_2D);
-        g_menu.thumb.Bind();
+        // On unit 0, whatever units and modes the map's stages left set.
+        glPushAttrib(GL_TEXTURE_BIT);
+        g_menu.thumb.Use(true, 0);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
-        Rect(380, 80, 600, 245);
+        Rect(380, 100, 600, 265);
         glEnd();
-        g_menu.thumb.Unbind();
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        g_menu.thumb.Use(false, 0);
+        glPopAttrib();
     }
     glPopAttrib();
     glPopMatrix();
@@ -228,6 +245,8 @@ void DrawMapMenu() {
     std::snprintf(line, sizeof line, "Maps (%d of %zu)   filter: %s_", MapMenuMatches(), list.size(),
                   g_menu.filter.c_str());
     AddShadowedText(30, 48, 0.9f, 1.0f, 0.85f, 0.2f, line);
+    AddShadowedText(30, 68, 0.65f, 0.55f, 0.8f, 1.0f,
+                    "type to filter, up/down or wheel to pick, enter loads, tab or esc closes");
     const int n = MapMenuMatches();
     const int first = std::clamp(g_menu.pick - kRows / 2, 0, std::max(0, n - kRows));
     for (int row = 0; row < kRows && first + row < n; ++row) {
@@ -236,9 +255,7 @@ void DrawMapMenu() {
         std::snprintf(line, sizeof line, "%s %.40s  %s", k == g_menu.pick ? ">" : " ",
                       e.title.empty() ? "(no title)" : e.title.c_str(), e.name.c_str());
         const bool picked = k == g_menu.pick;
-        AddShadowedText(30, 76 + static_cast<float>(row) * 24, 0.75f, picked ? 1.0f : 0.8f, picked ? 1.0f : 0.8f,
+        AddShadowedText(30, 96 + static_cast<float>(row) * 22, 0.75f, picked ? 1.0f : 0.8f, picked ? 1.0f : 0.8f,
                         picked ? 0.4f : 0.8f, line);
     }
-    AddShadowedText(30, 420, 0.7f, 0.55f, 0.8f, 1.0f,
-                    "type to filter, up/down or wheel pick, enter load, tab/esc close");
 }

@@ -33,6 +33,9 @@ void CloseMapMenu();
 std::string_view MapMenuFilter();
 int MapMenuSelection();
 int MapMenuMatches();
+// Whether the picture of the entry picked is loaded, to be drawn beside the
+// list.
+bool MapMenuPictureShown();
 // A typed character while the menu is open: printable ones filter,
 // backspace takes one back, return loads the entry picked, esc closes.
 // True when the menu took it (it is open).

@@ -144,6 +144,7 @@ TEST_F(Switching, TheMenuListsTitlesAndPicturesFiltersAndLoads) {
     EXPECT_EQ(list[1].title, "Beta yard");
     EXPECT_EQ(list[1].shot, "");
     EXPECT_EQ(MapMenuSelection(), 0);  // on the map shown
+    EXPECT_TRUE(MapMenuPictureShown());
     EXPECT_NE(texts.find("Alpha hall  maps/alpha.bsp"), std::string::npos) << texts;
     EXPECT_NE(texts.find("Beta yard  maps/beta.bsp"), std::string::npos) << texts;
 
@@ -153,6 +154,7 @@ TEST_F(Switching, TheMenuListsTitlesAndPicturesFiltersAndLoads) {
     EXPECT_EQ(MapMenuFilter(), "yar");
     EXPECT_EQ(MapMenuMatches(), 1);
     EXPECT_EQ(MapMenuSelection(), 1);
+    EXPECT_FALSE(MapMenuPictureShown());  // beta has none
     Type("\b\b\b");
     EXPECT_EQ(MapMenuMatches(), 2);
     Key(plat::dik::UP);
