@@ -294,6 +294,10 @@ size_t PeakMemory() {
 }
 
 TEST(MapLoads, TenInARowKeepThePeakOfTheLargest) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed memory aside for a while: no peak to judge.
+    GTEST_SKIP() << "the address sanitizer holds freed memory in quarantine";
+#endif
     const char* build = std::getenv("ORV_BUILD_DIR");
     if (!build) GTEST_SKIP() << "ORV_BUILD_DIR not set";
     ASSERT_TRUE(EnsureGlContext());
