@@ -38,8 +38,16 @@ log="${ORV_BUILD_LOG:-}"
 quiet() {
   if [ -n "$log" ]; then "$@" >>"$log" 2>&1; else "$@"; fi
 }
+# The progress line is redrawn in place on a terminal; elsewhere (stderr
+# taken by a script) each step is one line.
 say() {
-  if [ -n "$log" ]; then printf '\r\033[K%s' "$*" >&2; fi
+  [ -n "$log" ] || return 0
+  if [ -t 2 ]; then
+    printf '\r\033[K%s' "$*" >&2
+  elif [ "${said:-}" != "${1%% \[*}" ]; then
+    said="${1%% \[*}"
+    printf '%s\n' "$said" >&2
+  fi
 }
 failed() {
   if [ -n "$log" ]; then
@@ -76,11 +84,11 @@ if [ "$mode" = viewer ]; then
     if ! cmake --build "$BUILD_DIR" -j "$JOBS" --target orv_viewer 2>&1 |
       while IFS= read -r line; do
         printf '%s\n' "$line" >>"$log"
-        case "$line" in "["*"%]"*) say "orvanta: building the viewer ${line%%]*}] (log: $log)" ;; esac
+        case "$line" in "["*"%]"*) say "orvanta: building the viewer (log: $log) ${line%%]*}]" ;; esac
       done; then
       failed "the build"
     fi
-    [ -z "$log" ] || printf '\r\033[K' >&2
+    if [ -n "$log" ] && [ -t 2 ]; then printf '\r\033[K' >&2; fi
   else
     cmake --build "$BUILD_DIR" -j "$JOBS" --target orv_viewer
   fi
