@@ -157,7 +157,7 @@ TEST_F(Controller, MissingMapShowsLoadingThenTheErrorScreen) {
 
     for (int frame = 0; frame < 3; ++frame) {
         AppFrame(16);
-        EXPECT_EQ(g_appState, kAppError);  // no retry
+        EXPECT_EQ(g_appState, kAppError);           // no retry
         EXPECT_EQ(TextMgr::Get().ItemCount(), 2u);  // the two lines, and why below them
         TextMgr::Get().Render(16);
     }
