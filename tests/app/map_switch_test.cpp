@@ -21,6 +21,7 @@
 #include "app/map_list.h"
 #include "app/screen_messages.h"
 #include "app/viewer_controls.h"
+#include "core/log.h"
 #include "engine/ogl_mgr.h"
 #include "engine/win_mgr.h"
 #include "files/file_system.h"
@@ -252,10 +253,12 @@ TEST_F(Switching, ThePositionKeyGivesTheOptionsOfTheSameView) {
     g_camera.SetAngles(0.3f, 2.0f, 0);
     for (int i = 0; i < 40; ++i) Frame();  // at rest on the floor
     testing::internal::CaptureStdout();
+    LogCapture log;
     Press(kActionPosition);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string options = hl::ClipboardText();
     ASSERT_EQ(out, options + "\n");
+    EXPECT_TRUE(log.HasEntry("[App::Position] " + options)) << log.Text();
     EXPECT_EQ(options.rfind("--pos ", 0), 0u) << options;
     ClearMessages();
     Frame();
