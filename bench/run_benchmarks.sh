@@ -270,8 +270,8 @@ else:
           f" upload {num(counter('UploadPreparedLevels/big_workers_all', 'upload_ms'))}), {ratio(today, every)} faster")
     loss = "CompressionLoss/big"
     print(f"    loss per component against the exact levels, mean / max: driver {num(counter(loss, 'driver_mean'), 2)} / {num(counter(loss, 'driver_max'), 0)},"
-          f" range fit {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"
-          f" cluster fit {num(counter(loss, 'balanced_mean'), 2)} / {num(counter(loss, 'balanced_max'), 0)}")
+          f" stb_dxt {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"
+          f" stb_dxt high quality {num(counter(loss, 'balanced_mean'), 2)} / {num(counter(loss, 'balanced_max'), 0)}")
 gbudget = counter("GameLoadMemory/big_jpeg", "budget_MiB")
 gpeak = process.get("big_jpeg")
 if gbudget is not None and gpeak is not None and bare is not None:
