@@ -541,8 +541,9 @@ TEST_F(DirectiveTest, FogDarkensWithTheDepthSeenThroughIt) {
             for (const Rgb& c : {inside, pillar, wall}) ExpectNear(c, kWhite, 3, "clear air");
             continue;
         }
-        // 255 covered by d / 1024: the vertices carry the cover, so the
-        // figures hold within the interpolation between them.
+        // 255 covered by d / 1024: the ramps hold the cover in steps, and the
+        // depth stands for the distance off the middle of the view, so the
+        // figures hold within a few levels.
         ExpectNear(inside, {200, 200, 200}, 12, "224 units of fog");
         ExpectNear(pillar, {225, 225, 225}, 12, "the pillar, 100 units in");
         ExpectNear(wall, {50, 50, 50}, 15, "the far wall, 824 units in");
