@@ -145,11 +145,11 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
     lightmapOf_.assign(n, kAlone);
     walkPlace_.assign(n, 0);
     // What a face's drawing sets up: its texture without shader (kind 0),
-    // its material with one (kind 1), and whether it has a light map; then
-    // which light map.
-    using GroupKey = std::tuple<int, const void*, bool>;
+    // its material with one (kind 1), and its light map, if it has one that
+    // the drawing binds.
+    using GroupKey = std::tuple<int, const void*, Tex2D*>;
     std::map<GroupKey, int32_t> groupIds;
-    std::map<std::pair<int32_t, const Tex2D*>, int32_t> lightmapIds;
+    std::map<std::pair<int32_t, Tex2D*>, int32_t> lightmapIds;
     for (size_t i = 0; i < n; ++i) {
         const Face* face = world.faces[i];
         if (!face) continue;
@@ -160,28 +160,27 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
         Material* drawn = nullptr;
         if (face->IsListable()) {
             Tex2D* texture = face->material ? face->material->GetTexture() : nullptr;
-            key = GroupKey(0, texture, face->lightmap != nullptr);
+            key = GroupKey(0, texture, face->lightmap);
             drawn = texture ? face->material : nullptr;
         } else {
             if (!shader || !ShaderSharesPasses(*shader)) continue;
             // Faces whose passes never bind the light map differ in nothing.
-            key = GroupKey(1, face->material, ShaderBindsLightmap(*shader) && face->lightmap);
+            key = GroupKey(1, face->material, ShaderBindsLightmap(*shader) ? face->lightmap : nullptr);
             drawn = face->material;
         }
         const auto [group, newGroup] = groupIds.emplace(key, static_cast<int32_t>(groups_.size()));
         if (newGroup) {
             Group g;
             g.material = drawn;
-            g.lightmapped = std::get<2>(key);
+            g.lightmapped = std::get<2>(key) != nullptr;
             g.onePass = face->IsListable() || shader->stages.size() <= 1;
             groups_.push_back(g);
         }
-        const auto [entry, newEntry] =
-            lightmapIds.emplace(std::make_pair(group->second, std::get<2>(key) ? face->lightmap : nullptr),
-                                static_cast<int32_t>(lightmaps_.size()));
+        const auto [entry, newEntry] = lightmapIds.emplace(std::make_pair(group->second, std::get<2>(key)),
+                                                           static_cast<int32_t>(lightmaps_.size()));
         if (newEntry) {
             Lightmap l;
-            l.texture = std::get<2>(key) ? face->lightmap : nullptr;
+            l.texture = std::get<2>(key);
             l.group = group->second;
             lightmaps_.push_back(l);
         }
@@ -258,25 +257,15 @@ void FaceBatches::DrawRun(World& world, int32_t first, int32_t end, uint32_t clo
         if (e >= 0) ordered_[static_cast<size_t>(lightmaps_[static_cast<size_t>(e)].fill++)] = f;
     }
 
-    // The run is handed to the driver in parts of about as many faces.
-    const int32_t faces = end - first;
-    const int32_t parts = std::clamp(faces / kFacesPerPart, 1, kMaxParts);
-    int32_t drawn = 0, part = 1;
     for (int32_t s = 0; s < steps; ++s) {
         const int32_t g = sequence_[static_cast<size_t>(s)];
         if (g < 0) {
             batch_.Settle();
             world.faces[-(g + 1)]->Render(clock, eye);
             ++lastAlone_;
-            ++drawn;
         } else {
-            drawn += groups_[static_cast<size_t>(g)].size;
             DrawGroup(world, groups_[static_cast<size_t>(g)], clock, eye);
             ++lastGroups_;
-        }
-        if (part < parts && drawn >= static_cast<int64_t>(faces) * part / parts) {
-            glFlush();
-            ++part;
         }
     }
 }

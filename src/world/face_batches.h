@@ -6,13 +6,12 @@
 // The faces are grouped once, when the map has loaded, by what their
 // drawing sets up: faces without shader by their texture, faces of a shader
 // whose passes they can share (ShaderSharesPasses) by their material; and
-// within a group by their light map, where the drawing binds it. Each group is drawn as one face (a
-// FaceBatch) through the same drawing as a single face (Face::Render), so
-// that one set-up of every pass serves all its faces; where a pass binds
-// the light map, each light map's faces are drawn with theirs, and each
-// draw call takes all the index ranges of one light map's faces. Every
-// other face (a shader that must be drawn face by face, a billboard, a face
-// without range) is drawn alone, as before.
+// by their light map, where the drawing binds it. Each group is drawn as
+// one face (a FaceBatch) through the same drawing as a single face
+// (Face::Render), so that one set-up of every pass serves all its faces,
+// and each pass is one draw call over the index ranges of all of them.
+// Every other face (a shader that must be drawn face by face, a billboard,
+// a face without range) is drawn alone.
 //
 // Near to far: the walk meets the faces from back to front, so the frame
 // goes through the collected faces backwards. The first face of a group met
@@ -34,11 +33,6 @@
 // The translucent faces drawn after everything keep their order (DrawLate):
 // only faces next to each other in it that share a light map and a shader
 // of one pass are drawn by one call, which draws them in that same order.
-//
-// A run of many faces is handed to the driver in a few parts (glFlush), so
-// that a driver that rasterizes on threads of its own (a software one)
-// starts on the first while the others are prepared, instead of waiting for
-// the end of the frame.
 //
 // Every list is sized when the map loads; a frame only fills them.
 #pragma once
@@ -155,10 +149,6 @@ public:
 
 private:
     static constexpr int32_t kAlone = -1;  // no entry: drawn by itself
-    // The parts a run is handed to the driver in: one per kFacesPerPart
-    // faces, at most kMaxParts (each part costs the driver a little).
-    static constexpr int32_t kFacesPerPart = 256;
-    static constexpr int32_t kMaxParts = 3;
 
     struct Group {
         Material* material = nullptr;  // the drawing's material (none for faces without texture)

@@ -283,6 +283,7 @@ void FogVolumes::Apply(Face& face, int32_t index, uint32_t clock, const Vec3& ey
         deformedOnce = true;
         const VertexSwap swap(face, deformed ? deformed : face.vertices);
         SetUp(v, StateOf(shader));
+        if (face.buffers) face.buffers->CountPasses(1);
         face.Draw(eye);
         TearDown();
     }
@@ -327,6 +328,7 @@ void FogVolumes::DrawGathered() {
         geometry_->BindVertices(true);
         glVertexPointer(3, GL_FLOAT, sizeof(Vertex), StaticGeometry::FieldOffset(offsetof(Vertex, position)));
         geometry_->BindVertices(false);
+        geometry_->CountPasses(1);
         geometry_->DrawRanges(g.counts.data(), g.offsets.data(), g.ranges);
         glDisableClientState(GL_VERTEX_ARRAY);
         TearDown();

@@ -416,6 +416,7 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
     for (const auto& stage : shader->stages) {
         if (stage->detail && !shader->drawDetail) continue;
         const Pass pass(*stage);
+        if (buffers) buffers->CountPasses(1);
         const PassColor color = EvaluateColor(pass, clock);
         Vertex* copy = pass.NeedsCopy() ? PassVertices(*this, pass, color, clock, arg) : nullptr;
         const VertexSwap computed(*this, copy ? copy : vertices);

@@ -91,6 +91,7 @@ TEST_F(BatchTest, DrawCallsFollowWhatTheFacesSetUp) {
         EXPECT_EQ(world.staticGeometry->DrawCalls(), c.drawCalls);
         EXPECT_EQ(world.faceBatches->LastGroupsDrawn(), c.groups);
         EXPECT_EQ(world.faceBatches->LastFacesAlone(), c.alone);
+        EXPECT_EQ(world.staticGeometry->Passes(), c.drawCalls) << "one draw call a pass";
         EXPECT_EQ(world.statFaces, 7);
     }
 }

@@ -168,6 +168,9 @@ protected:
                 // Both at the same animation clock.
                 const Picture faceByFace = Draw(false, 16);
                 const Picture fromBuffers = Draw(true, 0);
+                // One draw call a pass of every group and face, fog included.
+                EXPECT_LE(world.staticGeometry->DrawCalls(), world.staticGeometry->Passes());
+                EXPECT_GT(world.staticGeometry->DrawCalls(), 0);
                 EXPECT_EQ(fromBuffers.faces, faceByFace.faces);
                 EXPECT_EQ(fromBuffers.triangles, faceByFace.triangles);
                 EXPECT_EQ(fromBuffers.patches, faceByFace.patches);
