@@ -184,7 +184,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     Frames frames(*world);
 
     double buffered = 0, baseline = 0, submitBuffered = 0, submitBaseline = 0, faces = 0, triangles = 0, groups = 0,
-           draws = 0, alone = 0, passes = 0;
+           draws = 0, alone = 0, passes = 0, sets = 0;
     int32_t mostFaces = 0, mostTriangles = 0, mismatches = 0;
     bool baselineFirst = true;
     for (auto _ : state) {
@@ -199,6 +199,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
                 if (!buffers) continue;
                 passes += world->staticGeometry->Passes();
                 groups += world->faceBatches->LastGroupsDrawn();
+                sets += world->faceBatches->LastSetsDrawn();
                 draws += world->staticGeometry->DrawCalls();
                 alone += world->faceBatches->LastFacesAlone();
             }
@@ -243,6 +244,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     state.counters["groups"] = groups / n;
     state.counters["draw_calls"] = draws / n;
     state.counters["passes"] = passes / n;
+    state.counters["sets"] = sets / n;
     state.counters["width"] = plat::headless::ClientWidth();
     state.counters["height"] = plat::headless::ClientHeight();
     state.counters["faces_alone"] = alone / n;

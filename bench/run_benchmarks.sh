@@ -331,9 +331,13 @@ for label in ("big", "open"):
     if b is None or b.get("passes") is None:
         report(f"Draw calls per frame, {label} map", None, None, "", [])
         continue
-    report(f"Draw calls per frame along the {label} map's path against groups plus passes", b["draw_calls"], b["passes"],
-           "calls", [f"{b['groups']:.0f} groups drawn per frame, {b['faces_alone']:.0f} faces drawn alone; each group"
-                     f" one material and light map, each pass of a group, face or fog volume one draw call"])
+    sets = b.get("sets", 0)
+    report(f"Draw calls per frame along the {label} map's path against groups plus passes", b["draw_calls"],
+           b["passes"] + sets, "calls",
+           [f"{sets:.0f} sets of one material and light map and {b['passes']:.0f} passes per frame;"
+            f" {b['groups']:.0f} material groups drawn, {b['faces_alone']:.0f} faces drawn alone;"
+            f" a pass that binds the light map one draw call per set, every other pass of a group, face or fog volume"
+            f" one draw call"])
 four = {}
 for b in json.load(open(os.environ["FOURCORES"]))["benchmarks"]:
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":

@@ -136,7 +136,7 @@ void FaceBatches::Release() {
     batch_.material = nullptr;
     batch_.lightmap = nullptr;
     batch_.SetGroup(nullptr, -1, 0);
-    lastGroups_ = lastAlone_ = 0;
+    lastGroups_ = lastAlone_ = lastSets_ = 0;
 }
 
 void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
@@ -145,9 +145,9 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
     lightmapOf_.assign(n, kAlone);
     walkPlace_.assign(n, 0);
     // What a face's drawing sets up: its texture without shader (kind 0),
-    // its material with one (kind 1), and its light map, if it has one that
-    // the drawing binds.
-    using GroupKey = std::tuple<int, const void*, Tex2D*>;
+    // its material with one (kind 1), and whether it binds a light map; then,
+    // within the group, which light map.
+    using GroupKey = std::tuple<int, const void*, bool>;
     std::map<GroupKey, int32_t> groupIds;
     std::map<std::pair<int32_t, Tex2D*>, int32_t> lightmapIds;
     for (size_t i = 0; i < n; ++i) {
@@ -158,29 +158,32 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
         if (face->buffers != &geometry || face->bufferCount <= 0) continue;
         GroupKey key;
         Material* drawn = nullptr;
+        Tex2D* lightmap = nullptr;
         if (face->IsListable()) {
             Tex2D* texture = face->material ? face->material->GetTexture() : nullptr;
-            key = GroupKey(0, texture, face->lightmap);
+            lightmap = face->lightmap;
             drawn = texture ? face->material : nullptr;
+            key = GroupKey(0, texture, lightmap != nullptr);
         } else {
             if (!shader || !ShaderSharesPasses(*shader)) continue;
             // Faces whose passes never bind the light map differ in nothing.
-            key = GroupKey(1, face->material, ShaderBindsLightmap(*shader) ? face->lightmap : nullptr);
+            if (ShaderBindsLightmap(*shader)) lightmap = face->lightmap;
             drawn = face->material;
+            key = GroupKey(1, face->material, lightmap != nullptr);
         }
         const auto [group, newGroup] = groupIds.emplace(key, static_cast<int32_t>(groups_.size()));
         if (newGroup) {
             Group g;
             g.material = drawn;
-            g.lightmapped = std::get<2>(key) != nullptr;
+            g.lightmapped = lightmap != nullptr;
             g.onePass = face->IsListable() || shader->stages.size() <= 1;
             groups_.push_back(g);
         }
-        const auto [entry, newEntry] = lightmapIds.emplace(std::make_pair(group->second, std::get<2>(key)),
-                                                           static_cast<int32_t>(lightmaps_.size()));
+        const auto [entry, newEntry] =
+            lightmapIds.emplace(std::make_pair(group->second, lightmap), static_cast<int32_t>(lightmaps_.size()));
         if (newEntry) {
             Lightmap l;
-            l.texture = std::get<2>(key);
+            l.texture = lightmap;
             l.group = group->second;
             lightmaps_.push_back(l);
         }
@@ -198,7 +201,7 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
 void FaceBatches::Draw(World& world, uint32_t clock, const Vec3& eye) {
     const int32_t n = collected_;
     collected_ = 0;
-    lastGroups_ = lastAlone_ = 0;
+    lastGroups_ = lastAlone_ = lastSets_ = 0;
     // Runs of faces between those that keep their place in the walk.
     int32_t first = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -295,6 +298,7 @@ void FaceBatches::DrawGroup(World& world, Group& group, uint32_t clock, const Ve
             end = static_cast<int64_t>(face.bufferFirst) + face.bufferCount;
         }
         l.ranges = ranges - l.firstRange;
+        if (l.ranges > 0) ++lastSets_;
         l.size = 0;  // ready for the next run
     }
     const int32_t first = group.first;

@@ -6,12 +6,14 @@
 // The faces are grouped once, when the map has loaded, by what their
 // drawing sets up: faces without shader by their texture, faces of a shader
 // whose passes they can share (ShaderSharesPasses) by their material; and
-// by their light map, where the drawing binds it. Each group is drawn as
-// one face (a FaceBatch) through the same drawing as a single face
-// (Face::Render), so that one set-up of every pass serves all its faces,
-// and each pass is one draw call over the index ranges of all of them.
-// Every other face (a shader that must be drawn face by face, a billboard,
-// a face without range) is drawn alone.
+// within a group into sets by their light map, where the drawing binds it.
+// Each group is drawn as one face (a FaceBatch) through the same drawing as
+// a single face (Face::Render), so that one set-up of every pass serves all
+// its faces: a pass that binds the light map takes one draw call per set,
+// the set's light map bound, and any other pass one draw call over the
+// index ranges of the whole group. A frame then takes at most as many draw
+// calls as it draws sets and passes. Every other face (a shader that must
+// be drawn face by face, a billboard, a face without range) is drawn alone.
 //
 // Near to far: the walk meets the faces from back to front, so the frame
 // goes through the collected faces backwards. The first face of a group met
@@ -142,9 +144,12 @@ public:
     void DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightmaps, uint32_t unit) const;
 
     // For tests and benchmarks: groups made at load, and of the last frame
-    // the groups and the faces drawn alone.
+    // the groups drawn after the walk, the sets of one group's faces with
+    // one light map drawn (the translucent ones included), and the faces
+    // drawn alone.
     int32_t GroupCount() const { return static_cast<int32_t>(groups_.size()); }
     int32_t LastGroupsDrawn() const { return lastGroups_; }
+    int32_t LastSetsDrawn() const { return lastSets_; }
     int32_t LastFacesAlone() const { return lastAlone_; }
 
 private:
@@ -191,5 +196,5 @@ private:
     FaceBatch batch_;
     int32_t lateEntry_ = kAlone;  // the light-map entry of the faces DrawLate kept back
     int32_t lateCount_ = 0;       // how many, at the start of ordered_
-    int32_t lastGroups_ = 0, lastAlone_ = 0;
+    int32_t lastGroups_ = 0, lastAlone_ = 0, lastSets_ = 0;
 };
