@@ -18,8 +18,13 @@
 // u h below it has u / (1 + u) of its line inside; with the eye inside at
 // depth h, a point inside has all of it, one at height w h above the plane
 // 1 / (1 + w). Two ramps hold min(1, s f) for those two fractions f; a frame
-// only sets the coordinates' planes. The depth stands for the distance
-// along the line of sight, as in OpenGL's own fog.
+// only sets the coordinates' planes. The cover at the distance along the
+// line of sight is that at the depth times the ratio of the distance to the
+// depth, which depends on the direction alone: a second texture unit
+// multiplies the cover by that ratio, from a cube map made at load looked
+// up by the fragment's position in the eye's frame, and OpenGL's clamp to 1
+// keeps min(1, ...). Without a second unit or cube maps the depth stands
+// for the distance, as in OpenGL's own fog.
 //
 // The plane: with the eye outside the volume, the side the eye lies
 // farthest in front of; with the eye inside, the record's visible side.
@@ -94,6 +99,10 @@ public:
     static constexpr int kRampRows = 256;
     static constexpr float kRampReach = 8;
     static constexpr float kRampHeights = 16;
+    // The cube map of the ratio of distance to depth: kRadialSize texels a
+    // side, holding the ratio over kRadialScale, which the pass scales back.
+    static constexpr int kRadialSize = 32;
+    static constexpr float kRadialScale = 2;
 
 private:
     // A face state of the gathered faces: cull mode (back, front, none)
@@ -120,4 +129,5 @@ private:
     std::vector<Gathered> gathered_;  // per volume and state, sized at load
     const StaticGeometry* geometry_ = nullptr;
     GLuint ramps_[2] = {0, 0};  // eye outside, eye inside
+    GLuint radial_ = 0;         // the ratio's cube map, or none
 };

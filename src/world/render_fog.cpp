@@ -119,10 +119,93 @@ GLuint MakeRamp(Fraction&& fraction) {
     return name;
 }
 
+// The distance to a point over its depth in front of the eye, a function of
+// the direction alone: |d| / -d.z for a direction d of the eye's frame
+// (1 straight ahead, growing toward the edges of the view), as a cube map
+// of half of it (kRadialScale), up to 1. Texel (i, j) of a face lies at
+// face coordinates (sc, tc) in -1..1; each face's direction from them
+// follows OpenGL's cube-map faces, +X, -X, +Y, -Y, +Z, -Z in turn.
+GLuint MakeRadialCube() {
+    constexpr int n = FogVolumes::kRadialSize;
+    std::vector<uint8_t> alpha(size_t{n} * n);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int face = 0; face < 6; ++face) {
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const float sc = 2.0f * (static_cast<float>(i) + 0.5f) / n - 1.0f;
+                const float tc = 2.0f * (static_cast<float>(j) + 0.5f) / n - 1.0f;
+                const Vec3 d = face == 0   ? Vec3(1, -tc, -sc)
+                               : face == 1 ? Vec3(-1, -tc, sc)
+                               : face == 2 ? Vec3(sc, 1, tc)
+                               : face == 3 ? Vec3(sc, -1, -tc)
+                               : face == 4 ? Vec3(sc, -tc, 1)
+                                           : Vec3(-sc, -tc, -1);
+                // Behind the eye nothing is drawn.
+                const float ratio = -d.z > 1e-3f ? d.Length() / -d.z : FogVolumes::kRadialScale;
+                alpha[size_t(j) * n + size_t(i)] =
+                    static_cast<uint8_t>(std::min(1.0f, ratio / FogVolumes::kRadialScale) * 255.0f + 0.5f);
+            }
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_ALPHA8, n, n, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, alpha.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return name;
+}
+
+// Unit 1 of a fog pass: the cover of unit 0 times the radial ratio of the
+// fragment's direction (on), or back to the usual state (off). The ratio's
+// cube map is looked up by the fragment's position in the eye's frame,
+// generated from the planes of that frame (given under no view matrix).
+void RadialUnit(GLuint cube, bool on) {
+    glx::ActiveTexture(GL_TEXTURE1);
+    const GLenum coords[3] = {GL_S, GL_T, GL_R};
+    if (on) {
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        for (int k = 0; k < 3; ++k) {
+            const GLfloat plane[4] = {k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f, 0.0f};
+            glTexGeni(coords[k], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+            glTexGenfv(coords[k], GL_EYE_PLANE, plane);
+            glEnable(GL_TEXTURE_GEN_S + static_cast<GLenum>(k));
+        }
+        glPopMatrix();
+        // The colour as it comes, the cover times the ratio, scaled back.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, FogVolumes::kRadialScale);
+    } else {
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        for (int k = 0; k < 3; ++k) glDisable(GL_TEXTURE_GEN_S + static_cast<GLenum>(k));
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+    }
+    glx::ActiveTexture(GL_TEXTURE0);
+}
+
 }  // namespace
 
 FogVolumes::~FogVolumes() {
     if (ramps_[0] || ramps_[1]) glDeleteTextures(2, ramps_);
+    if (radial_) glDeleteTextures(1, &radial_);
 }
 
 std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
@@ -167,6 +250,8 @@ std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
     }
     fog->ramps_[0] = MakeRamp([](float u) { return u / (1 + u); });
     fog->ramps_[1] = MakeRamp([](float w) { return 1 / (1 + w); });
+    if (GlExtensions::Get().gl_version_1_3 && GlExtensions::Get().maxTextureUnits >= 2 && glx::ActiveTexture)
+        fog->radial_ = MakeRadialCube();
     return fog;
 }
 
@@ -239,6 +324,7 @@ void FogVolumes::SetUp(size_t volume, int state) const {
     glTexGenfv(GL_T, GL_EYE_PLANE, f.t.Data());
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
+    if (radial_) RadialUnit(radial_, true);
     if (state / 2 == 2) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -257,6 +343,7 @@ void FogVolumes::SetUp(size_t volume, int state) const {
 }
 
 void FogVolumes::TearDown() const {
+    if (radial_) RadialUnit(radial_, false);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
