@@ -19,7 +19,7 @@ mode="${1:-all}"
 VIEWER_PACKAGES=(
   build-essential cmake pkg-config
   libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libsdl2-dev libfreetype-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev zlib1g-dev libsquish-dev
+  libsdl2-dev libfreetype-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev zlib1g-dev libstb-dev
 )
 # What the tests, the benchmarks and the checks need besides.
 TEST_PACKAGES=(
