@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/map_tools.h"
 #include "app/overlay_lines.h"
 #include "app/screenshot.h"
 #include "app/viewer_controls.h"
@@ -100,6 +101,7 @@ void AppFrame(uint32_t ms) {
     // Before the camera moves: a jump to a player start is not traced
     // through the map.
     ApplyControls(Input::Get());
+    ApplyMapTools(Input::Get(), ms);
     g_camera.Update(ms, Input::Get(), WinMgr::Get().width, WinMgr::Get().height);
 
     TextItem* item = TextMgr::Get().NewItem();
@@ -137,6 +139,7 @@ void AppFrame(uint32_t ms) {
             Mat4 view;
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
+            AddMapToolTexts(g_camera);
             glPopMatrix();
             // Every stage and blend has combined texture and light in range:
             // the frame's factor now, before the overlay goes over it.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/app_controller.h"
+#include "app/map_tools.h"
 #include "engine/win_mgr.h"
 
 namespace {
@@ -44,6 +45,7 @@ void GoToStart(int32_t index) {
 void ResetControls() {
     g_controls = Controls{};
     g_controls.overlay = g_viewerOptions.overlay;
+    ResetMapTools();
 }
 
 bool FlyMode() { return g_camera.freeFlight; }

@@ -44,6 +44,12 @@ enum InputAction : uint32_t {
     kActionSpeedUp = 1u << 20,       // faster walking and flying
     kActionSpeedDown = 1u << 21,     // slower
     kActionOverlay = 1u << 22,       // the text overlay hidden <-> shown
+    // The tools for map makers, each acting once per press.
+    kActionViewMode = 1u << 23,       // on to the next view mode
+    kActionHiddenVolumes = 1u << 24,  // clips, triggers and hidden faces shown <-> not
+    kActionEntityMarkers = 1u << 25,  // the point entities' markers shown <-> not
+    kActionFrameInfo = 1u << 26,      // where the frame goes, on the overlay <-> not
+    // Bits 27 to 31 of the 32-bit action word are free.
 };
 
 class Input {

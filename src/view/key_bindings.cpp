@@ -157,6 +157,10 @@ constexpr NamedCode kActionNames[] = {
     {"speed_up", kActionSpeedUp},
     {"speed_down", kActionSpeedDown},
     {"overlay", kActionOverlay},
+    {"view_mode", kActionViewMode},
+    {"hidden_volumes", kActionHiddenVolumes},
+    {"entity_markers", kActionEntityMarkers},
+    {"frame_info", kActionFrameInfo},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};
