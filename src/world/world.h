@@ -30,19 +30,19 @@ class Mesh;
 class Billboard;
 class Tex2D;
 struct Material;
-struct TraceResult;       // world/trace.h
-struct EntityRecord;      // world/entity_text.h
-class ScriptIndex;        // shader/script_index.h
-class WorkerPool;         // core/worker_pool.h
-class Sky;                // world/sky.h
-class FogVolumes;         // world/fog.h
-class StaticGeometry;     // world/static_geometry.h
-class DecodeAhead;        // image/decode_ahead.h
-class JobQueue;           // core/job_queue.h
+struct TraceResult;    // world/trace.h
+struct EntityRecord;   // world/entity_text.h
+class ScriptIndex;     // shader/script_index.h
+class WorkerPool;      // core/worker_pool.h
+class Sky;             // world/sky.h
+class FogVolumes;      // world/fog.h
+class StaticGeometry;  // world/static_geometry.h
+class DecodeAhead;     // image/decode_ahead.h
+class JobQueue;        // core/job_queue.h
 class BackgroundUploads;  // image/background_uploads.h
 class OwnContexts;        // gfx/own_contexts.h
 struct LightmapPages;     // world/lightmap_pages.h
-class FaceBatches;        // world/face_batches.h
+class FaceBatches;     // world/face_batches.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -117,26 +117,26 @@ public:
     // The files an entry will load, into paths; true when its shader
     // animates frames (a volume to upload). materials.cpp
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
-    void LoadShader(Material& material, const char* name);  // shader_search.cpp
-    static int Grep(const char* path, const char* name);    // shader_search.cpp
+    void LoadShader(Material& material, const char* name);        // shader_search.cpp
+    static int Grep(const char* path, const char* name);          // shader_search.cpp
     // Reads the light-map pages and hands their preparation to the load
     // queue, for LoadLightmaps to take; nothing when the lump is not one
     // LoadLightmaps would load (it then reads the pages itself, and says
     // why it cannot).
-    void StartLightmaps(std::istream& file, int32_t offset);  // lightmaps.cpp
-    void LoadLightmaps(std::istream& file, int32_t offset);   // lightmaps.cpp
+    void StartLightmaps(std::istream& file, int32_t offset);      // lightmaps.cpp
+    void LoadLightmaps(std::istream& file, int32_t offset);       // lightmaps.cpp
     // Waits for the preparation of the pages read ahead and drops them.
-    void DropLightmapsAhead();                                 // lightmaps.cpp
-    void LoadVerts(std::istream& file, int32_t offset);        // geometry_load.cpp
-    void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
-    void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
-    void ComputePatchs();                                      // patches.cpp
+    void DropLightmapsAhead();                                    // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);           // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);     // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);           // geometry_load.cpp
+    void ComputePatchs();                                         // patches.cpp
     // The display lists of the frames drawn face by face. A load makes them
     // only when its frames cannot draw from the static buffers; otherwise
     // the first frame drawn face by face does (PrepareFacesLists).
-    void ComputeFacesList();                              // face_lists.cpp
-    void PrepareFacesLists();                             // face_lists.cpp
-    void LoadPlanes(std::istream& file, int32_t offset);  // tree_load.cpp
+    void ComputeFacesList();  // face_lists.cpp
+    void PrepareFacesLists();  // face_lists.cpp
+    void LoadPlanes(std::istream& file, int32_t offset);          // tree_load.cpp
     void LoadNodes(std::istream& file, int32_t offset);
     void LoadLeafs(std::istream& file, int32_t offset);
     void LoadLeafFaces(std::istream& file, int32_t offset);
@@ -266,7 +266,7 @@ public:
     std::unique_ptr<Billboard[]> billboards;
     std::unique_ptr<Patch[]> patches;
     GLuint displayListBase = 0;
-    bool facesListsTried = false;                    // PrepareFacesLists has run since the load
+    bool facesListsTried = false;  // PrepareFacesLists has run since the load
     std::unique_ptr<StaticGeometry> staticGeometry;  // made by PrepareStaticGeometry, or none
     std::unique_ptr<FaceBatches> faceBatches;
     int32_t visClusterCount = 0;
