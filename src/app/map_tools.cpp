@@ -3,13 +3,13 @@
 // and the frame information.
 #include "app/map_tools.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/app_controller.h"
+#include "engine/ogl_mgr.h"
+#include "engine/win_mgr.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "view/input.h"
@@ -32,33 +32,36 @@ struct ToolControls {
 
 ToolControls g_tools;
 
-// A point of the World through the loaded matrices into overlay units from
-// the top-left corner; false behind the eye or off the screen.
-bool Project(const float* modelview, const float* projection, const Vec3& p, float& x, float& y) {
-    float eye[4], clip[4];
-    for (int r = 0; r < 4; ++r)
-        eye[r] = modelview[r] * p.x + modelview[4 + r] * p.y + modelview[8 + r] * p.z + modelview[12 + r];
-    for (int r = 0; r < 4; ++r)
-        clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
-                  projection[12 + r] * eye[3];
-    if (!(clip[3] > 0)) return false;
-    const float nx = clip[0] / clip[3], ny = clip[1] / clip[3];
-    if (nx < -1 || nx > 1 || ny < -1 || ny > 1) return false;
+// A point of the World as the frame sees it (the camera's view, the
+// window's perspective) into overlay units from the top-left corner; false
+// behind the eye or off the screen.
+bool Project(const Mat4& view, float f, float aspect, const Vec3& p, float& x, float& y) {
+    const float* m = view.m;
+    const float ex = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    const float ey = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    const float ez = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    if (!(ez < 0)) return false;
+    const float nx = f / aspect * ex / -ez, ny = f * ey / -ez;
+    if (!(nx >= -1 && nx <= 1 && ny >= -1 && ny <= 1)) return false;
     x = (nx + 1) * 0.5f * TextMgr::Get().width;
     y = (1 - ny) * 0.5f * TextMgr::Get().height;
     return true;
 }
 
 void AddLabels(const Camera& camera) {
-    float modelview[16], projection[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    Mat4 view;
+    camera.GetViewMatrix(view);
+    // As OglMgr::SetPerspective makes it.
+    const WinMgr& win = WinMgr::Get();
+    const float aspect =
+        win.width > 0 && win.height > 0 ? static_cast<float>(win.width) / static_cast<float>(win.height) : 1.0f;
+    const float f = 1.0f / std::tan(OglMgr::Get().fov * kPi / 360.0f);
     int labels = 0;
     for (const PointEntity& e : g_world.tools.points) {
         if (labels >= kMaxLabels) break;
         if ((e.origin - camera.position).Length() > kLabelRange) continue;
         float x = 0, y = 0;
-        if (!Project(modelview, projection, e.origin + Vec3(0, 2 * kMarkerHalfSize, 0), x, y)) continue;
+        if (!Project(view, f, aspect, e.origin + Vec3(0, 2 * kMarkerHalfSize, 0), x, y)) continue;
         TextItem& label = *TextMgr::Get().NewItem();
         label.scale = Vec2(0.6f, 0.6f);
         // Centred over the box: a glyph is at most 16 units wide at scale 1.

@@ -6,7 +6,9 @@
 // texts, which the application queues.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "world/map_tools.h"
 #include "world/world.h"

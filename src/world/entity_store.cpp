@@ -1,11 +1,12 @@
 // The entity store of the map tools: every point entity of the lump with
 // all its keys, the trigger entities' brush models, and the target lines
 // between the point entities, made once at load.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
-#include "core/text.h"
 #include "world/map_tools.h"
 
 namespace {

@@ -6,7 +6,9 @@
 // plane, cut by every other plane of the brush.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "shader/shader.h"
 #include "world/map_tools.h"
