@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/app_controller.h"
+#include "app/screen_messages.h"
 #include "engine/ogl_mgr.h"
 #include "engine/win_mgr.h"
 #include "text/text_mgr.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr uint32_t kToolActions = kActionViewMode | kActionHiddenVolumes | kActionEntityMarkers | kActionFrameInfo;
-constexpr uint32_t kAnnounceMs = 3000;
 // Classnames shown at most, the nearest markers first met; and how far.
 constexpr int kMaxLabels = 24;
 constexpr float kLabelRange = 2048.0f;
@@ -26,8 +26,6 @@ constexpr float kLabelRange = 2048.0f;
 struct ToolControls {
     uint32_t held = 0;
     bool frameInfo = false;
-    char announcement[96] = {};
-    uint32_t announceLeftMs = 0;
 };
 
 ToolControls g_tools;
@@ -111,17 +109,13 @@ void ResetMapTools() {
     g_world.tools.entityMarkers = false;
 }
 
-void AnnounceMapTool(const char* text) {
-    std::snprintf(g_tools.announcement, sizeof g_tools.announcement, "%s", text ? text : "");
-    g_tools.announceLeftMs = kAnnounceMs;
-}
+void AnnounceMapTool(const char* text) { ShowMessage(text ? text : ""); }
 
 bool FrameInfoShown() { return g_tools.frameInfo; }
 
-void ApplyMapTools(Input& input, uint32_t ms) {
+void ApplyMapTools(Input& input) {
     const uint32_t pressed = input.actions & ~g_tools.held & kToolActions;
     g_tools.held = input.actions;
-    g_tools.announceLeftMs = g_tools.announceLeftMs > ms ? g_tools.announceLeftMs - ms : 0;
     MapTools& tools = g_world.tools;
     if (pressed & kActionViewMode) {
         tools.viewMode = NextViewMode(tools.viewMode);
@@ -145,13 +139,6 @@ void ApplyMapTools(Input& input, uint32_t ms) {
 }
 
 void AddMapToolTexts(const Camera& camera) {
-    if (g_tools.announceLeftMs > 0) {
-        TextItem& item = *TextMgr::Get().NewItem();
-        item.SetPosition(10.0f, 90.0f);
-        item.scale = Vec2(0.8f, 0.8f);
-        item.SetColor(Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-        item << g_tools.announcement;
-    }
     if (g_world.tools.entityMarkers) AddLabels(camera);
     if (g_tools.frameInfo) AddFrameInfo(camera);
 }

@@ -13,17 +13,17 @@ class Camera;
 class Input;
 
 // Acts on the tools' actions pressed since the last call (held ones act
-// once); ms advances the announcement's time on screen.
-void ApplyMapTools(Input& input, uint32_t ms);
-// Everything off, no announcement: a fresh start.
+// once).
+void ApplyMapTools(Input& input);
+// Everything off: a fresh start.
 void ResetMapTools();
-// Shows a short text naming what was switched, for a few seconds.
+// Names what was switched, for a few seconds (the screen's message line).
 void AnnounceMapTool(const char* text);
 // Whether the frame information is shown.
 bool FrameInfoShown();
 // Queues the tools' overlay texts of a frame just drawn, while its view
-// matrix is still loaded: the announcement, the markers' classnames and
-// panel, the frame information.
+// matrix is still loaded: the markers' classnames and panel, the frame
+// information.
 void AddMapToolTexts(const Camera& camera);
 
 // The renderer's counts of the frame for the frame information; -1 where
