@@ -12,6 +12,7 @@
 #include "app/load_failure.h"
 #include "app/map_list.h"
 #include "app/map_switch.h"
+#include "app/map_tools.h"
 #include "app/screen_messages.h"
 #include "app/overlay_lines.h"
 #include "app/screenshot.h"
@@ -159,6 +160,7 @@ void AppFrame(uint32_t ms) {
         Input::Get().actions = 0;
         Input::Get().mouseMotion.Set(0, 0, 0);
     }
+    ApplyMapTools(Input::Get());
     // Run doubles the speed while it is held; the speed steps keep theirs.
     const float speed = g_camera.speed;
     if (Input::Get().actions & kActionRun) g_camera.speed = speed * 2;
@@ -234,6 +236,7 @@ void AppFrame(uint32_t ms) {
             Mat4 view;
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
+            AddMapToolTexts(g_camera);
             glPopMatrix();
             // Every stage and blend has combined texture and light in range:
             // the frame's factor now, before the overlay goes over it.

@@ -6,6 +6,7 @@
 
 #include "app/app_controller.h"
 #include "app/map_switch.h"
+#include "app/map_tools.h"
 #include "app/screen_messages.h"
 #include "app/view_position.h"
 #include "engine/win_mgr.h"
@@ -50,6 +51,7 @@ void GoToStart(int32_t index) {
 void ResetControls() {
     g_controls = Controls{};
     g_controls.overlay = g_viewerOptions.overlay;
+    ResetMapTools();
 }
 
 bool FlyMode() { return g_camera.freeFlight; }

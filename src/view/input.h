@@ -49,6 +49,13 @@ enum InputAction : uint32_t {
     kActionMapMenu = 1u << 25,       // the menu of the maps
     kActionPrevMap = 1u << 26,       // the map before this one in the menu's list
     kActionNextMap = 1u << 27,       // the map after it
+    // The tools for map makers, each acting once per press.
+    kActionViewMode = 1u << 23,       // on to the next view mode
+    kActionHiddenVolumes = 1u << 28,  // clips, triggers and hidden faces shown <-> not
+    kActionEntityMarkers = 1u << 29,  // the point entities' markers shown <-> not
+    kActionFrameInfo = 1u << 30,      // where the frame goes, on the overlay <-> not
+    // The word is full: the binding table holds each bit as a positive
+    // int32_t, so bit 31 cannot be named. More actions need a wider word.
 };
 
 class Input {

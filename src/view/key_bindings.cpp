@@ -163,6 +163,10 @@ constexpr NamedCode kActionNames[] = {
     {"map_menu", kActionMapMenu},
     {"previous_map", kActionPrevMap},
     {"next_map", kActionNextMap},
+    {"view_mode", kActionViewMode},
+    {"hidden_volumes", kActionHiddenVolumes},
+    {"entity_markers", kActionEntityMarkers},
+    {"frame_info", kActionFrameInfo},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};

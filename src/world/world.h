@@ -15,6 +15,7 @@
 
 #include "world/bit_flags.h"
 #include "world/bsp_format.h"
+#include "world/map_tools.h"
 #include "world/tree_walk.h"
 #include "core/math.h"
 
@@ -72,6 +73,7 @@ struct BrushModel {
     int32_t faceCount = 0;
     int32_t firstBrush = 0;
     int32_t brushCount = 0;
+    int32_t model = 0;  // its number in the model lump ("*n")
     Vec3 origin{0, 0, 0};
     Vec3 mins{0, 0, 0};
     Vec3 maxs{0, 0, 0};
@@ -393,6 +395,8 @@ public:
     std::vector<int32_t> lateFaces;
     std::unique_ptr<Sky> sky;         // none when the map has no sky to draw
     std::unique_ptr<FogVolumes> fog;  // none when the map has no fog volume
+    // The tools for map makers: their switches, and what the map gave them.
+    MapTools tools;
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.
