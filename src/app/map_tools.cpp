@@ -150,6 +150,7 @@ int32_t FrameDrawCalls() {
     return g_world.staticGeometry->DrawCalls();
 }
 
-// The renderer does not count its passes yet: the place to read them once
-// it does.
-int32_t FramePasses() { return -1; }
+int32_t FramePasses() {
+    if (!g_world.DrawsFromBuffers()) return -1;
+    return g_world.staticGeometry->Passes();
+}
