@@ -27,7 +27,7 @@ bool FrameInfoShown();
 void AddMapToolTexts(const Camera& camera);
 
 // The renderer's counts of the frame for the frame information; -1 where
-// it does not count them. Draw calls are those from the static buffers
-// (their counter); passes are not counted yet.
+// it does not count them (a frame drawn face by face). Both are the static
+// buffers' counters.
 int32_t FrameDrawCalls();
 int32_t FramePasses();
