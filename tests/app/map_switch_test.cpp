@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "app/app_state_reset.h"
 #include "app/game_options.h"
 #include "app/map_list.h"
 #include "app/screen_messages.h"
@@ -83,19 +84,9 @@ protected:
         CloseMapMenu();
         ClearMessages();
         ForgetMapList();
-        TextMgr::Get().Render(0);
-        g_world.Clear();
-        g_world.spawnPoints.clear();
-        std::strcpy(g_mapPath, "map/T8dm6.bsp");
-        g_appState = kAppLoading;
-        g_camera = Camera{};
-        g_viewerOptions = ViewerOptions{};
-        ResetControls();
-        Input::Get().actions = 0;
-        Input::Get().SetMouseType(1);
+        ResetAppState();
         FileSystem::Get().Clear();
         FileSystem::Get().AddWorkingDirectory();
-        hl::Reset();
     }
     // One frame of 16 ms with these actions held; the overlay's texts kept.
     void Frame(uint32_t actions = 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "app/app_state_reset.h"
 #include "app/viewer_controls.h"
 #include "engine/win_mgr.h"
 #include "platform/headless.h"
@@ -52,18 +53,7 @@ protected:
         ASSERT_EQ(g_appState, kAppRunning);
         Press(kActionFly);  // the eye stays where it is put
     }
-    void TearDown() override {
-        TextMgr::Get().Render(0);
-        g_world.Clear();
-        g_world.spawnPoints.clear();
-        std::strcpy(g_mapPath, "map/T8dm6.bsp");
-        g_appState = kAppLoading;
-        g_camera = Camera{};
-        g_viewerOptions = ViewerOptions{};
-        ResetControls();
-        Input::Get().actions = 0;
-        hl::Reset();
-    }
+    void TearDown() override { ResetAppState(); }
 
     // One frame with these actions held; the texts it queued.
     std::vector<std::string> Frame(uint32_t actions = 0) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/app_controller.h"
+#include "app/app_state_reset.h"
 #include "app/view_position.h"
 #include "app/overlay_lines.h"
 #include "core/log.h"
@@ -64,18 +65,8 @@ protected:
         ASSERT_EQ(g_appState, kAppRunning);
     }
     void TearDown() override {
-        TextMgr::Get().Render(0);
-        g_world.Clear();
-        g_world.spawnPoints.clear();
-        std::strcpy(g_mapPath, "map/T8dm6.bsp");
-        g_appState = kAppLoading;
-        g_camera = Camera{};
-        g_viewerOptions = ViewerOptions{};
-        ResetControls();
-        Input::Get().actions = 0;
-        Input::Get().SetMouseType(1);
         plat::SetFullscreen(false);
-        hl::Reset();
+        ResetAppState();
     }
 
     // One frame of 16 ms with these actions held.
