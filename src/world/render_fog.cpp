@@ -91,6 +91,15 @@ int StateOf(const World::Shader* shader) {
 constexpr float Inner(int n) { return static_cast<float>(n - 1) / static_cast<float>(n); }
 constexpr float Half(int n) { return 0.5f / static_cast<float>(n); }
 
+// Linear filtering without mipmaps, clamped at the edges: the ramps and the
+// ratio's cube are looked up inside their range only.
+void FilterLinearClamped(GLenum target) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 // A ramp: the cover min(1, depth x fraction(row)) of every texel.
 template <typename Fraction>
 GLuint MakeRamp(Fraction&& fraction) {
@@ -111,10 +120,7 @@ GLuint MakeRamp(Fraction&& fraction) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, FogVolumes::kRampDepth, FogVolumes::kRampRows, 0, GL_ALPHA,
                  GL_UNSIGNED_BYTE, alpha.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    FilterLinearClamped(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     return name;
 }
@@ -152,10 +158,7 @@ GLuint MakeRadialCube() {
                      GL_UNSIGNED_BYTE, alpha.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    FilterLinearClamped(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     return name;
 }
