@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,8 +100,22 @@ BenchMap DefaultMap() {
 BenchMap BigMap() { return {"big", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/big.bsp"}; }
 BenchMap OpenMap() { return {"open", FromEnv("ORV_BENCH_BIG_TREE", ORV_BENCH_BIG_TREE), "map/open.bsp"}; }
 
+// The headless window's size: ORV_BENCH_SIZE as WIDTHxHEIGHT (the full-HD
+// figures), else 800 x 600.
+bool EnsureBenchContext() {
+    int width = 800, height = 600;
+    if (const char* size = std::getenv("ORV_BENCH_SIZE")) {
+        int w = 0, h = 0;
+        if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192) {
+            width = w;
+            height = h;
+        }
+    }
+    return EnsureGlContext(width, height);
+}
+
 bool Enter(benchmark::State& state, const BenchMap& subject) {
-    if (!EnsureGlContext()) {
+    if (!EnsureBenchContext()) {
         state.SkipWithError("no headless OpenGL context");
         return false;
     }

@@ -54,6 +54,9 @@ private:
 // the benchmark skipped and the reason given, when either fails or the map
 // is not there (the large map is written by the bench_data target).
 bool Enter(benchmark::State& state, const BenchMap& subject);
+// The headless context at the benchmarks' window size (ORV_BENCH_SIZE, as
+// WIDTHxHEIGHT, else 800 x 600).
+bool EnsureBenchContext();
 
 // The World of the map, loaded on first use and kept for later benchmarks
 // (one map at a time). Null after SkipWithError when the load fails.

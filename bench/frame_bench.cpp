@@ -15,6 +15,11 @@
 // count the same faces, triangles and patches at every stop, and compares
 // the pixels and depths of both at a dozen stops of the path.
 //
+// FillFloor is what a frame cannot go below at the window's size: clear,
+// one full-screen quad of a light map times a trilinear DXT1 texture
+// (repeated as a wall repeats its texture), swap, and the wait for the
+// driver. frame_s is its mean wall time.
+//
 // For the walk alone the loaded World is drawn face by face with its
 // drawing taken out: no display lists and no materials, so every face is a
 // listable face whose list call is skipped. What is left is exactly the
@@ -22,6 +27,8 @@
 // visibility and box tests, the face sets, the statistics and the overlay
 // text.
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +41,8 @@
 #include "bigmap/big_map.h"
 #include "engine/frame_brightness.h"
 #include "engine/ogl_mgr.h"
+#include "gfx/gl_extensions.h"
+#include "platform/platform.h"
 #include "platform/headless.h"
 #include "support/gl_context.h"
 #include "text/text_mgr.h"
@@ -179,7 +188,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     Frames frames(*world);
 
     double buffered = 0, baseline = 0, submitBuffered = 0, submitBaseline = 0, faces = 0, triangles = 0, groups = 0,
-           draws = 0, alone = 0;
+           draws = 0, alone = 0, passes = 0, sets = 0;
     int32_t mostFaces = 0, mostTriangles = 0, mismatches = 0;
     bool baselineFirst = true;
     for (auto _ : state) {
@@ -192,7 +201,9 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
                 (buffers ? submitBuffered : submitBaseline) += frames.Submitted();
                 counts[buffers ? 1 : 0] = frames.Last();
                 if (!buffers) continue;
+                passes += world->staticGeometry->Passes();
                 groups += world->faceBatches->LastGroupsDrawn();
+                sets += world->faceBatches->LastSetsDrawn();
                 draws += world->staticGeometry->DrawCalls();
                 alone += world->faceBatches->LastFacesAlone();
             }
@@ -236,6 +247,10 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
     state.counters["counter_mismatches"] = mismatches;
     state.counters["groups"] = groups / n;
     state.counters["draw_calls"] = draws / n;
+    state.counters["passes"] = passes / n;
+    state.counters["sets"] = sets / n;
+    state.counters["width"] = plat::headless::ClientWidth();
+    state.counters["height"] = plat::headless::ClientHeight();
     state.counters["faces_alone"] = alone / n;
     state.counters["compared_frames"] = compared;
     // Parts per million of the compared frames' pixels.
@@ -270,6 +285,104 @@ void WalkAndCulling(benchmark::State& state, const BenchMap& subject) {
     state.counters["frames"] = static_cast<double>(path.size());
 }
 
+// A texture of noise, so that no block compresses to one colour.
+GLuint NoiseTexture(int size, GLenum internalFormat, bool mipmaps) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(size) * static_cast<size_t>(size) * 3);
+    uint32_t seed = 12345;
+    for (uint8_t& c : rgb) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<uint8_t>(96 + (seed >> 26));
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (mipmaps) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(internalFormat), size, size, GL_RGB, GL_UNSIGNED_BYTE,
+                          rgb.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), size, size, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     rgb.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+void FillFloor(benchmark::State& state) {
+    if (!bench::EnsureBenchContext() || !glx::ActiveTexture || !glx::ClientActiveTexture) {
+        state.SkipWithError("no headless OpenGL context with two texture units");
+        return;
+    }
+    const int width = plat::headless::ClientWidth(), height = plat::headless::ClientHeight();
+    const GLuint lightmap = NoiseTexture(128, GL_RGB8, false);
+    const GLuint texture = NoiseTexture(256, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, true);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+        glx::ActiveTexture(unit);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, unit == GL_TEXTURE0 ? lightmap : texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    // The texture some 2 texels a pixel across the screen, as on a wall
+    // seen from a few steps; the light map over the whole screen.
+    const float repeat = static_cast<float>(width) / 128.0f;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float texCoords[4][2];
+    for (int k = 0; k < 4; ++k) {
+        texCoords[k][0] = corners[k][0] * repeat;
+        texCoords[k][1] = corners[k][1] * repeat * static_cast<float>(height) / static_cast<float>(width);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, corners);
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+        glx::ClientActiveTexture(unit);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, unit == GL_TEXTURE0 ? &corners[0][0] : &texCoords[0][0]);
+    }
+    double seconds = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        plat::SwapBuffers();
+        glFinish();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++frames;
+    }
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        glx::ClientActiveTexture(unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glx::ActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glDeleteTextures(1, &lightmap);
+    glDeleteTextures(1, &texture);
+    state.counters["frame_s"] = frames > 0 ? seconds / static_cast<double>(frames) : 0;
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+}
+
+BENCHMARK(FillFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK_CAPTURE(WholeFrame, default, bench::DefaultMap())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WalkAndCulling, default, bench::DefaultMap())->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(WholeFrame, big, bench::BigMap())->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,13 +15,20 @@
 #
 #   bench/run_benchmarks.sh [build-dir] [orv_bench arguments...]
 #
-# The large map must exist, also as a game folder (cmake --build <build-dir>
-# --target bench_data bench_game).
+# It builds what it needs first (configuring the build directory if it has
+# no build yet): the benchmarks, the headless viewer, the maps and the tests
+# of frame allocations.
 set -euo pipefail
 
 SOURCE="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="$(cd "${1:-$SOURCE/build}" && pwd)"
+BUILD_ARG="${1:-$SOURCE/build}"
 shift || true
+if [ ! -f "$BUILD_ARG/CMakeCache.txt" ]; then
+  cmake -S "$SOURCE" -B "$BUILD_ARG" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD_ARG" -j"${ORV_BUILD_JOBS:-6}" --target orv_bench orvanta_headless bench_data bench_game \
+  test_perf test_world >/dev/null
+BUILD="$(cd "$BUILD_ARG" && pwd)"
 
 BENCH="$BUILD/bench/orv_bench"
 VIEWER="$BUILD/orvanta_headless"
@@ -59,6 +66,19 @@ PAIRED="$BUILD/bench-paired.json"
 "$BENCH" --benchmark_filter='^(Load/big/|ReadAndMipmap/big$)' --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true --benchmark_out="$PAIRED" --benchmark_out_format=json
 
+# Full HD: the frames along both paths and the fill floor at 1920 x 1080.
+FULLHD="$BUILD/bench-fullhd.json"
+ORV_BENCH_SIZE=1920x1080 "$BENCH" --benchmark_filter='^(FillFloor|WholeFrame/(big|open))' \
+  --benchmark_out="$FULLHD" --benchmark_out_format=json >/dev/null
+# The load on 4 load threads, under taskset to 4 cores, paired with its floor.
+FOURCORES="$BUILD/bench-4cores.json"
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ]; then
+  taskset -c 0-3 "$BENCH" --benchmark_filter='^(Load/big/|ReadAndMipmap/big$)' --benchmark_repetitions=7 \
+    --benchmark_enable_random_interleaving=true --benchmark_out="$FOURCORES" --benchmark_out_format=json >/dev/null
+else
+  echo '{"benchmarks": []}' > "$FOURCORES"
+fi
+
 # Whole process: the viewer loads the map in its first frame and draws one
 # more; its log goes to the tree's log.txt as usual.
 PROCESS="$BUILD/bench-process.txt"
@@ -93,7 +113,7 @@ for t in "test_perf FrameAllocations.*" "test_world RenderAllocTest.*"; do
   fi
 done
 
-PAIRED="$PAIRED" python3 - "$PROCESS" "$ALLOC" "${MEMORY[@]}" "$RESULTS" <<'EOF'
+FULLHD="$FULLHD" FOURCORES="$FOURCORES" PAIRED="$PAIRED" python3 - "$PROCESS" "$ALLOC" "${MEMORY[@]}" "$RESULTS" <<'EOF'
 import json, os, re, sys
 
 # Benchmark names without their run options ("/iterations:1", "/min_time:2.000",
@@ -276,8 +296,8 @@ else:
           f" upload {num(counter('UploadPreparedLevels/big_workers_all', 'upload_ms'))}), {ratio(today, every)} faster")
     loss = "CompressionLoss/big"
     print(f"    loss per component against the exact levels, mean / max: driver {num(counter(loss, 'driver_mean'), 2)} / {num(counter(loss, 'driver_max'), 0)},"
-          f" range fit {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"
-          f" cluster fit {num(counter(loss, 'balanced_mean'), 2)} / {num(counter(loss, 'balanced_max'), 0)}")
+          f" stb_dxt {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"
+          f" stb_dxt high quality {num(counter(loss, 'balanced_mean'), 2)} / {num(counter(loss, 'balanced_max'), 0)}")
 gbudget = counter("GameLoadMemory/big_jpeg", "budget_MiB")
 gpeak = process.get("big_jpeg")
 if gbudget is not None and gpeak is not None and bare is not None:
@@ -292,4 +312,48 @@ if gbudget is not None and gpeak is not None and bare is not None:
         f" of map data ({'within' if gpeak - bare <= gdata + 64 else 'beyond'} it + 64 MiB)"])
 else:
     report("Peak memory of the viewer loading the map from its archive", None, None, "MiB", [])
+
+# Full HD, the draw calls of a frame, and the load on 4 cores.
+full = {}
+for b in json.load(open(os.environ["FULLHD"]))["benchmarks"]:
+    if b.get("run_type", "iteration") == "iteration":
+        full[base(b["name"])] = b
+print("\nTargets (full HD, draw calls, 4 cores):")
+floor_hd = full.get("FillFloor", {}).get("frame_s")
+floor_sd = counter("FillFloor", "frame_s")
+for label, title in (("big", "large map's path"), ("open", "open map's path")):
+    b = full.get(f"WholeFrame/{label}")
+    if b is None or floor_hd is None:
+        report(f"Frames along the {title} at 1920x1080 against the fill floor", None, None, "ms", [])
+        continue
+    report(f"Frames along the {title} at 1920x1080 against the fill floor", b["frame_s"] * 1e3, 3 * floor_hd * 1e3,
+           "ms", [f"fill floor (clear, one full-screen quad of light map x trilinear DXT1 texture, swap):"
+                  f" {floor_hd * 1e3:.2f} ms at 1920x1080, {num(None if floor_sd is None else floor_sd * 1e3, 2)} ms at 800x600;"
+                  f" frames {b['frame_s'] / floor_hd:.2f}x the floor",
+                  f"face by face: {b['baseline_frame_s'] * 1e3:.2f} ms; per frame {b['faces']:.0f} faces,"
+                  f" {b['draw_calls']:.0f} draw calls"])
+for label in ("big", "open"):
+    b = runs.get(f"WholeFrame/{label}")
+    if b is None or b.get("passes") is None:
+        report(f"Draw calls per frame, {label} map", None, None, "", [])
+        continue
+    sets = b.get("sets", 0)
+    report(f"Draw calls per frame along the {label} map's path against groups plus passes", b["draw_calls"],
+           b["passes"] + sets, "calls",
+           [f"{sets:.0f} sets of one material and light map and {b['passes']:.0f} passes per frame;"
+            f" {b['groups']:.0f} material groups drawn, {b['faces_alone']:.0f} faces drawn alone;"
+            f" a pass that binds the light map one draw call per set, every other pass of a group, face or fog volume"
+            f" one draw call"])
+four = {}
+for b in json.load(open(os.environ["FOURCORES"]))["benchmarks"]:
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+        four[base(b["run_name"])] = b
+l4, f4 = four.get("Load/big"), four.get("ReadAndMipmap/big")
+if l4 is None or f4 is None:
+    print("\nLoad of the map on 4 load threads (taskset to 4 cores) against the floor: not measured")
+else:
+    lm, fm = l4["real_time"] * UNIT[l4["time_unit"]], f4["real_time"] * UNIT[f4["time_unit"]]
+    report("Load of the map on 4 load threads (taskset to 4 cores) against the single-threaded floor", lm, 1.3 * fm,
+           "ms", [f"floor {fm:.1f} ms; the load {lm / fm:.2f}x it, on {num(l4.get('workers'), 0)} load threads;"
+                  f" medians of 7 repetitions in a random order"])
 EOF

@@ -225,7 +225,7 @@ void AddLevels(Loss& loss, const PreparedTexture& exact) {
 }
 
 // Mean and largest error per component, over every level of every distinct
-// compressed texture, of the driver's compression and of the libsquish fits.
+// compressed texture, of the driver's compression and of the stb_dxt fits.
 void CompressionLoss(benchmark::State& state, const BenchMap& subject) {
     if (!bench::Enter(state, subject)) return;
     bench::DropWorld();

@@ -31,6 +31,13 @@ extern char g_mapName[64];
 // map is loaded or when it has none.
 extern int32_t g_spawnIndex;
 
+// Why the last load failed, in one sentence (load_failure.h); empty while
+// no load has failed.
+extern std::string g_loadFailure;
+// The map the command line named (the first load of the run) could not be
+// loaded: the run's exit code is then 1.
+extern bool g_startMapFailed;
+
 // Initial OpenGL state, the random seed, the map path from the command-line
 // tail (1 to 255 characters, taken verbatim), walking mode, the field of
 // view of g_viewerOptions. Always true.
@@ -45,14 +52,21 @@ void AppFrame(uint32_t ms);
 // was asked for.
 void AppFrameEnd();
 
+// "player start N of M" on screen for g_spawnIndex.
+void ShowPlayerStartMessage();
+
+// Makes the path (at most 255 characters, else cut) the map path and sets
+// g_mapName from it.
+void SetCurrentMap(const char* path);
+
 // After a successful load: the camera at the start the options ask for (a
 // player start at random or the --spawn one, then --pos and --angles).
 void PlaceViewer();
 
 // The entry point's work: title, window size, callbacks, mouse mode, then
 // the shell. Returns the process exit code: 0 when the viewer ran and was
-// closed, 1 when it could not start (the reason is then on stderr as well
-// as in log.txt).
+// closed, 1 when it could not start or the map of the command line could
+// not be loaded (the reason is then on stderr as well as in log.txt).
 int AppMain(const ViewerOptions& options);
 // The same with default options and this map path (empty: the default map).
 int AppMain(const char* cmdLine);

@@ -23,10 +23,13 @@ size_t CountWords(const std::string& values) {
 
 }  // namespace
 
-void CommandLine::Add(std::string name, std::string values, std::string help, Handler handler) {
+void CommandLine::Add(std::string name, std::string values, std::string help, Handler handler, std::string range) {
     const size_t count = CountWords(values);
-    options_.push_back(Option{std::move(name), std::move(values), std::move(help), count, std::move(handler)});
+    options_.push_back(
+        Option{std::move(name), std::move(values), std::move(help), count, std::move(handler), std::move(range)});
 }
+
+const char* ViewerVersion() { return "1.0"; }
 
 CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, std::vector<std::string>& words,
                                        std::string& error) const {
@@ -44,22 +47,34 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, std::v
             continue;
         }
         if (arg == "--help" || arg == "-h") return Result::Help;
+        if (arg == "--version") return Result::Version;
+        // "--name=value": the first value in the same word.
+        const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string_view::npos;
+        const std::string_view name = arg.substr(0, equals);
         const Option* option = nullptr;
         for (const Option& o : options_)
-            if (o.name == arg) option = &o;
+            if (o.name == name) option = &o;
         if (!option) {
-            error = "unknown option " + std::string(arg);
-            return Result::Error;
-        }
-        if (static_cast<size_t>(argc - 1 - i) < option->count) {
-            error = option->name + " needs " + (option->count == 1 ? "a value" : option->values);
+            error = "unknown option " + std::string(name);
             return Result::Error;
         }
         std::vector<std::string_view> values;
-        for (size_t k = 0; k < option->count; ++k) values.emplace_back(argv[++i] ? argv[i] : "");
+        if (equals != std::string_view::npos) {
+            if (option->count == 0) {
+                error = option->name + " takes no value";
+                return Result::Error;
+            }
+            values.push_back(arg.substr(equals + 1));
+        }
+        if (static_cast<size_t>(argc - 1 - i) < option->count - values.size()) {
+            error = option->name + " needs " + (option->count == 1 ? "a value" : option->values);
+            return Result::Error;
+        }
+        while (values.size() < option->count) values.emplace_back(argv[++i] ? argv[i] : "");
         if (!option->handler(values)) {
             error = "bad value for " + option->name + " " + option->values + ":";
             for (std::string_view v : values) error += " " + std::string(v);
+            if (!option->range.empty()) error += " (" + option->range + ")";
             return Result::Error;
         }
     }
@@ -111,15 +126,18 @@ bool ParseSize(std::string_view text, int lo, int hi, int& width, int& height) {
 }
 
 void AddViewOptions(CommandLine& line, ViewerOptions& o) {
-    line.Add("--data", "DIR", "run in DIR, the data folder: fonts, key bindings, maps; log.txt, screenshots/",
+    line.Add("--data", "DIR", "run in DIR, the data folder: fonts, shipped key bindings, maps; log.txt",
              [&o](const std::vector<std::string_view>& v) {
                  o.data = std::string(v[0]);
                  return !o.data.empty();
              });
-    line.Add("--game", "DIR", "a game folder (its files, then its archives) in front of the data folder",
+    line.Add("--game", "DIR|FILE",
+             "a game folder (its files, then its archives) or an archive in front of the data folder; "
+             "again for more, the last searched first",
              [&o](const std::vector<std::string_view>& v) {
-                 o.game = std::string(v[0]);
-                 return !o.game.empty();
+                 if (v[0].empty()) return false;
+                 o.games.emplace_back(v[0]);
+                 return true;
              });
     line.Add("--pos", "X Y Z", "start with the eye at this point of the map (z up) instead of a player start",
              [&o](const std::vector<std::string_view>& v) {
@@ -140,25 +158,32 @@ void AddViewOptions(CommandLine& line, ViewerOptions& o) {
                  o.hasAngles = true;
                  return true;
              });
-    line.Add("--spawn", "N", "start at the N-th player start of the map (from 1) instead of one at random",
-             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 1000000, o.spawn); });
-    line.Add("--fov", "DEGREES", "vertical field of view, 10 to 170 (default 75)",
-             [&o](const std::vector<std::string_view>& v) {
-                 float f = 0;
-                 if (!ParseNumber(v[0], f) || f < 10.0f || f > 170.0f) return false;
-                 o.fov = f;
-                 return true;
-             });
-    line.Add("--size", "WxH", "size of the window's drawing area in pixels (default 800x600)",
-             [&o](const std::vector<std::string_view>& v) { return ParseSize(v[0], 64, 16384, o.width, o.height); });
-    line.Add("--brightness", "F", "factor the finished frame is brightened by, 1 to 4 (default 2)",
-             [&o](const std::vector<std::string_view>& v) {
-                 float f = 0;
-                 if (!ParseNumber(v[0], f) || f < World::kMinFrameBrightness || f > World::kMaxFrameBrightness)
-                     return false;
-                 o.brightness = f;
-                 return true;
-             });
+    line.Add(
+        "--spawn", "N", "start at the N-th player start of the map (from 1) instead of one at random",
+        [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 1000000, o.spawn); },
+        "a whole number from 1 to 1000000");
+    line.Add(
+        "--fov", "DEGREES", "vertical field of view, 10 to 170 (default 75)",
+        [&o](const std::vector<std::string_view>& v) {
+            float f = 0;
+            if (!ParseNumber(v[0], f) || f < 10.0f || f > 170.0f) return false;
+            o.fov = f;
+            return true;
+        },
+        "a number from 10 to 170");
+    line.Add(
+        "--size", "WxH", "size of the window's drawing area in pixels (default 800x600)",
+        [&o](const std::vector<std::string_view>& v) { return ParseSize(v[0], 64, 16384, o.width, o.height); },
+        "WIDTHxHEIGHT, each from 64 to 16384");
+    line.Add(
+        "--brightness", "F", "factor the finished frame is brightened by, 1 to 4 (default 2)",
+        [&o](const std::vector<std::string_view>& v) {
+            float f = 0;
+            if (!ParseNumber(v[0], f) || f < World::kMinFrameBrightness || f > World::kMaxFrameBrightness) return false;
+            o.brightness = f;
+            return true;
+        },
+        "a number from 1 to 4");
     line.Add("--no-overlay", "", "show the map without the text overlay (the overlay key shows it)",
              [&o](const std::vector<std::string_view>&) {
                  o.overlay = false;
@@ -180,6 +205,18 @@ CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, Vi
                  options.list = true;
                  return true;
              });
+    line.Add("--binds", "FILE",
+             "the key bindings (default: ~/.config/orvanta/binds.txt when it exists, else conf/binds.txt)",
+             [&options](const std::vector<std::string_view>& v) {
+                 options.binds = std::string(v[0]);
+                 return !options.binds.empty();
+             });
+    line.Add("--shots", "DIR", "where screenshots go (default: $XDG_PICTURES_DIR/orvanta, else ~/Pictures/orvanta)",
+             [&options](const std::vector<std::string_view>& v) {
+                 options.shots = std::string(v[0]);
+                 return !options.shots.empty();
+             });
+    line.Add("--version", "", "print the version and exit", [](const std::vector<std::string_view>&) { return true; });
     line.Add("--report", "", "print the map's report (lumps, textures and how they bound, scripts, entities) and end",
              [&options](const std::vector<std::string_view>&) {
                  options.report = true;
@@ -195,7 +232,7 @@ CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, Vi
             "(maps/x.bsp) or a bare name x for maps/x.bsp; words of a path with\n"
             "blanks may be given apart, and -- goes before a path that begins with -. Without --data the\n"
             "data folder is the working directory when it holds font/default.font or conf/binds.txt, else\n"
-            "the data folder beside the program. The keys are those of conf/binds.txt in the data folder.\n";
+            "the data folder beside the program. Options take their value as --name value or --name=value.\n";
     std::vector<std::string> words;
     const CommandLine::Result result = line.Parse(argc, argv, words, error);
     if (result != CommandLine::Result::Run) return result;

@@ -20,17 +20,20 @@ public:
     using Handler = std::function<bool(const std::vector<std::string_view>& values)>;
 
     enum class Result {
-        Run,    // parsed: run the program
-        Help,   // --help was given: print Usage and stop
-        Error,  // unknown option, missing or bad value: print the error and Usage, exit 2
+        Run,      // parsed: run the program
+        Help,     // --help was given: print Usage and stop
+        Version,  // --version was given: print the version and stop
+        Error,    // unknown option, missing or bad value: print the error and Usage, exit 2
     };
 
     // name: "--pos"; values: how they read in the usage ("X Y Z"), one word
-    // per value, empty for a switch; help: one line.
-    void Add(std::string name, std::string values, std::string help, Handler handler);
+    // per value, empty for a switch; help: one line; range: the values the
+    // option takes ("10 to 170"), told when a value is refused.
+    void Add(std::string name, std::string values, std::string help, Handler handler, std::string range = {});
 
     // Parses argv[1..argc-1]. Bare words go to `words` in order; on Error
-    // `error` says what was wrong.
+    // `error` says what was wrong. An option's first value may follow it
+    // after '=' in the same word ("--fov=90").
     Result Parse(int argc, const char* const* argv, std::vector<std::string>& words, std::string& error) const;
 
     // "usage: PROGRAM [options] ARGUMENTS" and one line per option.
@@ -43,6 +46,7 @@ private:
         std::string help;
         size_t count;  // values taken
         Handler handler;
+        std::string range;
     };
     std::vector<Option> options_;
 };
@@ -69,12 +73,19 @@ struct ViewerOptions {
     int width = 800;    // client size of the window
     int height = 600;
     bool fullscreen = false;  // start in full screen
-    std::string game;         // --game DIR: a game folder in front of the data folder (app/game_options.h)
+    // --game DIR|ARCHIVE, any number of times: game folders or archive files
+    // in front of the data folder, the last given first (app/game_options.h).
+    std::vector<std::string> games;
     bool list = false;        // --list: print the maps of the game data and end
+    std::string binds;        // --binds FILE: the key bindings; empty: the user's, else the shipped ones (user_files.h)
+    std::string shots;        // --shots DIR: where screenshots go; empty: the user's pictures folder (user_files.h)
     float brightness = 2.0f;  // --brightness F: the frame's factor (World::frameBrightness)
     bool overlay = true;      // false with --no-overlay: the map without the text overlay
-    bool report = false;      // --report: print the map's report (app/report_run.h) and end
-    std::string reportJson;   // --report-json FILE: write it as JSON to FILE and end
+    // False: no messages on screen, so that frames of the same view are the
+    // same from run to run (the capture tool's).
+    bool messages = true;
+    bool report = false;     // --report: print the map's report (app/report_run.h) and end
+    std::string reportJson;  // --report-json FILE: write it as JSON to FILE and end
 };
 
 // --data, --game, --pos, --angles, --spawn, --fov, --size, --brightness,
@@ -82,7 +93,10 @@ struct ViewerOptions {
 // capture tool.
 void AddViewOptions(CommandLine& line, ViewerOptions& options);
 
-// The viewer's whole command line: the view options, --fullscreen, --list
-// and --help. Bare words are joined by single spaces into the map path.
+// The version of the viewer, as --version prints it.
+const char* ViewerVersion();
+
+// The viewer's whole command line: the view options, --fullscreen, --list,
+// --binds, --shots, --version and --help. Bare words are joined by single spaces into the map path.
 CommandLine::Result ParseViewerCommandLine(int argc, const char* const* argv, ViewerOptions& options,
                                            std::string& error, std::string& usage);

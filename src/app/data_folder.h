@@ -1,6 +1,7 @@
-// The folder the viewer runs in: it reads its fonts (font/), key bindings
-// (conf/binds.txt), shader scripts and maps from there, and writes log.txt
-// and screenshots/ there. Chosen before anything is read or logged.
+// The folder the viewer runs in: it reads its fonts (font/), the shipped key
+// bindings (conf/binds.txt), shader scripts and maps from there, and writes
+// log.txt there (the user's own files: user_files.h). Chosen before anything
+// is read or logged.
 //
 // Without --data it is the working directory when that holds the viewer's
 // data, else the data folder installed beside the program (build/data next

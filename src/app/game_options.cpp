@@ -30,10 +30,19 @@ bool ParseGameOptions(int argc, const char* const* argv, GameOptions& out, std::
 }
 
 bool MountGameData(const std::string& game, const std::string& data) {
+    return MountGameData(game.empty() ? std::vector<std::string>{} : std::vector<std::string>{game}, data);
+}
+
+bool MountGameData(const std::vector<std::string>& games, const std::string& data) {
     FileSystem& files = FileSystem::Get();
     files.Clear();
     bool ok = files.AddFolder(data);
-    if (!game.empty()) ok = files.AddFolder(game, FileSystem::Place::Front) && ok;
+    for (const std::string& game : games) {
+        const bool folder = plat::GetPathKind(game.c_str()) != plat::PathKind::kFile;
+        ok = (folder ? files.AddFolder(game, FileSystem::Place::Front)
+                     : files.AddArchive(game, FileSystem::Place::Front)) &&
+             ok;
+    }
     return ok;
 }
 
@@ -44,8 +53,12 @@ std::string ResolveMapName(const std::string& map) {
     if (!file_name::Problem(map) && files.Exists(map)) return map;
     if (map.find_first_of("/\\") != std::string::npos) return map;
     const bool bsp = map.size() > 4 && EqualNoCase(map.c_str() + map.size() - 4, ".bsp");
-    const std::string name = "maps/" + map + (bsp ? "" : ".bsp");
-    if (!file_name::Problem(name) && files.Exists(name)) return name;
+    // maps/ is where game data keep their maps, map/ where the data folder
+    // keeps its own (T8dm6, Foundry).
+    for (const char* folder : {"maps/", "map/"}) {
+        const std::string name = folder + map + (bsp ? "" : ".bsp");
+        if (!file_name::Problem(name) && files.Exists(name)) return name;
+    }
     return map;
 }
 

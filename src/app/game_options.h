@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct GameOptions {
     std::string game;  // --game DIR; empty without it
@@ -33,9 +34,13 @@ bool ParseGameOptions(int argc, const char* const* argv, GameOptions& out, std::
 // then its archives). False (logged) when a folder cannot be read; the
 // search path then holds what could be mounted.
 bool MountGameData(const std::string& game, const std::string& data = ".");
+// The same with several game folders or archive files, each in front of
+// those before it (the last given is searched first).
+bool MountGameData(const std::vector<std::string>& games, const std::string& data = ".");
 
 // The map to load for the MAP argument: itself when it names a file on disk
-// or a file of the game data, maps/<name>.bsp for a bare name (no folder;
+// or a file of the game data, maps/<name>.bsp, else map/<name>.bsp (the data
+// folder's own maps), for a bare name (no folder;
 // ".bsp" added when missing) the game data hold, else itself unchanged (its
 // load then fails with the error screen naming it).
 std::string ResolveMapName(const std::string& map);

@@ -1,10 +1,13 @@
 // The position line and the key help of the overlay.
 #include "app/overlay_lines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
 #include "app/app_controller.h"
+#include "app/screen_messages.h"
+#include "app/view_position.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "view/input.h"
@@ -34,7 +37,10 @@ struct HelpEntry {
 void BuildKeyHelp(const Input& input) {
     const HelpEntry entries[] = {
         {{kActionForward, kActionBackward, kActionStrafeLeft, kActionStrafeRight}, "move"},
+        {{kActionTurnLeft, kActionTurnRight}, "turn"},
         {{kActionJump}, "jump"},
+        {{kActionCrouch}, "crouch"},
+        {{kActionRun}, "run"},
         {{kActionFly}, "fly"},
         {{kActionUpward, kActionDownward}, "up/down"},
         {{kActionSpeedUp, kActionSpeedDown}, "speed"},
@@ -44,6 +50,9 @@ void BuildKeyHelp(const Input& input) {
         {{kActionScreenshot}, "screenshot"},
         {{kActionOverlay}, "overlay"},
         {{kActionFullscreen}, "full screen"},
+        {{kActionPosition}, "position"},
+        {{kActionMapMenu}, "maps"},
+        {{kActionPrevMap, kActionNextMap}, "previous/next map"},
     };
     g_keyHelp.clear();
     size_t lineStart = 0;
@@ -53,8 +62,7 @@ void BuildKeyHelp(const Input& input) {
             if (const char* name = FirstBound(input, action)) keys += std::string(keys.empty() ? "" : " ") + name;
         if (keys.empty()) continue;
         const std::string part = keys + " " + e.what;
-        // Two lines at most along the bottom: the second begins once the
-        // first is long.
+        // Lines along the bottom: the next begins once one is long.
         if (g_keyHelp.size() - lineStart + part.size() > 90) {
             g_keyHelp += "\n";
             lineStart = g_keyHelp.size();
@@ -70,21 +78,19 @@ const std::string& KeyHelp() { return g_keyHelp; }
 
 void AddOverlayLines(const Camera& camera, bool flying) {
     const Vec3& p = camera.position;
-    char line[160];
-    // The eye in the map file's frame (z up), as --pos takes it.
-    std::snprintf(line, sizeof line, "%s   eye %.0f %.0f %.0f   %s   speed %.0f", g_mapName, static_cast<double>(p.x),
-                  static_cast<double>(-p.z), static_cast<double>(p.y), flying ? "fly" : "walk",
+    float pitch = 0, yaw = 0;
+    ViewAngles(camera, pitch, yaw);
+    char line[200];
+    // The eye in the map file's frame (z up) and the angles, as --pos and
+    // --angles take them.
+    std::snprintf(line, sizeof line, "%s   eye %.0f %.0f %.0f   pitch %.0f yaw %.0f   %s   speed %.0f", g_mapName,
+                  static_cast<double>(p.x), static_cast<double>(-p.z), static_cast<double>(p.y),
+                  static_cast<double>(pitch), static_cast<double>(yaw), flying ? "fly" : "walk",
                   static_cast<double>(camera.speed * 1000.0f));
-    TextItem& where = *TextMgr::Get().NewItem();
-    where.SetPosition(10.0f, 30.0f);
-    where.scale = Vec2(0.8f, 0.8f);
-    where.SetColor(Vec4(1.0f, 0.85f, 0.2f, 1.0f));
-    where << line;
-
-    TextItem& keys = *TextMgr::Get().NewItem();
-    const bool twoLines = g_keyHelp.find('\n') != std::string::npos;
-    keys.SetPosition(10.0f, twoLines ? 452.0f : 464.0f);
-    keys.scale = Vec2(0.7f, 0.7f);
-    keys.SetColor(Vec4(0.55f, 0.8f, 1.0f, 1.0f));
-    keys << g_keyHelp.c_str();
+    AddShadowedText(10.0f, 30.0f, 0.8f, 1.0f, 0.85f, 0.2f, line);
+    // Along the bottom, below the statistics block (which ends some 28
+    // units above it): three lines are set smaller than one or two.
+    const auto lines = static_cast<float>(1 + std::count(g_keyHelp.begin(), g_keyHelp.end(), '\n'));
+    const float scale = lines > 2 ? 0.55f : 0.7f;
+    AddShadowedText(10.0f, 478.0f - lines * 16.0f * scale, scale, 0.55f, 0.8f, 1.0f, g_keyHelp.c_str());
 }

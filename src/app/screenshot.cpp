@@ -39,7 +39,7 @@ std::string Stamp() {
 
 }  // namespace
 
-std::string WriteScreenshot(const char* mapName) {
+std::string WriteScreenshot(const char* mapName, const std::string& folderPath) {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = viewport[2], height = viewport[3];
@@ -55,7 +55,7 @@ std::string WriteScreenshot(const char* mapName) {
     glReadPixels(viewport[0], viewport[1], width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, pack);
 
-    const fs::path folder = "screenshots";
+    const fs::path folder = folderPath.empty() ? fs::path("screenshots") : fs::path(folderPath);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {

@@ -2,8 +2,13 @@
 #include "app/viewer_controls.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/app_controller.h"
+#include "app/map_switch.h"
+#include "app/map_tools.h"
+#include "app/screen_messages.h"
+#include "app/view_position.h"
 #include "engine/win_mgr.h"
 
 namespace {
@@ -21,6 +26,7 @@ Controls g_controls;
 // from the other mode, and a walker starts in the air (it falls to the
 // floor or stays on it).
 void SetFlying(bool flying) {
+    ShowMessage(flying ? "fly on" : "fly off");
     g_camera.freeFlight = flying;
     g_camera.jumping = false;
     g_camera.onGround = false;
@@ -31,6 +37,7 @@ void SetFlying(bool flying) {
 void GoToStart(int32_t index) {
     if (index < 0 || !g_world.PlaceCameraAt(g_camera, static_cast<size_t>(index))) return;
     g_spawnIndex = index;
+    ShowPlayerStartMessage();
     g_camera.previousPosition = g_camera.position;
     g_camera.jumping = false;
     g_camera.onGround = false;
@@ -44,6 +51,7 @@ void GoToStart(int32_t index) {
 void ResetControls() {
     g_controls = Controls{};
     g_controls.overlay = g_viewerOptions.overlay;
+    ResetMapTools();
 }
 
 bool FlyMode() { return g_camera.freeFlight; }
@@ -70,8 +78,21 @@ void ApplyControls(Input& input) {
         input.SetMouseType(g_controls.captured ? 0 : 1);
     }
     if (pressed & kActionScreenshot) g_controls.screenshot = true;
-    if (pressed & kActionOverlay) g_controls.overlay = !g_controls.overlay;
+    if (pressed & kActionOverlay) {
+        g_controls.overlay = !g_controls.overlay;
+        // Hidden, the overlay shows this notice alone, and then nothing.
+        HoldMessages(false);
+        ClearMessages();
+        ShowMessage(g_controls.overlay ? "overlay shown" : "overlay hidden (h shows it)");
+        HoldMessages(!g_controls.overlay);
+    }
     if (!g_controls.captured) input.mouseMotion.Set(0, 0, 0);
+
+    if (pressed & kActionMapMenu) MapMenuOpen() ? CloseMapMenu() : OpenMapMenu();
+    // While the menu is open the letters typed are its filter, no controls.
+    if (MapMenuOpen()) return;
+    if (pressed & kActionPrevMap) StepMap(-1);
+    if (pressed & kActionNextMap) StepMap(1);
 
     if (g_appState != kAppRunning) return;
     if (pressed & kActionFly) SetFlying(!g_camera.freeFlight);
@@ -80,4 +101,10 @@ void ApplyControls(Input& input) {
         GoToStart(static_cast<int32_t>((static_cast<size_t>(g_spawnIndex + 1)) % g_world.spawnPoints.size()));
     if (pressed & kActionSpeedUp) g_camera.speed = std::min(g_camera.speed * kSpeedStep, kMaxSpeed);
     if (pressed & kActionSpeedDown) g_camera.speed = std::max(g_camera.speed / kSpeedStep, kMinSpeed);
+    if (pressed & (kActionSpeedUp | kActionSpeedDown)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "speed %.0f", static_cast<double>(g_camera.speed * 1000.0f));
+        ShowMessage(text);
+    }
+    if (pressed & kActionPosition) ReportViewPosition(g_camera);
 }

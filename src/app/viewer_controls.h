@@ -1,6 +1,8 @@
 // The viewer's controls beyond walking, each an action of the binding file
 // that acts once per press: fly, screenshot, full screen, mouse capture,
-// back to the player start, on to the next one, faster, slower, overlay.
+// back to the player start, on to the next one, faster, slower, overlay,
+// the view's position, the map menu, the previous and the next map. Each that changes
+// something says so on screen (screen_messages.h).
 //
 // They run at the start of each frame, before the camera moves. A jump to
 // a player start is therefore never traced through the map, and a mouse
@@ -39,4 +41,5 @@ bool OverlayShown();
 // The actions that ApplyControls acts on.
 constexpr uint32_t kControlActions = kActionFly | kActionScreenshot | kActionFullscreen | kActionMouseCapture |
                                      kActionRespawn | kActionNextSpawn | kActionSpeedUp | kActionSpeedDown |
+                                     kActionPosition | kActionMapMenu | kActionPrevMap | kActionNextMap |
                                      kActionOverlay;

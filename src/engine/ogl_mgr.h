@@ -23,6 +23,9 @@ public:
     using InitCallback = bool (*)(const char* cmdLine);
     using ReleaseCallback = void (*)();
     using FrameEndCallback = void (*)();
+    // A typed character (27 Esc, 8 Backspace, 9 Tab, 13 Return); true when
+    // the application took it, so that Esc does not also quit.
+    using CharCallback = bool (*)(uint32_t character);
 
     static OglMgr& Get();
 
@@ -60,6 +63,7 @@ public:
     // Sees the finished frame, overlay included, before it is swapped (the
     // application takes its screenshots there).
     FrameEndCallback frameEndCallback = nullptr;
+    CharCallback charCallback = nullptr;
 
     // The pixel format requested by SetPixelFormatDescriptor.
     static plat::PixelFormatDesc RequestedPixelFormat();

@@ -92,7 +92,7 @@ bool WinMgr::CreateEngine(const char* cmdLine) {
         LogEntry("[WinMgr::CreateEngine] Failed to initialize the OglMgr API");
         return StartFailed("cannot start OpenGL");
     }
-    if (!Input::Get().Create("conf/binds.txt")) {
+    if (!Input::Get().Create(bindFile.c_str())) {
         LogEntry("[WinMgr::CreateEngine] Failed to initialize the UI API");
         return StartFailed("cannot open the keyboard and the mouse");
     }
@@ -142,6 +142,7 @@ void WinMgr::WindowProc(const plat::Message& msg) {
         case MsgType::Close:
         case MsgType::Destroy: w.Shutdown(); break;
         case MsgType::Char:
+            if (OglMgr::Get().charCallback && OglMgr::Get().charCallback(msg.wparam)) break;
             if (msg.wparam == 27) w.Shutdown();
             break;
         case MsgType::Command:

@@ -51,7 +51,7 @@ public:
     // start (no window, no OpenGL device, no input devices), with the
     // reason in startFailure. A script can tell the two by the exit code.
     bool WinMain(void* instance, void* prevInstance, const char* cmdLine, int showCmd);
-    // OglMgr::Create, then Input::Create("conf/binds.txt"), between the
+    // OglMgr::Create, then Input::Create(bindFile), between the
     // "Starting Engine" and "Engine Started" lines of the log.
     bool CreateEngine(const char* cmdLine);
     // Shows the cursor, logs the shutdown and ends the main loop.
@@ -87,6 +87,8 @@ public:
     int32_t windowWidth = 800;
     int32_t windowHeight = 600;
     bool startFullscreen = false;
+    // The key bindings Input::Create reads.
+    std::string bindFile = "conf/binds.txt";
     // The size in pixels that OpenGL draws into, which the viewport covers:
     // larger than width x height on a high-density display.
     int32_t drawableWidth = 0;

@@ -159,6 +159,17 @@ bool FileSystem::AddFolder(const std::string& dir, Place place) {
     return true;
 }
 
+bool FileSystem::AddArchive(const std::string& path, Place place) {
+    if (path.empty() || plat::GetPathKind(path.c_str()) != plat::PathKind::kFile ||
+        StartsLikeArchive(path) != Head::kArchive)
+        return LogFail("FileSystem::AddArchive", "archive " + Quoted(path) + " cannot be read");
+    auto mount = std::make_unique<Mount>();
+    mount->archive = std::make_unique<Archive>();
+    if (!mount->archive->Open(path)) return false;
+    mounts_.insert(place == Place::Front ? mounts_.begin() : mounts_.end(), std::move(mount));
+    return true;
+}
+
 bool FileSystem::Refused(const char* operation, std::string_view name) {
     // The working directory alone reads any path, as the readers did before.
     const bool rule = std::any_of(mounts_.begin(), mounts_.end(), [](const auto& m) { return !m->workingDirectory; });

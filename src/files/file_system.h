@@ -91,6 +91,10 @@ public:
     // folder cannot be listed; an archive that cannot be opened is logged by
     // Archive::Open and left out, the others still mounted.
     bool AddFolder(const std::string& dir, Place place = Place::Back);
+    // Mounts one archive file (a ZIP archive whatever its extension), as
+    // AddFolder mounts the archives of a folder. False (logged) when it
+    // cannot be opened.
+    bool AddArchive(const std::string& path, Place place = Place::Back);
     // Mounts the working directory as plain paths (see above).
     void AddWorkingDirectory(Place place = Place::Back);
     void Clear();

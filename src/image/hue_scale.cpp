@@ -1,10 +1,10 @@
 // HueScale: the brightening of light maps, texel by texel.
 #include "image/hue_scale.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "image/colour_layout.h"
 
 namespace {
 
@@ -14,13 +14,7 @@ uint8_t Rounded(float v) { return static_cast<uint8_t>(std::min(255.0f, std::nea
 
 bool HueScale::Apply(uint32_t format, uint8_t* pixels, size_t count) const {
     int stride = 0, colours = 0;
-    switch (format) {
-        case GL_LUMINANCE: stride = 1, colours = 1; break;
-        case GL_LUMINANCE_ALPHA: stride = 2, colours = 1; break;
-        case GL_RGB: stride = 3, colours = 3; break;
-        case GL_RGBA: stride = 4, colours = 3; break;
-        default: return false;
-    }
+    if (!ColourLayout(format, stride, colours)) return false;
     if (Identity()) return true;
     for (size_t i = 0; i < count; ++i, pixels += stride) {
         uint8_t largest = 0;

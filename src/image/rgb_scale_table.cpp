@@ -1,9 +1,9 @@
 // RgbScaleTable: the pixel-transfer scale of bytes, as the driver computes it.
 #include "image/rgb_scale_table.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
+
+#include "image/colour_layout.h"
 
 RgbScaleTable::RgbScaleTable(float scale) {
     for (int v = 0; v < 256; ++v) {
@@ -24,13 +24,7 @@ RgbScaleTable::RgbScaleTable(float scale) {
 
 bool RgbScaleTable::Apply(uint32_t format, uint8_t* pixels, size_t count) const {
     int stride = 0, colours = 0;
-    switch (format) {
-        case GL_LUMINANCE: stride = 1, colours = 1; break;
-        case GL_LUMINANCE_ALPHA: stride = 2, colours = 1; break;
-        case GL_RGB: stride = 3, colours = 3; break;
-        case GL_RGBA: stride = 4, colours = 3; break;
-        default: return false;
-    }
+    if (!ColourLayout(format, stride, colours)) return false;
     if (identity_) return true;
     for (size_t i = 0; i < count; ++i, pixels += stride)
         for (int c = 0; c < colours; ++c) pixels[c] = map_[pixels[c]];

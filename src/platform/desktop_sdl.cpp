@@ -49,6 +49,7 @@ struct State {
     SDL_GLContext context = nullptr;
     int format = 0;
     std::deque<Message> queue;
+    std::deque<std::string> drops;  // files dropped on the window, not yet taken
     int cursor = 0;
     bool inputSystem = false;
     Device* mouse = nullptr;  // the device whose acquisition grabs the pointer
@@ -172,6 +173,12 @@ void Translate(const SDL_Event& e) {
             break;
         case SDL_DISPLAYEVENT: Push(MsgType::DisplayChange); break;
         case SDL_TEXTINPUT: PushText(e.text.text); break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                s.drops.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
         case SDL_KEYDOWN:
             if (!e.key.repeat && e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
                 s.tapped[e.key.keysym.scancode] = true;
@@ -348,6 +355,16 @@ void GetClientOrigin(int& x, int& y) {
 
 void MessageBox(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption ? caption : "", text ? text : "", S().window);
+}
+
+bool SetClipboardText(const char* text) { return SDL_SetClipboardText(text ? text : "") == 0; }
+
+bool TakeDroppedFile(std::string& path) {
+    State& s = S();
+    if (s.drops.empty()) return false;
+    path = std::move(s.drops.front());
+    s.drops.pop_front();
+    return true;
 }
 
 // ---------------------------------------------------------------- OpenGL

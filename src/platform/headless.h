@@ -81,6 +81,10 @@ struct MessageBoxRecord {
     std::string caption;
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
+// What SetClipboardText put on the clipboard last (empty after Reset).
+const std::string& ClipboardText();
+// A file dropped on the window: TakeDroppedFile hands it out.
+void DropFile(const std::string& path);
 
 // ---------------------------------------------------------------- OpenGL
 

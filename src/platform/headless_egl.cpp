@@ -88,6 +88,8 @@ struct State {
     int waits = 0;
     int cursor = 0;
     std::vector<headless::MessageBoxRecord> boxes;
+    std::string clipboard;
+    std::deque<std::string> drops;
 
     // EGL.
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -257,6 +259,19 @@ void GetClientOrigin(int& x, int& y) {
 
 void MessageBox(const char* text, const char* caption) {
     S().boxes.push_back({text ? text : "", caption ? caption : ""});
+}
+
+bool SetClipboardText(const char* text) {
+    S().clipboard = text ? text : "";
+    return true;
+}
+
+bool TakeDroppedFile(std::string& path) {
+    State& s = S();
+    if (s.drops.empty()) return false;
+    path = std::move(s.drops.front());
+    s.drops.pop_front();
+    return true;
 }
 
 // ---------------------------------------------------------------- OpenGL
@@ -664,6 +679,8 @@ void Reset() {
     s.waits = 0;
     s.cursor = 0;
     s.boxes.clear();
+    s.clipboard.clear();
+    s.drops.clear();
     s.originX = s.originY = 0;
     s.drawableScale = 1;
     s.swapHook = nullptr;
@@ -707,6 +724,10 @@ bool IsContextCurrent() {
     State& s = S();
     return s.context != EGL_NO_CONTEXT && eglGetCurrentContext() == s.context;
 }
+
+const std::string& ClipboardText() { return S().clipboard; }
+
+void DropFile(const std::string& path) { S().drops.push_back(path); }
 
 std::vector<uint8_t> ReadFramebuffer() {
     State& s = S();

@@ -111,6 +111,12 @@ const char* LastError();
 // Modal message box with a single OK button; returns when it is closed
 // (the headless back-end records it and returns at once).
 void MessageBox(const char* text, const char* caption);
+// Puts text on the system's clipboard (the headless back-end keeps it in
+// memory). False when the window system refuses.
+bool SetClipboardText(const char* text);
+// The next file dropped on the window since the last call, oldest first;
+// false when none is waiting.
+bool TakeDroppedFile(std::string& path);
 
 // ---------------------------------------------------------------- OpenGL
 

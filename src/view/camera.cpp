@@ -42,6 +42,9 @@ void Camera::Update(uint32_t ms, const Input& input, int clientWidth, int client
     // infinite or not a number for good).
     float dPitch = clientHeight > 0 ? mouse.y / static_cast<float>(clientHeight) * kMouseFrameMs * prec.y * kPi : 0.0f;
     float dYaw = clientWidth > 0 ? mouse.x / static_cast<float>(clientWidth) * kMouseFrameMs * prec.x * kPi : 0.0f;
+    // The turn keys turn at their rate per second: by the frame time.
+    const int turn = ((input.actions & kActionTurnRight) ? 1 : 0) - ((input.actions & kActionTurnLeft) ? 1 : 0);
+    dYaw += static_cast<float>(turn) * input.turnRate * (kPi / 180.0f) * t * 0.001f;
     pitch = Clamp(pitch + dPitch, -kPitchLimit, kPitchLimit);
     yaw = yaw + dYaw;
     UpdateVectors();

@@ -140,8 +140,9 @@ bool Input::GetMouseState(plat::MouseState& state) {
 bool Input::Update() {
     if (!keyboard || !mouse) return false;
     actions = 0;
-    uint8_t keys[256];
-    if (GetKeyboardState(keys)) {
+    // A failed read leaves the state empty (GetKeyboardState clears it).
+    if (GetKeyboardState(keyState)) {
+        const uint8_t* keys = keyState;
         for (int k = 0; k < 256; ++k)
             if (keys[k] & 0x80) actions |= keyBindings[k];
         if (((keys[plat::dik::LMENU] | keys[plat::dik::RMENU]) & 0x80) && (keys[plat::dik::RETURN] & 0x80))

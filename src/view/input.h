@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -44,6 +45,17 @@ enum InputAction : uint32_t {
     kActionSpeedUp = 1u << 20,       // faster walking and flying
     kActionSpeedDown = 1u << 21,     // slower
     kActionOverlay = 1u << 22,       // the text overlay hidden <-> shown
+    kActionPosition = 1u << 24,      // the view as --pos and --angles: stdout, log, clipboard
+    kActionMapMenu = 1u << 25,       // the menu of the maps
+    kActionPrevMap = 1u << 26,       // the map before this one in the menu's list
+    kActionNextMap = 1u << 27,       // the map after it
+    // The tools for map makers, each acting once per press.
+    kActionViewMode = 1u << 23,       // on to the next view mode
+    kActionHiddenVolumes = 1u << 28,  // clips, triggers and hidden faces shown <-> not
+    kActionEntityMarkers = 1u << 29,  // the point entities' markers shown <-> not
+    kActionFrameInfo = 1u << 30,      // where the frame goes, on the overlay <-> not
+    // The word is full: the binding table holds each bit as a positive
+    // int32_t, so bit 31 cannot be named. More actions need a wider word.
 };
 
 class Input {
@@ -98,6 +110,11 @@ public:
     // names with.
     static uint32_t ActionBits();
     static constexpr size_t kMaxBindingFileBytes = 65536;
+    // The actions of the binding file the viewer does nothing with.
+    static constexpr uint32_t kUnusedActions = kActionShoot1 | kActionShoot2 | kActionHolster;
+    // The binding file's names of those the bindings bind, ", " between
+    // them; empty when none is bound.
+    std::string UnusedActionNames() const;
     // Key code of a key name, or -1.
     static int32_t GetDIK(std::string_view name);
     // The binding file's name of a key code (the first name of the code),
@@ -121,7 +138,12 @@ public:
     uint32_t actions = 0;            // action bits held down this frame
     Vec3 mouseMotion{0, 0, 0};       // x, y, wheel of this frame, device units
     Vec3 mousePrecision{1.0f, 0.5f, 1.0f};
+    // How fast turn_left and turn_right turn the view, degrees per second
+    // (the binding file's "turn_rate", inside ]0,3600[).
+    float turnRate = kDefaultTurnRate;
+    static constexpr float kDefaultTurnRate = 90.0f;
     uint8_t mouseButtons[3] = {};  // 1 while left, right, middle is down
+    uint8_t keyState[256] = {};    // the keyboard state of this frame (high bit: down)
     uint8_t mouseType = 1;         // 0 = exclusive mouse
 
 private:

@@ -1,9 +1,11 @@
 // The binding file: pairs of words (input, value) separated by white space.
 // The input is a key name, a mouse button name or a mouse precision name; the
-// value is an action name, or for a precision a number inside ]0,10[. Both
+// value is an action name, for a precision a number inside ]0,10[, for
+// "turn_rate" the degrees per second of turn_left and turn_right. Both
 // words are compared in lower case. Escape has no name: it always quits.
 // Only a regular file of at most kMaxBindingFileBytes is read; white space
 // after the last pair is ignored.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -157,6 +159,14 @@ constexpr NamedCode kActionNames[] = {
     {"speed_up", kActionSpeedUp},
     {"speed_down", kActionSpeedDown},
     {"overlay", kActionOverlay},
+    {"position", kActionPosition},
+    {"map_menu", kActionMapMenu},
+    {"previous_map", kActionPrevMap},
+    {"next_map", kActionNextMap},
+    {"view_mode", kActionViewMode},
+    {"hidden_volumes", kActionHiddenVolumes},
+    {"entity_markers", kActionEntityMarkers},
+    {"frame_info", kActionFrameInfo},
 };
 
 constexpr NamedCode kMouseButtonNames[] = {{"mouse_left", 0}, {"mouse_right", 1}, {"mouse_middle", 2}};
@@ -190,6 +200,17 @@ bool AtEnd(std::string_view text, size_t at) {
 }  // namespace
 
 int32_t Input::GetDIK(std::string_view name) { return Find(kKeyNames, name); }
+
+std::string Input::UnusedActionNames() const {
+    uint32_t bound = 0;
+    for (uint32_t b : keyBindings) bound |= b;
+    for (uint32_t b : mouseBindings) bound |= b;
+    std::string names;
+    for (const NamedCode& entry : kActionNames)
+        if (static_cast<uint32_t>(entry.code) & kUnusedActions & bound)
+            names += std::string(names.empty() ? "" : ", ") + entry.name;
+    return names;
+}
 
 const char* Input::GetKeyName(int32_t code) {
     for (const NamedCode& entry : kKeyNames)
@@ -227,6 +248,7 @@ void Input::Load(const char* fileName) {
     // Only the keys are cleared: the mouse buttons and the precision keep what
     // they had (no bindings, (1, 0.5, 1) at first) unless the file sets them.
     for (uint32_t& b : keyBindings) b = 0;
+    turnRate = kDefaultTurnRate;
     // Only a regular file of a bounded size is read: a FIFO would block the
     // start until something writes to it, a device such as /dev/zero would
     // never end, and a directory opens but reads as nothing.
@@ -262,6 +284,8 @@ void Input::Load(const char* fileName) {
     value.reserve(kMaxWordLength);
     // White space after the last pair ends the file: it reads no further pair.
     for (size_t at = 0; !AtEnd(text, at);) {
+        while (std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        const size_t inputAt = at;
         ReadWord(text, at, input);
         ReadWord(text, at, value);
         if (int32_t key = GetDIK(input); key >= 0) {
@@ -276,6 +300,12 @@ void Input::Load(const char* fileName) {
                 LogEntry("[Input::Load] unknown mouse binding : " + value);
             else
                 mouseBindings[button] = static_cast<uint32_t>(action);
+        } else if (input == "turn_rate") {
+            float v = std::strtof(value.c_str(), nullptr);
+            if (!(v > 0.0f && v < 3600.0f))
+                LogFail("Input::Load", "turn_rate must be inside ]0,3600[ (degrees per second)");
+            else
+                turnRate = v;
         } else if (int32_t axis = GetMousePrec(input); axis >= 0) {
             float v = std::strtof(value.c_str(), nullptr);  // not a number: 0
             // The negated test also turns away "nan", which passes both bounds.
@@ -285,6 +315,9 @@ void Input::Load(const char* fileName) {
                 mousePrecision[axis] = v;
         } else {
             LogEntry("[Input::Load] unknown input : " + input);
+            const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + inputAt, '\n'));
+            LogFail("Input::Load", "line " + std::to_string(line) + " of \"" + fileName + "\": \"" + input +
+                                       "\" is not a key name, a mouse button or a setting");
         }
     }
     LogEntry("[Input::Load] bindings successfully loaded");

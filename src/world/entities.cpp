@@ -262,12 +262,14 @@ void World::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
             if (!entity.oneLine) ProcessEntity(entity);  // an entity on one line never was
         closed.clear();
     }
+    LinkEntityTargets(tools);
 }
 
 void World::ProcessEntity(const EntityRecord& entity) {
     char classname[EntityKey::kTextSize] = {};
     EntityKey key("classname", classname);
     Entity::GetData(entity.pairs, &key, 1);
+    KeepEntity(tools, entity);
 
     if (EqualNoCase(classname, "worldspawn")) {
         Entity::LoadWorldSpawn(entity.pairs, worldspawn);

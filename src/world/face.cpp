@@ -48,12 +48,17 @@ void CoordArray(const Face& face, bool on, uint32_t unit, size_t fieldOffset) {
 }
 
 // One triangle per three indices, each counting from the vertex array set
-// by VertexArray.
-void DrawTriangles(const int32_t* indices, int32_t n) {
-    if (!indices || n <= 0) return;
-    glBegin(GL_TRIANGLES);
-    for (int32_t k = 0; k < n; ++k) glArrayElement(indices[k]);
-    glEnd();
+// by VertexArray, in one draw call from memory (no index buffer is bound
+// outside StaticGeometry's calls).
+void DrawTriangles(const Face& face, const int32_t* indices, int32_t n) {
+    if (!indices || n / 3 <= 0) return;
+    if (face.buffers) face.buffers->CountDraw();
+    glDrawElements(GL_TRIANGLES, n / 3 * 3, GL_UNSIGNED_INT, indices);
+}
+
+void DrawArrays(const Face& face, GLenum mode, int32_t count) {
+    if (face.buffers) face.buffers->CountDraw();
+    glDrawArrays(mode, 0, count);
 }
 
 }  // namespace
@@ -123,9 +128,9 @@ void Polygon::Draw(const Vec3&) {
     if (InBuffers())
         buffers->DrawRange(bufferFirst, bufferCount);
     else if (indices)
-        DrawTriangles(indices, indexCount);
+        DrawTriangles(*this, indices, indexCount);
     else if (count > 0)
-        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+        DrawArrays(*this, GL_TRIANGLE_FAN, count);
     NormalArray(false);
     VertexArray(false);
 }
@@ -143,7 +148,7 @@ void Patch::Draw(const Vec3&) {
     if (InBuffers())
         buffers->DrawRange(bufferFirst, bufferCount);
     else if (count > 0)
-        glDrawArrays(GL_TRIANGLES, 0, count);
+        DrawArrays(*this, GL_TRIANGLES, count);
     NormalArray(false);
     VertexArray(false);
 }
@@ -159,7 +164,7 @@ void Mesh::Draw(const Vec3&) {
     if (InBuffers())
         buffers->DrawRange(bufferFirst, bufferCount);
     else if (indices)
-        DrawTriangles(indices, count);
+        DrawTriangles(*this, indices, count);
     NormalArray(false);
     VertexArray(false);
 }

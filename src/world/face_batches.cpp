@@ -136,7 +136,7 @@ void FaceBatches::Release() {
     batch_.material = nullptr;
     batch_.lightmap = nullptr;
     batch_.SetGroup(nullptr, -1, 0);
-    lastGroups_ = lastAlone_ = 0;
+    lastGroups_ = lastAlone_ = lastSets_ = 0;
 }
 
 void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
@@ -145,11 +145,11 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
     lightmapOf_.assign(n, kAlone);
     walkPlace_.assign(n, 0);
     // What a face's drawing sets up: its texture without shader (kind 0),
-    // its material with one (kind 1), and whether it has a light map; then
-    // which light map.
+    // its material with one (kind 1), and whether it binds a light map; then,
+    // within the group, which light map.
     using GroupKey = std::tuple<int, const void*, bool>;
     std::map<GroupKey, int32_t> groupIds;
-    std::map<std::pair<int32_t, const Tex2D*>, int32_t> lightmapIds;
+    std::map<std::pair<int32_t, Tex2D*>, int32_t> lightmapIds;
     for (size_t i = 0; i < n; ++i) {
         const Face* face = world.faces[i];
         if (!face) continue;
@@ -158,30 +158,32 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
         if (face->buffers != &geometry || face->bufferCount <= 0) continue;
         GroupKey key;
         Material* drawn = nullptr;
+        Tex2D* lightmap = nullptr;
         if (face->IsListable()) {
             Tex2D* texture = face->material ? face->material->GetTexture() : nullptr;
-            key = GroupKey(0, texture, face->lightmap != nullptr);
+            lightmap = face->lightmap;
             drawn = texture ? face->material : nullptr;
+            key = GroupKey(0, texture, lightmap != nullptr);
         } else {
             if (!shader || !ShaderSharesPasses(*shader)) continue;
             // Faces whose passes never bind the light map differ in nothing.
-            key = GroupKey(1, face->material, ShaderBindsLightmap(*shader) && face->lightmap);
+            if (ShaderBindsLightmap(*shader)) lightmap = face->lightmap;
             drawn = face->material;
+            key = GroupKey(1, face->material, lightmap != nullptr);
         }
         const auto [group, newGroup] = groupIds.emplace(key, static_cast<int32_t>(groups_.size()));
         if (newGroup) {
             Group g;
             g.material = drawn;
-            g.lightmapped = std::get<2>(key);
+            g.lightmapped = lightmap != nullptr;
             g.onePass = face->IsListable() || shader->stages.size() <= 1;
             groups_.push_back(g);
         }
         const auto [entry, newEntry] =
-            lightmapIds.emplace(std::make_pair(group->second, std::get<2>(key) ? face->lightmap : nullptr),
-                                static_cast<int32_t>(lightmaps_.size()));
+            lightmapIds.emplace(std::make_pair(group->second, lightmap), static_cast<int32_t>(lightmaps_.size()));
         if (newEntry) {
             Lightmap l;
-            l.texture = std::get<2>(key) ? face->lightmap : nullptr;
+            l.texture = lightmap;
             l.group = group->second;
             lightmaps_.push_back(l);
         }
@@ -199,7 +201,7 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
 void FaceBatches::Draw(World& world, uint32_t clock, const Vec3& eye) {
     const int32_t n = collected_;
     collected_ = 0;
-    lastGroups_ = lastAlone_ = 0;
+    lastGroups_ = lastAlone_ = lastSets_ = 0;
     // Runs of faces between those that keep their place in the walk.
     int32_t first = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -258,25 +260,15 @@ void FaceBatches::DrawRun(World& world, int32_t first, int32_t end, uint32_t clo
         if (e >= 0) ordered_[static_cast<size_t>(lightmaps_[static_cast<size_t>(e)].fill++)] = f;
     }
 
-    // The run is handed to the driver in parts of about as many faces.
-    const int32_t faces = end - first;
-    const int32_t parts = std::clamp(faces / kFacesPerPart, 1, kMaxParts);
-    int32_t drawn = 0, part = 1;
     for (int32_t s = 0; s < steps; ++s) {
         const int32_t g = sequence_[static_cast<size_t>(s)];
         if (g < 0) {
             batch_.Settle();
             world.faces[-(g + 1)]->Render(clock, eye);
             ++lastAlone_;
-            ++drawn;
         } else {
-            drawn += groups_[static_cast<size_t>(g)].size;
             DrawGroup(world, groups_[static_cast<size_t>(g)], clock, eye);
             ++lastGroups_;
-        }
-        if (part < parts && drawn >= static_cast<int64_t>(faces) * part / parts) {
-            glFlush();
-            ++part;
         }
     }
 }
@@ -306,6 +298,7 @@ void FaceBatches::DrawGroup(World& world, Group& group, uint32_t clock, const Ve
             end = static_cast<int64_t>(face.bufferFirst) + face.bufferCount;
         }
         l.ranges = ranges - l.firstRange;
+        if (l.ranges > 0) ++lastSets_;
         l.size = 0;  // ready for the next run
     }
     const int32_t first = group.first;

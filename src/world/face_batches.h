@@ -6,13 +6,14 @@
 // The faces are grouped once, when the map has loaded, by what their
 // drawing sets up: faces without shader by their texture, faces of a shader
 // whose passes they can share (ShaderSharesPasses) by their material; and
-// within a group by their light map, where the drawing binds it. Each group is drawn as one face (a
-// FaceBatch) through the same drawing as a single face (Face::Render), so
-// that one set-up of every pass serves all its faces; where a pass binds
-// the light map, each light map's faces are drawn with theirs, and each
-// draw call takes all the index ranges of one light map's faces. Every
-// other face (a shader that must be drawn face by face, a billboard, a face
-// without range) is drawn alone, as before.
+// within a group into sets by their light map, where the drawing binds it.
+// Each group is drawn as one face (a FaceBatch) through the same drawing as
+// a single face (Face::Render), so that one set-up of every pass serves all
+// its faces: a pass that binds the light map takes one draw call per set,
+// the set's light map bound, and any other pass one draw call over the
+// index ranges of the whole group. A frame then takes at most as many draw
+// calls as it draws sets and passes. Every other face (a shader that must
+// be drawn face by face, a billboard, a face without range) is drawn alone.
 //
 // Near to far: the walk meets the faces from back to front, so the frame
 // goes through the collected faces backwards. The first face of a group met
@@ -34,11 +35,6 @@
 // The translucent faces drawn after everything keep their order (DrawLate):
 // only faces next to each other in it that share a light map and a shader
 // of one pass are drawn by one call, which draws them in that same order.
-//
-// A run of many faces is handed to the driver in a few parts (glFlush), so
-// that a driver that rasterizes on threads of its own (a software one)
-// starts on the first while the others are prepared, instead of waiting for
-// the end of the frame.
 //
 // Every list is sized when the map loads; a frame only fills them.
 #pragma once
@@ -148,17 +144,16 @@ public:
     void DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightmaps, uint32_t unit) const;
 
     // For tests and benchmarks: groups made at load, and of the last frame
-    // the groups and the faces drawn alone.
+    // the groups drawn after the walk, the sets of one group's faces with
+    // one light map drawn (the translucent ones included), and the faces
+    // drawn alone.
     int32_t GroupCount() const { return static_cast<int32_t>(groups_.size()); }
     int32_t LastGroupsDrawn() const { return lastGroups_; }
+    int32_t LastSetsDrawn() const { return lastSets_; }
     int32_t LastFacesAlone() const { return lastAlone_; }
 
 private:
     static constexpr int32_t kAlone = -1;  // no entry: drawn by itself
-    // The parts a run is handed to the driver in: one per kFacesPerPart
-    // faces, at most kMaxParts (each part costs the driver a little).
-    static constexpr int32_t kFacesPerPart = 256;
-    static constexpr int32_t kMaxParts = 3;
 
     struct Group {
         Material* material = nullptr;  // the drawing's material (none for faces without texture)
@@ -201,5 +196,5 @@ private:
     FaceBatch batch_;
     int32_t lateEntry_ = kAlone;  // the light-map entry of the faces DrawLate kept back
     int32_t lateCount_ = 0;       // how many, at the start of ordered_
-    int32_t lastGroups_ = 0, lastAlone_ = 0;
+    int32_t lastGroups_ = 0, lastAlone_ = 0, lastSets_ = 0;
 };

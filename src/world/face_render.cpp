@@ -11,6 +11,8 @@
 
 void Face::Render(uint32_t clock, const Vec3& arg) {
     const World::Shader* shader = material ? material->GetShader() : nullptr;
+    // The stage renderer counts its own passes.
+    if (buffers && !(shader && !shader->DrawsAsUnbound() && !shader->IsSky())) buffers->CountPasses(1);
     if (shader && shader->IsSky()) {
         glPushAttrib(GL_ENABLE_BIT);
         if (shader->cullMode == 0) glDisable(GL_CULL_FACE);

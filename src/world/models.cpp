@@ -85,6 +85,7 @@ void World::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
         m.firstBrush = r.brush;
         m.brushCount = r.brushCount;
         m.origin = p.origin;
+        m.model = p.model;
         PlaceBounds(m, r);
         for (int32_t i = r.face; i < r.face + r.faceCount; ++i) modelFaces.Insert(i);
         for (int32_t i = r.brush; i < r.brush + r.brushCount; ++i) modelBrushes.Insert(i);

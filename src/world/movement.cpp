@@ -155,3 +155,23 @@ void World::SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround) {
     end = m.end;
     onGround = m.onGround;
 }
+
+bool World::SetCrouched(Camera& camera, bool crouch) {
+    const float drop = kPlayerExtents.y - kCrouchExtentY;
+    if (crouch == Crouched()) return Crouched();
+    if (crouch) {
+        boxExtents.y = kCrouchExtentY;
+        camera.position.y -= drop;
+        camera.previousPosition.y -= drop;
+        return true;
+    }
+    // The crouched box swept up by twice the drop covers exactly the space
+    // the standing box takes: it stands up only when nothing is in the way.
+    TraceResult room;
+    Trace(camera.position, camera.position + Vec3(0, 2 * drop, 0), room);
+    if (room.fraction < 1.0f) return true;
+    boxExtents = kPlayerExtents;
+    camera.position.y += drop;
+    camera.previousPosition.y += drop;
+    return false;
+}

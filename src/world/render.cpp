@@ -100,6 +100,7 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     FogDrawnFaces(eye);
     RenderLateFaces(eye);
     if (buffered) staticGeometry->End();
+    if (tools.AnyOn()) DrawMapTools(*this, eye);
 
     glFrontFace(GL_CCW);
 

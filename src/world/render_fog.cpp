@@ -1,18 +1,22 @@
 // The fog volumes of a map and their fog passes (fog.h).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include <GL/gl.h>
 
 #include "core/log.h"
 #include "core/text.h"
+#include "gfx/gl_extensions.h"
 #include "shader/shader.h"
 #include "world/deform.h"
 #include "world/face.h"
+#include "world/face_batches.h"
 #include "world/face_scratch.h"
 #include "world/fog.h"
 #include "world/material.h"
+#include "world/static_geometry.h"
 
 namespace {
 
@@ -70,57 +74,142 @@ const World::Shader* FogShader(const World& world, const bsp::HShader& effect) {
     return nullptr;
 }
 
-// Calls f(a, b, c) for each triangle the face draws, in its own winding.
-template <typename TriangleFn>
-void ForEachTriangle(const Face& face, TriangleFn&& f) {
-    const Vertex* v = face.vertices;
-    if (!v || face.count <= 0) return;
-    switch (face.GetType()) {
-        case Face::kPolygon: {
-            // The triangles of the index run where there is one, as drawn.
-            const Polygon& polygon = static_cast<const Polygon&>(face);
-            if (polygon.indices) {
-                for (int32_t k = 0; k + 2 < polygon.indexCount; k += 3)
-                    f(v[polygon.indices[k]], v[polygon.indices[k + 1]], v[polygon.indices[k + 2]]);
-            } else {
-                for (int32_t i = 1; i + 1 < face.count; ++i) f(v[0], v[i], v[i + 1]);
-            }
-            break;
+}  // namespace
+
+namespace {
+
+// The face state a fog pass takes over from the face: 0 cull back, 1 cull
+// front, 2 cull none; times two, plus one with the shader's polygon offset.
+int StateOf(const World::Shader* shader) {
+    const int cull = !shader || shader->cullMode == GL_BACK ? 0 : shader->cullMode == 0 ? 2 : 1;
+    return cull * 2 + (shader && shader->polygonOffset ? 1 : 0);
+}
+
+// The texel centres of a ramp lie at the ends of its range: the first
+// column and row hold a depth and a fraction of 0, the last ones the end of
+// the range; a coordinate c over the range is s = c (n - 1) / n + 0.5 / n.
+constexpr float Inner(int n) { return static_cast<float>(n - 1) / static_cast<float>(n); }
+constexpr float Half(int n) { return 0.5f / static_cast<float>(n); }
+
+// Linear filtering without mipmaps, clamped at the edges: the ramps and the
+// ratio's cube are looked up inside their range only.
+void FilterLinearClamped(GLenum target) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// A ramp: the cover min(1, depth x fraction(row)) of every texel.
+template <typename Fraction>
+GLuint MakeRamp(Fraction&& fraction) {
+    std::vector<uint8_t> alpha(size_t{FogVolumes::kRampDepth} * FogVolumes::kRampRows);
+    for (int j = 0; j < FogVolumes::kRampRows; ++j) {
+        const float x = FogVolumes::kRampHeights * static_cast<float>(j) / (FogVolumes::kRampRows - 1);
+        const float f = fraction(x);
+        for (int i = 0; i < FogVolumes::kRampDepth; ++i) {
+            const float depth = FogVolumes::kRampReach * static_cast<float>(i) / (FogVolumes::kRampDepth - 1);
+            alpha[size_t(j) * FogVolumes::kRampDepth + size_t(i)] =
+                static_cast<uint8_t>(std::min(1.0f, depth * f) * 255.0f + 0.5f);
         }
-        case Face::kPatch:
-            for (int32_t k = 0; k + 2 < face.count; k += 3) f(v[k], v[k + 1], v[k + 2]);
-            break;
-        case Face::kMesh: {
-            const int32_t* idx = static_cast<const Mesh&>(face).indices;
-            if (!idx) break;
-            // The loader checked that every index lands in the World's vertices.
-            for (int32_t k = 0; k + 2 < face.count; k += 3) f(v[idx[k]], v[idx[k + 1]], v[idx[k + 2]]);
-            break;
-        }
-        default: break;  // billboards draw nothing
     }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, FogVolumes::kRampDepth, FogVolumes::kRampRows, 0, GL_ALPHA,
+                 GL_UNSIGNED_BYTE, alpha.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    FilterLinearClamped(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
 }
 
-// Pieces along each edge of a triangle, so that its corners lie at most
-// kStep apart.
-int Cuts(const Vec3& a, const Vec3& b, const Vec3& c) {
-    const float longest = std::max({(b - a).Length(), (c - b).Length(), (a - c).Length()});
-    const int n = static_cast<int>(std::ceil(longest / FogVolumes::kStep));
-    return std::clamp(n, 1, FogVolumes::kMaxCuts);
+// The distance to a point over its depth in front of the eye, a function of
+// the direction alone: |d| / -d.z for a direction d of the eye's frame
+// (1 straight ahead, growing toward the edges of the view), as a cube map
+// of half of it (kRadialScale), up to 1. Texel (i, j) of a face lies at
+// face coordinates (sc, tc) in -1..1; each face's direction from them
+// follows OpenGL's cube-map faces, +X, -X, +Y, -Y, +Z, -Z in turn.
+GLuint MakeRadialCube() {
+    constexpr int n = FogVolumes::kRadialSize;
+    std::vector<uint8_t> alpha(size_t{n} * n);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int face = 0; face < 6; ++face) {
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const float sc = 2.0f * (static_cast<float>(i) + 0.5f) / n - 1.0f;
+                const float tc = 2.0f * (static_cast<float>(j) + 0.5f) / n - 1.0f;
+                const Vec3 d = face == 0   ? Vec3(1, -tc, -sc)
+                               : face == 1 ? Vec3(-1, -tc, sc)
+                               : face == 2 ? Vec3(sc, 1, tc)
+                               : face == 3 ? Vec3(sc, -1, -tc)
+                               : face == 4 ? Vec3(sc, -tc, 1)
+                                           : Vec3(-sc, -tc, -1);
+                // Behind the eye nothing is drawn.
+                const float ratio = -d.z > 1e-3f ? d.Length() / -d.z : FogVolumes::kRadialScale;
+                alpha[size_t(j) * n + size_t(i)] =
+                    static_cast<uint8_t>(std::min(1.0f, ratio / FogVolumes::kRadialScale) * 255.0f + 0.5f);
+            }
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_ALPHA8, n, n, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, alpha.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    FilterLinearClamped(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return name;
 }
 
-// Vertices of the face's cut triangles: cut when every triangle fits the
-// budget so, else not cut.
-size_t CutVertexCount(const Face& face, bool cut) {
-    size_t count = 0;
-    ForEachTriangle(face, [&](const Vertex& a, const Vertex& b, const Vertex& c) {
-        const size_t n = cut ? static_cast<size_t>(Cuts(Position(a), Position(b), Position(c))) : 1;
-        count += 3 * n * n;
-    });
-    return count;
+// Unit 1 of a fog pass: the cover of unit 0 times the radial ratio of the
+// fragment's direction (on), or back to the usual state (off). The ratio's
+// cube map is looked up by the fragment's position in the eye's frame,
+// generated from the planes of that frame (given under no view matrix).
+void RadialUnit(GLuint cube, bool on) {
+    glx::ActiveTexture(GL_TEXTURE1);
+    const GLenum coords[3] = {GL_S, GL_T, GL_R};
+    if (on) {
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        for (int k = 0; k < 3; ++k) {
+            const GLfloat plane[4] = {k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, k == 2 ? 1.0f : 0.0f, 0.0f};
+            glTexGeni(coords[k], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+            glTexGenfv(coords[k], GL_EYE_PLANE, plane);
+            glEnable(GL_TEXTURE_GEN_S + static_cast<GLenum>(k));
+        }
+        glPopMatrix();
+        // The colour as it comes, the cover times the ratio, scaled back.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, FogVolumes::kRadialScale);
+    } else {
+        glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        for (int k = 0; k < 3; ++k) glDisable(GL_TEXTURE_GEN_S + static_cast<GLenum>(k));
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+    }
+    glx::ActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace
+
+FogVolumes::~FogVolumes() {
+    if (ramps_[0] || ramps_[1]) glDeleteTextures(2, ramps_);
+    if (radial_) glDeleteTextures(1, &radial_);
+}
 
 std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
     auto fog = std::make_unique<FogVolumes>();
@@ -141,25 +230,31 @@ std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
             v.planes.push_back(world.planes[world.brushSides[brush.brushSide + k].plane]);
         v.box = CornersBox(v.planes);
         if (v.box.mins.x > v.box.maxs.x) continue;  // an open brush holds nothing
+        // A side the brush does not have: its first.
+        v.visibleSide = effect.side >= 0 && effect.side < brush.brushSideCount ? effect.side : 0;
         v.color = shader->fogColor;
-        v.distance = shader->fogDistance;
+        v.distance = shader->fogDistance > 0 ? shader->fogDistance : 1;
         fog->volumes_.push_back(std::move(v));
     }
     if (fog->volumes_.empty()) return nullptr;
-    fog->eyeInside_.assign(fog->volumes_.size(), 0);
+    fog->frame_.assign(fog->volumes_.size(), Frame{});
     fog->faceBoxes_.assign(static_cast<size_t>(world.faceCount), Empty());
-    size_t most = 0;
     for (int32_t i = 0; i < world.faceCount; ++i) {
         const Face* face = world.faces[i];
         if (!face) continue;
         const size_t span = VertexSpan(*face);
         for (size_t k = 0; k < span; ++k) Extend(fog->faceBoxes_[static_cast<size_t>(i)], Position(face->vertices[k]));
-        size_t count = CutVertexCount(*face, true);
-        if (count > kMaxVertices) count = CutVertexCount(*face, false);
-        most = std::max(most, count);
     }
-    // Deformed faces may need more cuts than at rest: room for twice as many.
-    fog->vertices_.resize(std::min(kMaxVertices, 2 * most + 96));
+    // Every face may be gathered for every volume in one frame.
+    fog->gathered_.resize(fog->volumes_.size() * kStates);
+    for (Gathered& g : fog->gathered_) {
+        g.counts.assign(static_cast<size_t>(world.faceCount), 0);
+        g.offsets.assign(static_cast<size_t>(world.faceCount), nullptr);
+    }
+    fog->ramps_[0] = MakeRamp([](float u) { return u / (1 + u); });
+    fog->ramps_[1] = MakeRamp([](float w) { return 1 / (1 + w); });
+    if (GlExtensions::Get().gl_version_1_3 && GlExtensions::Get().maxTextureUnits >= 2 && glx::ActiveTexture)
+        fog->radial_ = MakeRadialCube();
     return fog;
 }
 
@@ -180,95 +275,155 @@ float FogVolumes::LengthInside(const Volume& volume, const Vec3& a, const Vec3& 
 }
 
 void FogVolumes::BeginFrame(const Vec3& eye) {
+    // t counts the eye's distances to the plane over the ramp's rows.
+    constexpr float kScale = Inner(kRampRows) / kRampHeights;
     for (size_t v = 0; v < volumes_.size(); ++v) {
-        bool inside = true;
-        for (const Plane& p : volumes_[v].planes) inside = inside && p.PlaneValue(eye) <= 0;
-        eyeInside_[v] = inside;
+        const Volume& volume = volumes_[v];
+        Frame& f = frame_[v];
+        size_t farthest = static_cast<size_t>(volume.visibleSide);
+        float most = 0;
+        for (size_t k = 0; k < volume.planes.size(); ++k) {
+            const float value = volume.planes[k].PlaneValue(eye);
+            if (value > most) {
+                most = value;
+                farthest = k;
+            }
+        }
+        f.eyeInside = most <= 0;
+        const Plane& p = volume.planes[farthest];
+        // Outside: depths below the plane in eye heights above it; inside:
+        // heights above it in eye depths below it (at least one unit).
+        const float scale = f.eyeInside ? kScale / std::max(1.0f, -p.PlaneValue(eye)) : -kScale / most;
+        f.t = Plane(p.x * scale, p.y * scale, p.z * scale, p.w * scale + Half(kRampRows));
     }
 }
 
-void FogVolumes::Apply(Face& face, int32_t index, uint32_t clock, const Vec3& eye) const {
-    if (index < 0 || static_cast<size_t>(index) >= faceBoxes_.size()) return;
+bool FogVolumes::Touches(int32_t index, size_t volume, const Vec3& eye) const {
+    if (frame_[volume].eyeInside) return true;
     Box seen = faceBoxes_[static_cast<size_t>(index)];
-    if (seen.mins.x > seen.maxs.x) return;  // nothing drawn
     Extend(seen, eye);
+    return Meet(seen, volumes_[volume].box);
+}
+
+void FogVolumes::SetUp(size_t volume, int state) const {
+    const Volume& v = volumes_[volume];
+    const Frame& f = frame_[volume];
+    if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, ramps_[f.eyeInside ? 1 : 0]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    // s: the depth in front of the eye, a plane of the eye's own frame, so
+    // given under no view matrix; t: a plane of the World's frame, given
+    // under the view matrix the World is drawn with.
+    const float depth = Inner(kRampDepth) / (kRampReach * v.distance);
+    const Plane s(0, 0, -depth, Half(kRampDepth));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTexGenfv(GL_S, GL_EYE_PLANE, s.Data());
+    glPopMatrix();
+    glTexGenfv(GL_T, GL_EYE_PLANE, f.t.Data());
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    if (radial_) RadialUnit(radial_, true);
+    if (state / 2 == 2) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(state / 2 == 1 ? GL_FRONT : GL_BACK);
+    }
+    // Over a face pulled toward the eye, the same pull.
+    if (state % 2) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColor4f(v.color.x, v.color.y, v.color.z, 1.0f);
+}
+
+void FogVolumes::TearDown() const {
+    if (radial_) RadialUnit(radial_, false);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void FogVolumes::Apply(Face& face, int32_t index, uint32_t clock, const Vec3& eye) {
+    if (index < 0 || static_cast<size_t>(index) >= faceBoxes_.size()) return;
+    const Box& box = faceBoxes_[static_cast<size_t>(index)];
+    if (box.mins.x > box.maxs.x || face.GetType() == Face::kBillboard) return;  // nothing drawn
     const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     bool deformedOnce = false;
     Vertex* deformed = nullptr;
     for (size_t v = 0; v < volumes_.size(); ++v) {
-        if (!eyeInside_[v] && !Meet(seen, volumes_[v].box)) continue;
+        if (!Touches(index, v, eye)) continue;
         // The pass covers the face as it was drawn.
         if (!deformedOnce && shader) deformed = DeformFace(*shader, face, clock, eye);
         deformedOnce = true;
         const VertexSwap swap(face, deformed ? deformed : face.vertices);
-        Pass(face, volumes_[v], eye);
+        SetUp(v, StateOf(shader));
+        if (face.buffers) face.buffers->CountPasses(1);
+        face.Draw(eye);
+        TearDown();
     }
 }
 
-void FogVolumes::Pass(Face& face, const Volume& volume, const Vec3& eye) const {
-    // The cut triangles and their cover; a face cut more than the room
-    // allows is cut less, and what still does not fit is left out.
-    const bool cut = CutVertexCount(face, true) <= vertices_.size();
-    const uint8_t r = static_cast<uint8_t>(volume.color.x * 255.0f + 0.5f);
-    const uint8_t g = static_cast<uint8_t>(volume.color.y * 255.0f + 0.5f);
-    const uint8_t b = static_cast<uint8_t>(volume.color.z * 255.0f + 0.5f);
-    size_t count = 0;
-    bool any = false;
-    auto emit = [&](const Vec3& p) {
-        FogVertex& v = vertices_[count++];
-        v.position[0] = p.x;
-        v.position[1] = p.y;
-        v.position[2] = p.z;
-        const float cover = std::min(1.0f, LengthInside(volume, eye, p) / volume.distance);
-        v.color[0] = r;
-        v.color[1] = g;
-        v.color[2] = b;
-        v.color[3] = static_cast<uint8_t>(cover * 255.0f + 0.5f);
-        any = any || v.color[3] > 0;
-    };
-    ForEachTriangle(face, [&](const Vertex& va, const Vertex& vb, const Vertex& vc) {
-        const Vec3 a = Position(va), ab = Position(vb) - a, ac = Position(vc) - a;
-        const int n = cut ? Cuts(a, Position(vb), Position(vc)) : 1;
-        if (count + 3 * static_cast<size_t>(n) * static_cast<size_t>(n) > vertices_.size()) return;
-        const float step = 1.0f / static_cast<float>(n);
-        auto at = [&](int i, int j) {
-            return a + ab * (static_cast<float>(i) * step) + ac * (static_cast<float>(j) * step);
-        };
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i + j < n; ++i) {
-                emit(at(i, j));
-                emit(at(i + 1, j));
-                emit(at(i, j + 1));
-                if (i + j + 1 < n) {
-                    emit(at(i + 1, j));
-                    emit(at(i + 1, j + 1));
-                    emit(at(i, j + 1));
-                }
-            }
-    });
-    if (!any || count == 0) return;
-
+bool FogVolumes::FoggedTogether(const Face& face) {
+    if (!face.buffers || face.bufferCount <= 0) return false;
     const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
-    glPushAttrib(GL_ENABLE_BIT);
-    if (shader && shader->cullMode == 0) glDisable(GL_CULL_FACE);
-    if (shader && shader->cullMode != 0) glCullFace(shader->cullMode);
-    // The cut triangles lie on the face but are rasterised apart from it:
-    // pulled toward the eye, they pass the depth test everywhere on it.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, shader && shader->polygonOffset ? -3.0f : -1.0f);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    constexpr GLsizei kStride = sizeof(FogVertex);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, kStride, vertices_[0].position);
-    glColorPointer(4, GL_UNSIGNED_BYTE, kStride, vertices_[0].color);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDepthMask(GL_TRUE);
-    glCullFace(GL_BACK);
-    glPopAttrib();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    return !shader || (shader->deforms.empty() && !ShaderKeepsWalkPlace(*shader));
+}
+
+void FogVolumes::Gather(Face& face, int32_t index, uint32_t clock, const Vec3& eye) {
+    const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
+    if (!face.InBuffers() || !FoggedTogether(face) || index < 0 || static_cast<size_t>(index) >= faceBoxes_.size()) {
+        Apply(face, index, clock, eye);
+        return;
+    }
+    geometry_ = face.buffers;
+    const int state = StateOf(shader);
+    for (size_t v = 0; v < volumes_.size(); ++v) {
+        if (!Touches(index, v, eye)) continue;
+        Gathered& g = gathered_[v * kStates + static_cast<size_t>(state)];
+        // Ranges that follow each other in the index buffer become one.
+        if (g.ranges > 0 && face.bufferFirst == g.end) {
+            g.counts[static_cast<size_t>(g.ranges - 1)] += face.bufferCount;
+        } else {
+            g.counts[static_cast<size_t>(g.ranges)] = face.bufferCount;
+            g.offsets[static_cast<size_t>(g.ranges)] = StaticGeometry::IndexOffset(face.bufferFirst);
+            ++g.ranges;
+        }
+        g.end = static_cast<int64_t>(face.bufferFirst) + face.bufferCount;
+    }
+}
+
+void FogVolumes::DrawGathered() {
+    if (!geometry_) return;
+    for (size_t k = 0; k < gathered_.size(); ++k) {
+        Gathered& g = gathered_[k];
+        if (g.ranges == 0) continue;
+        SetUp(k / kStates, static_cast<int>(k % kStates));
+        glEnableClientState(GL_VERTEX_ARRAY);
+        geometry_->BindVertices(true);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), StaticGeometry::FieldOffset(offsetof(Vertex, position)));
+        geometry_->BindVertices(false);
+        geometry_->CountPasses(1);
+        geometry_->DrawRanges(g.counts.data(), g.offsets.data(), g.ranges);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        TearDown();
+        g.ranges = 0;
+        g.end = -1;
+    }
+    geometry_ = nullptr;
 }

@@ -11,6 +11,11 @@
 // "map $lightmap" samples the face's light map with the light-map
 // coordinates, whether or not the stage says tcGen lightmap.
 //
+// An opaque image followed by the plain light map filtered over it (or the
+// light map followed by an image filtered over it) is drawn as one pass of
+// two texture units (ImageOfLitPair): the same product, and each pixel of
+// the face shaded once instead of twice.
+//
 // The tcMod lines of a stage apply in the order they are written: the first
 // line transforms the face's texture coordinate, each later line the
 // coordinate the line before it made; repeated kinds each apply.
@@ -398,6 +403,66 @@ void EndFace() {
     glCullFace(GL_BACK);
 }
 
+// Whether a stage draws with the world's depth test and no alpha test.
+bool PlainTests(const Stage& s) { return s.alphaFunc == 0 && (s.depthFunc == 0 || s.depthFunc == GL_LEQUAL); }
+
+// A stage that multiplies what is drawn by its colour: "blendfunc filter",
+// either way round.
+bool Filters(const Stage& s) {
+    return (s.flags & Stage::kBlend) && ((s.blendSrc == GL_DST_COLOR && s.blendDst == GL_ZERO) ||
+                                         (s.blendSrc == GL_ZERO && s.blendDst == GL_SRC_COLOR));
+}
+
+// The face's light map as it is, in white: its own coordinates, no tcMod,
+// no colour or alpha of its own.
+bool PlainLightmap(const Stage& s) {
+    if (s.map || !(s.flags & Stage::kLightmap) || !UsesLightmapCoordinates(s)) return false;
+    if (!s.tcMods.empty() || s.tcMod.kinds != 0 || (s.flags & Stage::kAlphaGen)) return false;
+    if (!(s.flags & Stage::kRgbGen)) return true;
+    const int32_t k = s.rgbGen.kind;
+    return k == ColorGen::kIdentity || k == ColorGen::kIdentityLighting;
+}
+
+// An image drawn in one colour for the whole face, whose coordinates the
+// CPU does not compute.
+bool UniformImage(const Stage& s) {
+    if (!s.map || (s.flags & Stage::kLightmap)) return false;
+    const Pass pass(s);
+    return !pass.NeedsCopy() && pass.colors == ColorSource::kUniform;
+}
+
+// An opaque image and the plain light map multiplied over it, or the plain
+// light map and an image in white multiplied over it: drawn as one pass,
+// the image on unit 0 and the light map multiplied in on unit 1, which
+// gives the same product (rounded once instead of twice) and shades each
+// pixel once. Returns the stage that draws the image, or null.
+const Stage* ImageOfLitPair(const Stage& first, const Stage& second) {
+    if (!PlainTests(first) || !PlainTests(second) || !Filters(second)) return nullptr;
+    if (!(first.flags & Stage::kBlend) && UniformImage(first) && PlainLightmap(second)) return &first;
+    if (!(first.flags & Stage::kBlend) && PlainLightmap(first) && UniformImage(second) &&
+        !(second.flags & (Stage::kRgbGen | Stage::kAlphaGen)))
+        return &second;
+    return nullptr;
+}
+
+// The pass of an image with the light map multiplied in on unit 1.
+void DrawLitPair(Face& face, const Stage& image, uint32_t clock, const Vec3& arg) {
+    // The image's own blending (when it is the second) is what the pass
+    // does in one: the pair writes like its first stage, opaque.
+    Pass pass(image);
+    pass.blend = false;
+    const PassColor color = EvaluateColor(pass, clock);
+    SwitchPass(face, pass, color, clock, true);
+    face.LightmapCoordArray(true, 1);
+    face.BindLightmap(true, 1);
+    if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
+    face.Draw(arg);
+    face.BindLightmap(false, 1);
+    face.LightmapCoordArray(false, 1);
+    if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
+    SwitchPass(face, pass, color, clock, false);
+}
+
 }  // namespace
 
 bool StageDrawsFromCopy(const Stage& stage) { return Pass(stage).NeedsCopy(); }
@@ -413,8 +478,21 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
     Vertex* deformed = DeformFace(*shader, *this, clock, arg);
     const VertexSwap deformation(*this, deformed ? deformed : vertices);
     BeginFace(*shader);
-    for (const auto& stage : shader->stages) {
+    const size_t stages = shader->stages.size();
+    for (size_t k = 0; k < stages; ++k) {
+        const auto& stage = shader->stages[k];
         if (stage->detail && !shader->drawDetail) continue;
+        size_t next = k + 1;
+        while (next < stages && shader->stages[next]->detail && !shader->drawDetail) ++next;
+        const Stage* image = next < stages && lightmap && GlExtensions::Get().maxTextureUnits >= 2
+                                 ? ImageOfLitPair(*stage, *shader->stages[next])
+                                 : nullptr;
+        if (buffers) buffers->CountPasses(1);
+        if (image) {
+            DrawLitPair(*this, *image, clock, arg);
+            k = next;
+            continue;
+        }
         const Pass pass(*stage);
         const PassColor color = EvaluateColor(pass, clock);
         Vertex* copy = pass.NeedsCopy() ? PassVertices(*this, pass, color, clock, arg) : nullptr;

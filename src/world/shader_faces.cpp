@@ -68,18 +68,28 @@ void World::RenderLateFaces(const Vec3& eye) {
 void World::FogDrawnFaces(const Vec3& eye) {
     if (!fog) return;
     fog->BeginFrame(eye);
-    // Whole bytes of the drawn set are skipped while they are clear.
+    // First the faces that own the depth where they are seen, fogged
+    // together, then those that leave it to what lies behind them, in face
+    // order over them: the same order whichever renderer drew the frame.
     const uint8_t* drawn = drawnSet.Bits();
     const int32_t bytes = drawnSet.Size();
-    for (int32_t byte = 0; drawn && byte < bytes; ++byte) {
-        if (drawn[byte] == 0) continue;
-        for (int32_t bit = 0; bit < 8; ++bit) {
-            const int32_t i = byte * 8 + bit;
-            if (i >= faceCount) break;
-            if (!(drawn[byte] & (1u << bit)) || !faces[i]) continue;
-            const World::Shader* shader = ShaderOf(faces[i]);
-            if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) continue;  // counted, never drawn
-            fog->Apply(*faces[i], i, animationClock, eye);
+    for (const bool together : {true, false}) {
+        // Whole bytes of the drawn set are skipped while they are clear.
+        for (int32_t byte = 0; drawn && byte < bytes; ++byte) {
+            if (drawn[byte] == 0) continue;
+            for (int32_t bit = 0; bit < 8; ++bit) {
+                const int32_t i = byte * 8 + bit;
+                if (i >= faceCount) break;
+                if (!(drawn[byte] & (1u << bit)) || !faces[i]) continue;
+                const World::Shader* shader = ShaderOf(faces[i]);
+                if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) continue;  // counted, never drawn
+                if (FogVolumes::FoggedTogether(*faces[i]) != together) continue;
+                if (together)
+                    fog->Gather(*faces[i], i, animationClock, eye);
+                else
+                    fog->Apply(*faces[i], i, animationClock, eye);
+            }
         }
+        if (together) fog->DrawGathered();
     }
 }

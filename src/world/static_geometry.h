@@ -44,7 +44,7 @@ public:
     // The frame's drawing from the buffers (no-ops when nothing was built).
     void Begin() {
         inUse_ = IsBuilt();
-        drawCalls_ = 0;
+        drawCalls_ = passes_ = 0;
     }
     void End() { inUse_ = false; }
     bool InUse() const { return inUse_; }
@@ -59,11 +59,22 @@ public:
     void DrawRange(int32_t first, int32_t count) const;
     void DrawRanges(const GLsizei* counts, const void* const* offsets, int32_t ranges) const;
 
-    // What the buffers hold, and the draw calls made from them since Begin,
-    // for tests and benchmarks.
+    // Between Begin and End, the draw calls of faces that have a range here
+    // but draw from memory, and the passes of every drawing (a face, a
+    // group, a fog volume's faces): each pass should take one draw call.
+    void CountDraw() const {
+        if (inUse_) ++drawCalls_;
+    }
+    void CountPasses(int32_t n) const {
+        if (inUse_) passes_ += n;
+    }
+
+    // What the buffers hold, the draw calls of the frame since Begin (from
+    // the buffers or counted), and its passes, for tests and benchmarks.
     int64_t VertexCount() const { return vertexCount_; }
     int64_t IndexCount() const { return indexCount_; }
     int32_t DrawCalls() const { return drawCalls_; }
+    int32_t Passes() const { return passes_; }
 
     // Byte offset of an index in the index buffer, as glDrawElements takes it.
     static const void* IndexOffset(int32_t first) {
@@ -77,4 +88,5 @@ private:
     int64_t indexCount_ = 0;
     bool inUse_ = false;
     mutable int32_t drawCalls_ = 0;
+    mutable int32_t passes_ = 0;
 };

@@ -98,7 +98,7 @@ void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, 
         const float d1 = p.PlaneValue(start);
         const float d2 = p.PlaneValue(end);
         // How far the box reaches towards the plane from its centre.
-        const Vec3& e = World::kPlayerExtents;
+        const Vec3& e = w.boxExtents;
         const float offset = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
         const int32_t front = n.children[0];
         const int32_t back = n.children[1];
@@ -173,8 +173,8 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
         const Plane& p = planes[planeIndex];
 
         // The corner of the box that lies deepest behind the plane.
-        const Vec3 corner(p.x >= 0 ? kPlayerMins.x : kPlayerMaxs.x, p.y >= 0 ? kPlayerMins.y : kPlayerMaxs.y,
-                          p.z >= 0 ? kPlayerMins.z : kPlayerMaxs.z);
+        const Vec3& e = boxExtents;
+        const Vec3 corner(p.x >= 0 ? -e.x : e.x, p.y >= 0 ? -e.y : e.y, p.z >= 0 ? -e.z : e.z);
         const float d1 = p.PlaneValue(start + corner);
         const float d2 = p.PlaneValue(end + corner);
 

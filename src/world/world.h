@@ -16,6 +16,7 @@
 
 #include "world/bit_flags.h"
 #include "world/bsp_format.h"
+#include "world/map_tools.h"
 #include "world/tree_walk.h"
 #include "core/math.h"
 
@@ -30,19 +31,19 @@ class Mesh;
 class Billboard;
 class Tex2D;
 struct Material;
-struct TraceResult;    // world/trace.h
-struct EntityRecord;   // world/entity_text.h
-class ScriptIndex;     // shader/script_index.h
-class WorkerPool;      // core/worker_pool.h
-class Sky;             // world/sky.h
-class FogVolumes;      // world/fog.h
-class StaticGeometry;  // world/static_geometry.h
-class DecodeAhead;     // image/decode_ahead.h
-class JobQueue;        // core/job_queue.h
+struct TraceResult;       // world/trace.h
+struct EntityRecord;      // world/entity_text.h
+class ScriptIndex;        // shader/script_index.h
+class WorkerPool;         // core/worker_pool.h
+class Sky;                // world/sky.h
+class FogVolumes;         // world/fog.h
+class StaticGeometry;     // world/static_geometry.h
+class DecodeAhead;        // image/decode_ahead.h
+class JobQueue;           // core/job_queue.h
 class BackgroundUploads;  // image/background_uploads.h
 class OwnContexts;        // gfx/own_contexts.h
 struct LightmapPages;     // world/lightmap_pages.h
-class FaceBatches;     // world/face_batches.h
+class FaceBatches;        // world/face_batches.h
 
 using Vertex = bsp::Vertex;
 using Node = bsp::Node;
@@ -73,6 +74,7 @@ struct BrushModel {
     int32_t faceCount = 0;
     int32_t firstBrush = 0;
     int32_t brushCount = 0;
+    int32_t model = 0;  // its number in the model lump ("*n")
     Vec3 origin{0, 0, 0};
     Vec3 mins{0, 0, 0};
     Vec3 maxs{0, 0, 0};
@@ -123,26 +125,26 @@ public:
     // The files an entry will load, into paths; true when its shader
     // animates frames (a volume to upload). materials.cpp
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
-    void LoadShader(Material& material, const char* name);        // shader_search.cpp
-    static int Grep(const char* path, const char* name);          // shader_search.cpp
+    void LoadShader(Material& material, const char* name);  // shader_search.cpp
+    static int Grep(const char* path, const char* name);    // shader_search.cpp
     // Reads the light-map pages and hands their preparation to the load
     // queue, for LoadLightmaps to take; nothing when the lump is not one
     // LoadLightmaps would load (it then reads the pages itself, and says
     // why it cannot).
-    void StartLightmaps(std::istream& file, int32_t offset);      // lightmaps.cpp
-    void LoadLightmaps(std::istream& file, int32_t offset);       // lightmaps.cpp
+    void StartLightmaps(std::istream& file, int32_t offset);  // lightmaps.cpp
+    void LoadLightmaps(std::istream& file, int32_t offset);   // lightmaps.cpp
     // Waits for the preparation of the pages read ahead and drops them.
-    void DropLightmapsAhead();                                    // lightmaps.cpp
-    void LoadVerts(std::istream& file, int32_t offset);           // geometry_load.cpp
-    void LoadMeshVertIdx(std::istream& file, int32_t offset);     // geometry_load.cpp
-    void LoadFaces(std::istream& file, int32_t offset);           // geometry_load.cpp
-    void ComputePatchs();                                         // patches.cpp
+    void DropLightmapsAhead();                                 // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);        // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
+    void ComputePatchs();                                      // patches.cpp
     // The display lists of the frames drawn face by face. A load makes them
     // only when its frames cannot draw from the static buffers; otherwise
     // the first frame drawn face by face does (PrepareFacesLists).
-    void ComputeFacesList();  // face_lists.cpp
-    void PrepareFacesLists();  // face_lists.cpp
-    void LoadPlanes(std::istream& file, int32_t offset);          // tree_load.cpp
+    void ComputeFacesList();                              // face_lists.cpp
+    void PrepareFacesLists();                             // face_lists.cpp
+    void LoadPlanes(std::istream& file, int32_t offset);  // tree_load.cpp
     void LoadNodes(std::istream& file, int32_t offset);
     void LoadLeafs(std::istream& file, int32_t offset);
     void LoadLeafFaces(std::istream& file, int32_t offset);
@@ -206,6 +208,11 @@ public:
     // The fog passes of the faces the walk drew (shader_faces.cpp).
     void FogDrawnFaces(const Vec3& eye);
     void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
+    // Crouches (lower eye, lower box) or stands up again; standing up waits
+    // while the full box does not fit (under a low ceiling). Returns whether
+    // the camera is crouched afterwards. movement.cpp
+    bool SetCrouched(Camera& camera, bool crouch);
+    bool Crouched() const { return boxExtents.y < kPlayerExtents.y; }
     // The slide loop of MoveCamera: sweeps the box from start to end,
     // stepping up and sliding, and leaves in end where it stops.
     void SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround);
@@ -240,6 +247,9 @@ public:
     static constexpr Vec3 kPlayerMins{-20, -45, -20};
     static constexpr Vec3 kPlayerMaxs{20, 45, 20};
     static constexpr Vec3 kPlayerExtents{20, 45, 20};
+    // Crouched, the box is this high (its half: kCrouchExtentY) and the eye
+    // goes down by the difference, so that the feet stay where they were.
+    static constexpr float kCrouchExtentY = 27;
     static constexpr float kContactEpsilon = 1.0f / 32;  // kept from surfaces; shorter motion stops
     static constexpr float kJumpSpeed = 5 * 45.0f;       // units per second
     static constexpr float kStepHeights[] = {5, 8, 11, 14, 17, 20};
@@ -272,7 +282,7 @@ public:
     std::unique_ptr<Billboard[]> billboards;
     std::unique_ptr<Patch[]> patches;
     GLuint displayListBase = 0;
-    bool facesListsTried = false;  // PrepareFacesLists has run since the load
+    bool facesListsTried = false;                    // PrepareFacesLists has run since the load
     std::unique_ptr<StaticGeometry> staticGeometry;  // made by PrepareStaticGeometry, or none
     std::unique_ptr<FaceBatches> faceBatches;
     int32_t visClusterCount = 0;
@@ -316,6 +326,9 @@ public:
 
     Vec3 gravity{0, -960, 0};
     Vec3 velocity{0, 0, 0};
+    // Half the size of the player box the traces sweep: kPlayerExtents, or
+    // lower while crouched.
+    Vec3 boxExtents = kPlayerExtents;
     // The scales of the uploads: textures go up as stored (1.0), light maps
     // brightened with their hue kept (lightmaps.cpp); what passes full
     // brightness in the lit surface is kept by the frame's factor below.
@@ -393,6 +406,8 @@ public:
     std::vector<int32_t> lateFaces;
     std::unique_ptr<Sky> sky;         // none when the map has no sky to draw
     std::unique_ptr<FogVolumes> fog;  // none when the map has no fog volume
+    // The tools for map makers: their switches, and what the map gave them.
+    MapTools tools;
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

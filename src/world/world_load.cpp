@@ -165,6 +165,7 @@ void World::Clear() {
     sky.reset();
     fog.reset();
     lateFaces.clear();
+    tools.ClearMap();
     faceBatches.reset();
     staticGeometry.reset();
     faces.reset();

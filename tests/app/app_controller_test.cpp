@@ -108,7 +108,7 @@ TEST_F(Controller, FieldOfViewAndWindowSizeOfTheOptions) {
             hl::PushMessage({plat::MsgType::Close, 0, 0});
         }
     });
-    EXPECT_EQ(AppMain(options), 0);
+    EXPECT_EQ(AppMain(options), 1);  // the map is missing
     EXPECT_FLOAT_EQ(OglMgr::Get().fov, 100.0f);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 400);
@@ -157,8 +157,8 @@ TEST_F(Controller, MissingMapShowsLoadingThenTheErrorScreen) {
 
     for (int frame = 0; frame < 3; ++frame) {
         AppFrame(16);
-        EXPECT_EQ(g_appState, kAppError);  // no retry
-        EXPECT_EQ(TextMgr::Get().ItemCount(), 1u);
+        EXPECT_EQ(g_appState, kAppError);           // no retry
+        EXPECT_EQ(TextMgr::Get().ItemCount(), 2u);  // the two lines, and why below them
         TextMgr::Get().Render(16);
     }
     EXPECT_EQ(hl::SwapCount(), 1);
@@ -236,7 +236,7 @@ TEST_F(Controller, FailedStartsExitWithOneAndSayWhy) {
     EnsureGlContext();
 }
 
-TEST_F(Controller, WholeRunWithAMissingMapEndsWithExitCodeZero) {
+TEST_F(Controller, WholeRunWithAMissingMapEndsWithExitCodeOne) {
     bool exclusiveMouse = false;
     std::string caption;
     int32_t stateSeen = -1;
@@ -249,7 +249,7 @@ TEST_F(Controller, WholeRunWithAMissingMapEndsWithExitCodeZero) {
         }
     });
     LogCapture cap;
-    EXPECT_EQ(AppMain("map/none.bsp"), 0);
+    EXPECT_EQ(AppMain("map/none.bsp"), 1);
     EXPECT_TRUE(exclusiveMouse);
     EXPECT_EQ(caption, AppTitle());
     EXPECT_EQ(stateSeen, kAppError);

@@ -89,24 +89,79 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
         {"number with trailing text",
          {"--fov", "90deg"},
          R::Error,
-         "bad value for --fov DEGREES: 90deg",
+         "bad value for --fov DEGREES: 90deg (a number from 10 to 170)",
          ViewerOptions{}},
-        {"field of view out of range", {"--fov", "180"}, R::Error, "bad value for --fov DEGREES: 180", ViewerOptions{}},
-        {"spawn counts from 1", {"--spawn", "0"}, R::Error, "bad value for --spawn N: 0", ViewerOptions{}},
-        {"spawn is whole", {"--spawn", "1.5"}, R::Error, "bad value for --spawn N: 1.5", ViewerOptions{}},
-        {"size without x", {"--size", "800"}, R::Error, "bad value for --size WxH: 800", ViewerOptions{}},
-        {"size too small", {"--size", "32x600"}, R::Error, "bad value for --size WxH: 32x600", ViewerOptions{}},
-        {"size negative", {"--size", "-800x600"}, R::Error, "bad value for --size WxH: -800x600", ViewerOptions{}},
+        {"field of view out of range",
+         {"--fov", "180"},
+         R::Error,
+         "bad value for --fov DEGREES: 180 (a number from 10 to 170)",
+         ViewerOptions{}},
+        {"spawn counts from 1",
+         {"--spawn", "0"},
+         R::Error,
+         "bad value for --spawn N: 0 (a whole number from 1 to 1000000)",
+         ViewerOptions{}},
+        {"spawn is whole",
+         {"--spawn", "1.5"},
+         R::Error,
+         "bad value for --spawn N: 1.5 (a whole number from 1 to 1000000)",
+         ViewerOptions{}},
+        {"size without x",
+         {"--size", "800"},
+         R::Error,
+         "bad value for --size WxH: 800 (WIDTHxHEIGHT, each from 64 to 16384)",
+         ViewerOptions{}},
+        {"size too small",
+         {"--size", "32x600"},
+         R::Error,
+         "bad value for --size WxH: 32x600 (WIDTHxHEIGHT, each from 64 to 16384)",
+         ViewerOptions{}},
+        {"size negative",
+         {"--size", "-800x600"},
+         R::Error,
+         "bad value for --size WxH: -800x600 (WIDTHxHEIGHT, each from 64 to 16384)",
+         ViewerOptions{}},
         {"empty data folder", {"--data", ""}, R::Error, "bad value for --data DIR: ", ViewerOptions{}},
+        {"--name=value, also for the first of several values",
+         {"--fov=90", "--pos=1", "2", "3", "--binds=/b.txt", "--shots", "/s", "m.bsp"},
+         R::Run,
+         "",
+         With([](ViewerOptions& o) {
+             o.fov = 90;
+             o.hasPos = true;
+             o.pos[0] = 1, o.pos[1] = 2, o.pos[2] = 3;
+             o.binds = "/b.txt";
+             o.shots = "/s";
+             o.map = "m.bsp";
+         })},
+        {"--game more than once, in order", {"--game", "a", "--game=b.pk3"}, R::Run, "", With([](ViewerOptions& o) {
+             o.games = {"a", "b.pk3"};
+         })},
+        {"a switch takes no value", {"--fullscreen=1"}, R::Error, "--fullscreen takes no value", ViewerOptions{}},
+        {"unknown option with a value", {"--bogus=1"}, R::Error, "unknown option --bogus", ViewerOptions{}},
+        {"an empty value after =",
+         {"--fov="},
+         R::Error,
+         "bad value for --fov DEGREES:  (a number from 10 to 170)",
+         ViewerOptions{}},
+        {"--version", {"--version", "--bogus"}, R::Version, "", ViewerOptions{}},
         {"brightness at its ends", {"--brightness", "1", "--brightness", "4"}, R::Run, "", With([](ViewerOptions& o) {
              o.brightness = 4;
          })},
-        {"brightness below 1", {"--brightness", "0.9"}, R::Error, "bad value for --brightness F: 0.9", ViewerOptions{}},
-        {"brightness above 4", {"--brightness", "4.5"}, R::Error, "bad value for --brightness F: 4.5", ViewerOptions{}},
+        {"brightness below 1",
+         {"--brightness", "0.9"},
+         R::Error,
+         "bad value for --brightness F: 0.9 (a number from 1 to 4)",
+         ViewerOptions{}},
+        {"brightness above 4",
+         {"--brightness", "4.5"},
+         R::Error,
+         "bad value for --brightness F: 4.5 (a number from 1 to 4)",
+         ViewerOptions{}},
         {"brightness not a number",
          {"--brightness", "nan"},
          R::Error,
-         "bad value for --brightness F: nan",
+         "bad value for --brightness F: nan (a number from 1 to 4)",
          ViewerOptions{}},
     };
     for (const ParseCase& c : cases) {
@@ -122,6 +177,9 @@ TEST(ViewerCommandLine, OptionsValuesAndMapWords) {
         const ViewerOptions& e = c.expected;
         EXPECT_EQ(o.data, e.data);
         EXPECT_EQ(o.map, e.map);
+        EXPECT_EQ(o.games, e.games);
+        EXPECT_EQ(o.binds, e.binds);
+        EXPECT_EQ(o.shots, e.shots);
         EXPECT_EQ(o.hasPos, e.hasPos);
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(o.pos[i], e.pos[i]) << i;
         EXPECT_EQ(o.hasAngles, e.hasAngles);
@@ -158,8 +216,15 @@ TEST(ViewerProgram, HelpAndBadOptionsExitAtOnce) {
     const Case cases[] = {
         {{"orvanta", "--help"}, 0, "usage: orvanta [options] [MAP]", ""},
         {{"orvanta", "--bogus"}, 2, "", "orvanta: unknown option --bogus\nusage: orvanta"},
-        {{"orvanta", "--size", "0x0"}, 2, "", "orvanta: bad value for --size WxH: 0x0\nusage: orvanta"},
-        {{"orvanta", "--size", "10"}, 2, "", "orvanta: bad value for --size WxH: 10\nusage: orvanta"},
+        {{"orvanta", "--size", "0x0"},
+         2,
+         "",
+         "orvanta: bad value for --size WxH: 0x0 (WIDTHxHEIGHT, each from 64 to 16384)\nusage: orvanta"},
+        {{"orvanta", "--version"}, 0, "orvanta 1.0\n", ""},
+        {{"orvanta", "--size", "10"},
+         2,
+         "",
+         "orvanta: bad value for --size WxH: 10 (WIDTHxHEIGHT, each from 64 to 16384)\nusage: orvanta"},
         {{"orvanta", "--data", "/nonexistent/orvanta-data"},
          2,
          "",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_controller.h"
+#include "app/screen_messages.h"
 #include "core/err_msg.h"
 #include "image/png_image.h"
 #include "mapc/compiler.h"
@@ -159,13 +160,14 @@ TEST_F(FramePicture, BrightnessScalesTheFrame) {
 }
 
 TEST_F(FramePicture, OverlayHiddenByTheOptionAndByItsKey) {
-    // Shown; h pressed: hidden; h again: shown.
-    const int hidden = kSettled + 3, again = kSettled + 6;
+    // Shown; h pressed: hidden (once its notice has gone); h again: shown.
+    const int hidden = kSettled + 3, again = kSettled + 12 + static_cast<int>(kMessageMs / 16);
+    const int quiet = again - 3;
     const std::vector<Picture> keyed =
-        Run(ViewerOptions{}, {kSettled, hidden, again}, {{hidden, plat::dik::H}, {again, plat::dik::H}});
+        Run(ViewerOptions{}, {kSettled, quiet, again}, {{hidden, plat::dik::H}, {again, plat::dik::H}});
     ViewerOptions clean;
     clean.overlay = false;
-    const std::vector<Picture> option = Run(clean, {kSettled, hidden});
+    const std::vector<Picture> option = Run(clean, {kSettled, quiet});
 
     // The overlay's texts cover thousands of pixels of the 800 x 600 frame.
     EXPECT_GT(Differing(keyed[0], keyed[1]), 2000) << "h did not hide the overlay";

@@ -82,6 +82,21 @@ TEST_F(GameFolders, TheGameFolderGoesInFrontOfTheDataFolder) {
     EXPECT_EQ(FileSystem::Get().SearchPath(), std::vector<std::string>{At("data")});
 }
 
+TEST_F(GameFolders, SeveralGamesFoldersAndArchivesTheLaterInFront) {
+    dir.Write("extra.pk3", ziptest::Build({ziptest::DosFile("maps/T8dm6.bsp", "IBSP extra")}));
+    ASSERT_TRUE(MountGameData(std::vector<std::string>{At("game"), At("extra.pk3")}, At("data")));
+    EXPECT_EQ(FileSystem::Get().SearchPath(),
+              (std::vector<std::string>{At("extra.pk3"), At("game"), At("game/pak0.zip"), At("data")}));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::Get().Read("maps/T8dm6.bsp", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "IBSP extra");
+    // A file that is no archive is refused, the rest still mounted.
+    LogCapture log;
+    EXPECT_FALSE(MountGameData(std::vector<std::string>{At("elsewhere/own.bsp"), At("game")}, At("data")));
+    EXPECT_EQ(log.Text(), "\n[FileSystem::AddArchive] archive \"" + At("elsewhere/own.bsp") + "\" cannot be read");
+    EXPECT_EQ(FileSystem::Get().SearchPath(), (std::vector<std::string>{At("game"), At("game/pak0.zip"), At("data")}));
+}
+
 TEST_F(GameFolders, AMapArgumentIsAFileOnDiskANameOfTheGameDataOrABareName) {
     ASSERT_TRUE(MountGameData(At("game"), At("data")));
     struct Case {

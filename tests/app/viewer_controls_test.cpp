@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app/app_controller.h"
+#include "app/app_state_reset.h"
+#include "app/view_position.h"
 #include "app/overlay_lines.h"
 #include "core/log.h"
 #include "engine/win_mgr.h"
@@ -63,18 +65,8 @@ protected:
         ASSERT_EQ(g_appState, kAppRunning);
     }
     void TearDown() override {
-        TextMgr::Get().Render(0);
-        g_world.Clear();
-        g_world.spawnPoints.clear();
-        std::strcpy(g_mapPath, "map/T8dm6.bsp");
-        g_appState = kAppLoading;
-        g_camera = Camera{};
-        g_viewerOptions = ViewerOptions{};
-        ResetControls();
-        Input::Get().actions = 0;
-        Input::Get().SetMouseType(1);
         plat::SetFullscreen(false);
-        hl::Reset();
+        ResetAppState();
     }
 
     // One frame of 16 ms with these actions held.
@@ -248,8 +240,11 @@ TEST_F(Controls, OverlayShowsWhereAndHowAndTheKeysOfTheBindings) {
     TextMgr::Get().Render(16);
     const Vec3 eye = Eye();
     char where[128];
-    std::snprintf(where, sizeof where, "m   eye %.0f %.0f %.0f   walk   speed 300", static_cast<double>(eye.x),
-                  static_cast<double>(eye.y), static_cast<double>(eye.z));
+    float pitch = 0, yaw = 0;
+    ViewAngles(g_camera, pitch, yaw);
+    std::snprintf(where, sizeof where, "m   eye %.0f %.0f %.0f   pitch %.0f yaw %.0f   walk   speed 300",
+                  static_cast<double>(eye.x), static_cast<double>(eye.y), static_cast<double>(eye.z),
+                  static_cast<double>(pitch), static_cast<double>(yaw));
     EXPECT_NE(std::find(texts.begin(), texts.end(), where), texts.end()) << where;
     EXPECT_NE(std::find(texts.begin(), texts.end(), KeyHelp()), texts.end());
 
@@ -262,15 +257,34 @@ TEST_F(Controls, OverlayShowsWhereAndHowAndTheKeysOfTheBindings) {
     EXPECT_TRUE(fly);
 }
 
-TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsTwoLines) {
+TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsThreeLines) {
     const char* source = std::getenv("ORV_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set";
     Input in;
     in.Load((std::string(source) + "/data/conf/binds.txt").c_str());
     BuildKeyHelp(in);
     EXPECT_EQ(KeyHelp(),
-              "w s a d move, space jump, f fly, e q up/down, equals minus speed, r start, n next start\n"
-              "m mouse, f12 screenshot, h overlay, f11 full screen, esc quit");
+              "w s a d move, left right turn, space jump, lcontrol crouch, lshift run, f fly, e q up/down\n"
+              "equals minus speed, r start, n next start, m mouse, f12 screenshot, h overlay\n"
+              "f11 full screen, p position, tab maps, lbracket rbracket previous/next map, esc quit");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, RunDoublesTheSpeedWhileHeld) {
+    Press(kActionFly);
+    ASSERT_TRUE(FlyMode());
+    const float speed = g_camera.speed;
+    const Vec3 a = Eye();
+    for (int i = 0; i < 10; ++i) Frame(kActionUpward);
+    const Vec3 b = Eye();
+    for (int i = 0; i < 10; ++i) Frame(kActionUpward | kActionRun);
+    const Vec3 c = Eye();
+    EXPECT_NEAR(b.z - a.z, 10 * 16 * speed, 1e-2f);
+    EXPECT_NEAR(c.z - b.z, 2 * 10 * 16 * speed, 1e-2f);
+    EXPECT_FLOAT_EQ(g_camera.speed, speed);  // let go, the speed is what it was
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The viewer given a map that does not exist, whose path has blanks (the
 // words of the command line are joined into one path): the first frame
 // shows "[ Loading <path> ]" in red and nothing else, the frames after the
-// failed load the two red lines of the error screen at double size and
-// nothing else, Esc closes it with exit code 0, and the log says why.
+// failed load the two red lines of the error screen at double size, below
+// them the sentence that says why, and nothing else; Esc closes it with exit
+// code 1 (the map of the command line could not be loaded), and the log
+// says why.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,9 +21,10 @@ using overlaytest::Rgb;
 using overlaytest::Screen;
 
 // The frame holds the clear colour, and red blended over it inside the
-// boxes of the text's lines, and nothing else.
+// boxes of the text's lines, and nothing else, above the overlay row
+// `bottom`.
 void Look(const Screen& img, const std::vector<float>& widths, const std::string& text, float x, float y, float scale,
-          const std::string& what) {
+          const std::string& what, float bottom = 480.0f) {
     SCOPED_TRACE(what);
     std::map<int, int> counts;
     for (size_t i = 0; i < img.px.size(); i += 7) ++counts[img.px[i].r << 16 | img.px[i].g << 8 | img.px[i].b];
@@ -33,6 +36,7 @@ void Look(const Screen& img, const std::vector<float>& widths, const std::string
         << "background " << bg.r << " " << bg.g << " " << bg.b << ", not the clear colour (0.1, 0.1, 0.1)";
 
     const float sx = img.width / 640.0f, sy = img.height / 480.0f;
+    const int y1 = static_cast<int>(bottom * sy);
     const std::vector<overlaytest::Box> boxes = overlaytest::Lines(widths, text, x, y, scale, img.width, img.height);
     struct Cell {
         int x0, y0, x1, y1;
@@ -50,9 +54,9 @@ void Look(const Screen& img, const std::vector<float>& widths, const std::string
     const auto other = [&](Rgb c) {
         return !(c == bg) && !(std::abs(c.g - c.b) <= 3 && c.g <= bg.g + 3 && c.r >= bg.r - 1);
     };
-    EXPECT_EQ(img.Points(other).size(), 0u) << "pixels neither background nor red";
+    EXPECT_EQ(img.Points(other, 0, 0, 1 << 30, y1).size(), 0u) << "pixels neither background nor red";
     size_t outside = 0;
-    for (const Screen::Point& p : img.Points([&](Rgb c) { return !(c == bg); }))
+    for (const Screen::Point& p : img.Points([&](Rgb c) { return !(c == bg); }, 0, 0, 1 << 30, y1))
         if (!inside(p)) ++outside;
     EXPECT_EQ(outside, 0u) << "drawn pixels outside the text";
     const std::vector<Screen::Point> ink = img.Points(overlaytest::Red);
@@ -73,15 +77,19 @@ TEST(ErrorScreen, LoadingTextThenTheErrorTextAloneThenEscAndTheLog) {
     std::vector<uint8_t> loading, error;
     run.At(1, [&] { loading = hl::ReadFramebuffer(); });  // presented before the load
     run.At(8, [&] { error = hl::ReadFramebuffer(); });
-    EXPECT_EQ(run.Run({"map/no", "such", "map.bsp"}), 0);
+    EXPECT_EQ(run.Run({"map/no", "such", "map.bsp"}), 1);
 
     const std::vector<float> widths = overlaytest::FontWidths(run.Tree() + "/font/default.font");
     ASSERT_EQ(widths.size(), 256u);
     ASSERT_FALSE(loading.empty());
     ASSERT_FALSE(error.empty());
     Look(Screen(loading, 800, 600), widths, "[ Loading " + path + " ]", 240, 220, 1.0f, "first frame");
+    // The sentence from overlay row 80 on, pale red.
     Look(Screen(error, 800, 600), widths, "Error : cannot load " + path + "\nPress Esc or Alt + F4 to exit", 10, 10,
-         2.0f, "error screen");
+         2.0f, "error screen", 78.0f);
+    const Screen shown(error, 800, 600);
+    EXPECT_GT(shown.Points([](Rgb c) { return c.r > 150 && c.g > 80; }, 0, 78 * 600 / 480).size(), 200u)
+        << "no sentence below the two lines";
 
     const std::string& log = run.log.Text();
     for (const std::string& entry : {"\nloading map " + path + " instead of default map map/T8dm6.bsp\n",

@@ -160,7 +160,7 @@ TEST_F(Keys, AltEnterAndF11SwitchFullScreen) {
     EXPECT_EQ(height, 480);
 }
 
-// f12 writes the frame on screen into screenshots/ as a PNG, named in the
+// f12 writes the frame on screen into the user's pictures folder as a PNG, named in the
 // log, pixel for pixel what the window shows.
 TEST_F(Keys, F12WritesTheFrameOnScreen) {
     // The mouse barely turns the view, so that it is the one asked for.
@@ -170,17 +170,17 @@ TEST_F(Keys, F12WritesTheFrameOnScreen) {
     run.Hold(100, 12, plat::dik::F12);
     for (int at = 101; at < 120; ++at)
         run.At(at, [&] {
-            if (!written.empty() || !fs::is_directory("screenshots")) return;
-            for (const fs::directory_entry& e : fs::directory_iterator("screenshots"))
+            if (!written.empty() || !fs::is_directory(run.Shots())) return;
+            for (const fs::directory_entry& e : fs::directory_iterator(run.Shots()))
                 written = e.path().filename().string();
             if (!written.empty()) shown = hl::ReadFramebuffer();
         });
     ASSERT_EQ(run.Run({"--pos", "1500", "1200", "45.045", "--angles", "5", "-60", "map/control_hall.bsp"}), 0);
-    ASSERT_FALSE(written.empty()) << "f12 wrote no screenshot into screenshots/";
+    ASSERT_FALSE(written.empty()) << "f12 wrote no screenshot into " << run.Shots();
     EXPECT_EQ(written.rfind("control_hall_", 0), 0u) << written;
-    EXPECT_TRUE(run.log.HasEntry("[Screenshot::Write] screenshots/" + written + " written")) << run.log.Text();
+    EXPECT_TRUE(run.log.HasEntry("[Screenshot::Write] " + run.Shots() + "/" + written + " written")) << run.log.Text();
 
-    std::ifstream in("screenshots/" + written, std::ios::binary);
+    std::ifstream in(run.Shots() + "/" + written, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uint32_t w = 0, h = 0, format = 0;
     uint8_t* pixels = nullptr;

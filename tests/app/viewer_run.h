@@ -61,6 +61,9 @@ public:
         return copied_;
     }
     const std::string& Tree() const { return dir_.Path(); }
+    // Where the run's screenshots go: the user's pictures folder, set to
+    // one inside the tree.
+    std::string Shots() const { return dir_.Path() + "/pictures/orvanta"; }
 
     // Compiles a closed hall into `path`: 2048 units square, floor at height
     // 0, walls 256 high, lit from the middle; one player start per "x y angle".
@@ -121,6 +124,10 @@ public:
         WinMgr::Get().timer = Timer{};
         WinMgr::Get().fpsCounter = FpsCounter{};
         hl::SetFrameStepMs(frameMs);
+        // The user's own files (bindings, screenshots) in the tree, never in
+        // the home of whoever runs the tests.
+        setenv("XDG_CONFIG_HOME", (dir_.Path() + "/config").c_str(), 1);
+        setenv("XDG_PICTURES_DIR", (dir_.Path() + "/pictures").c_str(), 1);
         const int last = steps_.empty() ? 2 : steps_.rbegin()->first;
         hl::SetSwapHook([this, last] {
             const int swap = hl::SwapCount();

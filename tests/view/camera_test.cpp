@@ -316,3 +316,23 @@ TEST(CameraViewMatrix, RotationRowsAreNormalizedTranslationIsNot) {
 }
 
 }  // namespace
+
+// The turn keys turn at the binding file's rate per second, whatever the
+// frame time; held together they cancel.
+TEST(CameraTurnKeys, TurnByTheirRatePerSecondAtAnyFrameTime) {
+    for (uint32_t ms : {1u, 5u, 20u, 50u, 125u, 250u}) {  // each divides 500
+        Camera c;
+        c.freeFlight = true;
+        Input in;
+        in.turnRate = 120.0f;
+        in.actions = kActionTurnRight;
+        for (uint32_t t = 0; t < 1000; t += ms) c.Update(ms, in, 800, 600);
+        EXPECT_NEAR(c.yaw, 120.0f * kPi / 180.0f, 1e-3f) << ms;
+        in.actions = kActionTurnLeft;
+        for (uint32_t t = 0; t < 500; t += ms) c.Update(ms, in, 800, 600);
+        EXPECT_NEAR(c.yaw, 60.0f * kPi / 180.0f, 1e-3f) << ms;
+        in.actions = kActionTurnLeft | kActionTurnRight;
+        c.Update(ms, in, 800, 600);
+        EXPECT_NEAR(c.yaw, 60.0f * kPi / 180.0f, 1e-3f) << ms;
+    }
+}

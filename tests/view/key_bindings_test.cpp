@@ -15,9 +15,12 @@ namespace {
 
 constexpr const char* kLoaded = "\n[Input::Load] bindings successfully loaded";
 
-std::string UnknownInput(const std::string& word) {
+// The two entries of an unknown input, and the one that says on which line
+// of the file it is.
+std::string UnknownInput(const std::string& word, int line = 1) {
     return "\n[Input::GetMousePrec] unknown mouse precision token : " + word +
-           "\n[Input::Load] unknown input : " + word;
+           "\n[Input::Load] unknown input : " + word + "\n[Input::Load] line " + std::to_string(line) +
+           " of \"conf/binds.txt\": \"" + word + "\" is not a key name, a mouse button or a setting";
 }
 
 struct Binding {
@@ -52,6 +55,16 @@ TEST(InputLoad, PairsAndTheirEntries) {
          {plat::dik::D, kActionStrafeRight}},
         {"unknown input gives two entries", "Foo jump", UnknownInput("foo") + kLoaded},
         {"escape has no name", "escape forward", UnknownInput("escape") + kLoaded},
+        {"the line of an unknown input",
+         "w forward\n\n  bogus jump\nd jump",
+         UnknownInput("bogus", 3) + kLoaded,
+         {plat::dik::D, kActionJump}},
+        {"the turn rate", "turn_rate 45 left turn_left", kLoaded, {plat::dik::LEFT, kActionTurnLeft}},
+        {"a turn rate out of range", "turn_rate 0 turn_rate 3600 turn_rate fast",
+         "\n[Input::Load] turn_rate must be inside ]0,3600[ (degrees per second)"
+         "\n[Input::Load] turn_rate must be inside ]0,3600[ (degrees per second)"
+         "\n[Input::Load] turn_rate must be inside ]0,3600[ (degrees per second)" +
+             std::string(kLoaded)},
         {"trailing white space reads no further pair", "w forward \n\t \n", kLoaded, {plat::dik::W, kActionForward}},
         {"a final line feed reads no further pair", "w forward\nd jump\n", kLoaded, {plat::dik::D, kActionJump}},
         {"odd word count: key with an empty value",
@@ -109,6 +122,29 @@ TEST(InputLoad, PairsAndTheirEntries) {
         EXPECT_FLOAT_EQ(input.mousePrecision.y, c.precision.y);
         EXPECT_FLOAT_EQ(input.mousePrecision.z, c.precision.z);
         for (int b = 0; b < 3; ++b) EXPECT_EQ(input.mouseBindings[b], c.mouse[b]) << b;
+    }
+}
+
+TEST(InputLoad, TurnRateAndTheActionsThisViewerDoesNotUse) {
+    struct Case {
+        const char* file;
+        float turnRate;
+        std::string unused;
+    };
+    const Case cases[] = {
+        {"w forward", Input::kDefaultTurnRate, ""},
+        {"turn_rate 200 mouse_left shoot1 h holster", 200, "shoot1, holster"},
+        {"turn_rate -5 mouse_middle shoot2 mouse_left shoot2", Input::kDefaultTurnRate, "shoot2"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.Write("conf/binds.txt", c.file);
+        Input input;
+        input.turnRate = 1;  // set again by every load
+        LogCapture log;
+        input.Load("conf/binds.txt");
+        EXPECT_FLOAT_EQ(input.turnRate, c.turnRate) << c.file;
+        EXPECT_EQ(input.UnusedActionNames(), c.unused) << c.file;
     }
 }
 
@@ -209,20 +245,19 @@ TEST(InputLoad, ShippedBindingsLoadCleanly) {
         int key;
         uint32_t action;
     } bound[] = {
-        {plat::dik::W, kActionForward},       {plat::dik::UP, kActionForward},
-        {plat::dik::S, kActionBackward},      {plat::dik::DOWN, kActionBackward},
-        {plat::dik::A, kActionStrafeLeft},    {plat::dik::LEFT, kActionStrafeLeft},
-        {plat::dik::D, kActionStrafeRight},   {plat::dik::RIGHT, kActionStrafeRight},
-        {plat::dik::SPACE, kActionJump},      {plat::dik::E, kActionUpward},
-        {plat::dik::Q, kActionDownward},      {plat::dik::F, kActionFly},
-        {plat::dik::F12, kActionScreenshot},  {plat::dik::F11, kActionFullscreen},
-        {plat::dik::M, kActionMouseCapture},  {plat::dik::R, kActionRespawn},
-        {plat::dik::N, kActionNextSpawn},     {plat::dik::EQUALS, kActionSpeedUp},
-        {plat::dik::MINUS, kActionSpeedDown},
+        {plat::dik::W, kActionForward},       {plat::dik::UP, kActionForward},      {plat::dik::S, kActionBackward},
+        {plat::dik::DOWN, kActionBackward},   {plat::dik::A, kActionStrafeLeft},    {plat::dik::LEFT, kActionTurnLeft},
+        {plat::dik::D, kActionStrafeRight},   {plat::dik::RIGHT, kActionTurnRight}, {plat::dik::SPACE, kActionJump},
+        {plat::dik::E, kActionUpward},        {plat::dik::Q, kActionDownward},      {plat::dik::F, kActionFly},
+        {plat::dik::F12, kActionScreenshot},  {plat::dik::F11, kActionFullscreen},  {plat::dik::M, kActionMouseCapture},
+        {plat::dik::R, kActionRespawn},       {plat::dik::N, kActionNextSpawn},     {plat::dik::EQUALS, kActionSpeedUp},
+        {plat::dik::MINUS, kActionSpeedDown}, {plat::dik::LCONTROL, kActionCrouch}, {plat::dik::LSHIFT, kActionRun},
     };
     for (const Bound& b : bound) EXPECT_EQ(input.keyBindings[b.key], b.action) << b.key;
     for (int i = 0; i < 3; ++i) EXPECT_NE(input.mouseBindings[i], 0u) << i;
     EXPECT_EQ(input.keyBindings[plat::dik::ESCAPE], 0u);
+    EXPECT_GT(input.turnRate, 0.0f);
+    EXPECT_NE(input.turnRate, Input::kDefaultTurnRate);  // the file sets it
 }
 
 }  // namespace

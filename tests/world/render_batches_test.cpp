@@ -92,6 +92,7 @@ TEST_F(BatchTest, DrawCallsFollowWhatTheFacesSetUp) {
         EXPECT_EQ(world.staticGeometry->DrawCalls(), c.drawCalls);
         EXPECT_EQ(world.faceBatches->LastGroupsDrawn(), c.groups);
         EXPECT_EQ(world.faceBatches->LastFacesAlone(), c.alone);
+        EXPECT_EQ(world.staticGeometry->Passes(), c.drawCalls) << "one draw call a pass";
         EXPECT_EQ(world.statFaces, 7);
     }
 }
@@ -152,6 +153,80 @@ TEST_F(BatchTest, TranslucentFacesKeepTheirOrderWhenDrawnTogether) {
         else
             ExpectNear(centre, {223, 32, 64}, 3, "red over red over blue over white");
     }
+}
+
+TEST_F(BatchTest, AnImageAndTheLightMapMultipliedDrawInOnePass) {
+    // A quad over the whole view with a light map dark on the left and
+    // bright on the right, its light-map coordinates running over the page.
+    // An image and the plain light map filtered over it (either way round)
+    // are one pass; with anything more to either stage, two. The picture is
+    // the product either way, within the rounding of one blend.
+    const char* const shaders =
+        "test/lit\n{\n{\nmap test/red.tga\n}\n{\nmap $lightmap\nblendfunc filter\n}\n}\n"
+        "test/litspelled\n{\n{\nmap test/red.tga\nrgbGen identity\n}\n{\nmap $lightmap\ntcGen lightmap\n"
+        "blendfunc GL_ZERO GL_SRC_COLOR\n}\n}\n"
+        "test/litfirst\n{\n{\nmap $lightmap\n}\n{\nmap test/red.tga\nblendfunc filter\n}\n}\n"
+        "test/litalpha\n{\n{\nmap test/red.tga\n}\n{\nmap $lightmap\nalphaGen const 1\nblendfunc filter\n}\n}\n"
+        "test/litwave\n{\n{\nmap test/red.tga\n}\n{\nmap $lightmap\nrgbGen wave sin 1 0 0 0\n"
+        "blendfunc filter\n}\n}\n"
+        "test/litadded\n{\n{\nmap test/red.tga\n}\n{\nmap $lightmap\nblendfunc add\n}\n}\n";
+    dir.Write("scripts/lit.shader", shaders);
+    struct Case {
+        const char* shader;
+        int passes;
+        bool product;  // the image times the light map
+    } cases[] = {
+        {"test/lit", 1, true},      {"test/litspelled", 1, true}, {"test/litfirst", 1, true},
+        {"test/litalpha", 2, true}, {"test/litwave", 2, true},    {"test/litadded", 2, false},
+    };
+    std::vector<uint8_t> page(128 * 128 * 3);
+    for (size_t p = 0; p < 128 * 128; ++p)
+        for (int c = 0; c < 3; ++c) page[3 * p + static_cast<size_t>(c)] = p % 128 < 64 ? 24 : 96;
+    Rgb reference[2] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shader);
+        mapc::BspFile f;
+        const int32_t texture = f.AddTexture(c.shader, 0, 1);
+        f.AddLightmap(page);
+        const int32_t first = f.Count<bsp::Vertex>(bsp::kVertices);
+        const float corners[4][2] = {{-400, -400}, {-400, 400}, {400, 400}, {400, -400}};
+        for (const auto& k : corners) {
+            bsp::Vertex v = QuadVertex(k[0], 100, k[1], (k[0] + 400) / 800, (k[1] + 400) / 800);
+            v.lightmapCoord[0] = (k[0] + 400) / 800;
+            v.lightmapCoord[1] = (k[1] + 400) / 800;
+            f.AddVertex(v);
+        }
+        bsp::FaceRecord face{};
+        face.type = 1;
+        face.texture = texture;
+        face.effect = -1;
+        face.vertex = first;
+        face.vertexCount = 4;
+        face.lightmap = 0;
+        face.normal[1] = -1;
+        FinishRecordMap(f, {f.AddFace(face)}, {});
+        ASSERT_TRUE(LoadRecords(f));
+        for (bool buffers : {false, true}) {
+            FrameBy(buffers);
+            const Rgb dark = Pixel(0.25f, 0.5f), bright = Pixel(0.75f, 0.5f);
+            if (buffers) {
+                EXPECT_EQ(world.staticGeometry->Passes(), c.passes);
+                EXPECT_EQ(world.staticGeometry->DrawCalls(), c.passes);
+            }
+            if (!c.product) continue;
+            EXPECT_EQ(dark.g, 0);
+            if (c.shader == std::string("test/lit") && !buffers) {
+                reference[0] = dark;
+                reference[1] = bright;
+            }
+            ExpectNear(dark, reference[0], 1, "dark half");
+            ExpectNear(bright, reference[1], 1, "bright half");
+        }
+    }
+    // The light map's bright half is four times its dark half, and so is
+    // the product.
+    EXPECT_GT(reference[0].r, 20);
+    EXPECT_NEAR(reference[1].r, 4 * reference[0].r, 4);
 }
 
 TEST_F(BatchTest, CoplanarFacesShowTheOrderOfTheDrawing) {

@@ -658,6 +658,9 @@ TEST_F(DirectiveTest, FogDarkensWithTheDepthSeenThroughIt) {
         LookFrom(256, 800, 128);
         OneFrame();
         const Rgb inside = Pixel();
+        // Toward the side of the view the wall lies at the same depth and
+        // farther along the line of sight: 285 units at x = 80.
+        const Rgb aside = PixelAt(80, 1024, 128);
         // Outside, at y = 100, looking through 100 units of clear air: the
         // pillar lies 100 units into the fog, the wall ahead 824.
         LookFrom(256, 100, 128);
@@ -665,12 +668,14 @@ TEST_F(DirectiveTest, FogDarkensWithTheDepthSeenThroughIt) {
         const Rgb pillar = PixelAt(128, 300, 128);
         const Rgb wall = PixelAt(300, 1024, 128);
         if (!withFog) {
-            for (const Rgb& c : {inside, pillar, wall}) ExpectNear(c, kWhite, 3, "clear air");
+            for (const Rgb& c : {inside, aside, pillar, wall}) ExpectNear(c, kWhite, 3, "clear air");
             continue;
         }
-        // 255 covered by d / 1024: the vertices carry the cover, so the
-        // figures hold within the interpolation between them.
+        // 255 covered by d / 1024: the ramps hold the cover in steps, so the
+        // figures hold within a few levels.
         ExpectNear(inside, {200, 200, 200}, 12, "224 units of fog");
+        ExpectNear(aside, {184, 184, 184}, 6, "285 units of fog, aside");
+        EXPECT_LT(aside.r + 8, inside.r) << "the distance, not the depth";
         ExpectNear(pillar, {225, 225, 225}, 12, "the pillar, 100 units in");
         ExpectNear(wall, {50, 50, 50}, 15, "the far wall, 824 units in");
         EXPECT_GT(pillar.r, inside.r);

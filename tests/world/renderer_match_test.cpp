@@ -168,6 +168,11 @@ protected:
                 // Both at the same animation clock.
                 const Picture faceByFace = Draw(false, 16);
                 const Picture fromBuffers = Draw(true, 0);
+                // A draw call per light-map set of a pass that binds it, one
+                // for each other pass of every group and face, fog included.
+                EXPECT_LE(world.staticGeometry->DrawCalls(),
+                          world.staticGeometry->Passes() + world.faceBatches->LastSetsDrawn());
+                EXPECT_GT(world.staticGeometry->DrawCalls(), 0);
                 EXPECT_EQ(fromBuffers.faces, faceByFace.faces);
                 EXPECT_EQ(fromBuffers.triangles, faceByFace.triangles);
                 EXPECT_EQ(fromBuffers.patches, faceByFace.patches);

@@ -61,10 +61,14 @@ struct Options {
 bool Parse(int argc, char** argv, Options& o, int& exitCode) {
     CommandLine line;
     AddViewOptions(line, o.view);
-    line.Add("--frames", "N", "frames to run after the load; the last is written (default 30)",
-             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 100000, o.frames); });
-    line.Add("--ms", "MS", "the frame time of every frame, in milliseconds (default 16)",
-             [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 0, 10000, o.ms); });
+    line.Add(
+        "--frames", "N", "frames to run after the load; the last is written (default 30)",
+        [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 1, 100000, o.frames); },
+        "a whole number from 1 to 100000");
+    line.Add(
+        "--ms", "MS", "the frame time of every frame, in milliseconds (default 16)",
+        [&o](const std::vector<std::string_view>& v) { return ParseWhole(v[0], 0, 10000, o.ms); },
+        "a whole number from 0 to 10000");
     AddPreviewOptions(line, o.preview);
     const std::string usage = line.Usage("orv_capture", "MAP OUT.png") + AllUsage();
     std::vector<std::string> words;
@@ -72,6 +76,10 @@ bool Parse(int argc, char** argv, Options& o, int& exitCode) {
     switch (line.Parse(argc, argv, words, error)) {
         case CommandLine::Result::Help:
             std::fputs(usage.c_str(), stdout);
+            exitCode = 0;
+            return false;
+        case CommandLine::Result::Version:
+            std::printf("orv_capture %s\n", ViewerVersion());
             exitCode = 0;
             return false;
         case CommandLine::Result::Error:
@@ -112,6 +120,9 @@ void AfterSwap(Run& run) {
         if (g_appState == kAppLoading) return;
         run.loaded = true;
         run.last = std::chrono::steady_clock::now();
+        // A map that could not be loaded ends the run at once: its reason
+        // is on stderr already.
+        if (g_appState == kAppError) plat::headless::PushMessage(plat::Message{plat::MsgType::Close, 0, 0});
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -151,13 +162,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The game folder is named from where the tool was started.
-    const std::string game = options.view.game.empty() ? "" : std::filesystem::absolute(options.view.game, ec).string();
+    for (std::string& game : options.view.games) game = std::filesystem::absolute(game, ec).string();
     if (!options.view.data.empty() && chdir(options.view.data.c_str()) != 0) {
         std::fprintf(stderr, "orv_capture: cannot enter %s\n", options.view.data.c_str());
         return 2;
     }
-    if (!MountGameData(game)) {
-        std::fprintf(stderr, "orv_capture: cannot read the game folder %s (see log.txt)\n", game.c_str());
+    if (!MountGameData(options.view.games)) {
+        std::fprintf(stderr, "orv_capture: cannot read the game data (see log.txt)\n");
         return 2;
     }
 
@@ -169,6 +180,7 @@ int main(int argc, char** argv) {
     plat::headless::SetSwapHook([&run] { AfterSwap(run); });
 
     options.view.map = ResolveMapName(options.view.map);
+    options.view.messages = false;
     {
         LogCapture log;
         AppMain(options.view);
@@ -176,6 +188,7 @@ int main(int argc, char** argv) {
     }
     plat::headless::SetSwapHook(nullptr);
 
+    if (g_startMapFailed) return 1;
     if (!run.captured) {
         std::fprintf(stderr, "orv_capture: the viewer stopped before frame %d (see log.txt)\n", options.frames);
         return 1;

@@ -54,10 +54,10 @@ std::string Number(float v) {
 // The worker's command line: the view options the parent was given, the
 // map's view, its directory, the map and the picture.
 std::vector<std::string> WorkerArgs(const std::string& self, const AllOptions& o, const std::string& data,
-                                    const std::string& game, const MapReport& facts, const std::string& dir,
-                                    const std::string& map, const std::string& png) {
+                                    const std::vector<std::string>& games, const MapReport& facts,
+                                    const std::string& dir, const std::string& map, const std::string& png) {
     std::vector<std::string> a{self, "--data", data};
-    if (!game.empty()) a.insert(a.end(), {"--game", game});
+    for (const std::string& game : games) a.insert(a.end(), {"--game", game});
     a.insert(a.end(), {"--size", std::to_string(o.view.width) + "x" + std::to_string(o.view.height), "--fov",
                        Number(o.view.fov), "--brightness", Number(o.view.brightness), "--no-overlay", "--frames",
                        std::to_string(o.frames), "--ms", "0", "--preview-dir", dir});
@@ -165,6 +165,7 @@ int RunCaptureAll(int argc, char** argv) {
     std::string error;
     switch (line.Parse(argc, argv, words, error)) {
         case CommandLine::Result::Help: std::fputs(usage.c_str(), stdout); return 0;
+        case CommandLine::Result::Version: std::printf("orv_capture %s\n", ViewerVersion()); return 0;
         case CommandLine::Result::Error:
             std::fprintf(stderr, "orv_capture: %s\n%s", error.c_str(), usage.c_str());
             return 2;
@@ -178,16 +179,16 @@ int RunCaptureAll(int argc, char** argv) {
     std::error_code ec;
     const fs::path out = fs::absolute(words[0], ec).lexically_normal();
     const std::string data = fs::absolute(o.view.data.empty() ? "." : o.view.data, ec).lexically_normal().string();
-    const std::string game = o.view.game.empty() ? "" : fs::absolute(o.view.game, ec).lexically_normal().string();
+    std::vector<std::string> games;
+    for (const std::string& game : o.view.games) games.push_back(fs::absolute(game, ec).lexically_normal().string());
     fs::create_directories(out / "logs", ec);
     // The parent's own log goes under OUT with the rest.
     if (ec || chdir(out.c_str()) != 0) {
         std::fprintf(stderr, "orv_capture: cannot make the folder %s\n", out.c_str());
         return 2;
     }
-    if (!MountGameData(game, data)) {
-        std::fprintf(stderr, "orv_capture: cannot read the game folder %s (see %s/log.txt)\n", game.c_str(),
-                     out.c_str());
+    if (!MountGameData(games, data)) {
+        std::fprintf(stderr, "orv_capture: cannot read the game data (see %s/log.txt)\n", out.c_str());
         return 2;
     }
     char self[4096];
@@ -212,7 +213,7 @@ int RunCaptureAll(int argc, char** argv) {
             job.done = true;
         } else {
             job.entry.title = facts.title;
-            job.args = WorkerArgs(self, o, data, game, facts, dir, f.name, (out / (job.entry.name + ".png")).string());
+            job.args = WorkerArgs(self, o, data, games, facts, dir, f.name, (out / (job.entry.name + ".png")).string());
         }
         jobs.push_back(std::move(job));
     }
@@ -255,7 +256,7 @@ int RunCaptureAll(int argc, char** argv) {
         entries.push_back(job.entry);
         failed += job.entry.drawn ? 0 : 1;
     }
-    const std::string heading = "Maps of " + (game.empty() ? data : game);
+    const std::string heading = "Maps of " + (games.empty() ? data : games.front());
     std::ofstream sheet(out / "index.html", std::ios::binary | std::ios::trunc);
     sheet << ContactSheet(entries, heading, o.view.width, o.view.height);
     if (!sheet.good()) {

@@ -30,6 +30,9 @@ LIB="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export PYTHONDONTWRITEBYTECODE=1
 
 meta="$(mktemp -d)"
+# The user's own files (bindings, screenshots) of the runs: in the run's
+# folder, never the home of whoever runs the tests.
+export XDG_CONFIG_HOME="$meta/config" XDG_PICTURES_DIR="$meta/pictures"
 tree="$meta/tree"
 xvfb_pid=""
 viewer_pid=""
@@ -130,5 +133,5 @@ viewer_close() {
   [ "$exited" = 1 ] || fail "Esc did not close the viewer"
   wait "$viewer_pid" || rc=$?
   viewer_pid=""
-  [ "$rc" = 0 ] || fail "the viewer exited with code $rc"
+  [ "$rc" = "${2:-0}" ] || fail "the viewer exited with code $rc, not ${2:-0}"
 }
