@@ -36,6 +36,8 @@
 #include "support/temp_dir.h"
 #include "world/world.h"
 
+#include "small_map.h"
+
 using namespace ziptest;
 using namespace hostile;
 
@@ -364,6 +366,42 @@ TEST(HostileInput, EachIsRefusedOrReadWithinItsBudgetAndLogged) {
         std::printf("[ hostile  ] %-80s %6.2f s, peak +%4llu MiB, inflated %llu bytes\n", row.input, r.seconds,
                     static_cast<unsigned long long>(r.growth / kMiB), static_cast<unsigned long long>(r.inflated));
     }
+}
+
+// One script defines every texture of the map, each definition with a few
+// warnings of one kind: the load writes the script's quota of them, not a
+// quota per definition, and then says how many it left out.
+class ScriptQuota : public maptest::MapTest {};
+
+TEST_F(ScriptQuota, HoldsForTheWholeScriptAcrossItsDefinitions) {
+    constexpr int kDefinitions = 150, kWarningsEach = 3;
+    static_assert(kDefinitions * kWarningsEach > int(LogQuota::kPerKind) * 2);
+    mapc::BspFile map = maptest::SmallMap();
+    std::string script;
+    for (int i = 0; i < kDefinitions; ++i) {
+        const std::string name = "fx/d" + std::to_string(i);
+        if (i > 0) map.AddTexture(name, 0, 1);
+        script += (i == 0 ? std::string("test/plain") : name) + "\n{\n{\nmap $whiteimage\n";
+        for (int w = 0; w < kWarningsEach; ++w) script += "tcMod rotate\n";
+        script += "}\n}\n";
+    }
+    dir.Write("scripts/many.shader", script);
+    std::string log;
+    ASSERT_TRUE(Load(map, &log));
+    const std::string warning = "- WARNING - error at line ";
+    size_t warnings = 0;
+    for (size_t at = log.find("\n" + warning); at != std::string::npos; at = log.find("\n" + warning, at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, LogQuota::kPerKind);
+    const std::string left =
+        std::to_string(kDefinitions * kWarningsEach - int(LogQuota::kPerKind)) + " more entries like \"" + warning;
+    EXPECT_NE(log.find("\n[Log] " + left), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("of \"scripts/many.shader\" left out"), std::string::npos);
+    EXPECT_EQ(log.find("[Log]"), log.rfind("[Log]")) << "one entry of what was left out";
+    // Each load has a quota of its own.
+    std::string again;
+    ASSERT_TRUE(Load(map, &again));
+    EXPECT_NE(again.find("\n[Log] " + left), std::string::npos);
 }
 
 }  // namespace
