@@ -32,8 +32,10 @@
 #include "image/zip_writer.h"
 #include "shader/shader.h"
 #include "support/effects_map.h"
+#include "support/gl_context.h"
 #include "support/hostile_bytes.h"
 #include "support/temp_dir.h"
+#include "world/face.h"
 #include "world/world.h"
 
 #include "small_map.h"
@@ -84,6 +86,7 @@ struct Row {
     bool mount = true;
     std::string absent{};    // what the log must not hold
     rlim_t descriptors = 0;  // the child's limit of open files, when set
+    bool gl = false;         // the child makes an OpenGL context before it measures
 };
 
 uint64_t PeakBytes() {
@@ -100,6 +103,8 @@ Report RunInChild(const Row& row, const std::string& dir) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The software rasterizer's own memory is no part of the read's.
+        if (row.gl && !EnsureGlContext()) _exit(1);
         const uint64_t before = PeakBytes();
         std::string log;
         bool ok = false;
@@ -178,6 +183,40 @@ std::string FogMapWithNaN(const std::string& dir) {
     write("maps/fog.bsp", std::string(bytes.begin(), bytes.end()));
     return "maps/fog.bsp";
 }
+
+// The small map with its first face's normal and a light-map vector not
+// finite, and a brush model (face 1, the brush) whose bounds are NaN.
+std::string OddNumbersMap(const std::string& dir) {
+    mapc::BspFile map = maptest::SmallMap();
+    bsp::FaceRecord face = map.Get<bsp::FaceRecord>(bsp::kFaces, 0);
+    face.normal[1] = std::nanf("");
+    face.lightmapVecs[0][2] = INFINITY;
+    map.Set(bsp::kFaces, 0, face);
+    bsp::Model world{}, door{};
+    world.faceCount = 2;
+    world.brushCount = 1;
+    door.face = 1;
+    door.faceCount = 1;
+    door.brushCount = 1;
+    door.mins[0] = std::nanf("");
+    door.maxs[2] = -INFINITY;
+    map.Append(bsp::kModels, world);
+    map.Append(bsp::kModels, door);
+    map.SetEntities(map.Entities() + "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n");
+    map.WriteFile(dir + "/odd.bsp");
+    return dir + "/odd.bsp";
+}
+
+// The small map with a billboard of no vertices whose origin is NaN.
+void BillboardMap(const std::string& dir) {
+    mapc::BspFile map = maptest::SmallMap();
+    bsp::FaceRecord face = maptest::FaceRec(4, 0, 0);
+    face.lightmapOrigin[0] = std::nanf("");
+    map.AddFace(face);
+    map.WriteFile(dir + "/billboard.bsp");
+}
+
+bool AllFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 const std::string kForged = "[World::Load] map \"maps/evil.bsp\" successfully loaded";
 
@@ -331,6 +370,36 @@ std::vector<Row> Rows() {
                         return world.Load("maps/fog.bsp");
                     },
                     false, "Invalid vertex : a number is not finite or out of range in vertex", 0, false});
+    rows.push_back({"face records with a NaN normal and an infinite light-map vector",
+                    [](const std::string& d) { OddNumbersMap(d); },
+                    [](const std::string& d, FileSystem&) {
+                        World world;
+                        if (!world.Load((d + "/odd.bsp").c_str())) return false;
+                        bool finite = true;
+                        for (int32_t i = 0; i < world.faceCount; ++i)
+                            finite &= AllFinite(world.faces[i]->normal) && AllFinite(world.faces[i]->lightmapS) &&
+                                      AllFinite(world.faces[i]->lightmapT) && AllFinite(world.faces[i]->lightmapOrigin);
+                        return finite;
+                    },
+                    true,
+                    "\n[World::LoadFaces] 1 faces hold a number that is not finite (the first: face 0), taken as 0", 0,
+                    false, "", 0, true});
+    rows.push_back({"a brush model whose bounds are NaN and infinite", [](const std::string& d) { OddNumbersMap(d); },
+                    [](const std::string& d, FileSystem&) {
+                        World world;
+                        if (!world.Load((d + "/odd.bsp").c_str()) || world.brushModels.size() != 1) return false;
+                        return AllFinite(world.brushModels[0].mins) && AllFinite(world.brushModels[0].maxs);
+                    },
+                    true,
+                    "\n[World::LoadModels] model *1 : its bounds are not finite or out of range, taken as everywhere",
+                    0, false, "", 0, true});
+    rows.push_back({"a billboard of no vertices standing at a NaN origin",
+                    [](const std::string& d) { BillboardMap(d); },
+                    [](const std::string& d, FileSystem&) {
+                        World world;
+                        return world.Load((d + "/billboard.bsp").c_str());
+                    },
+                    false, "\n[World::LoadFaces] Invalid billboard origin\n", 0, false, "", 0, true});
     rows.push_back({"shader arguments out of a float's range", [](const std::string&) {},
                     [](const std::string&, FileSystem&) {
                         const std::string text =
