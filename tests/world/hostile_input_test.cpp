@@ -29,6 +29,7 @@
 #include "files/read_limits.h"
 #include "image/decode_image.h"
 #include "image/jpeg_image.h"
+#include "image/zip_file.h"
 #include "image/zip_writer.h"
 #include "shader/shader.h"
 #include "support/effects_map.h"
@@ -218,6 +219,37 @@ void BillboardMap(const std::string& dir) {
 
 bool AllFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A texture archive of one stored entry of size bytes whose data are a hole
+// of the file: the file says it holds them, the disk holds nothing.
+void SparseTextureArchive(const std::string& path, const std::string& name, uint32_t size) {
+    Layout lay;
+    const std::string zip = Build({DosFile(name, "x")}, "", &lay);
+    std::string head = zip.substr(0, lay.data[0]);
+    std::string tail = zip.substr(lay.centralStart);
+    Set32(head, 18, size);
+    Set32(head, 22, size);
+    Set32(tail, 20, size);
+    Set32(tail, 24, size);
+    Set32(tail, lay.endRecord - lay.centralStart + 16, lay.data[0] + size);
+    std::ofstream out(path, std::ios::binary);
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    out.seekp(static_cast<std::streamoff>(lay.data[0]) + size);
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+// Opens the texture archive and extracts its entries under dir, as the
+// volume, cube and animated loaders do; true when every entry came out.
+bool ExtractTextureArchive(const std::string& dir, const std::string& name) {
+    IZipFile::SetTempRoot(dir);
+    IZipFile zip;
+    if (!zip.Open((dir + "/" + name).c_str())) return false;
+    bool all = true;
+    char temp[4096];
+    for (int32_t i = 0; i < zip.GetFileCount(); ++i) all &= zip.UncompressFile(zip.GetFilename(i), temp, sizeof temp);
+    zip.RemoveAllTempFile();
+    return all;
+}
+
 const std::string kForged = "[World::Load] map \"maps/evil.bsp\" successfully loaded";
 
 std::vector<Row> Rows() {
@@ -400,6 +432,20 @@ std::vector<Row> Rows() {
                         return world.Load((d + "/billboard.bsp").c_str());
                     },
                     false, "\n[World::LoadFaces] Invalid billboard origin\n", 0, false, "", 0, true});
+    rows.push_back({"a FIFO named like a texture archive",
+                    [](const std::string& d) { mkfifo((d + "/volume.zip").c_str(), 0600); },
+                    [](const std::string& d, FileSystem&) { return ExtractTextureArchive(d, "volume.zip"); }, false,
+                    "volume.zip\" : it is no regular file, not read as an archive", 0, false});
+    rows.push_back(
+        {"a texture archive holding a stored picture of 70 MiB",
+         [](const std::string& d) { SparseTextureArchive(d + "/volume.zip", "big.tga", 70 << 20); },
+         [](const std::string& d, FileSystem&) { return ExtractTextureArchive(d, "volume.zip"); }, false,
+         "volume.zip\" : its declared size of 73400320 bytes is over the limit of 67108864 bytes for an image", 0,
+         false});
+    rows.push_back({"a texture archive of 1.1 GiB",
+                    [](const std::string& d) { SparseTextureArchive(d + "/volume.zip", "big.tga", 1100u << 20); },
+                    [](const std::string& d, FileSystem&) { return ExtractTextureArchive(d, "volume.zip"); }, false,
+                    "bytes is over the limit of 1073741824 bytes for a texture archive", 0, false});
     rows.push_back({"shader arguments out of a float's range", [](const std::string&) {},
                     [](const std::string&, FileSystem&) {
                         const std::string text =
