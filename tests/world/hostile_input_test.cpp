@@ -28,6 +28,7 @@
 #include "files/file_system.h"
 #include "files/read_limits.h"
 #include "image/decode_image.h"
+#include "image/image.h"
 #include "image/jpeg_image.h"
 #include "image/zip_file.h"
 #include "image/zip_writer.h"
@@ -322,6 +323,34 @@ std::vector<Row> Rows() {
                     },
                     false, "[JpegImage::Decode] image \"textures/scans.jpg\" : too many scans (more than 256)", 0,
                     false});
+    // Loaded as a texture is: read through the file system, decoded by
+    // Image::Load; the refusal names the archive beside the picture.
+    auto picture = [](const std::string& name) {
+        return [name](const std::string& d, FileSystem&) {
+            FileSystem::Get().Clear();
+            FileSystem::Get().AddFolder(d);
+            uint32_t w = 0, h = 0, f = 0;
+            uint8_t* pixels = nullptr;
+            const uint32_t n = Image::Load(name.c_str(), w, h, f, pixels, true);
+            std::free(pixels);
+            return n != 0;
+        };
+    };
+    rows.push_back({"the 2 GB PNG chunk and the 2,090-scan JPEG in an archive, loaded as textures",
+                    [](const std::string& d) {
+                        WriteFile(d + "/pics.pk3", Build({DosFile("textures/chunk.png", PngWithHugeChunk()),
+                                                          DosFile("textures/scans.jpg", JpegWithManyScans())}));
+                    },
+                    [picture](const std::string& d, FileSystem& fs) {
+                        LogCapture png;
+                        if (picture("textures/chunk.png")(d, fs)) return true;
+                        // The PNG's entry, checked here: the row's is the JPEG's.
+                        if (png.Text().find("[PngImage::Decode] image \"textures/chunk.png\" of \"" + d +
+                                            "/pics.pk3\" : ") == std::string::npos)
+                            return true;
+                        return picture("textures/scans.jpg")(d, fs);
+                    },
+                    false, "/pics.pk3\" : too many scans (more than 256)", 0, false});
     rows.push_back({"5,000 archives under a limit of 256 descriptors",
                     [](const std::string& d) {
                         for (int i = 0; i < 5000; ++i)
