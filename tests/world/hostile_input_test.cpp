@@ -49,7 +49,21 @@ namespace {
 
 // What a process may grow by beyond the budget a row names: the reader's
 // own buffers, the log text, the allocator's slack.
-constexpr uint64_t kMargin = 48 * kMiB;
+// Under the address sanitizer freed blocks wait in its quarantine (256 MiB
+// by default), resident with the rest: a read that frees much grows by that
+// much more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kQuarantine = 256 * kMiB;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t kQuarantine = 256 * kMiB;
+#else
+constexpr uint64_t kQuarantine = 0;
+#endif
+#else
+constexpr uint64_t kQuarantine = 0;
+#endif
+constexpr uint64_t kMargin = 48 * kMiB + kQuarantine;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
