@@ -21,12 +21,13 @@ namespace {
 constexpr const char* kTarget = "image_decode";
 volatile unsigned g_sink;  // keeps the read of every block byte
 
-using Decoder = uint32_t (*)(const uint8_t*, size_t, const char*, uint32_t&, uint32_t&, uint32_t&, uint8_t*&);
+using Decoder = uint32_t (*)(const uint8_t*, size_t, const char*, uint32_t&, uint32_t&, uint32_t&, uint8_t*&,
+                             const char*);
 
 uint32_t Check(Decoder decode, const uint8_t* data, size_t size) {
     uint32_t width = 0, height = 0, format = 0;
     uint8_t* pixels = nullptr;
-    const uint32_t bytes = decode(data, size, "fuzz", width, height, format, pixels);
+    const uint32_t bytes = decode(data, size, "fuzz", width, height, format, pixels, "fuzz.pk3");
     if (bytes == 0) {
         FUZZ_CHECK(kTarget, pixels == nullptr, "a failed decode left a block");
         return 0;

@@ -140,6 +140,14 @@ void MakeMaps() {
                 const float nan = std::nanf("");
                 std::memcpy(odd.lumps[bsp::kVertices].data(), &nan, sizeof nan);
                 Put("world_load", "nan_vertex.bsp", ToString(odd.Serialize()));
+                // Face numbers that only shade: taken as 0, with a warning.
+                mapc::BspFile shading = file;
+                bsp::FaceRecord face = shading.Get<bsp::FaceRecord>(bsp::kFaces, 0);
+                face.normal[1] = nan;
+                face.lightmapVecs[0][2] = INFINITY;
+                face.lightmapOrigin[0] = -INFINITY;
+                shading.Set(bsp::kFaces, 0, face);
+                Put("world_load", "nan_face_numbers.bsp", ToString(shading.Serialize()));
             }
             Put("entities", std::string(name) + ".txt", file.Entities());
         } catch (const ErrMsg& e) {

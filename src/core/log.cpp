@@ -157,6 +157,7 @@ std::ostream& LogTime(std::ostream& os) {
 namespace {
 
 thread_local LogQuota* g_quota = nullptr;
+thread_local LogQuotas* g_quotas = nullptr;
 
 // The text itself, or its escaped copy in store when it holds a control
 // character.
@@ -186,38 +187,67 @@ bool LogFail(std::string_view operation, std::string_view message) {
     return false;
 }
 
-LogQuota::LogQuota(std::string source, size_t perKind)
-    : source_(std::move(source)), perKind_(perKind), previous_(g_quota) {
+LogQuota::LogQuota(std::string source, size_t perKind) : previous_(g_quota) {
+    if (g_quotas) {
+        counts_ = &g_quotas->For(std::move(source), perKind);
+    } else {
+        own_.push_back({std::move(source), perKind, {}});
+        counts_ = &own_.back();
+    }
     g_quota = this;
 }
 
 LogQuota::~LogQuota() {
     g_quota = previous_;
-    for (const auto& [kind, k] : kinds_) {
-        if (k.count <= perKind_) continue;
-        LogFail("Log", std::to_string(k.count - perKind_) + " more entries like " + Quoted(k.example) + " of " +
-                           Quoted(source_) + " left out");
-    }
+    if (!own_.empty()) own_.back().Report();
 }
 
-bool LogQuota::Admit(std::string_view text) {
+bool LogQuota::Admit(std::string_view text) { return counts_->Admit(text); }
+
+bool LogQuota::Counts::Admit(std::string_view text) {
     std::string kind;
     kind.reserve(text.size());
     for (const char c : text)
         if (c < '0' || c > '9') kind += c;
-    for (auto& [name, k] : kinds_) {
+    for (auto& [name, k] : kinds) {
         if (name != kind) continue;
-        if (++k.count == perKind_ + 1) k.example = text;
-        return k.count <= perKind_;
+        if (++k.count == perKind + 1) k.example = text;
+        return k.count <= perKind;
     }
     // A flood of different kinds is one flood: past a bound they share one.
-    if (kinds_.size() >= 64) {
-        auto& [name, k] = kinds_.back();
-        if (++k.count == perKind_ + 1) k.example = text;
-        return k.count <= perKind_;
+    if (kinds.size() >= 64) {
+        auto& [name, k] = kinds.back();
+        if (++k.count == perKind + 1) k.example = text;
+        return k.count <= perKind;
     }
-    kinds_.push_back({std::move(kind), Kind{{}, 1}});
+    kinds.push_back({std::move(kind), Kind{{}, 1}});
     return true;
+}
+
+void LogQuota::Counts::Report() const {
+    for (const auto& [kind, k] : kinds) {
+        if (k.count <= perKind) continue;
+        LogFail("Log", std::to_string(k.count - perKind) + " more entries like " + Quoted(k.example) + " of " +
+                           Quoted(source) + " left out");
+    }
+}
+
+LogQuotas::LogQuotas() : previous_(g_quotas) { g_quotas = this; }
+
+LogQuotas::~LogQuotas() {
+    g_quotas = previous_;
+    // Written outside any quota of this thread's readers.
+    LogQuota* const reading = g_quota;
+    g_quota = nullptr;
+    for (const auto& counts : sources_) counts->Report();
+    g_quota = reading;
+}
+
+LogQuota::Counts& LogQuotas::For(std::string source, size_t perKind) {
+    for (const auto& counts : sources_)
+        if (counts->source == source) return *counts;
+    sources_.push_back(std::make_unique<LogQuota::Counts>(LogQuota::Counts{std::move(source), perKind, {}}));
+    return *sources_.back();
 }
 
 std::string BuildDate() {

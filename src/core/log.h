@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ bool LogFail(std::string_view operation, std::string_view message);
 // were left out: "[Log] 999900 more entries like \"...\" of \"scripts/x.shader\"
 // left out". A reader of one file (a script) holds one, so that no file can
 // flood the log. Quotas nest; the innermost counts.
+//
+// Within a LogQuotas on the same thread, the quotas of one source share
+// their counts, and the entries of what was left out are written when the
+// LogQuotas ends: a load parses many definitions from one script, each with
+// a quota of its own, and the file's limit holds for the whole load.
 class LogQuota {
 public:
     static constexpr size_t kPerKind = 100;
@@ -57,14 +63,39 @@ public:
     bool Admit(std::string_view text);
 
 private:
+    friend class LogQuotas;
     struct Kind {
         std::string example;  // the first entry left out
         size_t count = 0;
     };
-    std::string source_;
-    size_t perKind_;
-    std::vector<std::pair<std::string, Kind>> kinds_;  // few: a flat list
+    // The counts of one source.
+    struct Counts {
+        std::string source;
+        size_t perKind;
+        std::vector<std::pair<std::string, Kind>> kinds;  // few: a flat list
+        bool Admit(std::string_view text);
+        // The entries of what was left out.
+        void Report() const;
+    };
+    std::vector<Counts> own_;  // one, when no LogQuotas holds the source
+    Counts* counts_;
     LogQuota* previous_;
+};
+
+// The shared counts of the quotas made on its thread while it lives, one
+// per source, reported in the order their sources were first met.
+class LogQuotas {
+public:
+    LogQuotas();
+    ~LogQuotas();
+    LogQuotas(const LogQuotas&) = delete;
+    LogQuotas& operator=(const LogQuotas&) = delete;
+
+private:
+    friend class LogQuota;
+    LogQuota::Counts& For(std::string source, size_t perKind);
+    std::vector<std::unique_ptr<LogQuota::Counts>> sources_;
+    LogQuotas* previous_;
 };
 
 // The separator text itself (123 underscores), for tests.

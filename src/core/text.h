@@ -82,5 +82,11 @@ inline std::string Quoted(std::string_view text) {
     if (cut) out += " (first " + std::to_string(kQuotedMax) + " of " + std::to_string(text.size()) + " bytes)";
     return out;
 }
+// A name quoted as Quoted does, followed by " of " and the quoted archive it
+// was read from when there is one: "textures/a.png" of "/data/pak0.pk3".
+inline std::string QuotedIn(std::string_view name, std::string_view archive) {
+    return archive.empty() ? Quoted(name) : Quoted(name) + " of " + Quoted(archive);
+}
+
 // The same for a C string; a null one shows as "".
 inline std::string Quoted(const char* text) { return Quoted(std::string_view(text ? text : "")); }

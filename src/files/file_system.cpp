@@ -181,15 +181,16 @@ bool FileSystem::Refused(const char* operation, std::string_view name) {
     return true;
 }
 
-bool FileSystem::Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status) {
+bool FileSystem::Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status, std::string* archive) {
     out.clear();
+    if (archive) archive->clear();
     Located where;
     const ReadStatus found = Locate(name, where);
     if (found != ReadStatus::Read) {
         if (status) *status = found;
         return false;
     }
-    return ReadLocated(where, out, status);
+    return ReadLocated(where, out, status, archive);
 }
 
 FileSystem::ReadStatus FileSystem::Locate(std::string_view name, Located& where) {
@@ -237,14 +238,17 @@ std::string SourceOf(const FileSystem::Copy& copy) { return copy.archive ? copy.
 
 }  // namespace
 
-bool FileSystem::ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status) {
+bool FileSystem::ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status,
+                             std::string* archive) {
     out.clear();
+    if (archive) archive->clear();
     ReadStatus dummy;
     ReadStatus& result = status ? *status : dummy;
     result = ReadStatus::Failed;
     if (!where.archive && where.path.empty()) return false;
     if (ReadCopy(where, where.budget, out)) {
         result = ReadStatus::Read;
+        if (archive && where.archive) *archive = where.archive->Path();
         return true;
     }
     const std::string name = where.entry ? where.entry->name : where.path;
@@ -253,6 +257,7 @@ bool FileSystem::ReadLocated(const Located& where, std::vector<uint8_t>& out, Re
                                         Quoted(SourceOf(copy)) + " is read instead");
         if (ReadCopy(copy, where.budget, out)) {
             result = ReadStatus::Read;
+            if (archive && copy.archive) *archive = copy.archive->Path();
             return true;
         }
     }

@@ -100,13 +100,17 @@ public:
     void Clear();
 
     // The bytes of a file, in out (replaced; empty on failure). status, when
-    // given, tells Missing (quiet) from Refused and Failed (logged).
-    bool Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status = nullptr);
+    // given, tells Missing (quiet) from Refused and Failed (logged); archive,
+    // when given, receives the path of the archive the bytes came from
+    // (empty for a file on disk), for the entries of the file's readers.
+    bool Read(std::string_view name, std::vector<uint8_t>& out, ReadStatus* status = nullptr,
+              std::string* archive = nullptr);
     // Read in two halves. Locate finds the name as Read does (Read: found;
     // Missing, quiet; Refused, logged) and reads nothing; ReadLocated reads
     // it, on any thread, with Read's result and log entries.
     ReadStatus Locate(std::string_view name, Located& where);
-    static bool ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status = nullptr);
+    static bool ReadLocated(const Located& where, std::vector<uint8_t>& out, ReadStatus* status = nullptr,
+                            std::string* archive = nullptr);
     // Whether a mount has the name (a refused name is logged). status, when
     // given, tells Read from Missing and Refused (Failed is never set: the
     // bytes are not read).

@@ -79,7 +79,7 @@ void DecodeAhead::Fill(size_t first) {
                 // entries of one that succeeded are written when its bytes
                 // are handed out.
                 JobLogRedirect redirect(e.readLog);
-                e.file.found = FileSystem::ReadLocated(e.where, e.file.bytes);
+                e.file.found = FileSystem::ReadLocated(e.where, e.file.bytes, nullptr, &e.file.archive);
             }
             if (!e.file.found) e.readLog.Clear();
             JobLog quiet;
@@ -130,6 +130,7 @@ bool DecodeAhead::Read(const char* name, Image::File& file) {
     if (!e || !e->file.found) return false;
     e->readLog.Flush();
     file.bytes = e->file.bytes;
+    file.archive = e->file.archive;
     file.found = true;
     return true;
 }

@@ -6,11 +6,12 @@
 //
 // Same contract as the readers: pixels null on entry, a std::malloc block
 // in image.h's layout after success, the byte size returned, 0 and a log
-// entry of the chosen reader on failure.
+// entry of the chosen reader on failure. archive, when given, is where the
+// bytes were read, named in the entries beside the image.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 uint32_t DecodeImage(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                     uint32_t& format, uint8_t*& pixels);
+                     uint32_t& format, uint8_t*& pixels, const char* archive = nullptr);

@@ -56,7 +56,7 @@ Image::File Image::Read(const char* name) {
     File file;
     if (GetFileType(name) == ImageFileType::Unknown) return file;
     if (DecodeAhead* ahead = DecodeAhead::Current(); ahead && ahead->Read(name, file)) return file;
-    file.found = FileSystem::Get().Read(name, file.bytes);
+    file.found = FileSystem::Get().Read(name, file.bytes, nullptr, &file.archive);
     return file;
 }
 
@@ -78,9 +78,9 @@ bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32
         return LogFail("Image::LoadInfo", std::string("Failed to open image file : ") + name);
     const std::vector<uint8_t>& b = file.bytes;
     if (PngImage::HasSignature(b.data(), b.size()))
-        return PngImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
+        return PngImage::ReadInfo(b.data(), b.size(), name, width, height, format, size, file.archive.c_str());
     if (JpegImage::HasSignature(b.data(), b.size()))
-        return JpegImage::ReadInfo(b.data(), b.size(), name, width, height, format, size);
+        return JpegImage::ReadInfo(b.data(), b.size(), name, width, height, format, size, file.archive.c_str());
     return Targa::LoadInfo(TgaBytes(file), b.size(), name, width, height, format, size);
 }
 
@@ -113,9 +113,10 @@ uint32_t Image::Decode(const char* name, const File& file, uint32_t& width, uint
         if (!IsCompressedPicture(b))
             return Targa::Load(TgaBytes(file), b.size(), name, width, height, format, pixels, alloc);
         uint8_t* block = nullptr;
-        const uint32_t size = PngImage::HasSignature(b.data(), b.size())
-                                  ? PngImage::Decode(b.data(), b.size(), name, width, height, format, block)
-                                  : JpegImage::Decode(b.data(), b.size(), name, width, height, format, block);
+        const uint32_t size =
+            PngImage::HasSignature(b.data(), b.size())
+                ? PngImage::Decode(b.data(), b.size(), name, width, height, format, block, file.archive.c_str())
+                : JpegImage::Decode(b.data(), b.size(), name, width, height, format, block, file.archive.c_str());
         if (size == 0) throw ErrMsg("cannot read data from image file " + Quoted(shown));
         if (alloc) {
             pixels = block;

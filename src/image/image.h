@@ -44,7 +44,8 @@ public:
     // The bytes of an image file, read once for LoadInfo and Load.
     struct File {
         std::vector<uint8_t> bytes;
-        bool found = false;  // false: the file could not be had (the log says why, if anything went wrong)
+        bool found = false;   // false: the file could not be had (the log says why, if anything went wrong)
+        std::string archive;  // the archive the bytes were read from; empty for a file on disk
     };
     // Reads the file of name through the file system; nothing is read for a
     // name of an unknown type (LoadInfo and Load then refuse it).

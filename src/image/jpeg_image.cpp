@@ -132,8 +132,8 @@ bool JpegImage::HasSignature(const uint8_t* data, size_t length) {
 }
 
 bool JpegImage::ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint32_t& size) {
-    const std::string shown = Quoted(name ? name : "");
+                         uint32_t& format, uint32_t& size, const char* archive) {
+    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
     if (!data || length == 0) return LogFail("JpegImage::ReadInfo", "image " + shown + " : empty");
     Decoding d;
     std::memset(&d, 0, sizeof d);
@@ -146,8 +146,8 @@ bool JpegImage::ReadInfo(const uint8_t* data, size_t length, const char* name, u
 }
 
 uint32_t JpegImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                           uint32_t& format, uint8_t*& pixels) {
-    const std::string shown = Quoted(name ? name : "");
+                           uint32_t& format, uint8_t*& pixels, const char* archive) {
+    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
     if (pixels) {
         LogFail("JpegImage::Decode", "pixels MUST be NULL to read " + shown);
         return 0;

@@ -123,8 +123,8 @@ bool PngImage::HasSignature(const uint8_t* data, size_t length) {
 }
 
 bool PngImage::ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                        uint32_t& format, uint32_t& size) {
-    const std::string shown = Quoted(name ? name : "");
+                        uint32_t& format, uint32_t& size, const char* archive) {
+    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
     if (!HasSignature(data, length)) return LogFail("PngImage::ReadInfo", "image " + shown + " : no PNG signature");
     Decoding d;
     std::memset(&d, 0, sizeof d);
@@ -145,8 +145,8 @@ bool PngImage::ReadInfo(const uint8_t* data, size_t length, const char* name, ui
 }
 
 uint32_t PngImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                          uint32_t& format, uint8_t*& pixels) {
-    const std::string shown = Quoted(name ? name : "");
+                          uint32_t& format, uint8_t*& pixels, const char* archive) {
+    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
     if (pixels) {
         LogFail("PngImage::Decode", "pixels MUST be NULL to read " + shown);
         return 0;

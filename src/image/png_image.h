@@ -37,11 +37,12 @@ public:
     // pixel data (no pixel is decoded); size is the byte size of the block.
     // False after a log entry under "[PngImage::ReadInfo] ".
     static bool ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint32_t& size);
+                         uint32_t& format, uint32_t& size, const char* archive = nullptr);
 
     // Decodes data; pixels must be null on entry and holds the new block
-    // after success. name only appears in log entries. Returns the byte size
-    // of the block, 0 on failure.
+    // after success. name, and archive (where the bytes were read, when
+    // given), only appear in log entries. Returns the byte size of the
+    // block, 0 on failure.
     static uint32_t Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                           uint32_t& format, uint8_t*& pixels);
+                           uint32_t& format, uint8_t*& pixels, const char* archive = nullptr);
 };

@@ -3,6 +3,7 @@
 #include "image/zip_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "files/read_limits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,6 +29,11 @@ constexpr int64_t kEndRecordSize = 22;
 constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kLocalHeaderSize = 30;
 constexpr size_t kCopyChunk = 4096;
+// The end record is followed by at most its comment, whose length is 16 bits.
+constexpr int64_t kMaxComment = 65535;
+// The largest archive read: every entry is extracted to disk, and all of them
+// together are no larger than the archive.
+constexpr uint64_t kMaxArchiveBytes = read_limits::kLoadBytes;
 
 constexpr uint32_t kHostUnix = 3;
 constexpr uint32_t kDosDirectory = 0x10;
@@ -45,6 +52,24 @@ uint32_t U32(const uint8_t* p) {
 // long is 64 bits on the platforms we build for, so the standard calls reach
 // every offset of an archive.
 static_assert(sizeof(long) >= sizeof(int64_t));
+
+// The archive opened for reading; null (errno set) when it is not a regular
+// file, so that a FIFO never blocks the reader waiting for a writer.
+std::FILE* OpenArchive(const std::string& path) {
+    if (plat::GetPathKind(path.c_str()) != plat::PathKind::kFile) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "rb");
+}
+
+// What a failed fopen adds to its message when the system has no descriptor
+// left: the reader would otherwise just say it cannot open the file.
+std::string WhyNotOpened() {
+    const int error = errno;
+    if (error != EMFILE && error != ENFILE) return "";
+    return std::string(" : the system refuses another open file (") + std::strerror(error) + ")";
+}
 
 bool SeekTo(std::FILE* f, int64_t offset) { return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0; }
 
@@ -122,7 +147,9 @@ struct CentralDirectory {
 // bytes (-1 when unknown).
 CentralDirectory ReadEndRecord(std::FILE* stream, int64_t size) {
     if (size < kEndRecordSize) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
-    const int64_t eocd = FindSignature(stream, kEndRecordSig, size - kEndRecordSize, 0);
+    // Only a comment may follow the record: the search reads no further back.
+    const int64_t eocd =
+        FindSignature(stream, kEndRecordSig, size - kEndRecordSize, size - kEndRecordSize - kMaxComment);
     if (eocd < 0) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
 
     uint8_t end[kEndRecordSize];
@@ -295,8 +322,11 @@ bool IZipFile::Open(const char* path) {
     try {
         if (!path) throw ErrMsg("Invalid filename");
         archiveName_ = path;
-        FilePtr f(std::fopen(path, "rb"));
-        if (!f) throw ErrMsg("cannot open file");
+        const plat::PathKind kind = plat::GetPathKind(path);
+        if (kind == plat::PathKind::kDirectory || kind == plat::PathKind::kOther)
+            throw ErrMsg("it is no regular file, not read as an archive");
+        FilePtr f(OpenArchive(archiveName_));
+        if (!f) throw ErrMsg("cannot open file" + WhyNotOpened());
         uint8_t sig[4];
         if (std::fread(sig, 1, 4, f.get()) != 4) throw ErrMsg("Cannot read zip file signature");
         if (U32(sig) != kLocalHeaderSig) throw ErrMsg("it does not seem to be a valid zip file");
@@ -310,6 +340,9 @@ bool IZipFile::Open(const char* path) {
 bool IZipFile::ReadFilesInfo(std::FILE* stream) {
     try {
         const int64_t size = FileSize(stream);
+        if (size > static_cast<int64_t>(kMaxArchiveBytes))
+            throw ErrMsg("its size of " + std::to_string(size) + " bytes is over the limit of " +
+                         std::to_string(kMaxArchiveBytes) + " bytes for a texture archive");
         const CentralDirectory directory = ReadEndRecord(stream, size);
         ReadCentralDirectory(stream, directory, entries_);
         for (Entry& rec : entries_) ReadLocalHeader(stream, size, rec);
@@ -349,6 +382,12 @@ bool IZipFile::UncompressFile(const char* name, char* buffer, int32_t size) {
         return LogFail("IZipFile::UncompressFile",
                        "file " + Quoted(name) + " not found in zip file " + Quoted(archiveName_));
     if (entry->tempName.empty()) {
+        const FileKind kind = read_limits::KindOf(entry->name);
+        if (entry->uncompressedSize > read_limits::MaxBytes(kind))
+            return LogFail("IZipFile::UncompressFile", "file " + Quoted(entry->name) + " of " + Quoted(archiveName_) +
+                                                           " : its declared size of " +
+                                                           std::to_string(entry->uncompressedSize) + " bytes is over " +
+                                                           read_limits::LimitText(kind));
         if (!IsSafeEntryName(entry->name))
             return LogFail("IZipFile::UncompressFile",
                            "file " + Quoted(entry->name) + " refused : its name leaves the extraction directory");
@@ -385,11 +424,11 @@ bool IZipFile::UnstoreFile(Entry& entry) {
     bool created = false;
     try {
         MakeFolders(entry);
-        FilePtr in(std::fopen(archiveName_.c_str(), "rb"));
+        FilePtr in(OpenArchive(archiveName_));
+        if (!in) throw ErrMsg("cannot open zipfile " + Quoted(archiveName_) + WhyNotOpened());
         FilePtr out(std::fopen(entry.tempName.c_str(), "wb"));
         created = out != nullptr;
-        if (!in) throw ErrMsg("cannot open zipfile " + Quoted(archiveName_));
-        if (!out) throw ErrMsg("cannot create destination file " + Quoted(entry.tempName));
+        if (!out) throw ErrMsg("cannot create destination file " + Quoted(entry.tempName) + WhyNotOpened());
         if (!SeekTo(in.get(), entry.dataOffset)) throw ErrMsg("cannot set the file pointer in " + Quoted(archiveName_));
         uint8_t buf[kCopyChunk];
         uint32_t left = entry.uncompressedSize;

@@ -22,7 +22,12 @@
 // archive; names are found through hash tables, not by scanning the
 // entries; and each sub-folder of the extraction directory is made once,
 // however many entries lie in it, so a name n folders deep costs n directory
-// calls, never n for each entry beside it.
+// calls, never n for each entry beside it. An archive is read only when it
+// is a regular file (a FIFO would block the reader) of at most 1 GiB, the
+// end record is searched for only where it can lie (within its comment's
+// reach of the end), and an entry is extracted only when its declared size
+// is within the limit of its kind of file (files/read_limits.h). When the
+// system refuses a descriptor, the entry says so.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/err_msg.h"
+#include "core/log.h"
 #include "core/index_range.h"
 #include "image/tex2d.h"
 #include "world/material.h"
@@ -138,16 +139,46 @@ private:
     int64_t left_;
 };
 
-// Material, light map and the light-map values of the record.
-void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r) {
+// The faces whose records held a number no drawing code can use, for one
+// warning of the lump rather than one per face.
+struct OddNumbers {
+    int32_t faces = 0;
+    int32_t first = -1;
+    void Note(int32_t face) {
+        if (faces++ == 0) first = face;
+    }
+    void Report() const {
+        if (faces == 0) return;
+        LogEntry("[World::LoadFaces] " + std::to_string(faces) +
+                 " faces hold a number that is not finite (the first: face " + std::to_string(first) + "), taken as 0");
+    }
+};
+
+// The three numbers, or zeros (and a note) when one of them is not finite.
+Vec3 FiniteOrZero(const float* v, OddNumbers& odd, int32_t face, bool& noted) {
+    if (Finite(v, 3, std::numeric_limits<float>::max())) return Vec3(v[0], v[1], v[2]);
+    if (!noted) odd.Note(face);
+    noted = true;
+    return Vec3(0, 0, 0);
+}
+
+// Material, light map and the light-map values of the record. The light-map
+// vectors, the origin and the normal of other faces only shade.
+void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r, int32_t index, OddNumbers& odd) {
     if (r.texture >= w.materialCount) throw ErrMsg("Invalid material ID");
     face.material = r.texture < 0 ? nullptr : &w.materials[r.texture];
     if (r.lightmap >= w.lightmapCount) throw ErrMsg("Invalid lightmap ID");
     face.lightmap = r.lightmap < 0 ? nullptr : &w.lightmaps[r.lightmap];
 
-    face.lightmapOrigin = Vec3(r.lightmapOrigin[0], r.lightmapOrigin[1], r.lightmapOrigin[2]);
-    face.lightmapS = Vec3(r.lightmapVecs[0][0], r.lightmapVecs[0][1], r.lightmapVecs[0][2]);
-    face.lightmapT = Vec3(r.lightmapVecs[1][0], r.lightmapVecs[1][1], r.lightmapVecs[1][2]);
+    // Where a billboard without vertices stands is geometry: refused as a
+    // vertex would be.
+    if (face.GetType() == Face::kBillboard && r.vertexCount == 0 && !Finite(r.lightmapOrigin, 3, kMaxCoordinate))
+        throw ErrMsg("Invalid billboard origin");
+    bool noted = false;
+    face.lightmapOrigin = FiniteOrZero(r.lightmapOrigin, odd, index, noted);
+    face.lightmapS = FiniteOrZero(r.lightmapVecs[0], odd, index, noted);
+    face.lightmapT = FiniteOrZero(r.lightmapVecs[1], odd, index, noted);
+    face.normal = FiniteOrZero(r.normal, odd, index, noted);
     face.lightmapStart[0] = r.lightmapStart[0];
     face.lightmapStart[1] = r.lightmapStart[1];
     if (r.lightmapSize[0] < 0 || r.lightmapSize[1] < 0) throw ErrMsg("Invalid lightmap sizes");
@@ -203,7 +234,6 @@ void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget&
         face.vertices = r.vertexCount > 0 ? &w.vertices[r.vertex] : nullptr;
         face.count = r.vertexCount;
     }
-    face.normal = Vec3(r.normal[0], r.normal[1], r.normal[2]);
 
     switch (face.GetType()) {
         case Face::kPolygon: {
@@ -236,13 +266,15 @@ void World::LoadFaces(std::istream& file, int32_t offset) {
         AllocateFaceArrays(*this);
         FaceCursors next(*this);
         DrawBudget budget(fileSize);
+        OddNumbers odd;
         for (int32_t i = 0; i < faceCount; ++i) {
             const bsp::FaceRecord& r = records[i];
             Face* face = next.Take(r.type);
             faces[i] = face;
-            SetFaceSurface(*this, *face, r);
+            SetFaceSurface(*this, *face, r, i, odd);
             SetFaceGeometry(*this, *face, r, budget);
         }
+        odd.Report();
         records.reset();
         ComputePatchs();
     } catch (const ErrMsg& e) {

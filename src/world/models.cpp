@@ -25,11 +25,14 @@ void Skip(int32_t model, const char* why) {
 }
 
 // The record's bounds in the World's axes, moved by the origin; bounds that
-// are no numbers are taken as everywhere, so that the model is never culled.
-void PlaceBounds(BrushModel& m, const bsp::Model& r) {
+// are no numbers (or beyond any map) are taken as everywhere, with a
+// warning, so that the model is drawn and never culled.
+void PlaceBounds(BrushModel& m, const bsp::Model& r, int32_t model) {
     constexpr float kFar = 1e30f;
     for (int a = 0; a < 3; ++a) {
         if (!(std::fabs(r.mins[a]) < kFar) || !(std::fabs(r.maxs[a]) < kFar)) {
+            LogEntry("[World::LoadModels] model *" + std::to_string(model) +
+                     " : its bounds are not finite or out of range, taken as everywhere");
             m.mins = Vec3(-kFar, -kFar, -kFar);
             m.maxs = Vec3(kFar, kFar, kFar);
             return;
@@ -86,7 +89,7 @@ void World::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
         m.brushCount = r.brushCount;
         m.origin = p.origin;
         m.model = p.model;
-        PlaceBounds(m, r);
+        PlaceBounds(m, r, p.model);
         for (int32_t i = r.face; i < r.face + r.faceCount; ++i) modelFaces.Insert(i);
         for (int32_t i = r.brush; i < r.brush + r.brushCount; ++i) modelBrushes.Insert(i);
         brushModels.push_back(m);

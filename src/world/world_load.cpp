@@ -115,7 +115,12 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
     try {
         LoadEntities(file, lumps[bsp::kEntities].offset, lumps[bsp::kEntities].length);
         StartLightmaps(file, lumps[bsp::kLightmaps].offset);
-        LoadTextures(file, lumps[bsp::kTextures].offset);
+        {
+            // A script's quota of warnings holds across every definition
+            // the load parses from it.
+            LogQuotas scripts;
+            LoadTextures(file, lumps[bsp::kTextures].offset);
+        }
         LoadLightmaps(file, lumps[bsp::kLightmaps].offset);
         LoadVerts(file, lumps[bsp::kVertices].offset);
         LoadMeshVertIdx(file, lumps[bsp::kMeshVerts].offset);

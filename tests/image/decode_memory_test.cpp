@@ -19,7 +19,8 @@
 namespace {
 
 Decoded FromMemory(const std::string& file, const char* name, bool dispatch) {
-    return dispatch ? DecodeWith(DecodeImage, file, name) : DecodeWith(Targa::LoadMemory, file, name);
+    return dispatch ? DecodeWith([](auto&&... a) { return DecodeImage(a...); }, file, name)
+                    : DecodeWith(Targa::LoadMemory, file, name);
 }
 
 TgaHeader Header(uint8_t type, uint8_t depth, uint16_t w, uint16_t h, uint8_t descriptor = 0) {

@@ -16,7 +16,9 @@ using jpegtest::WriteJpeg;
 
 namespace {
 
-Decoded Decode(const std::string& file) { return DecodeWith(JpegImage::Decode, file, "t.jpg"); }
+Decoded Decode(const std::string& file) {
+    return DecodeWith([](auto&&... a) { return JpegImage::Decode(a...); }, file, "t.jpg");
+}
 
 // Flat 8 x 8 blocks (no compression edges inside a block), each a colour of
 // its own; the top half dark and the bottom half bright, so a picture

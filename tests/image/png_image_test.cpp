@@ -27,7 +27,9 @@ std::string BottomUp(const std::string& topDown, uint32_t height) {
     return out;
 }
 
-Decoded Decode(const std::string& file) { return DecodeWith(PngImage::Decode, file, "t.png"); }
+Decoded Decode(const std::string& file) {
+    return DecodeWith([](auto&&... a) { return PngImage::Decode(a...); }, file, "t.png");
+}
 
 struct Kind {
     const char* label;

@@ -28,13 +28,19 @@
 #include "files/file_system.h"
 #include "files/read_limits.h"
 #include "image/decode_image.h"
+#include "image/image.h"
 #include "image/jpeg_image.h"
+#include "image/zip_file.h"
 #include "image/zip_writer.h"
 #include "shader/shader.h"
 #include "support/effects_map.h"
+#include "support/gl_context.h"
 #include "support/hostile_bytes.h"
 #include "support/temp_dir.h"
+#include "world/face.h"
 #include "world/world.h"
+
+#include "small_map.h"
 
 using namespace ziptest;
 using namespace hostile;
@@ -43,7 +49,21 @@ namespace {
 
 // What a process may grow by beyond the budget a row names: the reader's
 // own buffers, the log text, the allocator's slack.
-constexpr uint64_t kMargin = 48 * kMiB;
+// Under the address sanitizer freed blocks wait in its quarantine (256 MiB
+// by default), resident with the rest: a read that frees much grows by that
+// much more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kQuarantine = 256 * kMiB;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t kQuarantine = 256 * kMiB;
+#else
+constexpr uint64_t kQuarantine = 0;
+#endif
+#else
+constexpr uint64_t kQuarantine = 0;
+#endif
+constexpr uint64_t kMargin = 48 * kMiB + kQuarantine;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -82,6 +102,7 @@ struct Row {
     bool mount = true;
     std::string absent{};    // what the log must not hold
     rlim_t descriptors = 0;  // the child's limit of open files, when set
+    bool gl = false;         // the child makes an OpenGL context before it measures
 };
 
 uint64_t PeakBytes() {
@@ -98,6 +119,8 @@ Report RunInChild(const Row& row, const std::string& dir) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The software rasterizer's own memory is no part of the read's.
+        if (row.gl && !EnsureGlContext()) _exit(1);
         const uint64_t before = PeakBytes();
         std::string log;
         bool ok = false;
@@ -177,6 +200,71 @@ std::string FogMapWithNaN(const std::string& dir) {
     return "maps/fog.bsp";
 }
 
+// The small map with its first face's normal and a light-map vector not
+// finite, and a brush model (face 1, the brush) whose bounds are NaN.
+std::string OddNumbersMap(const std::string& dir) {
+    mapc::BspFile map = maptest::SmallMap();
+    bsp::FaceRecord face = map.Get<bsp::FaceRecord>(bsp::kFaces, 0);
+    face.normal[1] = std::nanf("");
+    face.lightmapVecs[0][2] = INFINITY;
+    map.Set(bsp::kFaces, 0, face);
+    bsp::Model world{}, door{};
+    world.faceCount = 2;
+    world.brushCount = 1;
+    door.face = 1;
+    door.faceCount = 1;
+    door.brushCount = 1;
+    door.mins[0] = std::nanf("");
+    door.maxs[2] = -INFINITY;
+    map.Append(bsp::kModels, world);
+    map.Append(bsp::kModels, door);
+    map.SetEntities(map.Entities() + "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n");
+    map.WriteFile(dir + "/odd.bsp");
+    return dir + "/odd.bsp";
+}
+
+// The small map with a billboard of no vertices whose origin is NaN.
+void BillboardMap(const std::string& dir) {
+    mapc::BspFile map = maptest::SmallMap();
+    bsp::FaceRecord face = maptest::FaceRec(4, 0, 0);
+    face.lightmapOrigin[0] = std::nanf("");
+    map.AddFace(face);
+    map.WriteFile(dir + "/billboard.bsp");
+}
+
+bool AllFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A texture archive of one stored entry of size bytes whose data are a hole
+// of the file: the file says it holds them, the disk holds nothing.
+void SparseTextureArchive(const std::string& path, const std::string& name, uint32_t size) {
+    Layout lay;
+    const std::string zip = Build({DosFile(name, "x")}, "", &lay);
+    std::string head = zip.substr(0, lay.data[0]);
+    std::string tail = zip.substr(lay.centralStart);
+    Set32(head, 18, size);
+    Set32(head, 22, size);
+    Set32(tail, 20, size);
+    Set32(tail, 24, size);
+    Set32(tail, lay.endRecord - lay.centralStart + 16, lay.data[0] + size);
+    std::ofstream out(path, std::ios::binary);
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    out.seekp(static_cast<std::streamoff>(lay.data[0]) + size);
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+// Opens the texture archive and extracts its entries under dir, as the
+// volume, cube and animated loaders do; true when every entry came out.
+bool ExtractTextureArchive(const std::string& dir, const std::string& name) {
+    IZipFile::SetTempRoot(dir);
+    IZipFile zip;
+    if (!zip.Open((dir + "/" + name).c_str())) return false;
+    bool all = true;
+    char temp[4096];
+    for (int32_t i = 0; i < zip.GetFileCount(); ++i) all &= zip.UncompressFile(zip.GetFilename(i), temp, sizeof temp);
+    zip.RemoveAllTempFile();
+    return all;
+}
+
 const std::string kForged = "[World::Load] map \"maps/evil.bsp\" successfully loaded";
 
 std::vector<Row> Rows() {
@@ -249,6 +337,34 @@ std::vector<Row> Rows() {
                     },
                     false, "[JpegImage::Decode] image \"textures/scans.jpg\" : too many scans (more than 256)", 0,
                     false});
+    // Loaded as a texture is: read through the file system, decoded by
+    // Image::Load; the refusal names the archive beside the picture.
+    auto picture = [](const std::string& name) {
+        return [name](const std::string& d, FileSystem&) {
+            FileSystem::Get().Clear();
+            FileSystem::Get().AddFolder(d);
+            uint32_t w = 0, h = 0, f = 0;
+            uint8_t* pixels = nullptr;
+            const uint32_t n = Image::Load(name.c_str(), w, h, f, pixels, true);
+            std::free(pixels);
+            return n != 0;
+        };
+    };
+    rows.push_back({"the 2 GB PNG chunk and the 2,090-scan JPEG in an archive, loaded as textures",
+                    [](const std::string& d) {
+                        WriteFile(d + "/pics.pk3", Build({DosFile("textures/chunk.png", PngWithHugeChunk()),
+                                                          DosFile("textures/scans.jpg", JpegWithManyScans())}));
+                    },
+                    [picture](const std::string& d, FileSystem& fs) {
+                        LogCapture png;
+                        if (picture("textures/chunk.png")(d, fs)) return true;
+                        // The PNG's entry, checked here: the row's is the JPEG's.
+                        if (png.Text().find("[PngImage::Decode] image \"textures/chunk.png\" of \"" + d +
+                                            "/pics.pk3\" : ") == std::string::npos)
+                            return true;
+                        return picture("textures/scans.jpg")(d, fs);
+                    },
+                    false, "/pics.pk3\" : too many scans (more than 256)", 0, false});
     rows.push_back({"5,000 archives under a limit of 256 descriptors",
                     [](const std::string& d) {
                         for (int i = 0; i < 5000; ++i)
@@ -329,6 +445,50 @@ std::vector<Row> Rows() {
                         return world.Load("maps/fog.bsp");
                     },
                     false, "Invalid vertex : a number is not finite or out of range in vertex", 0, false});
+    rows.push_back({"face records with a NaN normal and an infinite light-map vector",
+                    [](const std::string& d) { OddNumbersMap(d); },
+                    [](const std::string& d, FileSystem&) {
+                        World world;
+                        if (!world.Load((d + "/odd.bsp").c_str())) return false;
+                        bool finite = true;
+                        for (int32_t i = 0; i < world.faceCount; ++i)
+                            finite &= AllFinite(world.faces[i]->normal) && AllFinite(world.faces[i]->lightmapS) &&
+                                      AllFinite(world.faces[i]->lightmapT) && AllFinite(world.faces[i]->lightmapOrigin);
+                        return finite;
+                    },
+                    true,
+                    "\n[World::LoadFaces] 1 faces hold a number that is not finite (the first: face 0), taken as 0", 0,
+                    false, "", 0, true});
+    rows.push_back({"a brush model whose bounds are NaN and infinite", [](const std::string& d) { OddNumbersMap(d); },
+                    [](const std::string& d, FileSystem&) {
+                        World world;
+                        if (!world.Load((d + "/odd.bsp").c_str()) || world.brushModels.size() != 1) return false;
+                        return AllFinite(world.brushModels[0].mins) && AllFinite(world.brushModels[0].maxs);
+                    },
+                    true,
+                    "\n[World::LoadModels] model *1 : its bounds are not finite or out of range, taken as everywhere",
+                    0, false, "", 0, true});
+    rows.push_back({"a billboard of no vertices standing at a NaN origin",
+                    [](const std::string& d) { BillboardMap(d); },
+                    [](const std::string& d, FileSystem&) {
+                        World world;
+                        return world.Load((d + "/billboard.bsp").c_str());
+                    },
+                    false, "\n[World::LoadFaces] Invalid billboard origin\n", 0, false, "", 0, true});
+    rows.push_back({"a FIFO named like a texture archive",
+                    [](const std::string& d) { mkfifo((d + "/volume.zip").c_str(), 0600); },
+                    [](const std::string& d, FileSystem&) { return ExtractTextureArchive(d, "volume.zip"); }, false,
+                    "volume.zip\" : it is no regular file, not read as an archive", 0, false});
+    rows.push_back(
+        {"a texture archive holding a stored picture of 70 MiB",
+         [](const std::string& d) { SparseTextureArchive(d + "/volume.zip", "big.tga", 70 << 20); },
+         [](const std::string& d, FileSystem&) { return ExtractTextureArchive(d, "volume.zip"); }, false,
+         "volume.zip\" : its declared size of 73400320 bytes is over the limit of 67108864 bytes for an image", 0,
+         false});
+    rows.push_back({"a texture archive of 1.1 GiB",
+                    [](const std::string& d) { SparseTextureArchive(d + "/volume.zip", "big.tga", 1100u << 20); },
+                    [](const std::string& d, FileSystem&) { return ExtractTextureArchive(d, "volume.zip"); }, false,
+                    "bytes is over the limit of 1073741824 bytes for a texture archive", 0, false});
     rows.push_back({"shader arguments out of a float's range", [](const std::string&) {},
                     [](const std::string&, FileSystem&) {
                         const std::string text =
@@ -364,6 +524,42 @@ TEST(HostileInput, EachIsRefusedOrReadWithinItsBudgetAndLogged) {
         std::printf("[ hostile  ] %-80s %6.2f s, peak +%4llu MiB, inflated %llu bytes\n", row.input, r.seconds,
                     static_cast<unsigned long long>(r.growth / kMiB), static_cast<unsigned long long>(r.inflated));
     }
+}
+
+// One script defines every texture of the map, each definition with a few
+// warnings of one kind: the load writes the script's quota of them, not a
+// quota per definition, and then says how many it left out.
+class ScriptQuota : public maptest::MapTest {};
+
+TEST_F(ScriptQuota, HoldsForTheWholeScriptAcrossItsDefinitions) {
+    constexpr int kDefinitions = 150, kWarningsEach = 3;
+    static_assert(kDefinitions * kWarningsEach > int(LogQuota::kPerKind) * 2);
+    mapc::BspFile map = maptest::SmallMap();
+    std::string script;
+    for (int i = 0; i < kDefinitions; ++i) {
+        const std::string name = "fx/d" + std::to_string(i);
+        if (i > 0) map.AddTexture(name, 0, 1);
+        script += (i == 0 ? std::string("test/plain") : name) + "\n{\n{\nmap $whiteimage\n";
+        for (int w = 0; w < kWarningsEach; ++w) script += "tcMod rotate\n";
+        script += "}\n}\n";
+    }
+    dir.Write("scripts/many.shader", script);
+    std::string log;
+    ASSERT_TRUE(Load(map, &log));
+    const std::string warning = "- WARNING - error at line ";
+    size_t warnings = 0;
+    for (size_t at = log.find("\n" + warning); at != std::string::npos; at = log.find("\n" + warning, at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, LogQuota::kPerKind);
+    const std::string left =
+        std::to_string(kDefinitions * kWarningsEach - int(LogQuota::kPerKind)) + " more entries like \"" + warning;
+    EXPECT_NE(log.find("\n[Log] " + left), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("of \"scripts/many.shader\" left out"), std::string::npos);
+    EXPECT_EQ(log.find("[Log]"), log.rfind("[Log]")) << "one entry of what was left out";
+    // Each load has a quota of its own.
+    std::string again;
+    ASSERT_TRUE(Load(map, &again));
+    EXPECT_NE(again.find("\n[Log] " + left), std::string::npos);
 }
 
 }  // namespace
