@@ -53,6 +53,11 @@ public:
         Value(buf);
     }
     void Bool(bool value) { Value(value ? "true" : "false"); }
+    // A key and its value, the common case of an object's member.
+    void Field(const char* key, const std::string& value) { Key(key), Str(value); }
+    void Field(const char* key, int64_t value) { Key(key), Num(value); }
+    void RealField(const char* key, double value) { Key(key), Real(value); }
+    void BoolField(const char* key, bool value) { Key(key), Bool(value); }
     void Open(char bracket) {
         Comma();
         text += bracket;
@@ -116,56 +121,40 @@ std::string JsonString(const std::string& text) {
 std::string ReportJson(const MapReport& r) {
     Writer w;
     w.Open('{');
-    w.Key("map");
-    w.Str(r.map);
-    w.Key("loaded");
-    w.Bool(r.loaded);
+    w.Field("map", r.map);
+    w.BoolField("loaded", r.loaded);
     if (!r.failure.empty()) {
-        w.Key("failure");
-        w.Str(r.failure);
+        w.Field("failure", r.failure);
     }
-    w.Key("title");
-    w.Str(r.title);
+    w.Field("title", r.title);
 
     w.Key("lumps");
     w.Open('[');
     for (const MapReport::Lump& l : r.lumps) {
         w.Open('{');
-        w.Key("name");
-        w.Str(l.name);
-        w.Key("offset");
-        w.Num(l.offset);
-        w.Key("length");
-        w.Num(l.length);
-        w.Key("recordSize");
-        w.Num(l.recordSize);
-        w.Key("count");
-        w.Num(l.count);
+        w.Field("name", l.name);
+        w.Field("offset", l.offset);
+        w.Field("length", l.length);
+        w.Field("recordSize", l.recordSize);
+        w.Field("count", l.count);
         w.Close('}');
     }
     w.Close(']');
 
-    w.Key("texturesMissing");
-    w.Num(r.texturesMissing);
+    w.Field("texturesMissing", r.texturesMissing);
     w.Key("textures");
     w.Open('[');
     for (const MapReport::Texture& x : r.textures) {
         w.Open('{');
-        w.Key("name");
-        w.Str(x.name);
-        w.Key("bound");
-        w.Str(x.how);
+        w.Field("name", x.name);
+        w.Field("bound", x.how);
         if (!x.scriptFile.empty()) {
-            w.Key("scriptFile");
-            w.Str(x.scriptFile);
-            w.Key("scriptLine");
-            w.Num(x.scriptLine);
-            w.Key("scriptFailed");
-            w.Bool(x.scriptFailed);
+            w.Field("scriptFile", x.scriptFile);
+            w.Field("scriptLine", x.scriptLine);
+            w.BoolField("scriptFailed", x.scriptFailed);
         }
         if (!x.imageFile.empty()) {
-            w.Key("imageFile");
-            w.Str(x.imageFile);
+            w.Field("imageFile", x.imageFile);
         }
         Strings(w, "tried", x.tried);
         Strings(w, "missingImages", x.missingImages);
@@ -173,16 +162,13 @@ std::string ReportJson(const MapReport& r) {
     }
     w.Close(']');
 
-    w.Key("warnings");
-    w.Num(r.warnings);
+    w.Field("warnings", r.warnings);
     w.Key("scripts");
     w.Open('[');
     for (const MapReport::ScriptFile& s : r.scripts) {
         w.Open('{');
-        w.Key("path");
-        w.Str(s.path);
-        w.Key("problem");
-        w.Str(s.problem);
+        w.Field("path", s.path);
+        w.Field("problem", s.problem);
         Strings(w, "warnings", s.warnings);
         w.Close('}');
     }
@@ -192,16 +178,13 @@ std::string ReportJson(const MapReport& r) {
     w.Open('[');
     for (const MapReport::MissingImage& m : r.missingImages) {
         w.Open('{');
-        w.Key("image");
-        w.Str(m.image);
-        w.Key("texture");
-        w.Str(m.texture);
+        w.Field("image", m.image);
+        w.Field("texture", m.texture);
         w.Close('}');
     }
     w.Close(']');
 
-    w.Key("entities");
-    w.Num(r.entities);
+    w.Field("entities", r.entities);
     w.Key("entityClasses");
     w.Open('{');
     for (const auto& [name, count] : r.entityClasses) {
@@ -213,41 +196,30 @@ std::string ReportJson(const MapReport& r) {
     w.Open('[');
     for (const MapReport::Start& s : r.playerStarts) {
         w.Open('{');
-        w.Key("classname");
-        w.Str(s.classname);
+        w.Field("classname", s.classname);
         w.Key("origin");
         w.Open('[');
         for (float v : s.origin) w.Real(v);
         w.Close(']');
-        w.Key("angle");
-        w.Real(s.angle);
+        w.RealField("angle", s.angle);
         w.Close('}');
     }
     w.Close(']');
 
-    w.Key("lightmapPages");
-    w.Num(r.lightmapPages);
+    w.Field("lightmapPages", r.lightmapPages);
     w.Key("visibility");
     w.Open('{');
-    w.Key("clusters");
-    w.Num(r.visClusters);
-    w.Key("bytesPerRow");
-    w.Num(r.visBytesPerRow);
-    w.Key("meanVisible");
-    w.Real(r.meanVisible);
+    w.Field("clusters", r.visClusters);
+    w.Field("bytesPerRow", r.visBytesPerRow);
+    w.RealField("meanVisible", r.meanVisible);
     w.Close('}');
     w.Key("faces");
     w.Open('{');
-    w.Key("total");
-    w.Num(r.faces);
-    w.Key("polygons");
-    w.Num(r.polygons);
-    w.Key("patches");
-    w.Num(r.patches);
-    w.Key("meshes");
-    w.Num(r.meshes);
-    w.Key("billboards");
-    w.Num(r.billboards);
+    w.Field("total", r.faces);
+    w.Field("polygons", r.polygons);
+    w.Field("patches", r.patches);
+    w.Field("meshes", r.meshes);
+    w.Field("billboards", r.billboards);
     w.Close('}');
     w.Close('}');
     return w.text + "\n";
