@@ -110,20 +110,23 @@ bool EnsureVideo() {
     return true;
 }
 
-void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) {
-    S().queue.push_back(Message{type, wparam, lparam});
+void Push(const Message& msg) { S().queue.push_back(msg); }
+void Push(MsgType type) {
+    Message m;
+    m.type = type;
+    Push(m);
 }
 
-// Button-state argument of mouse messages, in the classic bit layout.
+// The buttons of mouse messages: SDL's buttons and modifiers as PointerButtons.
 uint32_t ButtonState() {
     const uint32_t b = SDL_GetMouseState(nullptr, nullptr);
     const SDL_Keymod mod = SDL_GetModState();
     uint32_t w = 0;
-    if (b & SDL_BUTTON_LMASK) w |= 0x0001;
-    if (b & SDL_BUTTON_RMASK) w |= 0x0002;
-    if (mod & KMOD_SHIFT) w |= 0x0004;
-    if (mod & KMOD_CTRL) w |= 0x0008;
-    if (b & SDL_BUTTON_MMASK) w |= 0x0010;
+    if (b & SDL_BUTTON_LMASK) w |= kPointerLeft;
+    if (b & SDL_BUTTON_RMASK) w |= kPointerRight;
+    if (mod & KMOD_SHIFT) w |= kPointerShift;
+    if (mod & KMOD_CTRL) w |= kPointerControl;
+    if (b & SDL_BUTTON_MMASK) w |= kPointerMiddle;
     return w;
 }
 
@@ -136,7 +139,7 @@ void PushText(const char* text) {
         cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
         ++p;
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
-        Push(MsgType::Char, cp);
+        Push(CharMessage(cp));
     }
 }
 
@@ -149,17 +152,16 @@ void Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE: Push(MsgType::Close); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const bool maximized = s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED);
-                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored,
-                         PackWords(e.window.data1, e.window.data2));
+                    Push(SizeMessage(maximized ? kSizeMaximized : kSizeRestored, {e.window.data1, e.window.data2}));
                     break;
                 }
-                case SDL_WINDOWEVENT_MINIMIZED: Push(MsgType::Size, kSizeMinimized, 0); break;
+                case SDL_WINDOWEVENT_MINIMIZED: Push(SizeMessage(kSizeMinimized, {})); break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED: {
                     int w = 0, h = 0;
                     if (s.window) SDL_GetWindowSize(s.window, &w, &h);
-                    Push(MsgType::Size, e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
-                         PackWords(w, h));
+                    Push(SizeMessage(e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
+                                     {w, h}));
                     break;
                 }
                 case SDL_WINDOWEVENT_FOCUS_GAINED: Push(MsgType::SetFocus); break;
@@ -181,20 +183,20 @@ void Translate(const SDL_Event& e) {
             if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
                 Push(MsgType::Close);
             } else if (e.key.keysym.sym == SDLK_ESCAPE) {
-                Push(MsgType::Char, 27);
+                Push(CharMessage(27));
             } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                Push(MsgType::Char, 8);
+                Push(CharMessage(8));
             } else if (e.key.keysym.sym == SDLK_TAB) {
-                Push(MsgType::Char, 9);
+                Push(CharMessage(9));
             } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-                Push(MsgType::Char, 13);
+                Push(CharMessage(13));
             }
             break;
         case SDL_MOUSEMOTION:
             // Moves are coalesced, as a window system does: only the latest
             // position waits in the queue.
             if (!s.queue.empty() && s.queue.back().type == MsgType::MouseMove) s.queue.pop_back();
-            Push(MsgType::MouseMove, ButtonState(), PackWords(e.motion.x, e.motion.y));
+            Push(PointerMessage(MsgType::MouseMove, {e.motion.x, e.motion.y}, ButtonState()));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -204,7 +206,7 @@ void Translate(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_RIGHT)
                 t = down ? (e.button.clicks == 2 ? MsgType::RButtonDblClk : MsgType::RButtonDown) : MsgType::RButtonUp;
             if (e.button.button == SDL_BUTTON_MIDDLE) t = down ? MsgType::MButtonDown : MsgType::MButtonUp;
-            Push(t, ButtonState(), PackWords(e.button.x, e.button.y));
+            Push(PointerMessage(t, {e.button.x, e.button.y}, ButtonState()));
             break;
         }
         case SDL_MOUSEWHEEL:
@@ -239,7 +241,7 @@ void ApplyMouseGrab() {
 
 // ---------------------------------------------------------------- window
 
-bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
+bool CreateMainWindow(const char* className, const char* caption, WindowSize outerSize) {
     State& s = S();
     s.lastError.clear();
     const WindowProc proc = FindWindowClass(className);
@@ -250,14 +252,14 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
     // follows GetDrawableSize.
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     SetGlAttributes(true);
-    s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerWidth,
-                                outerHeight, flags);
+    s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                outerSize.width, outerSize.height, flags);
     if (!s.window) {
         // No visual with the full layout: let SetPixelFormat report it, so
         // the failure shows as a video-card problem rather than a missing window.
         SetGlAttributes(false);
         s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    outerWidth, outerHeight, flags);
+                                    outerSize.width, outerSize.height, flags);
         if (!s.window) return Fail("cannot create the window", SDL_GetError());
     }
     s.proc = proc;
@@ -278,7 +280,7 @@ void ShowMainWindow() {
     SDL_ShowWindow(s.window);
     int w = 0, h = 0;
     SDL_GetWindowSize(s.window, &w, &h);
-    Push(MsgType::Size, kSizeRestored, PackWords(w, h));
+    Push(SizeMessage(kSizeRestored, {w, h}));
     Push(MsgType::SetFocus);
 }
 
@@ -330,9 +332,10 @@ bool IsFullscreen() {
     return s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-void GetDrawableSize(int& width, int& height) {
-    width = height = 0;
-    if (S().window) SDL_GL_GetDrawableSize(S().window, &width, &height);
+WindowSize GetDrawableSize() {
+    WindowSize size;
+    if (S().window) SDL_GL_GetDrawableSize(S().window, &size.width, &size.height);
+    return size;
 }
 
 int ShowCursor(bool show) {
@@ -342,9 +345,10 @@ int ShowCursor(bool show) {
     return s.cursor;
 }
 
-void GetClientOrigin(int& x, int& y) {
-    x = y = 0;
-    if (S().window) SDL_GetWindowPosition(S().window, &x, &y);
+Point GetClientOrigin() {
+    Point origin;
+    if (S().window) SDL_GetWindowPosition(S().window, &origin.x, &origin.y);
+    return origin;
 }
 
 void MessageBox(const char* text, const char* caption) {
@@ -363,28 +367,23 @@ bool TakeDroppedFile(std::string& path) {
 
 // ---------------------------------------------------------------- OpenGL
 
-int ChoosePixelFormat(const PixelFormatDesc& wanted) {
-    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba || wanted.colorBits > kColorBits ||
-        wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) {
+int ChoosePixelFormat(const PixelFormat& wanted) {
+    if (wanted.colorBits > kColorBits || wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) {
         Fail("no pixel format of the window fits the one asked for");
         return 0;
     }
     return 1;  // the one layout the window was made with
 }
 
-bool DescribePixelFormat(int format, PixelFormatDesc& out) {
+bool DescribePixelFormat(int format, PixelFormat& out) {
     if (format != 1) return false;
-    out = PixelFormatDesc{};
-    out.flags = kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer;
-    out.pixelType = kPfdTypeRgba;
     out.colorBits = kColorBits;
     out.depthBits = kDepthBits;
     out.stencilBits = kStencilBits;
-    out.layerType = kPfdMainPlane;
     return true;
 }
 
-bool SetPixelFormat(int format, const PixelFormatDesc&) {
+bool SetPixelFormat(int format) {
     State& s = S();
     if (!s.window || format != 1) return Fail("no window, or an unknown pixel format");
     if (s.format != 0) return s.format == format;

@@ -8,7 +8,7 @@
 //
 // Behaviour worth knowing:
 //  - The window's client size is the outer size given to CreateMainWindow.
-//    ShowMainWindow queues Size(kSizeRestored, width | height << 16) and
+//    ShowMainWindow queues Size (kSizeRestored, the client size) and
 //    SetFocus, as a real window does when it appears.
 //  - WaitMessage with an empty queue first calls the wait hook (if any); if
 //    the queue is still empty it queues a Close message, since in a single
@@ -59,8 +59,8 @@ void Reset();
 // ---------------------------------------------------------------- window
 
 void PushMessage(const Message& msg);
-// Convenience: queues Size with the type and size packed as a window does.
-void PushSize(SizeType type, int width, int height);
+// Convenience: queues Size with the type and the client size, as a window does.
+void PushSize(SizeType type, WindowSize size);
 size_t QueuedMessages();
 // Called by WaitMessage when the queue is empty (before the Close fallback).
 void SetWaitHook(std::function<void()> hook);

@@ -24,16 +24,28 @@ namespace plat {
 
 // ---------------------------------------------------------------- messages
 
+// A size in pixels (or in the window system's units, where the two differ).
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A position: client or screen coordinates, as each call says.
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
 enum class MsgType : uint32_t {
     Close,  // close button, Alt+F4
     Destroy,
-    Char,  // wparam = character code (27 = Esc)
+    Char,  // character = the character code (27 = Esc)
     Command,
-    Size,  // wparam = SizeType, lparam = width | height << 16
+    Size,  // sizeType, size = the new client size
     SetFocus,
     KillFocus,
     DisplayChange,
-    MouseMove,  // lparam = x | y << 16 (client coordinates), wparam = button state
+    MouseMove,  // pointer (client coordinates), buttons
     LButtonDown,
     LButtonUp,
     RButtonDown,
@@ -50,10 +62,23 @@ enum SizeType : uint32_t {
     kSizeMaximized = 2,
 };
 
+// Bits of a mouse message's buttons: what is held while it happens.
+enum PointerButtons : uint32_t {
+    kPointerLeft = 0x01,
+    kPointerRight = 0x02,
+    kPointerShift = 0x04,
+    kPointerControl = 0x08,
+    kPointerMiddle = 0x10,
+};
+
+// One message; only the fields its type names are meaningful.
 struct Message {
     MsgType type = MsgType::Other;
-    uint32_t wparam = 0;
-    uint32_t lparam = 0;
+    uint32_t character = 0;
+    SizeType sizeType = kSizeRestored;
+    WindowSize size{};
+    Point pointer{};
+    uint32_t buttons = 0;  // PointerButtons
 };
 
 // The window procedure: called by DispatchMessage for every message taken.
@@ -65,7 +90,7 @@ bool RegisterWindowClass(const char* className, WindowProc proc);
 
 // Creates the one top-level window with the given caption and outer size.
 // The window stays hidden until ShowMainWindow. False when it cannot be made.
-bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight);
+bool CreateMainWindow(const char* className, const char* caption, WindowSize outerSize);
 bool HasMainWindow();
 void SetWindowCaption(const char* caption);
 // Shows the window; the queue then receives a Size message with the client
@@ -90,13 +115,13 @@ bool IsFullscreen();
 // it is larger than the client size of the Size messages, which is in the
 // window system's units (those of the mouse positions); elsewhere the two
 // are the same. 0 x 0 without a window.
-void GetDrawableSize(int& width, int& height);
+WindowSize GetDrawableSize();
 
 // Cursor display count: +1 shows, -1 hides; returns the new count. The
 // cursor is visible while the count is 0 or more.
 int ShowCursor(bool show);
-// Screen position of the client area's top-left corner.
-void GetClientOrigin(int& x, int& y);
+// Screen position of the client area's top-left corner; 0, 0 without a window.
+Point GetClientOrigin();
 
 // In words, why the last failed call of the window, OpenGL or input
 // system failed ("no display: DISPLAY is not set"); empty when no call has
@@ -115,43 +140,38 @@ bool TakeDroppedFile(std::string& path);
 
 // ---------------------------------------------------------------- OpenGL
 
-// A pixel-format request in the shape of the classic 40-byte descriptor.
-struct PixelFormatDesc {
-    uint16_t size = 40;
-    uint16_t version = 1;
-    uint32_t flags = 0;
-    uint8_t pixelType = 0;
-    uint8_t colorBits = 0;
-    uint8_t accumBits = 0;
-    uint8_t depthBits = 0;
-    uint8_t stencilBits = 0;
-    uint8_t layerType = 0;
+// A pixel format: bits per pixel of the colour (alpha included), depth and
+// stencil buffers. Every format of either back-end is RGBA, double-buffered
+// and drawn into with OpenGL.
+struct PixelFormat {
+    int colorBits = 32;
+    int depthBits = 24;
+    int stencilBits = 8;
 };
-enum : uint32_t {
-    kPfdDrawToWindow = 0x00000004,
-    kPfdSupportOpenGL = 0x00000020,
-    kPfdDoubleBuffer = 0x00000001,
-    kPfdGenericAccelerated = 0x00001000,
-};
-enum : uint8_t { kPfdTypeRgba = 0, kPfdMainPlane = 0 };
 
-// Returns a format number (1 or more), or 0 when none is close enough.
-int ChoosePixelFormat(const PixelFormatDesc& wanted);
-// Fills the descriptor of a format; false when the format is unknown.
-bool DescribePixelFormat(int format, PixelFormatDesc& out);
-// Sets the format on the window; false on failure.
-bool SetPixelFormat(int format, const PixelFormatDesc& desc);
+// A format number (1 or more) with at least the bits wanted, or 0 when the
+// window system has none.
+int ChoosePixelFormat(const PixelFormat& wanted);
+// The bits of a chosen format; false when the number is unknown.
+bool DescribePixelFormat(int format, PixelFormat& out);
+// Gives the window the format, once; setting the same one again succeeds,
+// another fails. False without a window or for an unknown number.
+bool SetPixelFormat(int format);
 
+// The main context, for the window that has a pixel format; false without one.
 bool CreateContext();
 // Makes the context current (true) or makes no context current (false).
 bool MakeCurrent(bool current);
+// Deletes the main context; nothing happens without one.
 void DeleteContext();
+// Whether the main context exists.
 bool HasContext();
 // Address of an OpenGL entry point, or null.
 void* GetProcAddress(const char* name);
 // The window-system extension string, or null when the window system has
 // no such query.
 const char* GetWindowSystemExtensions();
+// Shows what was drawn; the next frame's buffer content is undefined.
 void SwapBuffers();
 
 // A second context sharing the main one's objects (texture names and their

@@ -109,7 +109,7 @@ protected:
                 if (p.frame == frame + 1) hl::SetKey(p.key, true);
                 if (p.frame == frame) hl::SetKey(p.key, false);
             }
-            if (frame >= last) hl::PushMessage({plat::MsgType::Close, 0, 0});
+            if (frame >= last) hl::PushMessage({plat::MsgType::Close});
         });
         options.map = "m.bsp";
         options.hasPos = true;

@@ -113,7 +113,7 @@ protected:
     }
     // Characters reach the viewer as the window's messages do.
     void Type(const std::string& text) {
-        for (char c : text) WinMgr::WindowProc({plat::MsgType::Char, static_cast<uint8_t>(c), 0});
+        for (char c : text) WinMgr::WindowProc({plat::MsgType::Char, static_cast<uint8_t>(c)});
     }
     void Key(uint8_t code) {
         Input::Get().keyState[code] = 0x80;

@@ -69,7 +69,7 @@ struct Recorder {
             startYaw = g_camera.yaw;
         }
         if (next >= kCounted) {
-            plat::headless::PushMessage({plat::MsgType::Close, 0, 0});
+            plat::headless::PushMessage({plat::MsgType::Close});
             return;
         }
         for (const Step& s : kSteps) {

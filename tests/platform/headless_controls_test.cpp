@@ -18,7 +18,7 @@ protected:
         hl::Reset();
         g_dispatched.clear();
         ASSERT_TRUE(plat::RegisterWindowClass("controls_test", Record));
-        ASSERT_TRUE(plat::CreateMainWindow("controls_test", "caption", 320, 200));
+        ASSERT_TRUE(plat::CreateMainWindow("controls_test", "caption", {320, 200}));
     }
     void TearDown() override {
         hl::Reset();
@@ -27,13 +27,14 @@ protected:
 };
 
 TEST_F(Controls, ShowingTheWindowQueuesItsSizeAndTheFocus) {
-    EXPECT_FALSE(plat::CreateMainWindow("no_such_class", "x", 10, 10));
+    EXPECT_FALSE(plat::CreateMainWindow("no_such_class", "x", {10, 10}));
     plat::ShowMainWindow();
     plat::Message m;
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::Size);
-    EXPECT_EQ(m.wparam, static_cast<uint32_t>(plat::kSizeRestored));
-    EXPECT_EQ(m.lparam, 320u | (200u << 16));
+    EXPECT_EQ(m.sizeType, plat::kSizeRestored);
+    EXPECT_EQ(m.size.width, 320);
+    EXPECT_EQ(m.size.height, 200);
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::SetFocus);
     EXPECT_FALSE(plat::PeekMessage(m));
@@ -51,7 +52,7 @@ TEST_F(Controls, WaitingOnAnEmptyQueueEndsTheRun) {
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::Close);
     // A hook that queues something wins over the fallback.
-    hl::SetWaitHook([] { hl::PushMessage({plat::MsgType::SetFocus, 0, 0}); });
+    hl::SetWaitHook([] { hl::PushMessage({plat::MsgType::SetFocus}); });
     plat::WaitMessage();
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::SetFocus);
