@@ -108,7 +108,7 @@ struct State {
 
     // Input.
     bool inputSystem = false;
-    uint8_t keys[256] = {};
+    bool keys[kKeyCount] = {};
     MouseState mouse;
     Device* latest[2] = {nullptr, nullptr};
     ForcedReads forced[2];
@@ -589,10 +589,9 @@ bool SetDataFormat(Device* dev) {
     return true;
 }
 
-bool SetCooperativeLevel(Device* dev, bool exclusive, bool foreground) {
-    if (!dev || S().fail.Take(dev->kind, headless::DeviceStep::SetCooperativeLevel)) return false;
+bool SetExclusive(Device* dev, bool exclusive) {
+    if (!dev || S().fail.Take(dev->kind, headless::DeviceStep::SetExclusive)) return false;
     dev->info.exclusive = exclusive;
-    dev->info.foreground = foreground;
     return true;
 }
 
@@ -632,10 +631,10 @@ DevResult ReadResult(Device* dev) {
 
 }  // namespace
 
-DevResult GetKeyboardState(Device* dev, uint8_t keys[256]) {
-    if (!dev || !keys || dev->kind != DeviceKind::Keyboard) return DevResult::InvalidParam;
+DevResult GetKeyboardState(Device* dev, bool (&keys)[kKeyCount]) {
+    if (!dev || dev->kind != DeviceKind::Keyboard) return DevResult::InvalidParam;
     DevResult r = ReadResult(dev);
-    if (r == DevResult::Ok) std::memcpy(keys, S().keys, 256);
+    if (r == DevResult::Ok) std::memcpy(keys, S().keys, sizeof keys);
     return r;
 }
 
@@ -645,7 +644,7 @@ DevResult GetMouseState(Device* dev, MouseState& state) {
     if (r == DevResult::Ok) {
         MouseState& m = S().mouse;
         state = m;
-        m.x = m.y = m.z = 0;
+        m.x = m.y = m.wheel = 0;
     }
     return r;
 }
@@ -744,17 +743,19 @@ void FailNextDevice(DeviceKind kind, DeviceStep step, int count) {
     S().fail.devices[{kind, step}] = count;
 }
 
-void SetKey(uint8_t code, bool down) { S().keys[code] = down ? 0x80 : 0x00; }
+void SetKey(Key key, bool down) {
+    if (key < kKeyCount) S().keys[key] = down;
+}
 
 void MoveMouse(int dx, int dy, int dz) {
     MouseState& m = S().mouse;
     m.x += dx;
     m.y += dy;
-    m.z += dz;
+    m.wheel += dz;
 }
 
-void SetMouseButton(int button, bool down) {
-    if (button >= 0 && button < 4) S().mouse.buttons[button] = down ? 0x80 : 0x00;
+void SetMouseButton(MouseButton button, bool down) {
+    if (button < kMouseButtonCount) S().mouse.buttons[button] = down;
 }
 
 void ForceReadResult(DeviceKind kind, DevResult result, int count) { S().forced[Index(kind)] = {result, count}; }

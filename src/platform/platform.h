@@ -228,153 +228,178 @@ uint32_t GetTickCount();
 
 // ---------------------------------------------------------------- input
 
-// Device results, in the manner of the classic input API.
+// The keys the program knows, in our own numbering: kKeyNone, then the keys
+// in the order of their place on the keyboard, then kKeyCount. Each back-end
+// maps its own key codes onto these.
+enum Key : uint8_t {
+    kKeyNone = 0,
+    kKeyEscape,
+    kKey1,
+    kKey2,
+    kKey3,
+    kKey4,
+    kKey5,
+    kKey6,
+    kKey7,
+    kKey8,
+    kKey9,
+    kKey0,
+    kKeyMinus,
+    kKeyEquals,
+    kKeyBackspace,
+    kKeyTab,
+    kKeyQ,
+    kKeyW,
+    kKeyE,
+    kKeyR,
+    kKeyT,
+    kKeyY,
+    kKeyU,
+    kKeyI,
+    kKeyO,
+    kKeyP,
+    kKeyLeftBracket,
+    kKeyRightBracket,
+    kKeyReturn,
+    kKeyLeftControl,
+    kKeyA,
+    kKeyS,
+    kKeyD,
+    kKeyF,
+    kKeyG,
+    kKeyH,
+    kKeyJ,
+    kKeyK,
+    kKeyL,
+    kKeySemicolon,
+    kKeyApostrophe,
+    kKeyGrave,
+    kKeyLeftShift,
+    kKeyBackslash,
+    kKeyZ,
+    kKeyX,
+    kKeyC,
+    kKeyV,
+    kKeyB,
+    kKeyN,
+    kKeyM,
+    kKeyComma,
+    kKeyPeriod,
+    kKeySlash,
+    kKeyRightShift,
+    kKeyPadMultiply,
+    kKeyLeftAlt,
+    kKeySpace,
+    kKeyCapsLock,
+    kKeyF1,
+    kKeyF2,
+    kKeyF3,
+    kKeyF4,
+    kKeyF5,
+    kKeyF6,
+    kKeyF7,
+    kKeyF8,
+    kKeyF9,
+    kKeyF10,
+    kKeyNumLock,
+    kKeyScrollLock,
+    kKeyPad7,
+    kKeyPad8,
+    kKeyPad9,
+    kKeyPadMinus,
+    kKeyPad4,
+    kKeyPad5,
+    kKeyPad6,
+    kKeyPadPlus,
+    kKeyPad1,
+    kKeyPad2,
+    kKeyPad3,
+    kKeyPad0,
+    kKeyPadPeriod,
+    kKeyF11,
+    kKeyF12,
+    kKeyPadEnter,
+    kKeyRightControl,
+    kKeyPadDivide,
+    kKeyPrintScreen,
+    kKeyRightAlt,
+    kKeyPause,
+    kKeyHome,
+    kKeyUp,
+    kKeyPageUp,
+    kKeyLeft,
+    kKeyRight,
+    kKeyEnd,
+    kKeyDown,
+    kKeyPageDown,
+    kKeyInsert,
+    kKeyDelete,
+    kKeyLeftSystem,
+    kKeyRightSystem,
+    kKeyMenu,
+    kKeyCount,
+};
+
+// What a device call or a state read found. A read that is not Ok fills
+// nothing.
 enum class DevResult {
     Ok,
-    InputLost,
-    NotAcquired,
-    InvalidParam,
-    NotInitialized,
-    Pending,
-    Other,
+    InputLost,       // the device was taken away (focus lost); acquire it again
+    NotAcquired,     // the device is not acquired
+    InvalidParam,    // no device, or not one of the kind the call reads
+    NotInitialized,  // the device is not set up, or the input system is gone
+    Pending,         // the state is not ready yet; try on the next frame
+    Other,           // any other failure
 };
 
 enum class DeviceKind { Keyboard, Mouse };
 
-struct MouseState {  // relative x, y, wheel, four buttons
+// The mouse's buttons, as indices into MouseState::buttons.
+enum MouseButton : uint8_t {
+    kMouseLeft = 0,
+    kMouseRight = 1,
+    kMouseMiddle = 2,
+    kMouseFourth = 3,
+    kMouseButtonCount = 4,
+};
+
+// One read of the mouse: the motion since the last read (device units; the
+// wheel in 120 per notch) and the buttons held.
+struct MouseState {
     int32_t x = 0;
     int32_t y = 0;
-    int32_t z = 0;
-    uint8_t buttons[4] = {0, 0, 0, 0};
+    int32_t wheel = 0;
+    bool buttons[kMouseButtonCount] = {};
 };
-static_assert(sizeof(MouseState) == 16);
 
 struct Device;  // opaque
 
-// The input system object; false when it cannot be made.
+// The input system, which devices are made from; false when it cannot be made.
 bool InputSystemCreate();
+// Ends the input system; its devices are released first.
 void InputSystemRelease();
+// Whether the input system exists.
 bool InputSystemExists();
 
-Device* CreateDevice(DeviceKind kind);  // null on failure
-bool SetDataFormat(Device* dev);        // the standard format of the device's kind
-bool SetCooperativeLevel(Device* dev, bool exclusive, bool foreground);
+// A new device of the kind, not set up; null without an input system or on failure.
+Device* CreateDevice(DeviceKind kind);
+// Sets the device up for reading; false on failure.
+bool SetDataFormat(Device* dev);
+// Exclusive: while acquired, the device is the program's alone (the mouse's
+// pointer grabbed, its cursor hidden). The keyboard is always shared. False
+// on failure.
+bool SetExclusive(Device* dev, bool exclusive);
+// Starts the device's reads: InvalidParam before SetDataFormat, Ok also
+// when it was acquired already.
 DevResult Acquire(Device* dev);
+// Stops the device's reads; Ok also when it was not acquired.
 DevResult Unacquire(Device* dev);
-// 256 bytes, one per key code; the high bit is set while the key is down.
-DevResult GetKeyboardState(Device* dev, uint8_t keys[256]);
+// Which keys are down (true), one entry per Key.
+DevResult GetKeyboardState(Device* dev, bool (&keys)[kKeyCount]);
+// The mouse's motion since the last read and its buttons.
 DevResult GetMouseState(Device* dev, MouseState& state);
+// Unacquires and deletes the device; null is ignored.
 void ReleaseDevice(Device* dev);
-
-// Key codes of the keyboard state, numbered as the classic scan-code set.
-namespace dik {
-enum : uint8_t {
-    ESCAPE = 0x01,
-    K1 = 0x02,
-    K2 = 0x03,
-    K3 = 0x04,
-    K4 = 0x05,
-    K5 = 0x06,
-    K6 = 0x07,
-    K7 = 0x08,
-    K8 = 0x09,
-    K9 = 0x0A,
-    K0 = 0x0B,
-    MINUS = 0x0C,
-    EQUALS = 0x0D,
-    BACK = 0x0E,
-    TAB = 0x0F,
-    Q = 0x10,
-    W = 0x11,
-    E = 0x12,
-    R = 0x13,
-    T = 0x14,
-    Y = 0x15,
-    U = 0x16,
-    I = 0x17,
-    O = 0x18,
-    P = 0x19,
-    LBRACKET = 0x1A,
-    RBRACKET = 0x1B,
-    RETURN = 0x1C,
-    LCONTROL = 0x1D,
-    A = 0x1E,
-    S = 0x1F,
-    D = 0x20,
-    F = 0x21,
-    G = 0x22,
-    H = 0x23,
-    J = 0x24,
-    K = 0x25,
-    L = 0x26,
-    SEMICOLON = 0x27,
-    APOSTROPHE = 0x28,
-    GRAVE = 0x29,
-    LSHIFT = 0x2A,
-    BACKSLASH = 0x2B,
-    Z = 0x2C,
-    X = 0x2D,
-    C = 0x2E,
-    V = 0x2F,
-    B = 0x30,
-    N = 0x31,
-    M = 0x32,
-    COMMA = 0x33,
-    PERIOD = 0x34,
-    SLASH = 0x35,
-    RSHIFT = 0x36,
-    MULTIPLY = 0x37,
-    LMENU = 0x38,
-    SPACE = 0x39,
-    CAPITAL = 0x3A,
-    F1 = 0x3B,
-    F2 = 0x3C,
-    F3 = 0x3D,
-    F4 = 0x3E,
-    F5 = 0x3F,
-    F6 = 0x40,
-    F7 = 0x41,
-    F8 = 0x42,
-    F9 = 0x43,
-    F10 = 0x44,
-    NUMLOCK = 0x45,
-    SCROLL = 0x46,
-    NUMPAD7 = 0x47,
-    NUMPAD8 = 0x48,
-    NUMPAD9 = 0x49,
-    SUBTRACT = 0x4A,
-    NUMPAD4 = 0x4B,
-    NUMPAD5 = 0x4C,
-    NUMPAD6 = 0x4D,
-    ADD = 0x4E,
-    NUMPAD1 = 0x4F,
-    NUMPAD2 = 0x50,
-    NUMPAD3 = 0x51,
-    NUMPAD0 = 0x52,
-    DECIMAL = 0x53,
-    F11 = 0x57,
-    F12 = 0x58,
-    NUMPADENTER = 0x9C,
-    RCONTROL = 0x9D,
-    DIVIDE = 0xB5,
-    SYSRQ = 0xB7,
-    RMENU = 0xB8,
-    PAUSE = 0xC5,
-    HOME = 0xC7,
-    UP = 0xC8,
-    PRIOR = 0xC9,
-    LEFT = 0xCB,
-    RIGHT = 0xCD,
-    END = 0xCF,
-    DOWN = 0xD0,
-    NEXT = 0xD1,
-    INSERT = 0xD2,
-    DELETE_ = 0xD3,
-    LWIN = 0xDB,
-    RWIN = 0xDC,
-    APPS = 0xDD,
-};
-}  // namespace dik
 
 // ---------------------------------------------------------------- files
 

@@ -103,7 +103,7 @@ public:
     // the load; 2 ends the first frame).
     void At(int swap, std::function<void()> step) { steps_[swap].push_back(std::move(step)); }
     // The key held from the end of swap `from` for `frames` frames.
-    void Hold(int from, int frames, uint8_t key) {
+    void Hold(int from, int frames, plat::Key key) {
         At(from, [key] { hl::SetKey(key, true); });
         At(from + frames, [key] { hl::SetKey(key, false); });
     }
