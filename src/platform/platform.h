@@ -7,8 +7,11 @@
 //   desktop_sdl.cpp   - SDL2: a real window with a compatibility context.
 //   headless_egl.cpp  - EGL on Mesa's surfaceless platform with an off-screen
 //                       surface; its test controls are in headless.h.
-// common_*.cpp files (window classes, directory listing, file tests, ticks)
-// are shared.
+// common_*.cpp files (window classes and messages, directory listing, file
+// tests, ticks) are shared.
+//
+// The types are plain and our own (sizes, points, pixel formats, keys, mouse
+// buttons): each back-end converts SDL's or EGL's values into them.
 //
 // Every call reports failure through its result; none throws and none logs.
 // Why the last window, OpenGL or input-system call failed is told by
@@ -91,7 +94,9 @@ bool RegisterWindowClass(const char* className, WindowProc proc);
 // Creates the one top-level window with the given caption and outer size.
 // The window stays hidden until ShowMainWindow. False when it cannot be made.
 bool CreateMainWindow(const char* className, const char* caption, WindowSize outerSize);
+// Whether the window exists.
 bool HasMainWindow();
+// Sets the window's title; nothing happens without a window.
 void SetWindowCaption(const char* caption);
 // Shows the window; the queue then receives a Size message with the client
 // size (kSizeRestored) and a SetFocus message.
@@ -110,6 +115,7 @@ void DefWindowProc(const Message& msg);
 // and the size it had before (false). The queue then receives a Size
 // message with the new client size. False when the window system refuses.
 bool SetFullscreen(bool fullscreen);
+// Whether the window is full screen; false without a window.
 bool IsFullscreen();
 // The size in pixels of what OpenGL draws into. On a high-density display
 // it is larger than the client size of the Size messages, which is in the
@@ -185,9 +191,14 @@ void SwapBuffers();
 // the platform keeps for that thread, last before the thread ends. Deleted
 // when it is current nowhere, and before the main context goes.
 struct SharedContext;
+// Whether a shared context may be made on any thread (else only on the
+// thread that holds the main context current).
 bool SharedContextOnAnyThread();
+// A new shared context, or null.
 SharedContext* CreateSharedContext();
+// Makes the context current on the calling thread; null releases the thread.
 bool MakeSharedCurrent(SharedContext* context);
+// Deletes the context; null is ignored.
 void DeleteSharedContext(SharedContext* context);
 
 // A context of a group of its own, sharing nothing with the main one: the
@@ -204,8 +215,11 @@ void DeleteSharedContext(SharedContext* context);
 struct OwnContext;
 // Whether an OpenGL context (of any kind) is current on the calling thread.
 bool AnyContextCurrent();
+// A new context of a group of its own, or null.
 OwnContext* CreateOwnContext();
+// Makes the context current on the calling thread; null releases the thread.
 bool MakeOwnCurrent(OwnContext* context);
+// Deletes the context; null is ignored.
 void DeleteOwnContext(OwnContext* context);
 // Level 0 of texture, a volume of depth 1 and one level (complete) in the
 // own context current on this thread, as an image; null when it cannot be
@@ -217,11 +231,14 @@ SliceImage* ExportSlice(OwnContext* context, uint32_t texture);
 // level 0 exists and holds a slice of width x height at z; the binding of
 // the volume target is kept. False (volume untouched) when it cannot.
 bool CopySliceInto(SliceImage* image, uint32_t volume, int32_t z, int32_t width, int32_t height);
+// Deletes the image; null is ignored.
 void DeleteSliceImage(SliceImage* image);
 
 // ---------------------------------------------------------------- time
 
+// The clock of frame times, in counts (QueryPerformanceFrequency a second).
 int64_t QueryPerformanceCounter();
+// The counts a second of QueryPerformanceCounter; constant while the program runs.
 int64_t QueryPerformanceFrequency();
 // Milliseconds since system start.
 uint32_t GetTickCount();
@@ -407,7 +424,9 @@ void ReleaseDevice(Device* dev);
 // wildcard pattern ('*' and '?', compared without regard to case), in the
 // order the file system returns them. Empty when the directory is missing.
 std::vector<std::string> ListDirectory(const char* dir, const char* pattern);
+// Whether the path names a regular file (links followed).
 bool FileExists(const char* path);
+// Removes the file; false when it cannot.
 bool DeleteFile(const char* path);
 // A new directory, readable by its owner only, with a unique name made from
 // the template path ending in "XXXXXX" (the Xs are replaced in place). False
@@ -433,6 +452,7 @@ PathKind GetPathKind(const char* path, uint64_t* size = nullptr);
 int OpenForReading(const char* path, uint64_t& size);
 // Exactly count bytes at offset; false on an error or the end of the file.
 bool ReadAt(int handle, uint64_t offset, void* out, size_t count);
+// Closes a handle of OpenForReading; -1 is ignored.
 void CloseFile(int handle);
 
 // The entries of a directory (not "." and ".."), links counted as what they
