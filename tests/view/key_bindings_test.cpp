@@ -231,6 +231,32 @@ TEST(InputLookups, UnknownNamesAndWhatTheyLog) {
     }
 }
 
+// Every key but Escape (which always quits) has one name, and the name
+// leads back to the key; the names follow the keys' order, so that the
+// overlay's "lowest key bound" is the first name in the table.
+TEST(InputLookups, EveryKeyButEscapeHasOneNameInTheKeysOrder) {
+    EXPECT_EQ(Input::GetKeyName(plat::kKeyNone), nullptr);
+    EXPECT_EQ(Input::GetKeyName(plat::kKeyEscape), nullptr);
+    EXPECT_EQ(Input::GetKeyName(plat::kKeyCount), nullptr);
+    for (int32_t key = plat::kKeyEscape + 1; key < plat::kKeyCount; ++key) {
+        const char* name = Input::GetKeyName(key);
+        ASSERT_NE(name, nullptr) << key;
+        EXPECT_EQ(Input::GetDIK(name), key) << name;
+    }
+    struct Case {
+        const char* name;
+        plat::Key key;
+    } cases[] = {{"1", plat::kKey1},
+                 {"w", plat::kKeyW},
+                 {"lmenu", plat::kKeyLeftAlt},
+                 {"substract", plat::kKeyPadMinus},
+                 {"numpadenter", plat::kKeyPadEnter},
+                 {"up", plat::kKeyUp},
+                 {"apps", plat::kKeyMenu}};
+    for (const Case& c : cases) EXPECT_EQ(Input::GetDIK(c.name), c.key) << c.name;
+    EXPECT_LT(Input::GetDIK("w"), Input::GetDIK("up"));
+}
+
 TEST(InputLoad, ShippedBindingsLoadCleanly) {
     const char* source = std::getenv("ORV_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set";
