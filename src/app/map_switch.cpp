@@ -184,7 +184,7 @@ bool MapMenuChar(uint32_t c) {
 }
 
 void UpdateMapMenu(const Input& input) {
-    const bool up = input.keyState[plat::dik::UP] & 0x80, down = input.keyState[plat::dik::DOWN] & 0x80;
+    const bool up = input.keyState[plat::kKeyUp], down = input.keyState[plat::kKeyDown];
     if (up && !g_menu.keysHeld[0]) Move(-1);
     if (down && !g_menu.keysHeld[1]) Move(1);
     g_menu.keysHeld[0] = up;

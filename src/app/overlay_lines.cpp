@@ -19,7 +19,7 @@ std::string g_keyHelp;
 // The key of the lowest code bound to the action (w before up), else the
 // first mouse button bound to it; null when none is.
 const char* FirstBound(const Input& input, uint32_t action) {
-    for (int32_t code = 0; code < 256; ++code)
+    for (int32_t code = 0; code < plat::kKeyCount; ++code)
         if (input.keyBindings[code] == action)
             if (const char* name = Input::GetKeyName(code)) return name;
     for (int32_t b = 0; b < 3; ++b)

@@ -8,6 +8,7 @@
 
 #include "app/map_report.h"
 #include "core/log.h"
+#include "engine/ogl_mgr.h"
 #include "gfx/gl_extensions.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -21,15 +22,10 @@ bool MakeContext(std::string& why) {
     plat::PreferOffscreen();
     if (plat::HasContext() && plat::MakeCurrent(true)) return true;
     plat::RegisterWindowClass("orv_report", IgnoreMessage);
-    plat::PixelFormatDesc want;
-    want.flags = plat::kPfdDrawToWindow | plat::kPfdSupportOpenGL | plat::kPfdDoubleBuffer;
-    want.pixelType = plat::kPfdTypeRgba;
-    want.colorBits = 32;
-    want.depthBits = 24;
-    want.stencilBits = 8;
+    const plat::PixelFormat want = OglMgr::RequestedPixelFormat();
     int format = 0;
-    const bool ok = plat::CreateMainWindow("orv_report", "orvanta report", 64, 64) &&
-                    (format = plat::ChoosePixelFormat(want)) != 0 && plat::SetPixelFormat(format, want) &&
+    const bool ok = plat::CreateMainWindow("orv_report", "orvanta report", plat::WindowSize{64, 64}) &&
+                    (format = plat::ChoosePixelFormat(want)) != 0 && plat::SetPixelFormat(format) &&
                     plat::CreateContext() && plat::MakeCurrent(true);
     if (!ok) {
         why = std::string("no OpenGL context: ") + plat::LastError();

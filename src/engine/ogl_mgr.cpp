@@ -19,28 +19,22 @@ OglMgr::~OglMgr() {
     if (context) Release();
 }
 
-plat::PixelFormatDesc OglMgr::RequestedPixelFormat() {
-    plat::PixelFormatDesc pfd;
-    pfd.size = 40;
-    pfd.version = 1;
-    pfd.flags =
-        plat::kPfdDrawToWindow | plat::kPfdSupportOpenGL | plat::kPfdDoubleBuffer | plat::kPfdGenericAccelerated;
-    pfd.pixelType = plat::kPfdTypeRgba;
-    pfd.colorBits = 32;
-    pfd.accumBits = 32;
-    pfd.depthBits = 24;
-    pfd.stencilBits = 8;
-    pfd.layerType = plat::kPfdMainPlane;
-    return pfd;
+plat::PixelFormat OglMgr::RequestedPixelFormat() {
+    plat::PixelFormat format;
+    format.colorBits = 32;
+    format.depthBits = 24;
+    format.stencilBits = 8;
+    return format;
 }
 
 bool OglMgr::SetPixelFormatDescriptor() {
     try {
-        plat::PixelFormatDesc pfd = RequestedPixelFormat();
-        const int format = plat::ChoosePixelFormat(pfd);
+        plat::PixelFormat wanted = RequestedPixelFormat();
+        const int format = plat::ChoosePixelFormat(wanted);
         if (format == 0) throw ErrMsg("could not choose a suitable pixel format");
-        if (!plat::DescribePixelFormat(format, pfd)) throw ErrMsg("cannot retrieve pixel format information");
-        if (!plat::SetPixelFormat(format, pfd)) throw ErrMsg("could not SET a suitable pixel format");
+        plat::PixelFormat chosen;
+        if (!plat::DescribePixelFormat(format, chosen)) throw ErrMsg("cannot retrieve pixel format information");
+        if (!plat::SetPixelFormat(format)) throw ErrMsg("could not SET a suitable pixel format");
         return true;
     } catch (const ErrMsg& e) {
         LogEntry("!!!!!!!!!!!!!");

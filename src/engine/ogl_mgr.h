@@ -66,7 +66,7 @@ public:
     CharCallback charCallback = nullptr;
 
     // The pixel format requested by SetPixelFormatDescriptor.
-    static plat::PixelFormatDesc RequestedPixelFormat();
+    static plat::PixelFormat RequestedPixelFormat();
 
 private:
     OglMgr() = default;

@@ -62,7 +62,7 @@ bool WinMgr::WinMain(void* inst, void*, const char* cmdLine, int) {
     startFailure.clear();
 
     plat::RegisterWindowClass("zev_class", &WinMgr::WindowProc);
-    if (!plat::CreateMainWindow("zev_class", title, windowWidth, windowHeight)) {
+    if (!plat::CreateMainWindow("zev_class", title, {windowWidth, windowHeight})) {
         LogEntry("[WinMgr::WinMain] Error while creating the Window");
         return StartFailed("cannot create the window");
     }
@@ -142,27 +142,27 @@ void WinMgr::WindowProc(const plat::Message& msg) {
         case MsgType::Close:
         case MsgType::Destroy: w.Shutdown(); break;
         case MsgType::Char:
-            if (OglMgr::Get().charCallback && OglMgr::Get().charCallback(msg.wparam)) break;
-            if (msg.wparam == 27) w.Shutdown();
+            if (OglMgr::Get().charCallback && OglMgr::Get().charCallback(msg.character)) break;
+            if (msg.character == 27) w.Shutdown();
             break;
         case MsgType::Command:
         case MsgType::DisplayChange: break;
         case MsgType::Size: {
-            w.width = static_cast<int32_t>(msg.lparam & 0xFFFF);
-            w.height = static_cast<int32_t>(msg.lparam >> 16);
+            w.width = msg.size.width;
+            w.height = msg.size.height;
             // The viewport covers what OpenGL draws into: on a high-density
             // display more pixels than the client size counts. A minimised
             // window (0 x 0) keeps its message's size.
             int dw = w.width, dh = w.height;
             if (w.width > 0 && w.height > 0) {
-                plat::GetDrawableSize(dw, dh);
-                if (dw <= 0 || dh <= 0) dw = w.width, dh = w.height;
+                const plat::WindowSize drawable = plat::GetDrawableSize();
+                if (drawable.width > 0 && drawable.height > 0) dw = drawable.width, dh = drawable.height;
             }
             w.drawableWidth = dw;
             w.drawableHeight = dh;
             OglMgr::Get().Resize(dw, dh);
-            w.inactive = msg.wparam == plat::kSizeMinimized;
-            if (msg.wparam == plat::kSizeRestored) plat::ShowCursor(true);
+            w.inactive = msg.sizeType == plat::kSizeMinimized;
+            if (msg.sizeType == plat::kSizeRestored) plat::ShowCursor(true);
             break;
         }
         case MsgType::SetFocus:
@@ -181,12 +181,10 @@ void WinMgr::WindowProc(const plat::Message& msg) {
         case MsgType::RButtonUp:
         case MsgType::MButtonDown:
         case MsgType::MButtonUp: {
-            int ox = 0, oy = 0;
-            plat::GetClientOrigin(ox, oy);
-            const int32_t x = static_cast<int32_t>(msg.lparam & 0xFFFF);
-            const int32_t y = static_cast<int32_t>(msg.lparam >> 16);
+            const plat::Point origin = plat::GetClientOrigin();
             if (OglMgr::Get().mouseCallback)
-                OglMgr::Get().mouseCallback(x + ox, y + oy, static_cast<uint32_t>(msg.type), msg.wparam);
+                OglMgr::Get().mouseCallback(msg.pointer.x + origin.x, msg.pointer.y + origin.y,
+                                            static_cast<uint32_t>(msg.type), msg.buttons);
             break;
         }
         default: plat::DefWindowProc(msg); break;

@@ -13,8 +13,9 @@ namespace plat {
 // or null when none is.
 WindowProc FindWindowClass(const char* className);
 
-// A message argument holding two 16-bit values, lo in the low half and hi in
-// the high half (a size's width and height, a pointer's x and y).
-uint32_t PackWords(int lo, int hi);
+// The messages that carry more than their type.
+Message SizeMessage(SizeType type, WindowSize size);
+Message CharMessage(uint32_t character);
+Message PointerMessage(MsgType type, Point pointer, uint32_t buttons);
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // Window services shared by both back-ends: the registry of window classes
-// and the packing of message arguments.
+// and the making of messages.
 #include <map>
 #include <string>
 
@@ -30,8 +30,27 @@ WindowProc FindWindowClass(const char* className) {
     return it != Classes().end() ? it->second : nullptr;
 }
 
-uint32_t PackWords(int lo, int hi) {
-    return (static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16);
+Message SizeMessage(SizeType type, WindowSize size) {
+    Message m;
+    m.type = MsgType::Size;
+    m.sizeType = type;
+    m.size = size;
+    return m;
+}
+
+Message CharMessage(uint32_t character) {
+    Message m;
+    m.type = MsgType::Char;
+    m.character = character;
+    return m;
+}
+
+Message PointerMessage(MsgType type, Point pointer, uint32_t buttons) {
+    Message m;
+    m.type = type;
+    m.pointer = pointer;
+    m.buttons = buttons;
+    return m;
 }
 
 }  // namespace plat

@@ -1,7 +1,7 @@
 // Desktop back-end of the platform layer: an SDL2 window with an OpenGL
 // compatibility context (double buffer, 8-bit RGBA, depth 24, stencil 8),
 // SDL events turned into window messages, the keyboard and mouse read from
-// SDL's state in the classic scan-code numbering, and a monotonic clock.
+// SDL's state (SDL's scan codes mapped onto our keys), and a monotonic clock.
 //
 // Notes on the mapping:
 //  - The size given to CreateMainWindow is the client size (window managers
@@ -114,20 +114,23 @@ bool EnsureVideo() {
     return true;
 }
 
-void Push(MsgType type, uint32_t wparam = 0, uint32_t lparam = 0) {
-    S().queue.push_back(Message{type, wparam, lparam});
+void Push(const Message& msg) { S().queue.push_back(msg); }
+void Push(MsgType type) {
+    Message m;
+    m.type = type;
+    Push(m);
 }
 
-// Button-state argument of mouse messages, in the classic bit layout.
+// The buttons of mouse messages: SDL's buttons and modifiers as PointerButtons.
 uint32_t ButtonState() {
     const uint32_t b = SDL_GetMouseState(nullptr, nullptr);
     const SDL_Keymod mod = SDL_GetModState();
     uint32_t w = 0;
-    if (b & SDL_BUTTON_LMASK) w |= 0x0001;
-    if (b & SDL_BUTTON_RMASK) w |= 0x0002;
-    if (mod & KMOD_SHIFT) w |= 0x0004;
-    if (mod & KMOD_CTRL) w |= 0x0008;
-    if (b & SDL_BUTTON_MMASK) w |= 0x0010;
+    if (b & SDL_BUTTON_LMASK) w |= kPointerLeft;
+    if (b & SDL_BUTTON_RMASK) w |= kPointerRight;
+    if (mod & KMOD_SHIFT) w |= kPointerShift;
+    if (mod & KMOD_CTRL) w |= kPointerControl;
+    if (b & SDL_BUTTON_MMASK) w |= kPointerMiddle;
     return w;
 }
 
@@ -140,7 +143,7 @@ void PushText(const char* text) {
         cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
         ++p;
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
-        Push(MsgType::Char, cp);
+        Push(CharMessage(cp));
     }
 }
 
@@ -153,17 +156,16 @@ void Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE: Push(MsgType::Close); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     const bool maximized = s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED);
-                    Push(MsgType::Size, maximized ? kSizeMaximized : kSizeRestored,
-                         PackWords(e.window.data1, e.window.data2));
+                    Push(SizeMessage(maximized ? kSizeMaximized : kSizeRestored, {e.window.data1, e.window.data2}));
                     break;
                 }
-                case SDL_WINDOWEVENT_MINIMIZED: Push(MsgType::Size, kSizeMinimized, 0); break;
+                case SDL_WINDOWEVENT_MINIMIZED: Push(SizeMessage(kSizeMinimized, {})); break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED: {
                     int w = 0, h = 0;
                     if (s.window) SDL_GetWindowSize(s.window, &w, &h);
-                    Push(MsgType::Size, e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
-                         PackWords(w, h));
+                    Push(SizeMessage(e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored,
+                                     {w, h}));
                     break;
                 }
                 case SDL_WINDOWEVENT_FOCUS_GAINED: Push(MsgType::SetFocus); break;
@@ -185,20 +187,20 @@ void Translate(const SDL_Event& e) {
             if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
                 Push(MsgType::Close);
             } else if (e.key.keysym.sym == SDLK_ESCAPE) {
-                Push(MsgType::Char, 27);
+                Push(CharMessage(27));
             } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                Push(MsgType::Char, 8);
+                Push(CharMessage(8));
             } else if (e.key.keysym.sym == SDLK_TAB) {
-                Push(MsgType::Char, 9);
+                Push(CharMessage(9));
             } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-                Push(MsgType::Char, 13);
+                Push(CharMessage(13));
             }
             break;
         case SDL_MOUSEMOTION:
             // Moves are coalesced, as a window system does: only the latest
             // position waits in the queue.
             if (!s.queue.empty() && s.queue.back().type == MsgType::MouseMove) s.queue.pop_back();
-            Push(MsgType::MouseMove, ButtonState(), PackWords(e.motion.x, e.motion.y));
+            Push(PointerMessage(MsgType::MouseMove, {e.motion.x, e.motion.y}, ButtonState()));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -208,11 +210,11 @@ void Translate(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_RIGHT)
                 t = down ? (e.button.clicks == 2 ? MsgType::RButtonDblClk : MsgType::RButtonDown) : MsgType::RButtonUp;
             if (e.button.button == SDL_BUTTON_MIDDLE) t = down ? MsgType::MButtonDown : MsgType::MButtonUp;
-            Push(t, ButtonState(), PackWords(e.button.x, e.button.y));
+            Push(PointerMessage(t, {e.button.x, e.button.y}, ButtonState()));
             break;
         }
         case SDL_MOUSEWHEEL:
-            // One notch is 120 units, as the classic mouse reports it.
+            // One notch is 120 units of the wheel (MouseState).
             s.wheel += (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
             break;
         default: break;  // nothing that concerns the window
@@ -243,7 +245,7 @@ void ApplyMouseGrab() {
 
 // ---------------------------------------------------------------- window
 
-bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
+bool CreateMainWindow(const char* className, const char* caption, WindowSize outerSize) {
     State& s = S();
     s.lastError.clear();
     const WindowProc proc = FindWindowClass(className);
@@ -254,14 +256,14 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
     // follows GetDrawableSize.
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     SetGlAttributes(true);
-    s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerWidth,
-                                outerHeight, flags);
+    s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                outerSize.width, outerSize.height, flags);
     if (!s.window) {
         // No visual with the full layout: let SetPixelFormat report it, so
         // the failure shows as a video-card problem rather than a missing window.
         SetGlAttributes(false);
         s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    outerWidth, outerHeight, flags);
+                                    outerSize.width, outerSize.height, flags);
         if (!s.window) return Fail("cannot create the window", SDL_GetError());
     }
     s.proc = proc;
@@ -284,7 +286,7 @@ void ShowMainWindow() {
     SDL_ShowWindow(s.window);
     int w = 0, h = 0;
     SDL_GetWindowSize(s.window, &w, &h);
-    Push(MsgType::Size, kSizeRestored, PackWords(w, h));
+    Push(SizeMessage(kSizeRestored, {w, h}));
     Push(MsgType::SetFocus);
 }
 
@@ -336,9 +338,10 @@ bool IsFullscreen() {
     return s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-void GetDrawableSize(int& width, int& height) {
-    width = height = 0;
-    if (S().window) SDL_GL_GetDrawableSize(S().window, &width, &height);
+WindowSize GetDrawableSize() {
+    WindowSize size;
+    if (S().window) SDL_GL_GetDrawableSize(S().window, &size.width, &size.height);
+    return size;
 }
 
 int ShowCursor(bool show) {
@@ -348,9 +351,10 @@ int ShowCursor(bool show) {
     return s.cursor;
 }
 
-void GetClientOrigin(int& x, int& y) {
-    x = y = 0;
-    if (S().window) SDL_GetWindowPosition(S().window, &x, &y);
+Point GetClientOrigin() {
+    Point origin;
+    if (S().window) SDL_GetWindowPosition(S().window, &origin.x, &origin.y);
+    return origin;
 }
 
 void MessageBox(const char* text, const char* caption) {
@@ -369,28 +373,23 @@ bool TakeDroppedFile(std::string& path) {
 
 // ---------------------------------------------------------------- OpenGL
 
-int ChoosePixelFormat(const PixelFormatDesc& wanted) {
-    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba || wanted.colorBits > kColorBits ||
-        wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) {
+int ChoosePixelFormat(const PixelFormat& wanted) {
+    if (wanted.colorBits > kColorBits || wanted.depthBits > kDepthBits || wanted.stencilBits > kStencilBits) {
         Fail("no pixel format of the window fits the one asked for");
         return 0;
     }
     return 1;  // the one layout the window was made with
 }
 
-bool DescribePixelFormat(int format, PixelFormatDesc& out) {
+bool DescribePixelFormat(int format, PixelFormat& out) {
     if (format != 1) return false;
-    out = PixelFormatDesc{};
-    out.flags = kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer;
-    out.pixelType = kPfdTypeRgba;
     out.colorBits = kColorBits;
     out.depthBits = kDepthBits;
     out.stencilBits = kStencilBits;
-    out.layerType = kPfdMainPlane;
     return true;
 }
 
-bool SetPixelFormat(int format, const PixelFormatDesc&) {
+bool SetPixelFormat(int format) {
     State& s = S();
     if (!s.window || format != 1) return Fail("no window, or an unknown pixel format");
     if (s.format != 0) return s.format == format;
@@ -545,116 +544,116 @@ int64_t QueryPerformanceFrequency() { return 1000000000; }
 
 namespace {
 
-// Classic scan-code numbering of the SDL scan codes that have one.
+// Our key of each SDL scan code that has one.
 struct KeyPair {
     SDL_Scancode sdl;
-    uint8_t code;
+    Key key;
 };
 const KeyPair kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, dik::ESCAPE},
-    {SDL_SCANCODE_1, dik::K1},
-    {SDL_SCANCODE_2, dik::K2},
-    {SDL_SCANCODE_3, dik::K3},
-    {SDL_SCANCODE_4, dik::K4},
-    {SDL_SCANCODE_5, dik::K5},
-    {SDL_SCANCODE_6, dik::K6},
-    {SDL_SCANCODE_7, dik::K7},
-    {SDL_SCANCODE_8, dik::K8},
-    {SDL_SCANCODE_9, dik::K9},
-    {SDL_SCANCODE_0, dik::K0},
-    {SDL_SCANCODE_MINUS, dik::MINUS},
-    {SDL_SCANCODE_EQUALS, dik::EQUALS},
-    {SDL_SCANCODE_BACKSPACE, dik::BACK},
-    {SDL_SCANCODE_TAB, dik::TAB},
-    {SDL_SCANCODE_Q, dik::Q},
-    {SDL_SCANCODE_W, dik::W},
-    {SDL_SCANCODE_E, dik::E},
-    {SDL_SCANCODE_R, dik::R},
-    {SDL_SCANCODE_T, dik::T},
-    {SDL_SCANCODE_Y, dik::Y},
-    {SDL_SCANCODE_U, dik::U},
-    {SDL_SCANCODE_I, dik::I},
-    {SDL_SCANCODE_O, dik::O},
-    {SDL_SCANCODE_P, dik::P},
-    {SDL_SCANCODE_LEFTBRACKET, dik::LBRACKET},
-    {SDL_SCANCODE_RIGHTBRACKET, dik::RBRACKET},
-    {SDL_SCANCODE_RETURN, dik::RETURN},
-    {SDL_SCANCODE_LCTRL, dik::LCONTROL},
-    {SDL_SCANCODE_A, dik::A},
-    {SDL_SCANCODE_S, dik::S},
-    {SDL_SCANCODE_D, dik::D},
-    {SDL_SCANCODE_F, dik::F},
-    {SDL_SCANCODE_G, dik::G},
-    {SDL_SCANCODE_H, dik::H},
-    {SDL_SCANCODE_J, dik::J},
-    {SDL_SCANCODE_K, dik::K},
-    {SDL_SCANCODE_L, dik::L},
-    {SDL_SCANCODE_SEMICOLON, dik::SEMICOLON},
-    {SDL_SCANCODE_APOSTROPHE, dik::APOSTROPHE},
-    {SDL_SCANCODE_GRAVE, dik::GRAVE},
-    {SDL_SCANCODE_LSHIFT, dik::LSHIFT},
-    {SDL_SCANCODE_BACKSLASH, dik::BACKSLASH},
-    {SDL_SCANCODE_Z, dik::Z},
-    {SDL_SCANCODE_X, dik::X},
-    {SDL_SCANCODE_C, dik::C},
-    {SDL_SCANCODE_V, dik::V},
-    {SDL_SCANCODE_B, dik::B},
-    {SDL_SCANCODE_N, dik::N},
-    {SDL_SCANCODE_M, dik::M},
-    {SDL_SCANCODE_COMMA, dik::COMMA},
-    {SDL_SCANCODE_PERIOD, dik::PERIOD},
-    {SDL_SCANCODE_SLASH, dik::SLASH},
-    {SDL_SCANCODE_RSHIFT, dik::RSHIFT},
-    {SDL_SCANCODE_KP_MULTIPLY, dik::MULTIPLY},
-    {SDL_SCANCODE_LALT, dik::LMENU},
-    {SDL_SCANCODE_SPACE, dik::SPACE},
-    {SDL_SCANCODE_CAPSLOCK, dik::CAPITAL},
-    {SDL_SCANCODE_F1, dik::F1},
-    {SDL_SCANCODE_F2, dik::F2},
-    {SDL_SCANCODE_F3, dik::F3},
-    {SDL_SCANCODE_F4, dik::F4},
-    {SDL_SCANCODE_F5, dik::F5},
-    {SDL_SCANCODE_F6, dik::F6},
-    {SDL_SCANCODE_F7, dik::F7},
-    {SDL_SCANCODE_F8, dik::F8},
-    {SDL_SCANCODE_F9, dik::F9},
-    {SDL_SCANCODE_F10, dik::F10},
-    {SDL_SCANCODE_NUMLOCKCLEAR, dik::NUMLOCK},
-    {SDL_SCANCODE_SCROLLLOCK, dik::SCROLL},
-    {SDL_SCANCODE_KP_7, dik::NUMPAD7},
-    {SDL_SCANCODE_KP_8, dik::NUMPAD8},
-    {SDL_SCANCODE_KP_9, dik::NUMPAD9},
-    {SDL_SCANCODE_KP_MINUS, dik::SUBTRACT},
-    {SDL_SCANCODE_KP_4, dik::NUMPAD4},
-    {SDL_SCANCODE_KP_5, dik::NUMPAD5},
-    {SDL_SCANCODE_KP_6, dik::NUMPAD6},
-    {SDL_SCANCODE_KP_PLUS, dik::ADD},
-    {SDL_SCANCODE_KP_1, dik::NUMPAD1},
-    {SDL_SCANCODE_KP_2, dik::NUMPAD2},
-    {SDL_SCANCODE_KP_3, dik::NUMPAD3},
-    {SDL_SCANCODE_KP_0, dik::NUMPAD0},
-    {SDL_SCANCODE_KP_PERIOD, dik::DECIMAL},
-    {SDL_SCANCODE_F11, dik::F11},
-    {SDL_SCANCODE_F12, dik::F12},
-    {SDL_SCANCODE_KP_ENTER, dik::NUMPADENTER},
-    {SDL_SCANCODE_RCTRL, dik::RCONTROL},
-    {SDL_SCANCODE_KP_DIVIDE, dik::DIVIDE},
-    {SDL_SCANCODE_PRINTSCREEN, dik::SYSRQ},
-    {SDL_SCANCODE_RALT, dik::RMENU},
-    {SDL_SCANCODE_PAUSE, dik::PAUSE},
-    {SDL_SCANCODE_HOME, dik::HOME},
-    {SDL_SCANCODE_UP, dik::UP},
-    {SDL_SCANCODE_PAGEUP, dik::PRIOR},
-    {SDL_SCANCODE_LEFT, dik::LEFT},
-    {SDL_SCANCODE_RIGHT, dik::RIGHT},
-    {SDL_SCANCODE_END, dik::END},
-    {SDL_SCANCODE_DOWN, dik::DOWN},
-    {SDL_SCANCODE_PAGEDOWN, dik::NEXT},
-    {SDL_SCANCODE_INSERT, dik::INSERT},
-    {SDL_SCANCODE_DELETE, dik::DELETE_},
-    {SDL_SCANCODE_LGUI, dik::LWIN},
-    {SDL_SCANCODE_RGUI, dik::RWIN},
-    {SDL_SCANCODE_APPLICATION, dik::APPS},
+    {SDL_SCANCODE_ESCAPE, kKeyEscape},
+    {SDL_SCANCODE_1, kKey1},
+    {SDL_SCANCODE_2, kKey2},
+    {SDL_SCANCODE_3, kKey3},
+    {SDL_SCANCODE_4, kKey4},
+    {SDL_SCANCODE_5, kKey5},
+    {SDL_SCANCODE_6, kKey6},
+    {SDL_SCANCODE_7, kKey7},
+    {SDL_SCANCODE_8, kKey8},
+    {SDL_SCANCODE_9, kKey9},
+    {SDL_SCANCODE_0, kKey0},
+    {SDL_SCANCODE_MINUS, kKeyMinus},
+    {SDL_SCANCODE_EQUALS, kKeyEquals},
+    {SDL_SCANCODE_BACKSPACE, kKeyBackspace},
+    {SDL_SCANCODE_TAB, kKeyTab},
+    {SDL_SCANCODE_Q, kKeyQ},
+    {SDL_SCANCODE_W, kKeyW},
+    {SDL_SCANCODE_E, kKeyE},
+    {SDL_SCANCODE_R, kKeyR},
+    {SDL_SCANCODE_T, kKeyT},
+    {SDL_SCANCODE_Y, kKeyY},
+    {SDL_SCANCODE_U, kKeyU},
+    {SDL_SCANCODE_I, kKeyI},
+    {SDL_SCANCODE_O, kKeyO},
+    {SDL_SCANCODE_P, kKeyP},
+    {SDL_SCANCODE_LEFTBRACKET, kKeyLeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, kKeyRightBracket},
+    {SDL_SCANCODE_RETURN, kKeyReturn},
+    {SDL_SCANCODE_LCTRL, kKeyLeftControl},
+    {SDL_SCANCODE_A, kKeyA},
+    {SDL_SCANCODE_S, kKeyS},
+    {SDL_SCANCODE_D, kKeyD},
+    {SDL_SCANCODE_F, kKeyF},
+    {SDL_SCANCODE_G, kKeyG},
+    {SDL_SCANCODE_H, kKeyH},
+    {SDL_SCANCODE_J, kKeyJ},
+    {SDL_SCANCODE_K, kKeyK},
+    {SDL_SCANCODE_L, kKeyL},
+    {SDL_SCANCODE_SEMICOLON, kKeySemicolon},
+    {SDL_SCANCODE_APOSTROPHE, kKeyApostrophe},
+    {SDL_SCANCODE_GRAVE, kKeyGrave},
+    {SDL_SCANCODE_LSHIFT, kKeyLeftShift},
+    {SDL_SCANCODE_BACKSLASH, kKeyBackslash},
+    {SDL_SCANCODE_Z, kKeyZ},
+    {SDL_SCANCODE_X, kKeyX},
+    {SDL_SCANCODE_C, kKeyC},
+    {SDL_SCANCODE_V, kKeyV},
+    {SDL_SCANCODE_B, kKeyB},
+    {SDL_SCANCODE_N, kKeyN},
+    {SDL_SCANCODE_M, kKeyM},
+    {SDL_SCANCODE_COMMA, kKeyComma},
+    {SDL_SCANCODE_PERIOD, kKeyPeriod},
+    {SDL_SCANCODE_SLASH, kKeySlash},
+    {SDL_SCANCODE_RSHIFT, kKeyRightShift},
+    {SDL_SCANCODE_KP_MULTIPLY, kKeyPadMultiply},
+    {SDL_SCANCODE_LALT, kKeyLeftAlt},
+    {SDL_SCANCODE_SPACE, kKeySpace},
+    {SDL_SCANCODE_CAPSLOCK, kKeyCapsLock},
+    {SDL_SCANCODE_F1, kKeyF1},
+    {SDL_SCANCODE_F2, kKeyF2},
+    {SDL_SCANCODE_F3, kKeyF3},
+    {SDL_SCANCODE_F4, kKeyF4},
+    {SDL_SCANCODE_F5, kKeyF5},
+    {SDL_SCANCODE_F6, kKeyF6},
+    {SDL_SCANCODE_F7, kKeyF7},
+    {SDL_SCANCODE_F8, kKeyF8},
+    {SDL_SCANCODE_F9, kKeyF9},
+    {SDL_SCANCODE_F10, kKeyF10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, kKeyNumLock},
+    {SDL_SCANCODE_SCROLLLOCK, kKeyScrollLock},
+    {SDL_SCANCODE_KP_7, kKeyPad7},
+    {SDL_SCANCODE_KP_8, kKeyPad8},
+    {SDL_SCANCODE_KP_9, kKeyPad9},
+    {SDL_SCANCODE_KP_MINUS, kKeyPadMinus},
+    {SDL_SCANCODE_KP_4, kKeyPad4},
+    {SDL_SCANCODE_KP_5, kKeyPad5},
+    {SDL_SCANCODE_KP_6, kKeyPad6},
+    {SDL_SCANCODE_KP_PLUS, kKeyPadPlus},
+    {SDL_SCANCODE_KP_1, kKeyPad1},
+    {SDL_SCANCODE_KP_2, kKeyPad2},
+    {SDL_SCANCODE_KP_3, kKeyPad3},
+    {SDL_SCANCODE_KP_0, kKeyPad0},
+    {SDL_SCANCODE_KP_PERIOD, kKeyPadPeriod},
+    {SDL_SCANCODE_F11, kKeyF11},
+    {SDL_SCANCODE_F12, kKeyF12},
+    {SDL_SCANCODE_KP_ENTER, kKeyPadEnter},
+    {SDL_SCANCODE_RCTRL, kKeyRightControl},
+    {SDL_SCANCODE_KP_DIVIDE, kKeyPadDivide},
+    {SDL_SCANCODE_PRINTSCREEN, kKeyPrintScreen},
+    {SDL_SCANCODE_RALT, kKeyRightAlt},
+    {SDL_SCANCODE_PAUSE, kKeyPause},
+    {SDL_SCANCODE_HOME, kKeyHome},
+    {SDL_SCANCODE_UP, kKeyUp},
+    {SDL_SCANCODE_PAGEUP, kKeyPageUp},
+    {SDL_SCANCODE_LEFT, kKeyLeft},
+    {SDL_SCANCODE_RIGHT, kKeyRight},
+    {SDL_SCANCODE_END, kKeyEnd},
+    {SDL_SCANCODE_DOWN, kKeyDown},
+    {SDL_SCANCODE_PAGEDOWN, kKeyPageDown},
+    {SDL_SCANCODE_INSERT, kKeyInsert},
+    {SDL_SCANCODE_DELETE, kKeyDelete},
+    {SDL_SCANCODE_LGUI, kKeyLeftSystem},
+    {SDL_SCANCODE_RGUI, kKeyRightSystem},
+    {SDL_SCANCODE_APPLICATION, kKeyMenu},
 };
 
 DevResult ReadCheck(Device* dev, DeviceKind kind) {
@@ -688,7 +687,7 @@ bool SetDataFormat(Device* dev) {
     return true;
 }
 
-bool SetCooperativeLevel(Device* dev, bool exclusive, bool) {
+bool SetExclusive(Device* dev, bool exclusive) {
     if (!dev) return false;
     // The keyboard is never taken from other programs.
     dev->exclusive = exclusive && dev->kind == DeviceKind::Mouse;
@@ -715,16 +714,16 @@ DevResult Unacquire(Device* dev) {
     return DevResult::Ok;
 }
 
-DevResult GetKeyboardState(Device* dev, uint8_t keys[256]) {
+DevResult GetKeyboardState(Device* dev, bool (&keys)[kKeyCount]) {
     DevResult r = ReadCheck(dev, DeviceKind::Keyboard);
-    if (r != DevResult::Ok || !keys) return r;
+    if (r != DevResult::Ok) return r;
     SDL_PumpEvents();
     int count = 0;
     const Uint8* sdl = SDL_GetKeyboardState(&count);
-    std::memset(keys, 0, 256);
+    std::memset(keys, 0, sizeof keys);
     bool* tapped = S().tapped;
     for (const KeyPair& k : kKeys)
-        if (k.sdl < count && (sdl[k.sdl] || tapped[k.sdl])) keys[k.code] = 0x80;
+        if (k.sdl < count && (sdl[k.sdl] || tapped[k.sdl])) keys[k.key] = true;
     std::memset(tapped, 0, sizeof S().tapped);
     return DevResult::Ok;
 }
@@ -738,12 +737,12 @@ DevResult GetMouseState(Device* dev, MouseState& state) {
     state = MouseState{};
     state.x = dx;
     state.y = dy;
-    state.z = S().wheel;
+    state.wheel = S().wheel;
     S().wheel = 0;
-    state.buttons[0] = (b & SDL_BUTTON_LMASK) ? 0x80 : 0;
-    state.buttons[1] = (b & SDL_BUTTON_RMASK) ? 0x80 : 0;
-    state.buttons[2] = (b & SDL_BUTTON_MMASK) ? 0x80 : 0;
-    state.buttons[3] = (b & SDL_BUTTON_X1MASK) ? 0x80 : 0;
+    state.buttons[kMouseLeft] = (b & SDL_BUTTON_LMASK) != 0;
+    state.buttons[kMouseRight] = (b & SDL_BUTTON_RMASK) != 0;
+    state.buttons[kMouseMiddle] = (b & SDL_BUTTON_MMASK) != 0;
+    state.buttons[kMouseFourth] = (b & SDL_BUTTON_X1MASK) != 0;
     return DevResult::Ok;
 }
 

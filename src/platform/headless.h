@@ -8,7 +8,7 @@
 //
 // Behaviour worth knowing:
 //  - The window's client size is the outer size given to CreateMainWindow.
-//    ShowMainWindow queues Size(kSizeRestored, width | height << 16) and
+//    ShowMainWindow queues Size (kSizeRestored, the client size) and
 //    SetFocus, as a real window does when it appears.
 //  - WaitMessage with an empty queue first calls the wait hook (if any); if
 //    the queue is still empty it queues a Close message, since in a single
@@ -27,7 +27,7 @@
 //    A forced InputLost or NotAcquired result (ForceReadResult) also leaves
 //    the device unacquired, as a real lost device is, so the reader has to
 //    acquire it again. A read that returns anything but Ok fills nothing.
-//  - Keyboard state: SetKey sets or clears the high bit of a key code.
+//  - Keyboard state: SetKey holds a key down or lets it go.
 //    Mouse: motion added by MoveMouse accumulates and is handed out (then
 //    cleared) by the next successful read; buttons keep their state.
 //  - Cursor display count starts at 0 (visible).
@@ -59,8 +59,8 @@ void Reset();
 // ---------------------------------------------------------------- window
 
 void PushMessage(const Message& msg);
-// Convenience: queues Size with the type and size packed as a window does.
-void PushSize(SizeType type, int width, int height);
+// Convenience: queues Size with the type and the client size, as a window does.
+void PushSize(SizeType type, WindowSize size);
 size_t QueuedMessages();
 // Called by WaitMessage when the queue is empty (before the Close fallback).
 void SetWaitHook(std::function<void()> hook);
@@ -120,19 +120,19 @@ enum class Step {
 void FailNext(Step step, int count = 1);
 
 enum class DeviceStep {
-    Create,               // CreateDevice -> null
-    SetDataFormat,        // -> false
-    SetCooperativeLevel,  // -> false
-    Acquire,              // -> DevResult::Other, device stays unacquired
-    Unacquire,            // -> DevResult::Other, device stays acquired
+    Create,         // CreateDevice -> null
+    SetDataFormat,  // -> false
+    SetExclusive,   // -> false
+    Acquire,        // -> DevResult::Other, device stays unacquired
+    Unacquire,      // -> DevResult::Other, device stays acquired
 };
 void FailNextDevice(DeviceKind kind, DeviceStep step, int count = 1);
 
 // ---------------------------------------------------------------- input
 
-void SetKey(uint8_t code, bool down);
-void MoveMouse(int dx, int dy, int dz = 0);
-void SetMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, 3
+void SetKey(Key key, bool down);
+void MoveMouse(int dx, int dy, int dz = 0);  // dz: the wheel
+void SetMouseButton(MouseButton button, bool down);
 // The next `count` state reads of the device return `result`.
 void ForceReadResult(DeviceKind kind, DevResult result, int count = 1);
 
@@ -141,7 +141,6 @@ struct DeviceInfo {
     bool dataFormatSet = false;
     bool acquired = false;
     bool exclusive = false;
-    bool foreground = false;
     int acquireCalls = 0;  // every Acquire call, successful or not
     int unacquireCalls = 0;
     int reads = 0;  // every state read, whatever its result

@@ -108,7 +108,7 @@ struct State {
 
     // Input.
     bool inputSystem = false;
-    uint8_t keys[256] = {};
+    bool keys[kKeyCount] = {};
     MouseState mouse;
     Device* latest[2] = {nullptr, nullptr};
     ForcedReads forced[2];
@@ -174,7 +174,7 @@ EGLint ConfigAttrib(EGLConfig c, EGLint attr) {
 
 // ---------------------------------------------------------------- window
 
-bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight) {
+bool CreateMainWindow(const char* className, const char* caption, WindowSize outerSize) {
     State& s = S();
     s.fail.lastError.clear();
     if (s.fail.Take(headless::Step::Window)) return false;
@@ -186,8 +186,8 @@ bool CreateMainWindow(const char* className, const char* caption, int outerWidth
     s.window = true;
     s.proc = proc;
     s.caption = caption ? caption : "";
-    s.width = outerWidth > 0 ? outerWidth : 0;
-    s.height = outerHeight > 0 ? outerHeight : 0;
+    s.width = outerSize.width > 0 ? outerSize.width : 0;
+    s.height = outerSize.height > 0 ? outerSize.height : 0;
     s.queue.clear();
     s.swaps = 0;
     s.fullscreen = false;
@@ -207,8 +207,8 @@ void SetWindowCaption(const char* caption) {
 void ShowMainWindow() {
     State& s = S();
     if (!s.window) return;
-    headless::PushSize(kSizeRestored, s.width, s.height);
-    s.queue.push_back(Message{MsgType::SetFocus, 0, 0});
+    headless::PushSize(kSizeRestored, {s.width, s.height});
+    s.queue.push_back(Message{MsgType::SetFocus});
 }
 
 bool PeekMessage(Message& out) {
@@ -226,7 +226,7 @@ void WaitMessage() {
     if (s.waitHook) s.waitHook();
     // Nothing can arrive from elsewhere in a single thread: end the run
     // rather than block for ever.
-    if (s.queue.empty()) s.queue.push_back(Message{MsgType::Close, 0, 0});
+    if (s.queue.empty()) s.queue.push_back(Message{MsgType::Close});
 }
 
 void DispatchMessage(const Message& msg) {
@@ -244,18 +244,15 @@ bool SetFullscreen(bool fullscreen) {
 
 bool IsFullscreen() { return S().window && S().fullscreen; }
 
-void GetDrawableSize(int& width, int& height) {
+WindowSize GetDrawableSize() {
     State& s = S();
-    width = s.window ? s.width * s.drawableScale : 0;
-    height = s.window ? s.height * s.drawableScale : 0;
+    if (!s.window) return {};
+    return {s.width * s.drawableScale, s.height * s.drawableScale};
 }
 
 int ShowCursor(bool show) { return S().cursor += show ? 1 : -1; }
 
-void GetClientOrigin(int& x, int& y) {
-    x = S().originX;
-    y = S().originY;
-}
+Point GetClientOrigin() { return {S().originX, S().originY}; }
 
 void MessageBox(const char* text, const char* caption) {
     S().boxes.push_back({text ? text : "", caption ? caption : ""});
@@ -276,10 +273,9 @@ bool TakeDroppedFile(std::string& path) {
 
 // ---------------------------------------------------------------- OpenGL
 
-int ChoosePixelFormat(const PixelFormatDesc& wanted) {
+int ChoosePixelFormat(const PixelFormat& wanted) {
     State& s = S();
     if (s.fail.Take(headless::Step::ChoosePixelFormat)) return 0;
-    if (!(wanted.flags & kPfdSupportOpenGL) || wanted.pixelType != kPfdTypeRgba) return 0;
     if (!EnsureDisplay()) {
         s.fail.lastError = "no EGL display on Mesa's surfaceless platform";
         return 0;
@@ -311,25 +307,21 @@ int ChoosePixelFormat(const PixelFormatDesc& wanted) {
     return static_cast<int>(s.configs.size());
 }
 
-bool DescribePixelFormat(int format, PixelFormatDesc& out) {
+bool DescribePixelFormat(int format, PixelFormat& out) {
     State& s = S();
     if (s.fail.Take(headless::Step::DescribePixelFormat)) return false;
     if (format < 1 || static_cast<size_t>(format) > s.configs.size()) return false;
     EGLConfig c = s.configs[format - 1];
-    out = PixelFormatDesc{};
     // The pbuffer has no separate front buffer, but it behaves as a double
     // buffer would for the engine: what was drawn is there after the swap.
-    out.flags = kPfdDrawToWindow | kPfdSupportOpenGL | kPfdDoubleBuffer;
-    out.pixelType = kPfdTypeRgba;
-    out.colorBits = static_cast<uint8_t>(ConfigAttrib(c, EGL_RED_SIZE) + ConfigAttrib(c, EGL_GREEN_SIZE) +
-                                         ConfigAttrib(c, EGL_BLUE_SIZE) + ConfigAttrib(c, EGL_ALPHA_SIZE));
-    out.depthBits = static_cast<uint8_t>(ConfigAttrib(c, EGL_DEPTH_SIZE));
-    out.stencilBits = static_cast<uint8_t>(ConfigAttrib(c, EGL_STENCIL_SIZE));
-    out.layerType = kPfdMainPlane;
+    out.colorBits = ConfigAttrib(c, EGL_RED_SIZE) + ConfigAttrib(c, EGL_GREEN_SIZE) + ConfigAttrib(c, EGL_BLUE_SIZE) +
+                    ConfigAttrib(c, EGL_ALPHA_SIZE);
+    out.depthBits = ConfigAttrib(c, EGL_DEPTH_SIZE);
+    out.stencilBits = ConfigAttrib(c, EGL_STENCIL_SIZE);
     return true;
 }
 
-bool SetPixelFormat(int format, const PixelFormatDesc&) {
+bool SetPixelFormat(int format) {
     State& s = S();
     if (s.fail.Take(headless::Step::SetPixelFormat)) return false;
     if (!s.window || format < 1 || static_cast<size_t>(format) > s.configs.size()) return false;
@@ -559,7 +551,7 @@ void SwapBuffers() {
     }
     ++s.swaps;
     headless::AdvanceMs(s.frameStepMs);
-    if (s.frameLimit > 0 && s.swaps >= s.frameLimit) s.queue.push_back(Message{MsgType::Close, 0, 0});
+    if (s.frameLimit > 0 && s.swaps >= s.frameLimit) s.queue.push_back(Message{MsgType::Close});
     if (s.swapHook) {
         auto hook = s.swapHook;  // the hook may replace itself
         hook();
@@ -599,10 +591,9 @@ bool SetDataFormat(Device* dev) {
     return true;
 }
 
-bool SetCooperativeLevel(Device* dev, bool exclusive, bool foreground) {
-    if (!dev || S().fail.Take(dev->kind, headless::DeviceStep::SetCooperativeLevel)) return false;
+bool SetExclusive(Device* dev, bool exclusive) {
+    if (!dev || S().fail.Take(dev->kind, headless::DeviceStep::SetExclusive)) return false;
     dev->info.exclusive = exclusive;
-    dev->info.foreground = foreground;
     return true;
 }
 
@@ -642,10 +633,10 @@ DevResult ReadResult(Device* dev) {
 
 }  // namespace
 
-DevResult GetKeyboardState(Device* dev, uint8_t keys[256]) {
-    if (!dev || !keys || dev->kind != DeviceKind::Keyboard) return DevResult::InvalidParam;
+DevResult GetKeyboardState(Device* dev, bool (&keys)[kKeyCount]) {
+    if (!dev || dev->kind != DeviceKind::Keyboard) return DevResult::InvalidParam;
     DevResult r = ReadResult(dev);
-    if (r == DevResult::Ok) std::memcpy(keys, S().keys, 256);
+    if (r == DevResult::Ok) std::memcpy(keys, S().keys, sizeof keys);
     return r;
 }
 
@@ -655,7 +646,7 @@ DevResult GetMouseState(Device* dev, MouseState& state) {
     if (r == DevResult::Ok) {
         MouseState& m = S().mouse;
         state = m;
-        m.x = m.y = m.z = 0;
+        m.x = m.y = m.wheel = 0;
     }
     return r;
 }
@@ -695,9 +686,7 @@ void Reset() {
 
 void PushMessage(const Message& msg) { S().queue.push_back(msg); }
 
-void PushSize(SizeType type, int width, int height) {
-    S().queue.push_back(Message{MsgType::Size, type, PackWords(width, height)});
-}
+void PushSize(SizeType type, WindowSize size) { S().queue.push_back(SizeMessage(type, size)); }
 
 size_t QueuedMessages() { return S().queue.size(); }
 void SetWaitHook(std::function<void()> hook) { S().waitHook = std::move(hook); }
@@ -756,17 +745,19 @@ void FailNextDevice(DeviceKind kind, DeviceStep step, int count) {
     S().fail.devices[{kind, step}] = count;
 }
 
-void SetKey(uint8_t code, bool down) { S().keys[code] = down ? 0x80 : 0x00; }
+void SetKey(Key key, bool down) {
+    if (key < kKeyCount) S().keys[key] = down;
+}
 
 void MoveMouse(int dx, int dy, int dz) {
     MouseState& m = S().mouse;
     m.x += dx;
     m.y += dy;
-    m.z += dz;
+    m.wheel += dz;
 }
 
-void SetMouseButton(int button, bool down) {
-    if (button >= 0 && button < 4) S().mouse.buttons[button] = down ? 0x80 : 0x00;
+void SetMouseButton(MouseButton button, bool down) {
+    if (button < kMouseButtonCount) S().mouse.buttons[button] = down;
 }
 
 void ForceReadResult(DeviceKind kind, DevResult result, int count) { S().forced[Index(kind)] = {result, count}; }

@@ -7,8 +7,11 @@
 //   desktop_sdl.cpp   - SDL2: a real window with a compatibility context.
 //   headless_egl.cpp  - EGL on Mesa's surfaceless platform with an off-screen
 //                       surface; its test controls are in headless.h.
-// common_*.cpp files (window classes, directory listing, file tests, ticks)
-// are shared.
+// common_*.cpp files (window classes and messages, directory listing, file
+// tests, ticks) are shared.
+//
+// The types are plain and our own (sizes, points, pixel formats, keys, mouse
+// buttons): each back-end converts SDL's or EGL's values into them.
 //
 // Every call reports failure through its result; none throws and none logs.
 // Why the last window, OpenGL or input-system call failed is told by
@@ -24,16 +27,28 @@ namespace plat {
 
 // ---------------------------------------------------------------- messages
 
+// A size in pixels (or in the window system's units, where the two differ).
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A position: client or screen coordinates, as each call says.
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
 enum class MsgType : uint32_t {
     Close,  // close button, Alt+F4
     Destroy,
-    Char,  // wparam = character code (27 = Esc)
+    Char,  // character = the character code (27 = Esc)
     Command,
-    Size,  // wparam = SizeType, lparam = width | height << 16
+    Size,  // sizeType, size = the new client size
     SetFocus,
     KillFocus,
     DisplayChange,
-    MouseMove,  // lparam = x | y << 16 (client coordinates), wparam = button state
+    MouseMove,  // pointer (client coordinates), buttons
     LButtonDown,
     LButtonUp,
     RButtonDown,
@@ -50,10 +65,23 @@ enum SizeType : uint32_t {
     kSizeMaximized = 2,
 };
 
+// Bits of a mouse message's buttons: what is held while it happens.
+enum PointerButtons : uint32_t {
+    kPointerLeft = 0x01,
+    kPointerRight = 0x02,
+    kPointerShift = 0x04,
+    kPointerControl = 0x08,
+    kPointerMiddle = 0x10,
+};
+
+// One message; only the fields its type names are meaningful.
 struct Message {
     MsgType type = MsgType::Other;
-    uint32_t wparam = 0;
-    uint32_t lparam = 0;
+    uint32_t character = 0;
+    SizeType sizeType = kSizeRestored;
+    WindowSize size{};
+    Point pointer{};
+    uint32_t buttons = 0;  // PointerButtons
 };
 
 // The window procedure: called by DispatchMessage for every message taken.
@@ -65,13 +93,15 @@ bool RegisterWindowClass(const char* className, WindowProc proc);
 
 // Creates the one top-level window with the given caption and outer size.
 // The window stays hidden until ShowMainWindow. False when it cannot be made.
-bool CreateMainWindow(const char* className, const char* caption, int outerWidth, int outerHeight);
+bool CreateMainWindow(const char* className, const char* caption, WindowSize outerSize);
+// Whether the window exists.
 bool HasMainWindow();
 // The window of this run is never shown (a map report): where the back-end
 // can, it and its context are made without the display, so that the run
 // needs none (the desktop back-end takes SDL's off-screen driver; the
 // headless one has no display anyway). Call before the first window.
 void PreferOffscreen();
+// Sets the window's title; nothing happens without a window.
 void SetWindowCaption(const char* caption);
 // Shows the window; the queue then receives a Size message with the client
 // size (kSizeRestored) and a SetFocus message.
@@ -90,18 +120,19 @@ void DefWindowProc(const Message& msg);
 // and the size it had before (false). The queue then receives a Size
 // message with the new client size. False when the window system refuses.
 bool SetFullscreen(bool fullscreen);
+// Whether the window is full screen; false without a window.
 bool IsFullscreen();
 // The size in pixels of what OpenGL draws into. On a high-density display
 // it is larger than the client size of the Size messages, which is in the
 // window system's units (those of the mouse positions); elsewhere the two
 // are the same. 0 x 0 without a window.
-void GetDrawableSize(int& width, int& height);
+WindowSize GetDrawableSize();
 
 // Cursor display count: +1 shows, -1 hides; returns the new count. The
 // cursor is visible while the count is 0 or more.
 int ShowCursor(bool show);
-// Screen position of the client area's top-left corner.
-void GetClientOrigin(int& x, int& y);
+// Screen position of the client area's top-left corner; 0, 0 without a window.
+Point GetClientOrigin();
 
 // In words, why the last failed call of the window, OpenGL or input
 // system failed ("no display: DISPLAY is not set"); empty when no call has
@@ -120,43 +151,38 @@ bool TakeDroppedFile(std::string& path);
 
 // ---------------------------------------------------------------- OpenGL
 
-// A pixel-format request in the shape of the classic 40-byte descriptor.
-struct PixelFormatDesc {
-    uint16_t size = 40;
-    uint16_t version = 1;
-    uint32_t flags = 0;
-    uint8_t pixelType = 0;
-    uint8_t colorBits = 0;
-    uint8_t accumBits = 0;
-    uint8_t depthBits = 0;
-    uint8_t stencilBits = 0;
-    uint8_t layerType = 0;
+// A pixel format: bits per pixel of the colour (alpha included), depth and
+// stencil buffers. Every format of either back-end is RGBA, double-buffered
+// and drawn into with OpenGL.
+struct PixelFormat {
+    int colorBits = 32;
+    int depthBits = 24;
+    int stencilBits = 8;
 };
-enum : uint32_t {
-    kPfdDrawToWindow = 0x00000004,
-    kPfdSupportOpenGL = 0x00000020,
-    kPfdDoubleBuffer = 0x00000001,
-    kPfdGenericAccelerated = 0x00001000,
-};
-enum : uint8_t { kPfdTypeRgba = 0, kPfdMainPlane = 0 };
 
-// Returns a format number (1 or more), or 0 when none is close enough.
-int ChoosePixelFormat(const PixelFormatDesc& wanted);
-// Fills the descriptor of a format; false when the format is unknown.
-bool DescribePixelFormat(int format, PixelFormatDesc& out);
-// Sets the format on the window; false on failure.
-bool SetPixelFormat(int format, const PixelFormatDesc& desc);
+// A format number (1 or more) with at least the bits wanted, or 0 when the
+// window system has none.
+int ChoosePixelFormat(const PixelFormat& wanted);
+// The bits of a chosen format; false when the number is unknown.
+bool DescribePixelFormat(int format, PixelFormat& out);
+// Gives the window the format, once; setting the same one again succeeds,
+// another fails. False without a window or for an unknown number.
+bool SetPixelFormat(int format);
 
+// The main context, for the window that has a pixel format; false without one.
 bool CreateContext();
 // Makes the context current (true) or makes no context current (false).
 bool MakeCurrent(bool current);
+// Deletes the main context; nothing happens without one.
 void DeleteContext();
+// Whether the main context exists.
 bool HasContext();
 // Address of an OpenGL entry point, or null.
 void* GetProcAddress(const char* name);
 // The window-system extension string, or null when the window system has
 // no such query.
 const char* GetWindowSystemExtensions();
+// Shows what was drawn; the next frame's buffer content is undefined.
 void SwapBuffers();
 
 // A second context sharing the main one's objects (texture names and their
@@ -170,9 +196,14 @@ void SwapBuffers();
 // the platform keeps for that thread, last before the thread ends. Deleted
 // when it is current nowhere, and before the main context goes.
 struct SharedContext;
+// Whether a shared context may be made on any thread (else only on the
+// thread that holds the main context current).
 bool SharedContextOnAnyThread();
+// A new shared context, or null.
 SharedContext* CreateSharedContext();
+// Makes the context current on the calling thread; null releases the thread.
 bool MakeSharedCurrent(SharedContext* context);
+// Deletes the context; null is ignored.
 void DeleteSharedContext(SharedContext* context);
 
 // A context of a group of its own, sharing nothing with the main one: the
@@ -189,8 +220,11 @@ void DeleteSharedContext(SharedContext* context);
 struct OwnContext;
 // Whether an OpenGL context (of any kind) is current on the calling thread.
 bool AnyContextCurrent();
+// A new context of a group of its own, or null.
 OwnContext* CreateOwnContext();
+// Makes the context current on the calling thread; null releases the thread.
 bool MakeOwnCurrent(OwnContext* context);
+// Deletes the context; null is ignored.
 void DeleteOwnContext(OwnContext* context);
 // Level 0 of texture, a volume of depth 1 and one level (complete) in the
 // own context current on this thread, as an image; null when it cannot be
@@ -202,164 +236,192 @@ SliceImage* ExportSlice(OwnContext* context, uint32_t texture);
 // level 0 exists and holds a slice of width x height at z; the binding of
 // the volume target is kept. False (volume untouched) when it cannot.
 bool CopySliceInto(SliceImage* image, uint32_t volume, int32_t z, int32_t width, int32_t height);
+// Deletes the image; null is ignored.
 void DeleteSliceImage(SliceImage* image);
 
 // ---------------------------------------------------------------- time
 
+// The clock of frame times, in counts (QueryPerformanceFrequency a second).
 int64_t QueryPerformanceCounter();
+// The counts a second of QueryPerformanceCounter; constant while the program runs.
 int64_t QueryPerformanceFrequency();
 // Milliseconds since system start.
 uint32_t GetTickCount();
 
 // ---------------------------------------------------------------- input
 
-// Device results, in the manner of the classic input API.
+// The keys the program knows, in our own numbering: kKeyNone, then the keys
+// in the order of their place on the keyboard, then kKeyCount. Each back-end
+// maps its own key codes onto these.
+enum Key : uint8_t {
+    kKeyNone = 0,
+    kKeyEscape,
+    kKey1,
+    kKey2,
+    kKey3,
+    kKey4,
+    kKey5,
+    kKey6,
+    kKey7,
+    kKey8,
+    kKey9,
+    kKey0,
+    kKeyMinus,
+    kKeyEquals,
+    kKeyBackspace,
+    kKeyTab,
+    kKeyQ,
+    kKeyW,
+    kKeyE,
+    kKeyR,
+    kKeyT,
+    kKeyY,
+    kKeyU,
+    kKeyI,
+    kKeyO,
+    kKeyP,
+    kKeyLeftBracket,
+    kKeyRightBracket,
+    kKeyReturn,
+    kKeyLeftControl,
+    kKeyA,
+    kKeyS,
+    kKeyD,
+    kKeyF,
+    kKeyG,
+    kKeyH,
+    kKeyJ,
+    kKeyK,
+    kKeyL,
+    kKeySemicolon,
+    kKeyApostrophe,
+    kKeyGrave,
+    kKeyLeftShift,
+    kKeyBackslash,
+    kKeyZ,
+    kKeyX,
+    kKeyC,
+    kKeyV,
+    kKeyB,
+    kKeyN,
+    kKeyM,
+    kKeyComma,
+    kKeyPeriod,
+    kKeySlash,
+    kKeyRightShift,
+    kKeyPadMultiply,
+    kKeyLeftAlt,
+    kKeySpace,
+    kKeyCapsLock,
+    kKeyF1,
+    kKeyF2,
+    kKeyF3,
+    kKeyF4,
+    kKeyF5,
+    kKeyF6,
+    kKeyF7,
+    kKeyF8,
+    kKeyF9,
+    kKeyF10,
+    kKeyNumLock,
+    kKeyScrollLock,
+    kKeyPad7,
+    kKeyPad8,
+    kKeyPad9,
+    kKeyPadMinus,
+    kKeyPad4,
+    kKeyPad5,
+    kKeyPad6,
+    kKeyPadPlus,
+    kKeyPad1,
+    kKeyPad2,
+    kKeyPad3,
+    kKeyPad0,
+    kKeyPadPeriod,
+    kKeyF11,
+    kKeyF12,
+    kKeyPadEnter,
+    kKeyRightControl,
+    kKeyPadDivide,
+    kKeyPrintScreen,
+    kKeyRightAlt,
+    kKeyPause,
+    kKeyHome,
+    kKeyUp,
+    kKeyPageUp,
+    kKeyLeft,
+    kKeyRight,
+    kKeyEnd,
+    kKeyDown,
+    kKeyPageDown,
+    kKeyInsert,
+    kKeyDelete,
+    kKeyLeftSystem,
+    kKeyRightSystem,
+    kKeyMenu,
+    kKeyCount,
+};
+
+// What a device call or a state read found. A read that is not Ok fills
+// nothing.
 enum class DevResult {
     Ok,
-    InputLost,
-    NotAcquired,
-    InvalidParam,
-    NotInitialized,
-    Pending,
-    Other,
+    InputLost,       // the device was taken away (focus lost); acquire it again
+    NotAcquired,     // the device is not acquired
+    InvalidParam,    // no device, or not one of the kind the call reads
+    NotInitialized,  // the device is not set up, or the input system is gone
+    Pending,         // the state is not ready yet; try on the next frame
+    Other,           // any other failure
 };
 
 enum class DeviceKind { Keyboard, Mouse };
 
-struct MouseState {  // relative x, y, wheel, four buttons
+// The mouse's buttons, as indices into MouseState::buttons.
+enum MouseButton : uint8_t {
+    kMouseLeft = 0,
+    kMouseRight = 1,
+    kMouseMiddle = 2,
+    kMouseFourth = 3,
+    kMouseButtonCount = 4,
+};
+
+// One read of the mouse: the motion since the last read (device units; the
+// wheel in 120 per notch) and the buttons held.
+struct MouseState {
     int32_t x = 0;
     int32_t y = 0;
-    int32_t z = 0;
-    uint8_t buttons[4] = {0, 0, 0, 0};
+    int32_t wheel = 0;
+    bool buttons[kMouseButtonCount] = {};
 };
-static_assert(sizeof(MouseState) == 16);
 
 struct Device;  // opaque
 
-// The input system object; false when it cannot be made.
+// The input system, which devices are made from; false when it cannot be made.
 bool InputSystemCreate();
+// Ends the input system; its devices are released first.
 void InputSystemRelease();
+// Whether the input system exists.
 bool InputSystemExists();
 
-Device* CreateDevice(DeviceKind kind);  // null on failure
-bool SetDataFormat(Device* dev);        // the standard format of the device's kind
-bool SetCooperativeLevel(Device* dev, bool exclusive, bool foreground);
+// A new device of the kind, not set up; null without an input system or on failure.
+Device* CreateDevice(DeviceKind kind);
+// Sets the device up for reading; false on failure.
+bool SetDataFormat(Device* dev);
+// Exclusive: while acquired, the device is the program's alone (the mouse's
+// pointer grabbed, its cursor hidden). The keyboard is always shared. False
+// on failure.
+bool SetExclusive(Device* dev, bool exclusive);
+// Starts the device's reads: InvalidParam before SetDataFormat, Ok also
+// when it was acquired already.
 DevResult Acquire(Device* dev);
+// Stops the device's reads; Ok also when it was not acquired.
 DevResult Unacquire(Device* dev);
-// 256 bytes, one per key code; the high bit is set while the key is down.
-DevResult GetKeyboardState(Device* dev, uint8_t keys[256]);
+// Which keys are down (true), one entry per Key.
+DevResult GetKeyboardState(Device* dev, bool (&keys)[kKeyCount]);
+// The mouse's motion since the last read and its buttons.
 DevResult GetMouseState(Device* dev, MouseState& state);
+// Unacquires and deletes the device; null is ignored.
 void ReleaseDevice(Device* dev);
-
-// Key codes of the keyboard state, numbered as the classic scan-code set.
-namespace dik {
-enum : uint8_t {
-    ESCAPE = 0x01,
-    K1 = 0x02,
-    K2 = 0x03,
-    K3 = 0x04,
-    K4 = 0x05,
-    K5 = 0x06,
-    K6 = 0x07,
-    K7 = 0x08,
-    K8 = 0x09,
-    K9 = 0x0A,
-    K0 = 0x0B,
-    MINUS = 0x0C,
-    EQUALS = 0x0D,
-    BACK = 0x0E,
-    TAB = 0x0F,
-    Q = 0x10,
-    W = 0x11,
-    E = 0x12,
-    R = 0x13,
-    T = 0x14,
-    Y = 0x15,
-    U = 0x16,
-    I = 0x17,
-    O = 0x18,
-    P = 0x19,
-    LBRACKET = 0x1A,
-    RBRACKET = 0x1B,
-    RETURN = 0x1C,
-    LCONTROL = 0x1D,
-    A = 0x1E,
-    S = 0x1F,
-    D = 0x20,
-    F = 0x21,
-    G = 0x22,
-    H = 0x23,
-    J = 0x24,
-    K = 0x25,
-    L = 0x26,
-    SEMICOLON = 0x27,
-    APOSTROPHE = 0x28,
-    GRAVE = 0x29,
-    LSHIFT = 0x2A,
-    BACKSLASH = 0x2B,
-    Z = 0x2C,
-    X = 0x2D,
-    C = 0x2E,
-    V = 0x2F,
-    B = 0x30,
-    N = 0x31,
-    M = 0x32,
-    COMMA = 0x33,
-    PERIOD = 0x34,
-    SLASH = 0x35,
-    RSHIFT = 0x36,
-    MULTIPLY = 0x37,
-    LMENU = 0x38,
-    SPACE = 0x39,
-    CAPITAL = 0x3A,
-    F1 = 0x3B,
-    F2 = 0x3C,
-    F3 = 0x3D,
-    F4 = 0x3E,
-    F5 = 0x3F,
-    F6 = 0x40,
-    F7 = 0x41,
-    F8 = 0x42,
-    F9 = 0x43,
-    F10 = 0x44,
-    NUMLOCK = 0x45,
-    SCROLL = 0x46,
-    NUMPAD7 = 0x47,
-    NUMPAD8 = 0x48,
-    NUMPAD9 = 0x49,
-    SUBTRACT = 0x4A,
-    NUMPAD4 = 0x4B,
-    NUMPAD5 = 0x4C,
-    NUMPAD6 = 0x4D,
-    ADD = 0x4E,
-    NUMPAD1 = 0x4F,
-    NUMPAD2 = 0x50,
-    NUMPAD3 = 0x51,
-    NUMPAD0 = 0x52,
-    DECIMAL = 0x53,
-    F11 = 0x57,
-    F12 = 0x58,
-    NUMPADENTER = 0x9C,
-    RCONTROL = 0x9D,
-    DIVIDE = 0xB5,
-    SYSRQ = 0xB7,
-    RMENU = 0xB8,
-    PAUSE = 0xC5,
-    HOME = 0xC7,
-    UP = 0xC8,
-    PRIOR = 0xC9,
-    LEFT = 0xCB,
-    RIGHT = 0xCD,
-    END = 0xCF,
-    DOWN = 0xD0,
-    NEXT = 0xD1,
-    INSERT = 0xD2,
-    DELETE_ = 0xD3,
-    LWIN = 0xDB,
-    RWIN = 0xDC,
-    APPS = 0xDD,
-};
-}  // namespace dik
 
 // ---------------------------------------------------------------- files
 
@@ -367,7 +429,9 @@ enum : uint8_t {
 // wildcard pattern ('*' and '?', compared without regard to case), in the
 // order the file system returns them. Empty when the directory is missing.
 std::vector<std::string> ListDirectory(const char* dir, const char* pattern);
+// Whether the path names a regular file (links followed).
 bool FileExists(const char* path);
+// Removes the file; false when it cannot.
 bool DeleteFile(const char* path);
 // A new directory, readable by its owner only, with a unique name made from
 // the template path ending in "XXXXXX" (the Xs are replaced in place). False
@@ -393,6 +457,7 @@ PathKind GetPathKind(const char* path, uint64_t* size = nullptr);
 int OpenForReading(const char* path, uint64_t& size);
 // Exactly count bytes at offset; false on an error or the end of the file.
 bool ReadAt(int handle, uint64_t offset, void* out, size_t count);
+// Closes a handle of OpenForReading; -1 is ignored.
 void CloseFile(int handle);
 
 // The entries of a directory (not "." and ".."), links counted as what they

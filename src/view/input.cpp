@@ -37,9 +37,11 @@ bool Input::CreateDevice(plat::DeviceKind kind, bool exclusive, const char* oper
     plat::Device* dev = plat::CreateDevice(kind);
     if (!dev) return LogFail(operation, "Error in CreateDevice");
     const char* failure = nullptr;
+    // "Error in SetCooperativeLevel" is the log's fixed text for a refused
+    // SetExclusive: log texts are outputs that readers compare.
     if (!plat::SetDataFormat(dev))
         failure = "Error in SetDataFormat";
-    else if (!plat::SetCooperativeLevel(dev, exclusive, true))
+    else if (!plat::SetExclusive(dev, exclusive))
         failure = "Error in SetCooperativeLevel";
     if (failure) {
         plat::ReleaseDevice(dev);
@@ -60,7 +62,7 @@ bool Input::SetMouseType(uint8_t type) {
     mouseType = type;
     if (!mouse) return false;  // at start-up: the type is applied when the mouse is made
     MouseUnacquire();
-    if (!plat::SetCooperativeLevel(mouse, mouseType == 0, true))
+    if (!plat::SetExclusive(mouse, mouseType == 0))
         return LogFail("Input::SetMouseType", "Error in SetCooperativeLevel");
     MouseAcquire();
     return true;
@@ -101,8 +103,8 @@ bool Input::MouseUnacquire() {
     return true;
 }
 
-bool Input::GetKeyboardState(uint8_t keys[256]) {
-    std::memset(keys, 0, 256);
+bool Input::GetKeyboardState(bool (&keys)[plat::kKeyCount]) {
+    std::memset(keys, 0, sizeof keys);
     // A missing device reads as one that was never initialized: it is made again.
     plat::DevResult r = keyboard ? plat::GetKeyboardState(keyboard, keys) : plat::DevResult::NotInitialized;
     switch (r) {
@@ -120,7 +122,7 @@ bool Input::GetKeyboardState(uint8_t keys[256]) {
 }
 
 bool Input::GetMouseState(plat::MouseState& state) {
-    // The whole record is cleared: x, y, wheel and the four button bytes.
+    // The whole record is cleared: x, y, wheel and the buttons.
     state = plat::MouseState{};
     plat::DevResult r = mouse ? plat::GetMouseState(mouse, state) : plat::DevResult::NotInitialized;
     switch (r) {
@@ -142,10 +144,9 @@ bool Input::Update() {
     actions = 0;
     // A failed read leaves the state empty (GetKeyboardState clears it).
     if (GetKeyboardState(keyState)) {
-        const uint8_t* keys = keyState;
-        for (int k = 0; k < 256; ++k)
-            if (keys[k] & 0x80) actions |= keyBindings[k];
-        if (((keys[plat::dik::LMENU] | keys[plat::dik::RMENU]) & 0x80) && (keys[plat::dik::RETURN] & 0x80))
+        for (int k = 0; k < plat::kKeyCount; ++k)
+            if (keyState[k]) actions |= keyBindings[k];
+        if ((keyState[plat::kKeyLeftAlt] || keyState[plat::kKeyRightAlt]) && keyState[plat::kKeyReturn])
             actions |= kActionFullscreen;
     }
     mouseMotion.Set(0, 0, 0);
@@ -153,8 +154,8 @@ bool Input::Update() {
     // A failed read: no motion and no button actions; the button states keep
     // their last values.
     if (!GetMouseState(state)) return true;
-    for (int i = 0; i < 3; ++i) mouseButtons[i] = (state.buttons[i] & 0x80) ? 1 : 0;
-    mouseMotion.Set(static_cast<float>(state.x), static_cast<float>(state.y), static_cast<float>(state.z));
+    for (int i = 0; i < 3; ++i) mouseButtons[i] = state.buttons[i] ? 1 : 0;
+    mouseMotion.Set(static_cast<float>(state.x), static_cast<float>(state.y), static_cast<float>(state.wheel));
     for (int i = 0; i < 3; ++i)
         if (mouseButtons[i]) actions |= mouseBindings[i];
     return true;

@@ -93,7 +93,7 @@ public:
 
     // One state read each. A lost or unacquired device is acquired again, a
     // device that was not initialized is created again; both return false.
-    bool GetKeyboardState(uint8_t keys[256]);
+    bool GetKeyboardState(bool (&keys)[plat::kKeyCount]);
     bool GetMouseState(plat::MouseState& state);
 
     // Unacquires and releases both devices, then the input system. Safe to
@@ -115,10 +115,10 @@ public:
     // The binding file's names of those the bindings bind, ", " between
     // them; empty when none is bound.
     std::string UnusedActionNames() const;
-    // Key code of a key name, or -1.
+    // The key (plat::Key) of a key name, or -1.
     static int32_t GetDIK(std::string_view name);
-    // The binding file's name of a key code (the first name of the code),
-    // or null for a code without one.
+    // The binding file's name of a key (plat::Key), or null for a key
+    // without one.
     static const char* GetKeyName(int32_t code);
     // The binding file's name of a mouse button (0, 1, 2), or null.
     static const char* GetMouseButtonName(int32_t button);
@@ -133,18 +133,18 @@ public:
     bool inputSystem = false;  // the platform's input system was made by Create
     plat::Device* keyboard = nullptr;
     plat::Device* mouse = nullptr;
-    uint32_t keyBindings[256] = {};  // action bit per key code; 0 = unbound
-    uint32_t mouseBindings[3] = {};  // left, right, middle
-    uint32_t actions = 0;            // action bits held down this frame
-    Vec3 mouseMotion{0, 0, 0};       // x, y, wheel of this frame, device units
+    uint32_t keyBindings[plat::kKeyCount] = {};  // action bit per key; 0 = unbound
+    uint32_t mouseBindings[3] = {};              // left, right, middle
+    uint32_t actions = 0;                        // action bits held down this frame
+    Vec3 mouseMotion{0, 0, 0};                   // x, y, wheel of this frame, device units
     Vec3 mousePrecision{1.0f, 0.5f, 1.0f};
     // How fast turn_left and turn_right turn the view, degrees per second
     // (the binding file's "turn_rate", inside ]0,3600[).
     float turnRate = kDefaultTurnRate;
     static constexpr float kDefaultTurnRate = 90.0f;
-    uint8_t mouseButtons[3] = {};  // 1 while left, right, middle is down
-    uint8_t keyState[256] = {};    // the keyboard state of this frame (high bit: down)
-    uint8_t mouseType = 1;         // 0 = exclusive mouse
+    uint8_t mouseButtons[3] = {};         // 1 while left, right, middle is down
+    bool keyState[plat::kKeyCount] = {};  // the keys down this frame
+    uint8_t mouseType = 1;                // 0 = exclusive mouse
 
 private:
     bool CreateDevice(plat::DeviceKind kind, bool exclusive, const char* operation, plat::Device*& slot);

@@ -105,7 +105,7 @@ TEST_F(Controller, FieldOfViewAndWindowSizeOfTheOptions) {
             glGetFloatv(GL_PROJECTION_MATRIX, projection);
             width = hl::ClientWidth();
             height = hl::ClientHeight();
-            hl::PushMessage({plat::MsgType::Close, 0, 0});
+            hl::PushMessage({plat::MsgType::Close});
         }
     });
     EXPECT_EQ(AppMain(options), 1);  // the map is missing
@@ -245,7 +245,7 @@ TEST_F(Controller, WholeRunWithAMissingMapEndsWithExitCodeOne) {
             exclusiveMouse = hl::GetDeviceInfo(plat::DeviceKind::Mouse).exclusive;
             caption = hl::WindowCaption();
             stateSeen = g_appState;
-            hl::PushMessage({plat::MsgType::Char, 27, 0});
+            hl::PushMessage({plat::MsgType::Char, 27});
         }
     });
     LogCapture cap;

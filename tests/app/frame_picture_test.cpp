@@ -32,7 +32,7 @@ using Picture = std::vector<uint8_t>;  // RGBA, bottom row first
 // A key pressed in one frame and released in the next.
 struct Press {
     int frame;  // the frame whose input holds it
-    uint8_t key;
+    plat::Key key;
 };
 
 class FramePicture : public ::testing::Test {
@@ -109,7 +109,7 @@ protected:
                 if (p.frame == frame + 1) hl::SetKey(p.key, true);
                 if (p.frame == frame) hl::SetKey(p.key, false);
             }
-            if (frame >= last) hl::PushMessage({plat::MsgType::Close, 0, 0});
+            if (frame >= last) hl::PushMessage({plat::MsgType::Close});
         });
         options.map = "m.bsp";
         options.hasPos = true;
@@ -164,7 +164,7 @@ TEST_F(FramePicture, OverlayHiddenByTheOptionAndByItsKey) {
     const int hidden = kSettled + 3, again = kSettled + 12 + static_cast<int>(kMessageMs / 16);
     const int quiet = again - 3;
     const std::vector<Picture> keyed =
-        Run(ViewerOptions{}, {kSettled, quiet, again}, {{hidden, plat::dik::H}, {again, plat::dik::H}});
+        Run(ViewerOptions{}, {kSettled, quiet, again}, {{hidden, plat::kKeyH}, {again, plat::kKeyH}});
     ViewerOptions clean;
     clean.overlay = false;
     const std::vector<Picture> option = Run(clean, {kSettled, quiet});
@@ -183,7 +183,7 @@ TEST_F(FramePicture, ScreenshotIsTheFrameTheWindowShows) {
         SCOPED_TRACE(overlay ? "with the overlay" : "--no-overlay");
         ViewerOptions options;
         options.overlay = overlay;
-        const std::vector<Picture> seen = Run(options, {kSettled}, {{kSettled, plat::dik::F12}});
+        const std::vector<Picture> seen = Run(options, {kSettled}, {{kSettled, plat::kKeyF12}});
         std::vector<fs::path> files;
         std::error_code ec;
         for (const fs::directory_entry& e : fs::directory_iterator("screenshots", ec)) files.push_back(e.path());

@@ -104,12 +104,12 @@ protected:
     }
     // Characters reach the viewer as the window's messages do.
     void Type(const std::string& text) {
-        for (char c : text) WinMgr::WindowProc({plat::MsgType::Char, static_cast<uint8_t>(c), 0});
+        for (char c : text) WinMgr::WindowProc({plat::MsgType::Char, static_cast<uint8_t>(c)});
     }
-    void Key(uint8_t code) {
-        Input::Get().keyState[code] = 0x80;
+    void Key(plat::Key key) {
+        Input::Get().keyState[key] = true;
         Frame();
-        Input::Get().keyState[code] = 0;
+        Input::Get().keyState[key] = false;
         Frame();
     }
     // Frames until the map asked for is shown (a loading frame, then one).
@@ -149,9 +149,9 @@ TEST_F(Switching, TheMenuListsTitlesAndPicturesFiltersAndLoads) {
     EXPECT_FALSE(MapMenuPictureShown());  // beta has none
     Type("\b\b\b");
     EXPECT_EQ(MapMenuMatches(), 2);
-    Key(plat::dik::UP);
+    Key(plat::kKeyUp);
     EXPECT_EQ(MapMenuSelection(), 0);
-    Key(plat::dik::DOWN);
+    Key(plat::kKeyDown);
     EXPECT_EQ(MapMenuSelection(), 1);
     Type("\r");
     Loaded();

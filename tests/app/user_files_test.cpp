@@ -58,8 +58,8 @@ TEST(UserFiles, TheUsersBindingsWinOverTheShippedOnes) {
     options.map = "none.bsp";
     options.binds = ChooseBindingFile("", {dir.Path() + "/config", "", ""});
     AppMain(options);
-    EXPECT_EQ(Input::Get().keyBindings[plat::dik::X], kActionForward);
-    EXPECT_EQ(Input::Get().keyBindings[plat::dik::W], 0u);
+    EXPECT_EQ(Input::Get().keyBindings[plat::kKeyX], kActionForward);
+    EXPECT_EQ(Input::Get().keyBindings[plat::kKeyW], 0u);
     hl::Reset();
     Input::Get().SetMouseType(1);
     g_viewerOptions = ViewerOptions{};

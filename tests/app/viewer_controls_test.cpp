@@ -223,11 +223,11 @@ TEST_F(Controls, OverlayShowsWhereAndHowAndTheKeysOfTheBindings) {
     Input& in = Input::Get();
     for (uint32_t& b : in.keyBindings) b = 0;
     for (uint32_t& b : in.mouseBindings) b = 0;
-    in.keyBindings[plat::dik::W] = kActionForward;
-    in.keyBindings[plat::dik::S] = kActionBackward;
-    in.keyBindings[plat::dik::UP] = kActionForward;  // later in the names' order: not shown
-    in.keyBindings[plat::dik::F] = kActionFly;
-    in.keyBindings[plat::dik::F12] = kActionScreenshot;
+    in.keyBindings[plat::kKeyW] = kActionForward;
+    in.keyBindings[plat::kKeyS] = kActionBackward;
+    in.keyBindings[plat::kKeyUp] = kActionForward;  // later in the names' order: not shown
+    in.keyBindings[plat::kKeyF] = kActionFly;
+    in.keyBindings[plat::kKeyF12] = kActionScreenshot;
     in.mouseBindings[1] = kActionJump;
     BuildKeyHelp(in);
     EXPECT_EQ(KeyHelp(), "w s move, mouse_right jump, f fly, f12 screenshot, esc quit");

@@ -172,7 +172,7 @@ TEST(ViewerDefaultMap, ShaderEffectsMoveWithTheCameraStill) {
                 }
             if (moved > 200) {
                 result = "moved";
-                hl::PushMessage({plat::MsgType::Char, 27, 0});
+                hl::PushMessage({plat::MsgType::Char, 27});
             }
         });
     }

@@ -42,8 +42,8 @@ protected:
     }
     // A key pressed as a hand does, at 20 ms a frame: down for 120 ms, then
     // 400 ms for the frames to follow. The swap after it.
-    int Tap(int at, std::vector<uint8_t> keys) {
-        for (uint8_t k : keys) run.Hold(at, 6, k);
+    int Tap(int at, std::vector<plat::Key> keys) {
+        for (plat::Key k : keys) run.Hold(at, 6, k);
         return at + 26;
     }
     viewertest::ViewerRun run;
@@ -53,33 +53,33 @@ TEST_F(Keys, WallsStartsSpeedAndMouseAsBound) {
     std::vector<State> s;
     auto record = [&](int at) { run.At(at, [&] { s.push_back(Now()); }); };
     int at = 50;
-    record(at);                      // 0 placed
-    run.Hold(at, 75, plat::dik::W);  // 1.5 s north, into the wall
+    record(at);                     // 0 placed
+    run.Hold(at, 75, plat::kKeyW);  // 1.5 s north, into the wall
     at += 95;
     record(at);  // 1 walked
-    at = Tap(at, {plat::dik::F});
+    at = Tap(at, {plat::kKeyF});
     record(at);  // 2 flying
-    run.Hold(at, 75, plat::dik::W);
+    run.Hold(at, 75, plat::kKeyW);
     at += 95;
     record(at);  // 3 flown
-    at = Tap(at, {plat::dik::F});
+    at = Tap(at, {plat::kKeyF});
     record(at);  // 4 walking
-    at = Tap(at, {plat::dik::R});
+    at = Tap(at, {plat::kKeyR});
     record(at);  // 5 respawned
-    at = Tap(at, {plat::dik::N});
+    at = Tap(at, {plat::kKeyN});
     record(at);  // 6 next
-    at = Tap(at, {plat::dik::N});
+    at = Tap(at, {plat::kKeyN});
     record(at);  // 7 wrapped
-    at = Tap(at, {plat::dik::EQUALS});
+    at = Tap(at, {plat::kKeyEquals});
     record(at);  // 8 faster
-    at = Tap(at, {plat::dik::MINUS});
-    at = Tap(at, {plat::dik::MINUS});
+    at = Tap(at, {plat::kKeyMinus});
+    at = Tap(at, {plat::kKeyMinus});
     record(at);  // 9 slower
-    at = Tap(at, {plat::dik::M});
+    at = Tap(at, {plat::kKeyM});
     run.At(at, [] { hl::MoveMouse(80, 0); });
     at += 20;
     record(at);  // 10 released
-    at = Tap(at, {plat::dik::M});
+    at = Tap(at, {plat::kKeyM});
     run.At(at, [] { hl::MoveMouse(80, 0); });
     at += 20;
     record(at);  // 11 captured
@@ -130,8 +130,8 @@ TEST_F(Keys, AltEnterAndF11SwitchFullScreen) {
         height = hl::ClientHeight();
     });
     record(at);
-    for (const std::vector<uint8_t>& keys :
-         {std::vector<uint8_t>{plat::dik::LMENU, plat::dik::RETURN}, std::vector<uint8_t>{plat::dik::F11}}) {
+    for (const std::vector<plat::Key>& keys :
+         {std::vector<plat::Key>{plat::kKeyLeftAlt, plat::kKeyReturn}, std::vector<plat::Key>{plat::kKeyF11}}) {
         at = Tap(at, keys);
         record(at);
         at = Tap(at, keys);
@@ -151,8 +151,8 @@ TEST_F(Keys, AltEnterAndF11SwitchFullScreen) {
         width = hl::ClientWidth();
         height = hl::ClientHeight();
     });
-    second.Hold(25, 6, plat::dik::LMENU);
-    second.Hold(25, 6, plat::dik::RETURN);
+    second.Hold(25, 6, plat::kKeyLeftAlt);
+    second.Hold(25, 6, plat::kKeyReturn);
     second.At(51, [&] { full2.push_back(plat::IsFullscreen()); });
     ASSERT_EQ(second.Run({"--fullscreen", "--size", "640x480", "map/control_hall.bsp"}, 20.0), 0);
     EXPECT_EQ(full2, (std::vector<bool>{true, false}));
@@ -167,7 +167,7 @@ TEST_F(Keys, F12WritesTheFrameOnScreen) {
     run.AddBindings("mouse_prec_x 0.00001\nmouse_prec_y 0.00001");
     std::vector<uint8_t> shown;
     std::string written;
-    run.Hold(100, 12, plat::dik::F12);
+    run.Hold(100, 12, plat::kKeyF12);
     for (int at = 101; at < 120; ++at)
         run.At(at, [&] {
             if (!written.empty() || !fs::is_directory(run.Shots())) return;

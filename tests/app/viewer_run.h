@@ -103,7 +103,7 @@ public:
     // the load; 2 ends the first frame).
     void At(int swap, std::function<void()> step) { steps_[swap].push_back(std::move(step)); }
     // The key held from the end of swap `from` for `frames` frames.
-    void Hold(int from, int frames, uint8_t key) {
+    void Hold(int from, int frames, plat::Key key) {
         At(from, [key] { hl::SetKey(key, true); });
         At(from + frames, [key] { hl::SetKey(key, false); });
     }
@@ -133,9 +133,9 @@ public:
             const int swap = hl::SwapCount();
             if (auto it = steps_.find(swap); it != steps_.end())
                 for (auto& step : it->second) step();
-            if (swap == last) hl::PushMessage({plat::MsgType::Char, 27, 0});
+            if (swap == last) hl::PushMessage({plat::MsgType::Char, 27});
             // Should Esc not end it, the run stops all the same.
-            if (swap > last + 100) hl::PushMessage({plat::MsgType::Close, 0, 0});
+            if (swap > last + 100) hl::PushMessage({plat::MsgType::Close});
         });
         std::vector<std::string> words = {"orvanta", "--data", dir_.Path()};
         words.insert(words.end(), args.begin(), args.end());

@@ -75,7 +75,7 @@ TEST_F(Walk, ForwardWalksTheTimeHeldAtEitherFrameRate) {
         const int frames = static_cast<int>(std::lround(2000.0 / frameMs));
         Pose start{}, walked{};
         r.At(kSettled, [&] { start = Now(); });
-        r.Hold(kSettled, frames, plat::dik::W);
+        r.Hold(kSettled, frames, plat::kKeyW);
         r.At(kSettled + frames + 20, [&] { walked = Now(); });
         ASSERT_EQ(r.Run({"--size", "320x240", "map/walk_hall.bsp"}, frameMs), 0);
 
@@ -111,7 +111,7 @@ TEST_F(Walk, MouseTurnsAndTiltsAndDStrafesAlongTheTurnedAxis) {
     });
     at += 40;
     run.At(at, [&] { tilted = Now(); });
-    run.Hold(at, 100, plat::dik::D);  // one second at 10 ms a frame
+    run.Hold(at, 100, plat::kKeyD);  // one second at 10 ms a frame
     run.At(at + 140, [&] { strafed = Now(); });
     ASSERT_EQ(run.Run({"--size", "320x240", "map/walk_hall.bsp"}), 0);
 

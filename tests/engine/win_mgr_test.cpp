@@ -134,10 +134,10 @@ TEST_F(Shell, CloseRequestsEachLogOnceAndStopTheLoop) {
         bool stops;
     };
     const Case cases[] = {
-        {{plat::MsgType::Close, 0, 0}, true},          {{plat::MsgType::Destroy, 0, 0}, true},
-        {{plat::MsgType::Char, 27, 0}, true},          {{plat::MsgType::Char, 'q', 0}, false},
-        {{plat::MsgType::Char, 27 + 256, 0}, false},   {{plat::MsgType::Command, 27, 0}, false},
-        {{plat::MsgType::DisplayChange, 0, 0}, false},
+        {{plat::MsgType::Close}, true},           {{plat::MsgType::Destroy}, true},
+        {{plat::MsgType::Char, 27}, true},        {{plat::MsgType::Char, 'q'}, false},
+        {{plat::MsgType::Char, 27 + 256}, false}, {{plat::MsgType::Command, 27}, false},
+        {{plat::MsgType::DisplayChange}, false},
     };
     for (const Case& c : cases) {
         LogCapture cap;
@@ -150,8 +150,8 @@ TEST_F(Shell, CloseRequestsEachLogOnceAndStopTheLoop) {
     }
     // A second request before the loop ends is logged again.
     LogCapture cap;
-    WinMgr::WindowProc({plat::MsgType::Close, 0, 0});
-    WinMgr::WindowProc({plat::MsgType::Char, 27, 0});
+    WinMgr::WindowProc({plat::MsgType::Close});
+    WinMgr::WindowProc({plat::MsgType::Char, 27});
     EXPECT_EQ(cap.Text(), "\n[WinMgr::Shutdown] Shutting down engine...\n[WinMgr::Shutdown] Shutting down engine...");
     WinMgr::Get().running = true;
 }
@@ -170,22 +170,22 @@ TEST_F(Shell, MouseMessagesReachTheCallbackInScreenCoordinates) {
     hl::SetClientOrigin(100, 50);
     const MsgType passed[] = {MsgType::MouseMove, MsgType::LButtonDown, MsgType::LButtonUp, MsgType::RButtonDown,
                               MsgType::RButtonUp, MsgType::MButtonDown, MsgType::MButtonUp};
-    for (MsgType t : passed) WinMgr::WindowProc({t, 0x11, 7u | (65535u << 16)});
+    for (MsgType t : passed) WinMgr::WindowProc(plat::Message{t, 0, plat::kSizeRestored, {}, {7, 65535}, 0x11});
     ASSERT_EQ(g_mouse.size(), std::size(passed));
     for (size_t i = 0; i < g_mouse.size(); ++i) {
         EXPECT_EQ(g_mouse[i].x, 107);
-        EXPECT_EQ(g_mouse[i].y, 65535 + 50);  // positions are unsigned 16-bit
+        EXPECT_EQ(g_mouse[i].y, 65535 + 50);
         EXPECT_EQ(g_mouse[i].message, static_cast<uint32_t>(passed[i]));
         EXPECT_EQ(g_mouse[i].buttons, 0x11u);
     }
     // The double click goes to the default procedure, not the callback.
-    WinMgr::WindowProc({MsgType::RButtonDblClk, 0, 0});
+    WinMgr::WindowProc({MsgType::RButtonDblClk});
     EXPECT_EQ(g_mouse.size(), std::size(passed));
     ASSERT_EQ(hl::DefaultHandled().size(), 1u);
     EXPECT_EQ(hl::DefaultHandled()[0].type, MsgType::RButtonDblClk);
     // Without a callback nothing happens.
     OglMgr::Get().mouseCallback = nullptr;
-    WinMgr::WindowProc({MsgType::MouseMove, 0, 0});
+    WinMgr::WindowProc({MsgType::MouseMove});
     EXPECT_EQ(g_mouse.size(), std::size(passed));
 }
 
@@ -200,7 +200,7 @@ TEST_F(Shell, SetTitleKeepsTheFieldTerminated) {
 TEST_F(Shell, NormalRunWritesTheShellLines) {
     LogCapture cap;
     Run([](int frames) {
-        if (frames == 3) hl::PushMessage({plat::MsgType::Char, 27, 0});
+        if (frames == 3) hl::PushMessage({plat::MsgType::Char, 27});
     });
     // The Esc message is taken at the start of the fourth iteration, which
     // still runs its frame.
@@ -227,7 +227,7 @@ TEST_F(Shell, ShowingTheWindowSetsThePerspective) {
     Run([&viewport](int frames) {
         if (frames == 1) {
             glGetIntegerv(GL_VIEWPORT, viewport);
-            hl::PushMessage({plat::MsgType::Close, 0, 0});
+            hl::PushMessage({plat::MsgType::Close});
         }
     });
     EXPECT_EQ(WinMgr::Get().width, 800);
@@ -242,10 +242,10 @@ TEST_F(Shell, ViewportCoversTheDrawableSize) {
     hl::SetDrawableScale(2);
     GLint viewport[4] = {};
     Run([&viewport](int frames) {
-        if (frames == 1) hl::PushSize(plat::kSizeRestored, 700, 500);  // a resized window
+        if (frames == 1) hl::PushSize(plat::kSizeRestored, {700, 500});  // a resized window
         if (frames == 2) {
             glGetIntegerv(GL_VIEWPORT, viewport);
-            hl::PushMessage({plat::MsgType::Close, 0, 0});
+            hl::PushMessage({plat::MsgType::Close});
         }
     });
     EXPECT_EQ(WinMgr::Get().width, 700);
@@ -262,7 +262,7 @@ TEST_F(Shell, FrameTimesFollowTheClock) {
     const double steps[] = {16.0, 0.4, 33.9, 1000.0, 0.0};
     Run([&steps](int frames) {
         if (frames <= static_cast<int>(std::size(steps))) hl::AdvanceMs(steps[frames - 1]);
-        if (frames == static_cast<int>(std::size(steps))) hl::PushMessage({plat::MsgType::Close, 0, 0});
+        if (frames == static_cast<int>(std::size(steps))) hl::PushMessage({plat::MsgType::Close});
     });
     ASSERT_EQ(g_frames.size(), 6u);
     EXPECT_EQ(g_frames[1], 16u);
@@ -284,14 +284,14 @@ TEST_F(Shell, MinimisedWindowRunsNoFramesUntilRestored) {
         glGetIntegerv(GL_VIEWPORT, viewport);
         cursorBeforeRestore = hl::CursorCount();
         hl::AdvanceMs(5000);
-        hl::PushSize(plat::kSizeRestored, 800, 600);
+        hl::PushSize(plat::kSizeRestored, {800, 600});
     });
     Run([&](int frames) {
         if (frames == 2) {
-            hl::PushSize(plat::kSizeMinimized, 0, 0);
+            hl::PushSize(plat::kSizeMinimized, {0, 0});
             framesAtMinimise = 2;
         }
-        if (frames == 4) hl::PushMessage({plat::MsgType::Close, 0, 0});
+        if (frames == 4) hl::PushMessage({plat::MsgType::Close});
     });
     EXPECT_EQ(hl::WaitCount(), 1);
     // The minimised size gives a 0 x 1 viewport.
@@ -313,19 +313,19 @@ TEST_F(Shell, FocusLossUnacquiresAndShowsTheCursor) {
         mouseWhileAway = hl::GetDeviceInfo(plat::DeviceKind::Mouse);
         cursorWhileAway = hl::CursorCount();
         framesWhileAway = g_frames.size();
-        hl::PushMessage({plat::MsgType::SetFocus, 0, 0});
+        hl::PushMessage({plat::MsgType::SetFocus});
     });
     int cursorBefore = 0;
     LogCapture cap;
     Run([&](int frames) {
         if (frames == 2) {
             cursorBefore = hl::CursorCount();
-            hl::PushMessage({plat::MsgType::KillFocus, 0, 0});
+            hl::PushMessage({plat::MsgType::KillFocus});
         }
         if (frames == 3) {
             EXPECT_TRUE(hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquired);
             EXPECT_TRUE(hl::GetDeviceInfo(plat::DeviceKind::Mouse).acquired);
-            hl::PushMessage({plat::MsgType::Close, 0, 0});
+            hl::PushMessage({plat::MsgType::Close});
         }
     });
     EXPECT_EQ(framesWhileAway, 2u);
@@ -356,13 +356,13 @@ TEST_F(Shell, FailedAcquireOnFocusIsTriedOnceMore) {
                 keyboardCalls = hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquireCalls;
                 mouseCalls = hl::GetDeviceInfo(plat::DeviceKind::Mouse).acquireCalls;
                 hl::FailNextDevice(plat::DeviceKind::Keyboard, hl::DeviceStep::Acquire, c.failures);
-                hl::PushMessage({plat::MsgType::SetFocus, 0, 0});
+                hl::PushMessage({plat::MsgType::SetFocus});
             }
             if (frames == 2) {
                 keyboardCalls = hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquireCalls - keyboardCalls;
                 mouseCalls = hl::GetDeviceInfo(plat::DeviceKind::Mouse).acquireCalls - mouseCalls;
                 acquired = hl::GetDeviceInfo(plat::DeviceKind::Keyboard).acquired;
-                hl::PushMessage({plat::MsgType::Close, 0, 0});
+                hl::PushMessage({plat::MsgType::Close});
             }
         });
         EXPECT_EQ(mouseCalls, 2) << c.failures;  // the whole acquisition is repeated

@@ -31,17 +31,17 @@ namespace {
 // What the viewer's user does during the counted frames: a key held and a
 // mouse motion per frame, over a range of them.
 struct Step {
-    int from, to;  // counted frames [from, to)
-    uint8_t key;   // held during them (0: none)
-    int mouseX;    // motion per frame
+    int from, to;   // counted frames [from, to)
+    plat::Key key;  // held during them (kKeyNone: none)
+    int mouseX;     // motion per frame
 };
 
 constexpr Step kSteps[] = {
-    {0, 30, plat::dik::W, 0},       // walk forward
-    {30, 50, plat::dik::D, 12},     // strafe while turning right
-    {50, 55, plat::dik::SPACE, 0},  // jump
-    {55, 80, plat::dik::W, -20},    // walk on, turning left
-    {80, 100, 0, 30},               // stand and look around
+    {0, 30, plat::kKeyW, 0},        // walk forward
+    {30, 50, plat::kKeyD, 12},      // strafe while turning right
+    {50, 55, plat::kKeySpace, 0},   // jump
+    {55, 80, plat::kKeyW, -20},     // walk on, turning left
+    {80, 100, plat::kKeyNone, 30},  // stand and look around
 };
 
 // Frame 1 loads the map; the next frames let the driver meet the states of
@@ -69,7 +69,7 @@ struct Recorder {
             startYaw = g_camera.yaw;
         }
         if (next >= kCounted) {
-            plat::headless::PushMessage({plat::MsgType::Close, 0, 0});
+            plat::headless::PushMessage({plat::MsgType::Close});
             return;
         }
         for (const Step& s : kSteps) {

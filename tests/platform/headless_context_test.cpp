@@ -56,25 +56,23 @@ TEST(HeadlessContext, RegistryIsFilled) {
 }
 
 TEST(HeadlessContext, DescribesTheChosenFormat) {
-    plat::PixelFormatDesc want;
-    want.flags = plat::kPfdSupportOpenGL | plat::kPfdDrawToWindow | plat::kPfdDoubleBuffer;
+    plat::PixelFormat want;
     want.colorBits = 32;
     want.depthBits = 24;
     want.stencilBits = 8;
     const int format = plat::ChoosePixelFormat(want);
     ASSERT_GE(format, 1);
-    plat::PixelFormatDesc got;
+    plat::PixelFormat got;
     ASSERT_TRUE(plat::DescribePixelFormat(format, got));
     EXPECT_EQ(got.colorBits, 32);
     EXPECT_EQ(got.depthBits, 24);
     EXPECT_EQ(got.stencilBits, 8);
-    EXPECT_TRUE(got.flags & plat::kPfdSupportOpenGL);
     EXPECT_FALSE(plat::DescribePixelFormat(0, got));
     EXPECT_FALSE(plat::DescribePixelFormat(format + 100, got));
 
-    plat::PixelFormatDesc noGl = want;
-    noGl.flags = plat::kPfdDrawToWindow;
-    EXPECT_EQ(plat::ChoosePixelFormat(noGl), 0);
+    plat::PixelFormat tooDeep = want;
+    tooDeep.depthBits = 64;  // no EGL configuration has a depth buffer this deep
+    EXPECT_EQ(plat::ChoosePixelFormat(tooDeep), 0);
 }
 
 }  // namespace

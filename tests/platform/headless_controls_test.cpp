@@ -18,7 +18,7 @@ protected:
         hl::Reset();
         g_dispatched.clear();
         ASSERT_TRUE(plat::RegisterWindowClass("controls_test", Record));
-        ASSERT_TRUE(plat::CreateMainWindow("controls_test", "caption", 320, 200));
+        ASSERT_TRUE(plat::CreateMainWindow("controls_test", "caption", {320, 200}));
     }
     void TearDown() override {
         hl::Reset();
@@ -27,13 +27,14 @@ protected:
 };
 
 TEST_F(Controls, ShowingTheWindowQueuesItsSizeAndTheFocus) {
-    EXPECT_FALSE(plat::CreateMainWindow("no_such_class", "x", 10, 10));
+    EXPECT_FALSE(plat::CreateMainWindow("no_such_class", "x", {10, 10}));
     plat::ShowMainWindow();
     plat::Message m;
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::Size);
-    EXPECT_EQ(m.wparam, static_cast<uint32_t>(plat::kSizeRestored));
-    EXPECT_EQ(m.lparam, 320u | (200u << 16));
+    EXPECT_EQ(m.sizeType, plat::kSizeRestored);
+    EXPECT_EQ(m.size.width, 320);
+    EXPECT_EQ(m.size.height, 200);
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::SetFocus);
     EXPECT_FALSE(plat::PeekMessage(m));
@@ -51,7 +52,7 @@ TEST_F(Controls, WaitingOnAnEmptyQueueEndsTheRun) {
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::Close);
     // A hook that queues something wins over the fallback.
-    hl::SetWaitHook([] { hl::PushMessage({plat::MsgType::SetFocus, 0, 0}); });
+    hl::SetWaitHook([] { hl::PushMessage({plat::MsgType::SetFocus}); });
     plat::WaitMessage();
     ASSERT_TRUE(plat::PeekMessage(m));
     EXPECT_EQ(m.type, plat::MsgType::SetFocus);
@@ -85,24 +86,24 @@ TEST_F(Controls, ForcedReadResultsAndReacquisition) {
     ASSERT_TRUE(plat::InputSystemCreate());
     plat::Device* kb = plat::CreateDevice(plat::DeviceKind::Keyboard);
     ASSERT_NE(kb, nullptr);
-    uint8_t keys[256];
+    bool keys[plat::kKeyCount];
     // Not yet set up, not yet acquired.
     EXPECT_EQ(plat::Acquire(kb), plat::DevResult::InvalidParam);
     ASSERT_TRUE(plat::SetDataFormat(kb));
     EXPECT_EQ(plat::GetKeyboardState(kb, keys), plat::DevResult::NotAcquired);
-    hl::SetKey(plat::dik::W, true);
+    hl::SetKey(plat::kKeyW, true);
     for (const Case& c : cases) {
         ASSERT_EQ(plat::Acquire(kb), plat::DevResult::Ok);
         hl::ForceReadResult(plat::DeviceKind::Keyboard, c.forced, 1);
-        std::fill(std::begin(keys), std::end(keys), 0);
+        std::fill(std::begin(keys), std::end(keys), false);
         EXPECT_EQ(plat::GetKeyboardState(kb, keys), c.forced);
-        EXPECT_EQ(keys[plat::dik::W], 0);  // a failed read fills nothing
+        EXPECT_FALSE(keys[plat::kKeyW]);  // a failed read fills nothing
         EXPECT_EQ(plat::GetKeyboardState(kb, keys), c.afterwards) << static_cast<int>(c.forced);
     }
     ASSERT_EQ(plat::Acquire(kb), plat::DevResult::Ok);
     ASSERT_EQ(plat::GetKeyboardState(kb, keys), plat::DevResult::Ok);
-    EXPECT_EQ(keys[plat::dik::W], 0x80);
-    EXPECT_EQ(keys[plat::dik::S], 0);
+    EXPECT_TRUE(keys[plat::kKeyW]);
+    EXPECT_FALSE(keys[plat::kKeyS]);
     plat::ReleaseDevice(kb);
     EXPECT_FALSE(hl::GetDeviceInfo(plat::DeviceKind::Keyboard).exists);
 }
@@ -112,22 +113,22 @@ TEST_F(Controls, MouseMotionIsHandedOutOnceButtonsStay) {
     plat::Device* mouse = plat::CreateDevice(plat::DeviceKind::Mouse);
     ASSERT_NE(mouse, nullptr);
     ASSERT_TRUE(plat::SetDataFormat(mouse));
-    ASSERT_TRUE(plat::SetCooperativeLevel(mouse, true, true));
+    ASSERT_TRUE(plat::SetExclusive(mouse, true));
     EXPECT_TRUE(hl::GetDeviceInfo(plat::DeviceKind::Mouse).exclusive);
     ASSERT_EQ(plat::Acquire(mouse), plat::DevResult::Ok);
     hl::MoveMouse(3, -4, 120);
     hl::MoveMouse(1, 1);
-    hl::SetMouseButton(1, true);
+    hl::SetMouseButton(plat::kMouseRight, true);
     plat::MouseState s;
     ASSERT_EQ(plat::GetMouseState(mouse, s), plat::DevResult::Ok);
     EXPECT_EQ(s.x, 4);
     EXPECT_EQ(s.y, -3);
-    EXPECT_EQ(s.z, 120);
-    EXPECT_EQ(s.buttons[1], 0x80);
+    EXPECT_EQ(s.wheel, 120);
+    EXPECT_TRUE(s.buttons[plat::kMouseRight]);
     ASSERT_EQ(plat::GetMouseState(mouse, s), plat::DevResult::Ok);
     EXPECT_EQ(s.x, 0);
-    EXPECT_EQ(s.z, 0);
-    EXPECT_EQ(s.buttons[1], 0x80);
+    EXPECT_EQ(s.wheel, 0);
+    EXPECT_TRUE(s.buttons[plat::kMouseRight]);
     // Injected creation failure.
     hl::FailNextDevice(plat::DeviceKind::Mouse, hl::DeviceStep::Create);
     EXPECT_EQ(plat::CreateDevice(plat::DeviceKind::Mouse), nullptr);

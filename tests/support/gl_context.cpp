@@ -26,16 +26,14 @@ bool EnsureGlContext(int w, int h) {
         return true;
     }
     plat::RegisterWindowClass("orv_test_class", IgnoreMessage);
-    if (!plat::CreateMainWindow("orv_test_class", "test", w, h)) return Fail("no window");
-    plat::PixelFormatDesc want;
-    want.flags = plat::kPfdDrawToWindow | plat::kPfdSupportOpenGL | plat::kPfdDoubleBuffer;
-    want.pixelType = plat::kPfdTypeRgba;
+    if (!plat::CreateMainWindow("orv_test_class", "test", {w, h})) return Fail("no window");
+    plat::PixelFormat want;
     want.colorBits = 32;
     want.depthBits = 24;
     want.stencilBits = 8;
     const int format = plat::ChoosePixelFormat(want);
     if (format == 0) return Fail("no pixel format");
-    if (!plat::SetPixelFormat(format, want)) return Fail("cannot set the pixel format");
+    if (!plat::SetPixelFormat(format)) return Fail("cannot set the pixel format");
     if (!plat::CreateContext()) return Fail("cannot create a context");
     if (!plat::MakeCurrent(true)) return Fail("cannot make the context current");
     glViewport(0, 0, w, h);

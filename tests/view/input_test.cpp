@@ -56,13 +56,13 @@ TEST_F(InputDevices, CreateFailures) {
          "\n[Input::KeyboardCreate] Error in CreateDevice", false, true},
         {"keyboard format", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::SetDataFormat); }, false,
          "\n[Input::KeyboardCreate] Error in SetDataFormat", false, true},
-        {"keyboard level", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::SetCooperativeLevel); }, false,
+        {"keyboard level", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::SetExclusive); }, false,
          "\n[Input::KeyboardCreate] Error in SetCooperativeLevel", false, true},
         {"mouse device", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::Create); }, false,
          "\n[Input::MouseCreate] Error in CreateDevice", true, false},
         {"mouse format", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetDataFormat); }, false,
          "\n[Input::MouseCreate] Error in SetDataFormat", true, false},
-        {"mouse level", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetCooperativeLevel); }, false,
+        {"mouse level", [] { hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetExclusive); }, false,
          "\n[Input::MouseCreate] Error in SetCooperativeLevel", true, false},
         // The window may be in the background at creation: not an error.
         {"first acquisition", [] { hl::FailNextDevice(DeviceKind::Keyboard, hl::DeviceStep::Acquire); }, true, "", true,
@@ -82,20 +82,18 @@ TEST_F(InputDevices, CreateFailures) {
         EXPECT_EQ(hl::GetDeviceInfo(DeviceKind::Keyboard).exists, c.keyboard);
         EXPECT_EQ(hl::GetDeviceInfo(DeviceKind::Mouse).exists, c.mouse);
         // Bindings are read even when the devices cannot be made.
-        EXPECT_EQ(in.keyBindings[plat::dik::W], kActionForward);
+        EXPECT_EQ(in.keyBindings[plat::kKeyW], kActionForward);
     }
 }
 
-TEST_F(InputDevices, CooperativeLevels) {
+TEST_F(InputDevices, OnlyTheMouseOfTypeZeroIsExclusive) {
     input.SetMouseType(0);
     CreateInput();
     hl::DeviceInfo kb = hl::GetDeviceInfo(DeviceKind::Keyboard);
     hl::DeviceInfo ms = hl::GetDeviceInfo(DeviceKind::Mouse);
     EXPECT_FALSE(kb.exclusive);
-    EXPECT_TRUE(kb.foreground);
     EXPECT_TRUE(kb.acquired);
     EXPECT_TRUE(ms.exclusive);
-    EXPECT_TRUE(ms.foreground);
     EXPECT_TRUE(ms.acquired);
 }
 
@@ -112,7 +110,7 @@ TEST_F(InputDevices, SetMouseType) {
     EXPECT_TRUE(ms.acquired);
     EXPECT_EQ(ms.unacquireCalls, 1);
     EXPECT_EQ(log.Text(), "");
-    hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetCooperativeLevel);
+    hl::FailNextDevice(DeviceKind::Mouse, hl::DeviceStep::SetExclusive);
     EXPECT_FALSE(input.SetMouseType(0));
     EXPECT_EQ(log.Text(), "\n[Input::SetMouseType] Error in SetCooperativeLevel");
     EXPECT_FALSE(hl::GetDeviceInfo(DeviceKind::Mouse).exclusive);
@@ -132,11 +130,11 @@ TEST_F(InputDevices, ActionsFromKeysAndButtons) {
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
-        hl::SetKey(plat::dik::W, f.w);
-        hl::SetKey(plat::dik::UP, f.up);
-        hl::SetKey(plat::dik::S, true);  // unbound: no action
-        hl::SetMouseButton(0, f.left);
-        hl::SetMouseButton(1, f.right);
+        hl::SetKey(plat::kKeyW, f.w);
+        hl::SetKey(plat::kKeyUp, f.up);
+        hl::SetKey(plat::kKeyS, true);  // unbound: no action
+        hl::SetMouseButton(plat::kMouseLeft, f.left);
+        hl::SetMouseButton(plat::kMouseRight, f.right);
         hl::MoveMouse(3, -4, 120);
         ASSERT_TRUE(input.Update());
         EXPECT_EQ(input.actions, f.actions);
@@ -146,8 +144,8 @@ TEST_F(InputDevices, ActionsFromKeysAndButtons) {
         EXPECT_EQ(input.mouseButtons[0], f.left ? 1 : 0);
         EXPECT_EQ(input.mouseButtons[1], f.right ? 1 : 0);
     }
-    hl::SetKey(plat::dik::W, false);
-    hl::SetKey(plat::dik::UP, false);
+    hl::SetKey(plat::kKeyW, false);
+    hl::SetKey(plat::kKeyUp, false);
     ASSERT_TRUE(input.Update());
     EXPECT_FLOAT_EQ(input.mouseMotion.x, 0);  // motion is per frame
 }
@@ -156,24 +154,24 @@ TEST_F(InputDevices, ActionsFromKeysAndButtons) {
 // always closes; either key alone, or Return with another modifier, does not.
 TEST_F(InputDevices, AltReturnIsTheFullScreenAction) {
     CreateInput();
-    input.keyBindings[plat::dik::RETURN] = kActionJump;
+    input.keyBindings[plat::kKeyReturn] = kActionJump;
     struct Case {
-        std::vector<uint8_t> keys;
+        std::vector<plat::Key> keys;
         uint32_t actions;
     };
     const Case cases[] = {
-        {{plat::dik::LMENU, plat::dik::RETURN}, kActionFullscreen | kActionJump},
-        {{plat::dik::RMENU, plat::dik::RETURN}, kActionFullscreen | kActionJump},
-        {{plat::dik::RETURN}, kActionJump},
-        {{plat::dik::LMENU}, 0},
-        {{plat::dik::LCONTROL, plat::dik::RETURN}, kActionJump},
-        {{plat::dik::LMENU, plat::dik::NUMPADENTER}, 0},
+        {{plat::kKeyLeftAlt, plat::kKeyReturn}, kActionFullscreen | kActionJump},
+        {{plat::kKeyRightAlt, plat::kKeyReturn}, kActionFullscreen | kActionJump},
+        {{plat::kKeyReturn}, kActionJump},
+        {{plat::kKeyLeftAlt}, 0},
+        {{plat::kKeyLeftControl, plat::kKeyReturn}, kActionJump},
+        {{plat::kKeyLeftAlt, plat::kKeyPadEnter}, 0},
     };
     for (const Case& c : cases) {
-        for (uint8_t k : c.keys) hl::SetKey(k, true);
+        for (plat::Key k : c.keys) hl::SetKey(k, true);
         ASSERT_TRUE(input.Update());
         EXPECT_EQ(input.actions, c.actions) << c.keys.size() << " keys, first " << int(c.keys[0]);
-        for (uint8_t k : c.keys) hl::SetKey(k, false);
+        for (plat::Key k : c.keys) hl::SetKey(k, false);
     }
 }
 
@@ -238,13 +236,13 @@ TEST_F(InputDevices, FailedReadsRecover) {
             LogCapture quiet;
             ASSERT_TRUE(in.Create("conf/binds.txt"));
         }
-        hl::SetKey(plat::dik::W, true);
-        hl::SetMouseButton(1, true);
+        hl::SetKey(plat::kKeyW, true);
+        hl::SetMouseButton(plat::kMouseRight, true);
         ASSERT_TRUE(in.Update());
         ASSERT_EQ(in.actions, kActionForward | kActionJump);
 
         // The failing frame; the right button is released meanwhile.
-        hl::SetMouseButton(1, c.kind == DeviceKind::Keyboard);
+        hl::SetMouseButton(plat::kMouseRight, c.kind == DeviceKind::Keyboard);
         hl::MoveMouse(6, 2);
         hl::ForceReadResult(c.kind, c.result);
         c.inject();
@@ -259,7 +257,7 @@ TEST_F(InputDevices, FailedReadsRecover) {
         // A re-created device has not been read yet (addresses may be reused).
         EXPECT_EQ(hl::GetDeviceInfo(c.kind).reads == 0, c.recreated);
 
-        hl::SetMouseButton(1, true);
+        hl::SetMouseButton(plat::kMouseRight, true);
         log.Clear();
         if (c.next == 0) {
             EXPECT_FALSE(in.Update());  // the keyboard is gone
@@ -284,7 +282,7 @@ TEST_F(InputDevices, FocusChangesAcquireSilently) {
     EXPECT_TRUE(input.Acquire());
     EXPECT_TRUE(hl::GetDeviceInfo(DeviceKind::Keyboard).acquired);
     EXPECT_TRUE(hl::GetDeviceInfo(DeviceKind::Mouse).acquired);
-    hl::SetKey(plat::dik::W, true);
+    hl::SetKey(plat::kKeyW, true);
     EXPECT_TRUE(input.Update());
     EXPECT_EQ(input.actions, kActionForward);
     EXPECT_EQ(log.Text(), "");

@@ -40,38 +40,35 @@ struct LoadCase {
 TEST(InputLoad, PairsAndTheirEntries) {
     const std::string longWord(300, 'x');
     const LoadCase cases[] = {
-        {"case does not matter; the later pair wins",
-         "W forward\nw BACKWARD",
-         kLoaded,
-         {plat::dik::W, kActionBackward}},
-        {"line structure does not matter", "space\n\n\tjump", kLoaded, {plat::dik::SPACE, kActionJump}},
-        {"keypad minus keeps its historic spelling", "SubStract crouch", kLoaded, {plat::dik::SUBTRACT, kActionCrouch}},
-        {"zero is the key after nine", "0 holster", kLoaded, {plat::dik::K0, kActionHolster}},
-        {"keypad enter", "numpadenter run", kLoaded, {plat::dik::NUMPADENTER, kActionRun}},
+        {"case does not matter; the later pair wins", "W forward\nw BACKWARD", kLoaded, {plat::kKeyW, kActionBackward}},
+        {"line structure does not matter", "space\n\n\tjump", kLoaded, {plat::kKeySpace, kActionJump}},
+        {"keypad minus keeps its historic spelling", "SubStract crouch", kLoaded, {plat::kKeyPadMinus, kActionCrouch}},
+        {"zero is the key after nine", "0 holster", kLoaded, {plat::kKey0, kActionHolster}},
+        {"keypad enter", "numpadenter run", kLoaded, {plat::kKeyPadEnter, kActionRun}},
         {"unknown action keeps the earlier binding",
          "d strafe_right d hover",
          "\n[Input::GetBindKey] unknown action token : hover\n[Input::Load] unknown keyboard binding : hover" +
              std::string(kLoaded),
-         {plat::dik::D, kActionStrafeRight}},
+         {plat::kKeyD, kActionStrafeRight}},
         {"unknown input gives two entries", "Foo jump", UnknownInput("foo") + kLoaded},
         {"escape has no name", "escape forward", UnknownInput("escape") + kLoaded},
         {"the line of an unknown input",
          "w forward\n\n  bogus jump\nd jump",
          UnknownInput("bogus", 3) + kLoaded,
-         {plat::dik::D, kActionJump}},
-        {"the turn rate", "turn_rate 45 left turn_left", kLoaded, {plat::dik::LEFT, kActionTurnLeft}},
+         {plat::kKeyD, kActionJump}},
+        {"the turn rate", "turn_rate 45 left turn_left", kLoaded, {plat::kKeyLeft, kActionTurnLeft}},
         {"a turn rate out of range", "turn_rate 0 turn_rate 3600 turn_rate fast",
          "\n[Input::Load] turn_rate must be inside ]0,3600[ (degrees per second)"
          "\n[Input::Load] turn_rate must be inside ]0,3600[ (degrees per second)"
          "\n[Input::Load] turn_rate must be inside ]0,3600[ (degrees per second)" +
              std::string(kLoaded)},
-        {"trailing white space reads no further pair", "w forward \n\t \n", kLoaded, {plat::dik::W, kActionForward}},
-        {"a final line feed reads no further pair", "w forward\nd jump\n", kLoaded, {plat::dik::D, kActionJump}},
+        {"trailing white space reads no further pair", "w forward \n\t \n", kLoaded, {plat::kKeyW, kActionForward}},
+        {"a final line feed reads no further pair", "w forward\nd jump\n", kLoaded, {plat::kKeyD, kActionJump}},
         {"odd word count: key with an empty value",
          "w forward a",
          "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
              std::string(kLoaded),
-         {plat::dik::A, 0}},
+         {plat::kKeyA, 0}},
         {"odd word count: mouse button with an empty value", "mouse_left",
          "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown mouse binding : " +
              std::string(kLoaded)},
@@ -103,18 +100,18 @@ TEST(InputLoad, PairsAndTheirEntries) {
          "w forward a\n",
          "\n[Input::GetBindKey] unknown action token : \n[Input::Load] unknown keyboard binding : " +
              std::string(kLoaded),
-         {plat::dik::A, 0}},
+         {plat::kKeyA, 0}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         dir.Write("conf/binds.txt", c.file);
         Input input;
-        input.keyBindings[plat::dik::K9] = kActionUpward;  // cleared by every load
+        input.keyBindings[plat::kKey9] = kActionUpward;  // cleared by every load
         LogCapture log;
         input.Load("conf/binds.txt");
         EXPECT_EQ(log.Text(), c.log);
-        EXPECT_EQ(input.keyBindings[plat::dik::K9], 0u);
+        EXPECT_EQ(input.keyBindings[plat::kKey9], 0u);
         if (c.key.key >= 0) {
             EXPECT_EQ(input.keyBindings[c.key.key], c.key.bits);
         }
@@ -151,13 +148,13 @@ TEST(InputLoad, TurnRateAndTheActionsThisViewerDoesNotUse) {
 TEST(InputLoad, MissingFileClearsKeysOnly) {
     TempDir dir;
     Input input;
-    input.keyBindings[plat::dik::W] = kActionForward;
+    input.keyBindings[plat::kKeyW] = kActionForward;
     input.mouseBindings[0] = kActionShoot1;
     input.mousePrecision.Set(2, 3, 4);
     LogCapture log;
     input.Load("conf/binds.txt");
     EXPECT_EQ(log.Text(), "\n[Input::Load] File \"conf/binds.txt\" not found, it contains key mapping");
-    EXPECT_EQ(input.keyBindings[plat::dik::W], 0u);
+    EXPECT_EQ(input.keyBindings[plat::kKeyW], 0u);
     EXPECT_EQ(input.mouseBindings[0], kActionShoot1);
     EXPECT_FLOAT_EQ(input.mousePrecision.y, 3);
 }
@@ -191,11 +188,11 @@ TEST(InputLoad, OnlyRegularFilesOfBoundedSizeAreRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Input input;
-        input.keyBindings[plat::dik::W] = kActionJump;  // cleared in every case
+        input.keyBindings[plat::kKeyW] = kActionJump;  // cleared in every case
         LogCapture log;
         input.Load(c.path);
         EXPECT_EQ(log.Text(), c.log);
-        EXPECT_EQ(input.keyBindings[plat::dik::W], c.bound ? kActionForward : 0u);
+        EXPECT_EQ(input.keyBindings[plat::kKeyW], c.bound ? kActionForward : 0u);
     }
 }
 
@@ -205,10 +202,10 @@ TEST(InputLookups, UnknownNamesAndWhatTheyLog) {
         int32_t dik, action, button, prec;
         const char* log;
     } cases[] = {
-        {"delete", plat::dik::DELETE_, -1, -1, -1,
+        {"delete", plat::kKeyDelete, -1, -1, -1,
          "\n[Input::GetBindKey] unknown action token : delete\n[Input::GetMousePrec] unknown mouse precision token : "
          "delete"},
-        {"1", plat::dik::K1, -1, -1, -1,
+        {"1", plat::kKey1, -1, -1, -1,
          "\n[Input::GetBindKey] unknown action token : 1\n[Input::GetMousePrec] unknown mouse precision token : 1"},
         {"strafe_left", -1, kActionStrafeLeft, -1, -1,
          "\n[Input::GetMousePrec] unknown mouse precision token : strafe_left"},
@@ -234,6 +231,32 @@ TEST(InputLookups, UnknownNamesAndWhatTheyLog) {
     }
 }
 
+// Every key but Escape (which always quits) has one name, and the name
+// leads back to the key; the names follow the keys' order, so that the
+// overlay's "lowest key bound" is the first name in the table.
+TEST(InputLookups, EveryKeyButEscapeHasOneNameInTheKeysOrder) {
+    EXPECT_EQ(Input::GetKeyName(plat::kKeyNone), nullptr);
+    EXPECT_EQ(Input::GetKeyName(plat::kKeyEscape), nullptr);
+    EXPECT_EQ(Input::GetKeyName(plat::kKeyCount), nullptr);
+    for (int32_t key = plat::kKeyEscape + 1; key < plat::kKeyCount; ++key) {
+        const char* name = Input::GetKeyName(key);
+        ASSERT_NE(name, nullptr) << key;
+        EXPECT_EQ(Input::GetDIK(name), key) << name;
+    }
+    struct Case {
+        const char* name;
+        plat::Key key;
+    } cases[] = {{"1", plat::kKey1},
+                 {"w", plat::kKeyW},
+                 {"lmenu", plat::kKeyLeftAlt},
+                 {"substract", plat::kKeyPadMinus},
+                 {"numpadenter", plat::kKeyPadEnter},
+                 {"up", plat::kKeyUp},
+                 {"apps", plat::kKeyMenu}};
+    for (const Case& c : cases) EXPECT_EQ(Input::GetDIK(c.name), c.key) << c.name;
+    EXPECT_LT(Input::GetDIK("w"), Input::GetDIK("up"));
+}
+
 TEST(InputLoad, ShippedBindingsLoadCleanly) {
     const char* source = std::getenv("ORV_SOURCE_DIR");
     if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR not set";
@@ -245,17 +268,17 @@ TEST(InputLoad, ShippedBindingsLoadCleanly) {
         int key;
         uint32_t action;
     } bound[] = {
-        {plat::dik::W, kActionForward},       {plat::dik::UP, kActionForward},      {plat::dik::S, kActionBackward},
-        {plat::dik::DOWN, kActionBackward},   {plat::dik::A, kActionStrafeLeft},    {plat::dik::LEFT, kActionTurnLeft},
-        {plat::dik::D, kActionStrafeRight},   {plat::dik::RIGHT, kActionTurnRight}, {plat::dik::SPACE, kActionJump},
-        {plat::dik::E, kActionUpward},        {plat::dik::Q, kActionDownward},      {plat::dik::F, kActionFly},
-        {plat::dik::F12, kActionScreenshot},  {plat::dik::F11, kActionFullscreen},  {plat::dik::M, kActionMouseCapture},
-        {plat::dik::R, kActionRespawn},       {plat::dik::N, kActionNextSpawn},     {plat::dik::EQUALS, kActionSpeedUp},
-        {plat::dik::MINUS, kActionSpeedDown}, {plat::dik::LCONTROL, kActionCrouch}, {plat::dik::LSHIFT, kActionRun},
+        {plat::kKeyW, kActionForward},       {plat::kKeyUp, kActionForward},         {plat::kKeyS, kActionBackward},
+        {plat::kKeyDown, kActionBackward},   {plat::kKeyA, kActionStrafeLeft},       {plat::kKeyLeft, kActionTurnLeft},
+        {plat::kKeyD, kActionStrafeRight},   {plat::kKeyRight, kActionTurnRight},    {plat::kKeySpace, kActionJump},
+        {plat::kKeyE, kActionUpward},        {plat::kKeyQ, kActionDownward},         {plat::kKeyF, kActionFly},
+        {plat::kKeyF12, kActionScreenshot},  {plat::kKeyF11, kActionFullscreen},     {plat::kKeyM, kActionMouseCapture},
+        {plat::kKeyR, kActionRespawn},       {plat::kKeyN, kActionNextSpawn},        {plat::kKeyEquals, kActionSpeedUp},
+        {plat::kKeyMinus, kActionSpeedDown}, {plat::kKeyLeftControl, kActionCrouch}, {plat::kKeyLeftShift, kActionRun},
     };
     for (const Bound& b : bound) EXPECT_EQ(input.keyBindings[b.key], b.action) << b.key;
     for (int i = 0; i < 3; ++i) EXPECT_NE(input.mouseBindings[i], 0u) << i;
-    EXPECT_EQ(input.keyBindings[plat::dik::ESCAPE], 0u);
+    EXPECT_EQ(input.keyBindings[plat::kKeyEscape], 0u);
     EXPECT_GT(input.turnRate, 0.0f);
     EXPECT_NE(input.turnRate, Input::kDefaultTurnRate);  // the file sets it
 }

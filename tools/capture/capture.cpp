@@ -122,7 +122,7 @@ void AfterSwap(Run& run) {
         run.last = std::chrono::steady_clock::now();
         // A map that could not be loaded ends the run at once: its reason
         // is on stderr already.
-        if (g_appState == kAppError) plat::headless::PushMessage(plat::Message{plat::MsgType::Close, 0, 0});
+        if (g_appState == kAppError) plat::headless::PushMessage(plat::Message{plat::MsgType::Close});
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -141,7 +141,7 @@ void AfterSwap(Run& run) {
     run.height = plat::headless::ClientHeight();
     run.captured = true;
     if (g_appState == kAppRunning) WriteLoadedPreview(run.options->preview, run.options->view.map);
-    plat::headless::PushMessage(plat::Message{plat::MsgType::Close, 0, 0});
+    plat::headless::PushMessage(plat::Message{plat::MsgType::Close});
 }
 
 }  // namespace
