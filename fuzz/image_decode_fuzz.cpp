@@ -14,7 +14,6 @@
 #include "fuzz_support.h"
 #include "image/decode_image.h"
 #include "image/image.h"
-#include "image/jpeg_image.h"
 
 namespace {
 
@@ -69,7 +68,9 @@ void CheckFile(const char* name, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::EnterWorkDir();
     const uint32_t decoded = Check(DecodeImage, data, size);
-    Check(JpegImage::Decode, data, size);
+    Check([](const uint8_t* d, size_t n, const char* name, uint32_t& w, uint32_t& h, uint32_t& f, uint8_t*& p,
+             const char* archive) { return DecodeImageAs(kJpegCodec, d, n, name, w, h, f, p, archive); },
+          data, size);
     for (const char* name : {"fuzz.tga", "fuzz.jpg", "fuzz.png"}) CheckFile(name, data, size);
     fuzz::Note(decoded ? "decoded " + std::to_string(decoded) + " bytes" : "refused");
     return 0;

@@ -10,30 +10,28 @@
 #include <cstring>
 #include <string>
 
-#include "core/err_msg.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "files/file_system.h"
 #include "image/decode_ahead.h"
-#include "image/jpeg_image.h"
-#include "image/png_image.h"
-#include "image/targa.h"
+#include "image/image_codec.h"
 
 namespace {
 
 // The extensions a picture is looked for under, in this order.
 const char* const kPictureExtensions[] = {".tga", ".jpg", ".png"};
 
-bool IsCompressedPicture(const std::vector<uint8_t>& bytes) {
-    return PngImage::HasSignature(bytes.data(), bytes.size()) || JpegImage::HasSignature(bytes.data(), bytes.size());
-}
-
-// The bytes handed to the TGA reader: null when the file could not be had
-// (it logs that as a file it cannot open), never null for an empty file.
-const uint8_t* TgaBytes(const Image::File& file) {
+// The source a codec reads from a file read through the file system: null
+// data when the file could not be had (the TGA codec logs that as a file it
+// cannot open), never null for an empty file.
+ImageSource SourceOf(const char* name, const Image::File& file) {
     static const uint8_t kNone = 0;
-    if (!file.found) return nullptr;
-    return file.bytes.empty() ? &kNone : file.bytes.data();
+    ImageSource source;
+    source.data = !file.found ? nullptr : file.bytes.empty() ? &kNone : file.bytes.data();
+    source.length = file.bytes.size();
+    source.name = name;
+    source.archive = file.archive.c_str();
+    return source;
 }
 
 }  // namespace
@@ -76,12 +74,16 @@ bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32
         return LogFail("Image::LoadInfo", std::string("Unhandled image file format : ") + (name ? name : ""));
     if (!file.found && type != ImageFileType::Targa)
         return LogFail("Image::LoadInfo", std::string("Failed to open image file : ") + name);
-    const std::vector<uint8_t>& b = file.bytes;
-    if (PngImage::HasSignature(b.data(), b.size()))
-        return PngImage::ReadInfo(b.data(), b.size(), name, width, height, format, size, file.archive.c_str());
-    if (JpegImage::HasSignature(b.data(), b.size()))
-        return JpegImage::ReadInfo(b.data(), b.size(), name, width, height, format, size, file.archive.c_str());
-    return Targa::LoadInfo(TgaBytes(file), b.size(), name, width, height, format, size);
+    const ImageCodec& codec = DetectImageCodec(file.bytes.data(), file.bytes.size());
+    ImageSource source = SourceOf(name, file);
+    source.operation = codec.fileHeaderOperation;
+    ImageHeader header{width, height, format, size};
+    const bool ok = codec.ReadHeader(source, header);
+    width = header.width;
+    height = header.height;
+    format = header.format;
+    size = header.size;
+    return ok;
 }
 
 uint32_t Image::Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
@@ -100,37 +102,48 @@ uint32_t Image::Decode(const char* name, const File& file, uint32_t& width, uint
         LogFail("Image::Load", std::string("Unhandled image file format : ") + (name ? name : ""));
         return 0;
     }
-    if (type == ImageFileType::Targa && !IsCompressedPicture(file.bytes))
-        return Targa::Load(TgaBytes(file), file.bytes.size(), name, width, height, format, pixels, alloc);
-
-    // The TGA reader's contract and texts, for the other readers too.
+    const ImageCodec& codec = DetectImageCodec(file.bytes.data(), file.bytes.size());
+    // A codec with steps of the file reader's own logs their failures; a TGA
+    // name read as TGA is refused in the TGA reader's words from the start.
+    const char* const decodeOperation = codec.fileDecodeOperation ? codec.fileDecodeOperation : "Image::Load";
+    const char* const checkOperation = type == ImageFileType::Targa ? decodeOperation : "Image::Load";
     const std::string shown = name;
-    try {
-        if (alloc && pixels) throw ErrMsg("(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
-        if (!alloc && !pixels) throw ErrMsg("pixels is NULL, cannot read " + Quoted(shown));
-        if (!file.found) throw ErrMsg("Failed to open image file : " + shown);
-        const std::vector<uint8_t>& b = file.bytes;
-        if (!IsCompressedPicture(b))
-            return Targa::Load(TgaBytes(file), b.size(), name, width, height, format, pixels, alloc);
-        uint8_t* block = nullptr;
-        const uint32_t size =
-            PngImage::HasSignature(b.data(), b.size())
-                ? PngImage::Decode(b.data(), b.size(), name, width, height, format, block, file.archive.c_str())
-                : JpegImage::Decode(b.data(), b.size(), name, width, height, format, block, file.archive.c_str());
-        if (size == 0) throw ErrMsg("cannot read data from image file " + Quoted(shown));
-        if (alloc) {
-            pixels = block;
-        } else {
-            std::memcpy(pixels, block, size);
-            std::free(block);
-        }
-        return size;
-    } catch (const ErrMsg& e) {
-        LogFail("Image::Load", e.Message());
+    const auto fail = [&](const char* operation, const std::string& message) {
+        if (operation) LogFail(operation, message);
         std::free(pixels);
         pixels = nullptr;
-        return 0;
+        return 0u;
+    };
+    if (alloc && pixels) return fail(checkOperation, "(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
+    if (!alloc && !pixels) return fail(checkOperation, "pixels is NULL, cannot read " + Quoted(shown));
+    if (!file.found && type != ImageFileType::Targa) return fail("Image::Load", "Failed to open image file : " + shown);
+
+    ImageSource source = SourceOf(name, file);
+    ImageHeader header{width, height, format, 0};
+    if (codec.fileHeaderOperation) {
+        source.operation = codec.fileHeaderOperation;
+        const bool ok = codec.ReadHeader(source, header);
+        width = header.width;
+        height = header.height;
+        format = header.format;
+        if (!ok) return fail(decodeOperation, "cannot retrieve file info");
     }
+    source.operation = codec.fileDecodeOperation;
+    uint8_t* block = nullptr;
+    const uint32_t size = codec.Decode(source, header, block);
+    width = header.width;
+    height = header.height;
+    format = header.format;
+    if (size == 0)
+        return fail(codec.fileDecodeOperation ? nullptr : "Image::Load",
+                    "cannot read data from image file " + Quoted(shown));
+    if (alloc) {
+        pixels = block;
+    } else {
+        std::memcpy(pixels, block, size);
+        std::free(block);
+    }
+    return size;
 }
 
 bool Image::HasPictureExtension(const char* name) {

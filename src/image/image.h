@@ -1,16 +1,18 @@
 // Image files: turns a file of the game data into a tightly packed pixel
 // block ready for OpenGL. The bytes come from the file system
 // (FileSystem::Get), in one read; the name's extension says whether the
-// name is an image at all, the bytes say which reader decodes them (PNG and
-// JPEG by their signatures, TGA otherwise: game data often name a ".tga"
-// that holds a JPEG, and the other way round). Bitmap fonts (".font") are
-// TGA files too.
+// name is an image at all, the bytes say which codec of the table
+// (image_codec.h) decodes them (PNG and JPEG by their signatures, TGA
+// otherwise: game data often name a ".tga" that holds a JPEG, and the other
+// way round). Bitmap fonts (".font") are TGA files too.
 //
 // A file that cannot be had (missing, a refused name, a broken archive
 // entry) is logged as a file that cannot be opened, under the reader of its
 // extension: "[Targa::LoadInfo] Failed to open image file : " for a TGA
 // name, "[Image::LoadInfo] Failed to open image file : " for the others.
-// TGA bytes are decoded with the TGA file reader's checks and log texts.
+// TGA bytes are read header first, logged under "[Targa::LoadInfo] " and
+// "[Targa::Load] "; a PNG or JPEG refusal is the codec's entry followed by
+// "[Image::Load] cannot read data from image file ".
 //
 // Pixel block layout after a successful load: one unsigned byte per
 // component, no padding between pixels or rows, the first row in memory is

@@ -9,8 +9,7 @@
 
 #include "core/err_msg.h"
 #include "image/image.h"
-#include "image/jpeg_image.h"
-#include "image/png_image.h"
+#include "image/image_codec.h"
 #include "image/scale_image.h"
 #include "image/tex1d.h"
 #include "image/texture.h"
@@ -28,7 +27,7 @@ bool FileCanHold(const char* name, uint64_t pixelBytes) {
 
 bool BytesCanHold(const Image::File& file, uint64_t pixelBytes) {
     const std::vector<uint8_t>& b = file.bytes;
-    if (PngImage::HasSignature(b.data(), b.size()) || JpegImage::HasSignature(b.data(), b.size())) return true;
+    if (DetectImageCodec(b.data(), b.size()).compressed) return true;
     return pixelBytes / 128 <= b.size();
 }
 

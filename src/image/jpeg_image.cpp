@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace jpeg_codec;
+
 // libjpeg-turbo's work memory (row buffers, and the coefficients of a whole
 // progressive picture) stays below this.
 constexpr long kMaxWorkMemory = 256L * 1024 * 1024;
@@ -35,9 +37,9 @@ struct ErrorManager {
 // the limit ends the decoding through the error manager's long jump.
 void OnProgress(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) return;
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= static_cast<int>(JpegImage::kMaxScans)) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= static_cast<int>(kMaxScans)) return;
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    err->refusal = JpegImage::kScanRefusal;
+    err->refusal = kScanRefusal;
     std::longjmp(err->jump, 1);
 }
 
@@ -81,8 +83,8 @@ bool Run(Decoding& d, const uint8_t* data, size_t length, uint32_t& width, uint3
     d.cinfo.mem->max_memory_to_use = kMaxWorkMemory;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&d.cinfo, TRUE);
-    if (d.cinfo.image_width > JpegImage::kMaxSide || d.cinfo.image_height > JpegImage::kMaxSide ||
-        uint64_t{d.cinfo.image_width} * d.cinfo.image_height > JpegImage::kMaxPixels) {
+    if (d.cinfo.image_width > kMaxSide || d.cinfo.image_height > kMaxSide ||
+        uint64_t{d.cinfo.image_width} * d.cinfo.image_height > kMaxPixels) {
         d.refusal = "picture too large";
         return false;
     }
@@ -125,46 +127,51 @@ bool Run(Decoding& d, const uint8_t* data, size_t length, uint32_t& width, uint3
     return true;
 }
 
-}  // namespace
-
-bool JpegImage::HasSignature(const uint8_t* data, size_t length) {
+bool Detect(const uint8_t* data, size_t length) {
     return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool JpegImage::ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                         uint32_t& format, uint32_t& size, const char* archive) {
-    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
-    if (!data || length == 0) return LogFail("JpegImage::ReadInfo", "image " + shown + " : empty");
+const char* Operation(const ImageSource& source, const char* own) { return source.operation ? source.operation : own; }
+
+bool ReadHeader(const ImageSource& source, ImageHeader& header) {
+    const char* operation = Operation(source, "JpegImage::ReadInfo");
+    const std::string shown = QuotedIn(source.name ? source.name : "", source.archive ? source.archive : "");
+    if (!source.data || source.length == 0) return LogFail(operation, "image " + shown + " : empty");
     Decoding d;
     std::memset(&d, 0, sizeof d);
     d.headerOnly = true;
-    const bool ok = Run(d, data, length, width, height, format);
+    const bool ok = Run(d, source.data, source.length, header.width, header.height, header.format);
     if (d.created) jpeg_destroy_decompress(&d.cinfo);
-    if (!ok) return LogFail("JpegImage::ReadInfo", "image " + shown + " : " + (d.refusal ? d.refusal : d.err.message));
-    size = d.bytes;
+    if (!ok) return LogFail(operation, "image " + shown + " : " + (d.refusal ? d.refusal : d.err.message));
+    header.size = d.bytes;
     return true;
 }
 
-uint32_t JpegImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                           uint32_t& format, uint8_t*& pixels, const char* archive) {
-    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
+uint32_t Decode(const ImageSource& source, ImageHeader& header, uint8_t*& pixels) {
+    const char* operation = Operation(source, "JpegImage::Decode");
+    const std::string shown = QuotedIn(source.name ? source.name : "", source.archive ? source.archive : "");
     if (pixels) {
-        LogFail("JpegImage::Decode", "pixels MUST be NULL to read " + shown);
+        LogFail(operation, "pixels MUST be NULL to read " + shown);
         return 0;
     }
-    if (!data || length == 0) {
-        LogFail("JpegImage::Decode", "image " + shown + " : empty");
+    if (!source.data || source.length == 0) {
+        LogFail(operation, "image " + shown + " : empty");
         return 0;
     }
     Decoding d;
     std::memset(&d, 0, sizeof d);
-    const bool ok = Run(d, data, length, width, height, format);
+    const bool ok = Run(d, source.data, source.length, header.width, header.height, header.format);
     if (d.created) jpeg_destroy_decompress(&d.cinfo);
     if (!ok) {
         std::free(d.pixels);
-        LogFail("JpegImage::Decode", "image " + shown + " : " + (d.refusal ? d.refusal : d.err.message));
+        LogFail(operation, "image " + shown + " : " + (d.refusal ? d.refusal : d.err.message));
         return 0;
     }
     pixels = d.pixels;
+    header.size = d.bytes;
     return d.bytes;
 }
+
+}  // namespace
+
+const ImageCodec kJpegCodec = {"JPEG", Detect, ReadHeader, Decode, nullptr, nullptr, true};

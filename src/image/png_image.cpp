@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace png_codec;
+
 // Everything of the decoder that libpng's long jump may skip lives here,
 // with no destructor to miss: the caller frees it afterwards.
 struct Decoding {
@@ -55,7 +57,7 @@ const char* CheckChunkLengths(const uint8_t* data, size_t length) {
         const uint32_t n = static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
                            static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
         const bool pixels = std::memcmp(data + at + 4, "IDAT", 4) == 0;
-        if (!pixels && n > PngImage::kMaxChunkBytes) return "a chunk is over the limit of 8388608 bytes";
+        if (!pixels && n > kMaxChunkBytes) return "a chunk is over the limit of 8388608 bytes";
         if (std::memcmp(data + at + 4, "IEND", 4) == 0 || uint64_t{n} + 12 > length - at) break;
         at += size_t{n} + 12;
     }
@@ -66,15 +68,15 @@ bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
     if ((d.refusal = CheckChunkLengths(d.data, d.length))) return false;
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &d, OnRead);
-    png_set_user_limits(d.png, PngImage::kMaxSide, PngImage::kMaxSide);
+    png_set_user_limits(d.png, kMaxSide, kMaxSide);
     // A chunk says its own length: without these a text chunk claiming 2 GB
     // is allocated before its bytes are found missing.
-    png_set_chunk_malloc_max(d.png, PngImage::kMaxChunkBytes);
-    png_set_chunk_cache_max(d.png, PngImage::kMaxCachedChunks);
+    png_set_chunk_malloc_max(d.png, kMaxChunkBytes);
+    png_set_chunk_cache_max(d.png, kMaxCachedChunks);
     png_read_info(d.png, d.info);
     const png_uint_32 w = png_get_image_width(d.png, d.info);
     const png_uint_32 h = png_get_image_height(d.png, d.info);
-    if (uint64_t{w} * h > PngImage::kMaxPixels) {
+    if (uint64_t{w} * h > kMaxPixels) {
         d.refusal = "picture too large";
         return false;
     }
@@ -116,62 +118,62 @@ bool Run(Decoding& d, uint32_t& width, uint32_t& height, uint32_t& format) {
     return true;
 }
 
-}  // namespace
+// The words of a failure: a limit of ours, libpng's message, or the memory
+// libpng could not have.
+std::string Reason(const Decoding& d) { return d.refusal ? d.refusal : d.message[0] ? d.message : "Not Enough Memory"; }
 
-bool PngImage::HasSignature(const uint8_t* data, size_t length) {
-    return data && length >= 8 && png_sig_cmp(data, 0, 8) == 0;
-}
+bool Detect(const uint8_t* data, size_t length) { return data && length >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
-bool PngImage::ReadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                        uint32_t& format, uint32_t& size, const char* archive) {
-    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
-    if (!HasSignature(data, length)) return LogFail("PngImage::ReadInfo", "image " + shown + " : no PNG signature");
+const char* Operation(const ImageSource& source, const char* own) { return source.operation ? source.operation : own; }
+
+bool ReadHeader(const ImageSource& source, ImageHeader& header) {
+    const char* operation = Operation(source, "PngImage::ReadInfo");
+    const std::string shown = QuotedIn(source.name ? source.name : "", source.archive ? source.archive : "");
+    if (!Detect(source.data, source.length)) return LogFail(operation, "image " + shown + " : no PNG signature");
     Decoding d;
     std::memset(&d, 0, sizeof d);
-    d.data = data;
-    d.length = length;
+    d.data = source.data;
+    d.length = source.length;
     d.headerOnly = true;
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
     if (d.png) d.info = png_create_info_struct(d.png);
-    const bool ok = d.info && Run(d, width, height, format);
+    const bool ok = d.info && Run(d, header.width, header.height, header.format);
     png_destroy_read_struct(d.png ? &d.png : nullptr, d.info ? &d.info : nullptr, nullptr);
-    if (!ok)
-        return LogFail("PngImage::ReadInfo", "image " + shown + " : " +
-                                                 (d.refusal      ? d.refusal
-                                                  : d.message[0] ? d.message
-                                                                 : "Not Enough Memory"));
-    size = d.bytes;
+    if (!ok) return LogFail(operation, "image " + shown + " : " + Reason(d));
+    header.size = d.bytes;
     return true;
 }
 
-uint32_t PngImage::Decode(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                          uint32_t& format, uint8_t*& pixels, const char* archive) {
-    const std::string shown = QuotedIn(name ? name : "", archive ? archive : "");
+uint32_t Decode(const ImageSource& source, ImageHeader& header, uint8_t*& pixels) {
+    const char* operation = Operation(source, "PngImage::Decode");
+    const std::string shown = QuotedIn(source.name ? source.name : "", source.archive ? source.archive : "");
     if (pixels) {
-        LogFail("PngImage::Decode", "pixels MUST be NULL to read " + shown);
+        LogFail(operation, "pixels MUST be NULL to read " + shown);
         return 0;
     }
-    if (!HasSignature(data, length)) {
-        LogFail("PngImage::Decode", "image " + shown + " : no PNG signature");
+    if (!Detect(source.data, source.length)) {
+        LogFail(operation, "image " + shown + " : no PNG signature");
         return 0;
     }
     Decoding d;
     std::memset(&d, 0, sizeof d);
-    d.data = data;
-    d.length = length;
+    d.data = source.data;
+    d.length = source.length;
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
     if (d.png) d.info = png_create_info_struct(d.png);
-    const bool ok = d.info && Run(d, width, height, format);
+    const bool ok = d.info && Run(d, header.width, header.height, header.format);
     png_destroy_read_struct(d.png ? &d.png : nullptr, d.info ? &d.info : nullptr, nullptr);
     std::free(d.rows);
     if (!ok) {
         std::free(d.pixels);
-        LogFail("PngImage::Decode", "image " + shown + " : " +
-                                        (d.refusal      ? d.refusal
-                                         : d.message[0] ? d.message
-                                                        : "Not Enough Memory"));
+        LogFail(operation, "image " + shown + " : " + Reason(d));
         return 0;
     }
     pixels = d.pixels;
+    header.size = d.bytes;
     return d.bytes;
 }
+
+}  // namespace
+
+const ImageCodec kPngCodec = {"PNG", Detect, ReadHeader, Decode, nullptr, nullptr, true};

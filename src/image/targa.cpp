@@ -1,12 +1,12 @@
-// TGA reader. The header is validated by LoadInfo; Load reads it again and
-// decodes the pixels into a block allocated here or supplied by the caller.
+// The TGA codec: the header checks, the refusal of files too short for
+// their pixels, and the raw and run-length decoding over bytes in memory.
 //
 // Hostile files: sizes come from 16-bit header fields, so the only overflow
-// is the byte size at 32 bits per pixel, refused in LoadInfo. Before any
-// allocation Load checks that the file is long enough to hold the pixels
-// (raw data) or at least the smallest packet stream that could cover them
-// (run-length data, 128 pixels per packet), so a tiny file cannot make it
-// allocate gigabytes.
+// is the byte size at 32 bits per pixel, refused with the header. Before any
+// allocation the decoder checks that the bytes hold the pixels (raw data) or
+// at least the smallest packet stream that could cover them (run-length
+// data, 128 pixels per packet), so a tiny file cannot make it allocate
+// gigabytes.
 #include "image/targa.h"
 
 #include <GL/gl.h>
@@ -14,12 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "core/err_msg.h"
-#include "core/file_ptr.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -46,22 +43,6 @@ void ParseHeader(const uint8_t* b, Header& h) {
     h.height = U16(b + 14);
     h.depth = b[16];
     h.descriptor = b[17];
-}
-
-bool ReadHeader(std::FILE* f, Header& h) {
-    uint8_t b[Targa::kHeaderSize];
-    if (std::fread(b, 1, sizeof b, f) != sizeof b) return false;
-    ParseHeader(b, h);
-    return true;
-}
-
-// Bytes left after the current position, or -1 when unknown.
-long long BytesLeft(std::FILE* f) {
-    long here = std::ftell(f);
-    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(f);
-    if (end < 0 || std::fseek(f, here, SEEK_SET) != 0) return -1;
-    return static_cast<long long>(end) - here;
 }
 
 constexpr uint32_t kMaxPacketPixels = 128;
@@ -97,196 +78,12 @@ uint64_t LeastRleBytes(uint32_t width, uint32_t height, uint32_t bpp) {
     return (total + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + bpp);
 }
 
-}  // namespace
-
-bool Targa::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint32_t& size) {
-    try {
-        if (!name) throw ErrMsg("fname is null !");
-        FilePtr f(std::fopen(name, "rb"));
-        if (!f) throw ErrMsg(std::string("Failed to open image file : ") + name);
-        Header h;
-        if (!ReadHeader(f.get(), h)) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
-        CheckHeader(h, name, width, height, format, size);
-        return true;
-    } catch (const ErrMsg& e) {
-        return LogFail("Targa::LoadInfo", e.Message());
-    }
-}
-
-uint32_t Targa::Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
-                     bool alloc) {
-    const std::string shown = name ? name : "";
-    try {
-        if (alloc && pixels) throw ErrMsg("(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
-        if (!alloc && !pixels) throw ErrMsg("pixels is NULL, cannot read " + Quoted(shown));
-        uint32_t size = 0;
-        if (!LoadInfo(name, width, height, format, size)) throw ErrMsg("cannot retrieve file info");
-
-        FilePtr f(std::fopen(name, "rb"));
-        if (!f) throw ErrMsg("Failed to open image file : " + shown);
-        Header h;
-        // The file is read twice; one that changed in between is treated as unreadable.
-        if (!ReadHeader(f.get(), h) || h.width != width || h.height != height ||
-            uint64_t{h.depth / 8u} * h.width * h.height != size)
-            throw ErrMsg("Failed to read header from image file : " + shown);
-
-        const uint32_t bpp = h.depth / 8u;
-        const bool raw = h.imageType == 2 || h.imageType == 3;
-        const bool rle = h.imageType == 10 || h.imageType == 11;
-        if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
-
-        // Refuse a file too short for its pixels before allocating for them.
-        const long long left = BytesLeft(f.get());
-        if (raw && left >= 0 && static_cast<unsigned long long>(left) < size) throw ErrMsg("Failed to load raw data");
-        if (rle && left >= 0) {
-            if (static_cast<unsigned long long>(left) < LeastRleBytes(width, height, bpp)) {
-                // Walk the packets without storing them: this throws the
-                // message that tells where the stream ends.
-                LoadRLE(f.get(), width, height, bpp, nullptr);
-                throw ErrMsg("RLE Load : Failed to load a token");
-            }
-        }
-
-        if (alloc) {
-            pixels = static_cast<uint8_t*>(std::malloc(size));
-            if (!pixels) throw ErrMsg("Not Enough Memory");
-        }
-        if (raw)
-            LoadRaw(f.get(), width, height, bpp, pixels);
-        else
-            LoadRLE(f.get(), width, height, bpp, pixels);
-
-        if (h.imageType == 2 || h.imageType == 10) SwapRedBlue(width, height, bpp, pixels);
-        if (h.descriptor & 0x20) FlipVertical(width, height, bpp, pixels);
-        return size;
-    } catch (const ErrMsg& e) {
-        LogFail("Targa::Load", e.Message());
-        if (pixels) {
-            std::free(pixels);
-            pixels = nullptr;
-        }
-        return 0;
-    }
-}
-
-namespace {
-
-// The decoding of pixels held in memory, behind a header checked by the
-// caller: the type, the refusal of data too short for the pixels before
-// anything is allocated, and the decoding through a stream over the
-// buffer, so that the file reader's steps serve both. pixels: null (a block
-// is allocated) or the caller's block of size bytes. Throws ErrMsg.
-void DecodeMemory(const uint8_t* data, size_t length, const Header& h, const std::string& shown, uint32_t width,
-                  uint32_t height, uint32_t size, uint8_t*& pixels) {
-    const uint32_t bpp = h.depth / 8u;
-    const bool raw = h.imageType == 2 || h.imageType == 3;
-    const bool rle = h.imageType == 10 || h.imageType == 11;
-    if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
-
-    const uint8_t* const body = data + Targa::kHeaderSize;
-    const size_t left = length - Targa::kHeaderSize;
-    if (raw && left < size) throw ErrMsg("Failed to load raw data");
-    if (rle && left < LeastRleBytes(width, height, bpp)) {
-        Targa::LoadRLE(body, left, width, height, bpp, nullptr);
-        throw ErrMsg("RLE Load : Failed to load a token");
-    }
-    if (!pixels) {
-        pixels = static_cast<uint8_t*>(std::malloc(size));
-        if (!pixels) throw ErrMsg("Not Enough Memory");
-    }
-    if (raw)
-        std::memcpy(pixels, body, size);
-    else
-        Targa::LoadRLE(body, left, width, height, bpp, pixels);
-
-    if (h.imageType == 2 || h.imageType == 10) Targa::SwapRedBlue(width, height, bpp, pixels);
-    if (h.descriptor & 0x20) Targa::FlipVertical(width, height, bpp, pixels);
-}
-
-}  // namespace
-
-uint32_t Targa::LoadMemory(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                           uint32_t& format, uint8_t*& pixels) {
-    const std::string shown = name ? name : "";
-    try {
-        if (pixels) throw ErrMsg("pixels MUST be NULL to read " + Quoted(shown));
-        if (!data || length < kHeaderSize) throw ErrMsg("Failed to read header from image file : " + shown);
-        Header h;
-        ParseHeader(data, h);
-        uint32_t size = 0;
-        CheckHeader(h, shown, width, height, format, size);
-        DecodeMemory(data, length, h, shown, width, height, size, pixels);
-        return size;
-    } catch (const ErrMsg& e) {
-        LogFail("Targa::LoadMemory", e.Message());
-        std::free(pixels);
-        pixels = nullptr;
-        return 0;
-    }
-}
-
-bool Targa::LoadInfo(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                     uint32_t& format, uint32_t& size) {
-    try {
-        if (!name) throw ErrMsg("fname is null !");
-        if (!data) throw ErrMsg(std::string("Failed to open image file : ") + name);
-        if (length < kHeaderSize) throw ErrMsg(std::string("Failed to read header from image file : ") + name);
-        Header h;
-        ParseHeader(data, h);
-        CheckHeader(h, name, width, height, format, size);
-        return true;
-    } catch (const ErrMsg& e) {
-        return LogFail("Targa::LoadInfo", e.Message());
-    }
-}
-
-uint32_t Targa::Load(const uint8_t* data, size_t length, const char* name, uint32_t& width, uint32_t& height,
-                     uint32_t& format, uint8_t*& pixels, bool alloc) {
-    const std::string shown = name ? name : "";
-    try {
-        if (alloc && pixels) throw ErrMsg("(alloc flag set) pixels MUST be NULL to read " + Quoted(shown));
-        if (!alloc && !pixels) throw ErrMsg("pixels is NULL, cannot read " + Quoted(shown));
-        uint32_t size = 0;
-        if (!LoadInfo(data, length, name, width, height, format, size)) throw ErrMsg("cannot retrieve file info");
-        Header h;
-        ParseHeader(data, h);
-        DecodeMemory(data, length, h, shown, width, height, size, pixels);
-        return size;
-    } catch (const ErrMsg& e) {
-        LogFail("Targa::Load", e.Message());
-        std::free(pixels);
-        pixels = nullptr;
-        return 0;
-    }
-}
-
-void Targa::LoadRaw(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
-    size_t bytes = size_t{width} * height * bytesPerPixel;
-    if (!file || !pixels || std::fread(pixels, 1, bytes, file) != bytes) throw ErrMsg("Failed to load raw data");
-}
-
-void Targa::LoadRLE(std::FILE* file, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
-    const uint64_t total = uint64_t{width} * height;
-    if (total == 0) return;
-    if (!file || bytesPerPixel == 0 || bytesPerPixel > kMaxBytesPerPixel)
-        throw ErrMsg("RLE Load : Failed to load a token");
-    // The packets are decoded from the bytes in memory. No stream needs more
-    // than a header byte beside each pixel's bytes: what follows is not read.
-    const uint64_t most = total * (bytesPerPixel + 1);
-    std::vector<uint8_t> bytes;
-    while (bytes.size() < most) {
-        const size_t at = bytes.size();
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(size_t{1} << 16, most - at));
-        bytes.resize(at + want);
-        const size_t got = std::fread(bytes.data() + at, 1, want, file);
-        bytes.resize(at + got);
-        if (got < want) break;
-    }
-    LoadRLE(bytes.data(), bytes.size(), width, height, bytesPerPixel, pixels);
-}
-
-void Targa::LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
-                    uint8_t* pixels) {
+// The packets of a run-length stream over length bytes, never more than
+// width * height pixels: a packet that would cross that end is refused.
+// With a null block only walks the packets (to find why a file is too short
+// before anything is allocated). Throws ErrMsg.
+void LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+             uint8_t* pixels) {
     const uint64_t total = uint64_t{width} * height;
     if (total == 0) return;
     if ((!data && length > 0) || bytesPerPixel == 0 || bytesPerPixel > kMaxBytesPerPixel)
@@ -310,8 +107,7 @@ void Targa::LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t
             done += count;
         } else {
             const uint32_t count = (header & 0x7F) + 1;
-            if (done + count > total || length - at < bytesPerPixel)
-                throw ErrMsg("RLE Load : Failed to load a pixel");
+            if (done + count > total || length - at < bytesPerPixel) throw ErrMsg("RLE Load : Failed to load a pixel");
             if (cursor) {
                 for (uint32_t i = 0; i < count; ++i, cursor += bytesPerPixel)
                     std::memcpy(cursor, data + at, bytesPerPixel);
@@ -322,14 +118,16 @@ void Targa::LoadRLE(const uint8_t* data, size_t length, uint32_t width, uint32_t
     }
 }
 
-bool Targa::SwapRedBlue(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
+// B, G, R (, A) to R, G, B (, A).
+bool SwapRedBlue(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
     if (!pixels || width == 0 || height == 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
     const size_t count = size_t{width} * height;
     for (size_t i = 0; i < count; ++i, pixels += bytesPerPixel) std::swap(pixels[0], pixels[2]);
     return true;
 }
 
-bool Targa::FlipVertical(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
+// Exchanges row r with row height - 1 - r.
+bool FlipVertical(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint8_t* pixels) {
     if (!pixels || width == 0 || height == 0 || bytesPerPixel == 0) return false;
     const size_t row = size_t{width} * bytesPerPixel;
     for (uint32_t r = 0; r < height / 2; ++r) {
@@ -339,3 +137,77 @@ bool Targa::FlipVertical(uint32_t width, uint32_t height, uint32_t bytesPerPixel
     }
     return true;
 }
+
+// The decoding of pixels held in memory, behind a header checked by the
+// caller: the type, the refusal of data too short for the pixels before
+// anything is allocated, and the decoding through a stream over the
+// buffer, so that the file reader's steps serve both. pixels: null (a block
+// is allocated) or the caller's block of size bytes. Throws ErrMsg.
+void DecodeMemory(const uint8_t* data, size_t length, const Header& h, const std::string& shown, uint32_t width,
+                  uint32_t height, uint32_t size, uint8_t*& pixels) {
+    const uint32_t bpp = h.depth / 8u;
+    const bool raw = h.imageType == 2 || h.imageType == 3;
+    const bool rle = h.imageType == 10 || h.imageType == 11;
+    if (!raw && !rle) throw ErrMsg("Unhandled file format for " + Quoted(shown));
+
+    const uint8_t* const body = data + targa::kHeaderSize;
+    const size_t left = length - targa::kHeaderSize;
+    if (raw && left < size) throw ErrMsg("Failed to load raw data");
+    if (rle && left < LeastRleBytes(width, height, bpp)) {
+        LoadRLE(body, left, width, height, bpp, nullptr);
+        throw ErrMsg("RLE Load : Failed to load a token");
+    }
+    if (!pixels) {
+        pixels = static_cast<uint8_t*>(std::malloc(size));
+        if (!pixels) throw ErrMsg("Not Enough Memory");
+    }
+    if (raw)
+        std::memcpy(pixels, body, size);
+    else
+        LoadRLE(body, left, width, height, bpp, pixels);
+
+    if (h.imageType == 2 || h.imageType == 10) SwapRedBlue(width, height, bpp, pixels);
+    if (h.descriptor & 0x20) FlipVertical(width, height, bpp, pixels);
+}
+
+const char* Operation(const ImageSource& source) { return source.operation ? source.operation : "Targa::LoadMemory"; }
+
+bool Detect(const uint8_t*, size_t) { return true; }
+
+bool ReadHeader(const ImageSource& source, ImageHeader& header) {
+    try {
+        if (!source.name) throw ErrMsg("fname is null !");
+        if (!source.data) throw ErrMsg(std::string("Failed to open image file : ") + source.name);
+        if (source.length < targa::kHeaderSize)
+            throw ErrMsg(std::string("Failed to read header from image file : ") + source.name);
+        Header h;
+        ParseHeader(source.data, h);
+        CheckHeader(h, source.name, header.width, header.height, header.format, header.size);
+        return true;
+    } catch (const ErrMsg& e) {
+        return LogFail(Operation(source), e.Message());
+    }
+}
+
+uint32_t Decode(const ImageSource& source, ImageHeader& header, uint8_t*& pixels) {
+    const std::string shown = source.name ? source.name : "";
+    try {
+        if (pixels) throw ErrMsg("pixels MUST be NULL to read " + Quoted(shown));
+        if (!source.data || source.length < targa::kHeaderSize)
+            throw ErrMsg("Failed to read header from image file : " + shown);
+        Header h;
+        ParseHeader(source.data, h);
+        CheckHeader(h, shown, header.width, header.height, header.format, header.size);
+        DecodeMemory(source.data, source.length, h, shown, header.width, header.height, header.size, pixels);
+        return header.size;
+    } catch (const ErrMsg& e) {
+        LogFail(Operation(source), e.Message());
+        std::free(pixels);
+        pixels = nullptr;
+        return 0;
+    }
+}
+
+}  // namespace
+
+const ImageCodec kTgaCodec = {"TGA", Detect, ReadHeader, Decode, "Targa::LoadInfo", "Targa::Load", false};

@@ -14,7 +14,7 @@
 #include "app/app_controller.h"
 #include "app/screen_messages.h"
 #include "core/err_msg.h"
-#include "image/png_image.h"
+#include "image/decode_image.h"
 #include "mapc/compiler.h"
 #include "platform/headless.h"
 #include "support/gl_context.h"
@@ -194,8 +194,8 @@ TEST_F(FramePicture, ScreenshotIsTheFrameTheWindowShows) {
 
         uint32_t w = 0, h = 0, format = 0;
         uint8_t* pixels = nullptr;
-        const uint32_t bytes =
-            PngImage::Decode(reinterpret_cast<const uint8_t*>(png.data()), png.size(), "shot", w, h, format, pixels);
+        const uint32_t bytes = DecodeImageAs(kPngCodec, reinterpret_cast<const uint8_t*>(png.data()), png.size(),
+                                             "shot", w, h, format, pixels);
         ASSERT_GT(bytes, 0u);
         EXPECT_EQ(w, static_cast<uint32_t>(hl::ClientWidth()));
         EXPECT_EQ(h, static_cast<uint32_t>(hl::ClientHeight()));

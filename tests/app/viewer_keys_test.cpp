@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/viewer_run.h"
-#include "image/png_image.h"
+#include "image/decode_image.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST_F(Keys, F12WritesTheFrameOnScreen) {
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uint32_t w = 0, h = 0, format = 0;
     uint8_t* pixels = nullptr;
-    ASSERT_GT(PngImage::Decode(file.data(), file.size(), "shot", w, h, format, pixels), 0u);
+    ASSERT_GT(DecodeImageAs(kPngCodec, file.data(), file.size(), "shot", w, h, format, pixels), 0u);
     ASSERT_EQ(w, 800u);
     ASSERT_EQ(h, 600u);
     ASSERT_EQ(shown.size(), size_t{800} * 600 * 4);

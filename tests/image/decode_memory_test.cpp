@@ -1,6 +1,6 @@
-// Images held in memory: the TGA reader's in-memory entry gives what its
-// file entry gives, refuses what the file entry refuses under its own name,
-// and DecodeImage picks the reader by the bytes, whatever the name says.
+// Images held in memory: the TGA codec gives what the file reader gives,
+// refuses what the file reader refuses under its own name, and DecodeImage
+// picks the codec by the bytes, whatever the name says.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "image/decoded_block.h"
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
-#include "image/targa.h"
+#include "image/image.h"
 #include "support/temp_dir.h"
 #include "support/tga_bytes.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 Decoded FromMemory(const std::string& file, const char* name, bool dispatch) {
     return dispatch ? DecodeWith([](auto&&... a) { return DecodeImage(a...); }, file, name)
-                    : DecodeWith(Targa::LoadMemory, file, name);
+                    : DecodeWith([](auto&&... a) { return DecodeImageAs(kTgaCodec, a...); }, file, name);
 }
 
 TgaHeader Header(uint8_t type, uint8_t depth, uint16_t w, uint16_t h, uint8_t descriptor = 0) {
@@ -47,7 +47,7 @@ TEST(TargaMemoryTest, GivesTheBlockTheFileReaderGives) {
         dir.Write("t.tga", file);
         Decoded disk;
         uint8_t* pixels = nullptr;
-        disk.bytes = Targa::Load("t.tga", disk.width, disk.height, disk.format, pixels, true);
+        disk.bytes = Image::Load("t.tga", disk.width, disk.height, disk.format, pixels, true);
         ASSERT_NE(pixels, nullptr);
         disk.pixels.assign(reinterpret_cast<const char*>(pixels), disk.bytes);
         std::free(pixels);

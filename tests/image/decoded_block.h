@@ -1,5 +1,5 @@
-// What a reader of images held in memory (JpegImage::Decode,
-// PngImage::Decode, Targa::LoadMemory, DecodeImage) makes of a file's bytes:
+// What a decoder of images held in memory (DecodeImage, or DecodeImageAs
+// with a codec of the table) makes of a file's bytes:
 // its result and the pixel block as a string, the block freed.
 #pragma once
 

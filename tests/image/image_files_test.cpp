@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "files/deflate_bytes.h"
 #include "image/image.h"
-#include "image/jpeg_image.h"
+#include "image/decode_image.h"
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
 #include "image/tex2d.h"
@@ -49,12 +49,12 @@ std::string Png4x2() {
     return pngtest::WritePng(desc);
 }
 
-// What a decoder makes of bytes: the block of JpegImage::Decode.
+// What a decoder makes of bytes: the block of the JPEG codec.
 std::string JpegBlock(const std::string& file) {
     uint32_t w = 0, h = 0, f = 0;
     uint8_t* pixels = nullptr;
     const uint32_t n =
-        JpegImage::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "x", w, h, f, pixels);
+        DecodeImageAs(kJpegCodec, reinterpret_cast<const uint8_t*>(file.data()), file.size(), "x", w, h, f, pixels);
     std::string block(reinterpret_cast<const char*>(pixels), n);
     std::free(pixels);
     return block;

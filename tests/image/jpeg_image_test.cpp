@@ -9,7 +9,7 @@
 
 #include "core/log.h"
 #include "image/decoded_block.h"
-#include "image/jpeg_image.h"
+#include "image/decode_image.h"
 #include "image/jpeg_writer.h"
 
 using jpegtest::WriteJpeg;
@@ -17,7 +17,7 @@ using jpegtest::WriteJpeg;
 namespace {
 
 Decoded Decode(const std::string& file) {
-    return DecodeWith([](auto&&... a) { return JpegImage::Decode(a...); }, file, "t.jpg");
+    return DecodeWith([](auto&&... a) { return DecodeImageAs(kJpegCodec, a...); }, file, "t.jpg");
 }
 
 // Flat 8 x 8 blocks (no compression edges inside a block), each a colour of

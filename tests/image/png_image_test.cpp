@@ -10,7 +10,7 @@
 
 #include "core/log.h"
 #include "image/decoded_block.h"
-#include "image/png_image.h"
+#include "image/decode_image.h"
 #include "image/png_writer.h"
 #include "support/tga_bytes.h"
 
@@ -28,7 +28,7 @@ std::string BottomUp(const std::string& topDown, uint32_t height) {
 }
 
 Decoded Decode(const std::string& file) {
-    return DecodeWith([](auto&&... a) { return PngImage::Decode(a...); }, file, "t.png");
+    return DecodeWith([](auto&&... a) { return DecodeImageAs(kPngCodec, a...); }, file, "t.png");
 }
 
 struct Kind {

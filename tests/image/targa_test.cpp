@@ -10,7 +10,6 @@
 
 #include "core/log.h"
 #include "image/image.h"
-#include "image/targa.h"
 #include "support/temp_dir.h"
 #include "support/tga_bytes.h"
 

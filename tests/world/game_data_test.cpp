@@ -19,7 +19,7 @@
 #include "core/log.h"
 #include "files/archive.h"
 #include "files/deflate_bytes.h"
-#include "image/jpeg_image.h"
+#include "image/decode_image.h"
 #include "image/tex2d.h"
 #include "image/zip_writer.h"
 #include "shader/shader.h"
@@ -49,7 +49,7 @@ std::string DecodedEntry(const fs::path& archive, const std::string& name) {
     if (!a.Open(archive.string()) || !a.Find(name) || !a.Extract(*a.Find(name), bytes)) return "";
     uint32_t w = 0, h = 0, f = 0;
     uint8_t* pixels = nullptr;
-    const uint32_t n = JpegImage::Decode(bytes.data(), bytes.size(), name.c_str(), w, h, f, pixels);
+    const uint32_t n = DecodeImageAs(kJpegCodec, bytes.data(), bytes.size(), name.c_str(), w, h, f, pixels);
     std::string block(reinterpret_cast<const char*>(pixels), n);
     std::free(pixels);
     return block;

@@ -29,7 +29,6 @@
 #include "files/read_limits.h"
 #include "image/decode_image.h"
 #include "image/image.h"
-#include "image/jpeg_image.h"
 #include "image/zip_file.h"
 #include "image/zip_writer.h"
 #include "shader/shader.h"

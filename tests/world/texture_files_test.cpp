@@ -15,7 +15,6 @@
 #include "core/log.h"
 #include "files/deflate_bytes.h"
 #include "gfx/own_contexts.h"
-#include "image/jpeg_image.h"
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
 #include "image/tex2d.h"
@@ -255,7 +254,8 @@ TEST_F(TextureFiles, ALoadThatFailsAfterItsTexturesLetsThemGoAfterTheirUploads) 
     broken.lumps[bsp::kLightmaps].clear();
     std::string log;
     EXPECT_FALSE(Load(broken, &log));
-    const std::string failure = maptest::FailedLoad("[World::LoadLightmaps] Invalid number of Lightmaps / Lightmap data");
+    const std::string failure =
+        maptest::FailedLoad("[World::LoadLightmaps] Invalid number of Lightmaps / Lightmap data");
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), failure.size())), failure) << log;
     EXPECT_EQ(world.materials, nullptr);
     ASSERT_TRUE(Load(f));
