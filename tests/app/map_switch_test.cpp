@@ -72,6 +72,7 @@ protected:
         Input::Get().actions = 0;
         std::memset(Input::Get().keyState, 0, sizeof Input::Get().keyState);
         g_camera = Camera{};
+        g_player = PlayerBody{};
         g_world.spawnPoints.clear();
         ASSERT_TRUE(AppInit("maps/alpha.bsp"));
         g_appState = kAppLoading;
@@ -89,6 +90,7 @@ protected:
         std::strcpy(g_mapPath, "map/T8dm6.bsp");
         g_appState = kAppLoading;
         g_camera = Camera{};
+        g_player = PlayerBody{};
         g_viewerOptions = ViewerOptions{};
         ResetControls();
         Input::Get().actions = 0;
@@ -276,6 +278,7 @@ TEST_F(Switching, ThePositionKeyGivesTheOptionsOfTheSameView) {
               CommandLine::Result::Run)
         << error;
     g_camera = Camera{};
+    g_player = PlayerBody{};
     g_viewerOptions = parsed;
     g_appState = kAppLoading;
     Frame();
