@@ -1,7 +1,8 @@
 // World: the one loaded map. It owns every array of the map file, the face
 // objects, the materials (and through them shaders, stages and textures), the
 // light-map textures, the visibility rows, the entity values it keeps, and the
-// per-frame state of rendering and movement.
+// per-frame state of rendering. The movement works over the PlayerBody it is
+// handed (world/player_body.h), the box trace over the map's arrays.
 //
 // The operations are implemented across src/world (loading, tree, patches,
 // entities, materials, the shader script search, rendering, movement); each
