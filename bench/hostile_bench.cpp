@@ -21,6 +21,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"
+#include "world/player_body.h"
 #include "world/world.h"
 
 namespace {
@@ -261,12 +262,15 @@ void Hostile(benchmark::State& state, const HostileCase& c) {
             Camera camera;
             camera.freeFlight = false;
             world.PlaceCamera(camera);
+            PlayerBody body;
+            body.PlaceAt(camera.position);
             const auto f0 = Clock::now();
             for (int i = 0; i < 10; ++i) {
                 camera.UpdateVectors();
-                camera.previousPosition = camera.position;
-                camera.position = camera.position - camera.walkBack * 4.0f;
-                world.MoveCamera(camera, 16);
+                body.previousPosition = body.position;
+                body.position = body.position - camera.walkBack * 4.0f;
+                world.MoveCamera(body, 16);
+                camera.SetPosition(body.position);
                 Mat4 view;
                 camera.GetViewMatrix(view);
                 glMatrixMode(GL_MODELVIEW);

@@ -16,6 +16,7 @@
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "world/face.h"
+#include "world/player_body.h"
 #include "world/world.h"
 
 namespace {
@@ -50,12 +51,15 @@ void RunFrames(World& world) {
     Camera camera;
     camera.freeFlight = false;
     world.PlaceCamera(camera);
+    PlayerBody body;
+    body.PlaceAt(camera.position);
     for (int frame = 0; frame < 3; ++frame) {
         camera.UpdateVectors();
-        camera.previousPosition = camera.position;
-        camera.position = camera.position - camera.walkBack * 8.0f;
-        if (frame == 1) camera.jumping = true;
-        world.MoveCamera(camera, 16);
+        body.previousPosition = body.position;
+        body.position = body.position - camera.walkBack * 8.0f;
+        if (frame == 1) body.jumping = true;
+        world.MoveCamera(body, 16);
+        camera.SetPosition(body.position);
         Mat4 view;
         camera.GetViewMatrix(view);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

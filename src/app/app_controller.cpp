@@ -30,6 +30,7 @@ char g_mapPath[256] = "map/T8dm6.bsp";
 int32_t g_appState = kAppLoading;
 World g_world;
 Camera g_camera;
+PlayerBody g_player;
 ViewerOptions g_viewerOptions;
 char g_mapName[64] = "T8dm6";
 int32_t g_spawnIndex = -1;
@@ -116,7 +117,7 @@ void ShowPlayerStartMessage() {
 }
 
 void PlaceViewer() {
-    g_world.boxExtents = World::kPlayerExtents;  // standing
+    g_player.crouched = false;  // standing
     const size_t starts = g_world.spawnPoints.size();
     g_spawnIndex = -1;
     if (starts > 0) {
@@ -143,8 +144,9 @@ void PlaceViewer() {
         g_camera.SetAngles(g_viewerOptions.pitch * kDegrees, g_viewerOptions.yaw * kDegrees, 0);
     }
     // A placement is no movement: nothing is traced from where the camera was.
-    g_camera.previousPosition = g_camera.position;
-    g_world.velocity = Vec3(0, 0, 0);
+    g_player.position = g_camera.position;
+    g_player.previousPosition = g_camera.position;
+    g_player.velocity = Vec3(0, 0, 0);
     g_camera.UpdateVectors();
 }
 
@@ -162,10 +164,12 @@ void AppFrame(uint32_t ms) {
     }
     ApplyMapTools(Input::Get());
     // Run doubles the speed while it is held; the speed steps keep theirs.
-    const float speed = g_camera.speed;
-    if (Input::Get().actions & kActionRun) g_camera.speed = speed * 2;
+    const float speed = g_player.speed;
+    if (Input::Get().actions & kActionRun) g_player.speed = speed * 2;
     g_camera.Update(ms, Input::Get(), WinMgr::Get().width, WinMgr::Get().height);
-    g_camera.speed = speed;
+    g_player.Steer(ms, Input::Get(), g_camera);
+    g_player.speed = speed;
+    g_camera.SetPosition(g_player.position);
 
     TextItem* item = TextMgr::Get().NewItem();
     item->SetPosition(10.0f, 10.0f);
@@ -225,14 +229,15 @@ void AppFrame(uint32_t ms) {
                 TextItem& hint = *TextMgr::Get().NewItem();
                 hint.SetPosition(10.0f, 10.0f);
                 hint << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
-                AddOverlayLines(g_camera, FlyMode());
+                AddOverlayLines(g_camera, g_player, FlyMode());
             }
             glPushMatrix();
             // Crouched while the key is held, up again once there is room;
             // flying stands up.
-            g_world.SetCrouched(g_camera, !FlyMode() && (Input::Get().actions & kActionCrouch));
-            // Flying: no gravity and no collision, the camera goes where it is steered.
-            if (!FlyMode()) g_world.MoveCamera(g_camera, ms);
+            g_world.SetCrouched(g_player, !FlyMode() && (Input::Get().actions & kActionCrouch));
+            // Flying: no gravity and no collision, the body goes where it is steered.
+            if (!FlyMode()) g_world.MoveCamera(g_player, ms);
+            g_camera.SetPosition(g_player.position);
             Mat4 view;
             glLoadMatrixf(g_camera.GetViewMatrix(view).m);
             g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "view/camera.h"
+#include "world/player_body.h"
 #include "world/world.h"
 
 enum AppState : int32_t {
@@ -22,6 +23,8 @@ extern char g_mapPath[256];  // relative to the working directory
 extern int32_t g_appState;
 extern World g_world;
 extern Camera g_camera;
+// The player's movement state; the camera is given its position as the eye.
+extern PlayerBody g_player;
 // How the viewer was started: the start view, field of view and window.
 extern ViewerOptions g_viewerOptions;
 // The map's name for the overlay and the screenshots: the file name of the

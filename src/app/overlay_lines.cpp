@@ -76,7 +76,7 @@ void BuildKeyHelp(const Input& input) {
 
 const std::string& KeyHelp() { return g_keyHelp; }
 
-void AddOverlayLines(const Camera& camera, bool flying) {
+void AddOverlayLines(const Camera& camera, const PlayerBody& body, bool flying) {
     const Vec3& p = camera.position;
     float pitch = 0, yaw = 0;
     ViewAngles(camera, pitch, yaw);
@@ -86,7 +86,7 @@ void AddOverlayLines(const Camera& camera, bool flying) {
     std::snprintf(line, sizeof line, "%s   eye %.0f %.0f %.0f   pitch %.0f yaw %.0f   %s   speed %.0f", g_mapName,
                   static_cast<double>(p.x), static_cast<double>(-p.z), static_cast<double>(p.y),
                   static_cast<double>(pitch), static_cast<double>(yaw), flying ? "fly" : "walk",
-                  static_cast<double>(camera.speed * 1000.0f));
+                  static_cast<double>(body.speed * 1000.0f));
     AddShadowedText(10.0f, 30.0f, 0.8f, 1.0f, 0.85f, 0.2f, line);
     // Along the bottom, below the statistics block (which ends some 28
     // units above it): three lines are set smaller than one or two.

@@ -10,6 +10,7 @@
 #include <string>
 
 class Camera;
+struct PlayerBody;
 class Input;
 
 // Composes the key help from the bindings: for each control the binding
@@ -20,4 +21,4 @@ const std::string& KeyHelp();
 
 // Queues the two lines: the position line below the hint line, the key help
 // along the bottom.
-void AddOverlayLines(const Camera& camera, bool flying);
+void AddOverlayLines(const Camera& camera, const PlayerBody& body, bool flying);

@@ -28,21 +28,17 @@ Controls g_controls;
 void SetFlying(bool flying) {
     ShowMessage(flying ? "fly on" : "fly off");
     g_camera.freeFlight = flying;
-    g_camera.jumping = false;
-    g_camera.onGround = false;
-    g_camera.motion = Vec3(0, 0, 0);
-    g_world.velocity = Vec3(0, 0, 0);
+    g_player.jumping = false;
+    g_player.onGround = false;
+    g_player.motion = Vec3(0, 0, 0);
+    g_player.velocity = Vec3(0, 0, 0);
 }
 
 void GoToStart(int32_t index) {
     if (index < 0 || !g_world.PlaceCameraAt(g_camera, static_cast<size_t>(index))) return;
     g_spawnIndex = index;
     ShowPlayerStartMessage();
-    g_camera.previousPosition = g_camera.position;
-    g_camera.jumping = false;
-    g_camera.onGround = false;
-    g_camera.motion = Vec3(0, 0, 0);
-    g_world.velocity = Vec3(0, 0, 0);
+    g_player.PlaceAt(g_camera.position);
     g_camera.UpdateVectors();
 }
 
@@ -99,11 +95,11 @@ void ApplyControls(Input& input) {
     if (pressed & kActionRespawn) GoToStart(g_spawnIndex);
     if ((pressed & kActionNextSpawn) && !g_world.spawnPoints.empty())
         GoToStart(static_cast<int32_t>((static_cast<size_t>(g_spawnIndex + 1)) % g_world.spawnPoints.size()));
-    if (pressed & kActionSpeedUp) g_camera.speed = std::min(g_camera.speed * kSpeedStep, kMaxSpeed);
-    if (pressed & kActionSpeedDown) g_camera.speed = std::max(g_camera.speed / kSpeedStep, kMinSpeed);
+    if (pressed & kActionSpeedUp) g_player.speed = std::min(g_player.speed * kSpeedStep, kMaxSpeed);
+    if (pressed & kActionSpeedDown) g_player.speed = std::max(g_player.speed / kSpeedStep, kMinSpeed);
     if (pressed & (kActionSpeedUp | kActionSpeedDown)) {
         char text[32];
-        std::snprintf(text, sizeof text, "speed %.0f", static_cast<double>(g_camera.speed * 1000.0f));
+        std::snprintf(text, sizeof text, "speed %.0f", static_cast<double>(g_player.speed * 1000.0f));
         ShowMessage(text);
     }
     if (pressed & kActionPosition) ReportViewPosition(g_camera);

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "core/frame_clock.h"
 #include "core/log.h"
 #include "engine/ogl_mgr.h"
 #include "view/input.h"
@@ -113,7 +112,6 @@ void WinMgr::MainLoop() {
         }
         Input::Get().Update();
         frameTime = timer.GetMs();
-        FrameClock::Current().frameTime = frameTime;
         fpsCounter.Add(frameTime);
         OglMgr::Get().Frame(frameTime);
         plat::SwapBuffers();

@@ -9,7 +9,6 @@
 
 #include "core/err_msg.h"
 #include "core/log.h"
-#include "core/frame_clock.h"
 #include "gfx/gl_extensions.h"
 #include "image/upload_batch.h"
 
@@ -91,13 +90,20 @@ bool TexAnim::Load(const char* names, int32_t count, int32_t stride) {
     }
 }
 
-void TexAnim::Bind() {
+void TexAnim::Bind() { BindAt(0); }
+
+void TexAnim::UseAt(uint32_t clock, uint32_t unit) {
+    SetUnit(unit);
+    Enable();
+    BindAt(clock);
+}
+
+void TexAnim::BindAt(uint32_t clock) {
     Texture* inner = Inner();
     if (!inner) return;
-    if (autoAdvance) time += FrameClock::Current().frameTime;  // duration of the last frame
     inner->Enable();
     // Formed in single precision, like the rate itself.
-    const float frames = static_cast<float>(time) * rate;
+    const float frames = static_cast<float>(clock) * rate;
     if (frames_) {
         const uint64_t frame = static_cast<uint64_t>(frames) % static_cast<uint64_t>(frameCount);
         frames_[frame].Bind();

@@ -2,7 +2,9 @@
 // one volume texture (a Tex3D whose slices are the frames, picked by moving
 // the r coordinate through the texture matrix) or, where the driver cannot
 // take a volume of that depth, as an array of Tex2D of which one is bound at
-// a time. Binding it picks the frame for its clock.
+// a time. It keeps no clock: whoever draws it hands down the time the frame
+// is picked for (the renderer's animation clock, the sum of the frame times
+// the shell measured).
 #pragma once
 
 #include <memory>
@@ -15,10 +17,8 @@ public:
     TexAnim() = default;
     ~TexAnim() override;
 
-    uint32_t time = 0;   // animation clock, milliseconds
     float rate = 12.0f;  // frames per millisecond
     int32_t frameCount = 0;
-    bool autoAdvance = true;  // Bind adds the last frame's duration (FrameClock) to the clock
 
     // Kind value that tells the stage renderer a texture is animated.
     static constexpr uint32_t kKindAnimated = 5;
@@ -30,8 +30,12 @@ public:
     bool Load(const char* names, int32_t count, int32_t stride);
     bool Apply() override;
     bool IsValid() const override;
-    // Advances the clock (autoAdvance) and binds the frame it selects.
+    // Binds the first frame (the one Create gives the filters and wraps).
     void Bind() override;
+    // Binds the frame that clock (milliseconds) selects.
+    void BindAt(uint32_t clock);
+    // Texture::Use(true, unit) for the frame that clock selects.
+    void UseAt(uint32_t clock, uint32_t unit);
     uint8_t* GetPixels() const override;
     uint32_t GetPixelFormat() const override;
     uint32_t GetType() const override;

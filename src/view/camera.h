@@ -1,8 +1,7 @@
-// Camera: the viewer's eye. Each frame it turns with the mouse and moves with
-// the movement actions of the bindings; the movement code of the World then
-// corrects the position against the map, using the previous position and the
-// jump and ground flags kept here; the view matrix finally becomes the
-// modelview matrix.
+// Camera: the viewer's eye, the view alone. Each frame it turns with the
+// mouse and the turn keys; its axes steer the player's body, whose position
+// it is then given as the eye; the view matrix finally becomes the modelview
+// matrix.
 //
 // Angles are radians: positive pitch looks down, positive yaw turns right.
 // The camera looks along -back. Nothing here allocates.
@@ -17,9 +16,9 @@ class Input;
 class Camera {
 public:
     // Turns the camera by this frame's mouse motion (scaled by the client
-    // size of the window, not by the frame time) and moves it by ms, the
-    // frame time in milliseconds. A client width or height of 0 or less (no
-    // size known yet) turns nothing about that axis.
+    // size of the window, not by the frame time) and its turn keys (by ms,
+    // the frame time in milliseconds). A client width or height of 0 or less
+    // (no size known yet) turns nothing about that axis.
     void Update(uint32_t ms, const Input& input, int clientWidth, int clientHeight);
     // Recomputes back, up, right (and, when walking, the horizontal axes)
     // from the angles.
@@ -39,11 +38,9 @@ public:
     // precision x pi: the mouse precisions keep the meaning they had when
     // the turn was also multiplied by the frame time, at 16 ms a frame.
     static constexpr float kMouseFrameMs = 16.0f;
-    static constexpr int32_t kJumpTime = 25;  // ms on the ground before the next jump
 
     // ---- members, in declaration order
-    Vec3 position{0, 0, 0};
-    Vec3 previousPosition{0, 0, 0};  // position at the start of the last Update; the movement traces from it
+    Vec3 position{0, 0, 0};  // the eye, as it is given (SetPosition)
     Vec3 right{1, 0, 0};
     Vec3 up{0, 1, 0};
     Vec3 back{0, 0, 1};
@@ -52,10 +49,5 @@ public:
     float roll = 0;           // only set by SetAngles
     Vec3 walkBack{0, 0, 0};   // horizontal back axis, used when walking
     Vec3 walkRight{0, 0, 0};  // horizontal right axis, used when walking
-    Vec3 motion{0, 0, 0};     // direction of the last input-driven motion (not normalized)
-    float speed = 0.3f;       // world units per millisecond
-    int32_t jumpTimer = 0;    // ms; a jump may start when it is 0 or less
     bool freeFlight = true;   // fly along the view axes; false: walk
-    bool jumping = false;     // set when a jump starts; cleared by the movement code
-    bool onGround = false;    // written by the movement code
 };

@@ -1,12 +1,12 @@
-// Movement: each frame the player box is swept from the camera's previous
+// Movement: each frame the player's box is swept from the body's previous
 // position to its new one (plus the vertical motion of gravity and jumps)
 // through the map's solid brushes (World::Trace, trace.cpp). Where it hits a
 // wall it first tries to step up onto it, then slides along what it hit; a
-// floor puts the camera on the ground, a ceiling stops a jump. The sliding
+// floor puts the body on the ground, a ceiling stops a jump. The sliding
 // loop of a frame is bounded. Nothing allocates.
 #include <cmath>
 
-#include "view/camera.h"
+#include "world/player_body.h"
 #include "world/trace.h"
 #include "world/world.h"
 
@@ -39,6 +39,7 @@ bool Blocked(const TraceResult& r) { return r.fraction >= 0 && r.fraction <= 1; 
 // The part of one frame's movement being worked on.
 struct Motion {
     Vec3 start, end;
+    Vec3 box;             // half the size of the body's box
     bool moving = false;  // the camera moved itself this frame
     bool onGround = false;
     // Not reset between iterations: an iteration that hits nothing keeps
@@ -53,11 +54,11 @@ bool TryStepUp(const World& w, Motion& m) {
     if (!IsWall(m.trace.normal) || !(m.trace.fraction > kEps) || !m.moving) return false;
     for (float h : World::kStepHeights) {
         TraceResult clearance{2.0f, Vec3(0, 0, 0)};
-        w.Trace(m.start + Vec3(0, -kEps, 0), m.start + Vec3(0, h, 0), clearance);
+        w.Trace(m.start + Vec3(0, -kEps, 0), m.start + Vec3(0, h, 0), clearance, m.box);
         if (Blocked(clearance)) return false;  // something is above
 
         TraceResult raised{1.0f, Vec3(0, 0, 0)};
-        w.Trace(m.start + Vec3(0, h, 0), m.end + Vec3(0, h, 0), raised);
+        w.Trace(m.start + Vec3(0, h, 0), m.end + Vec3(0, h, 0), raised, m.box);
         if (raised.fraction > m.trace.fraction) {
             m.start.y += h;
             m.end.y += h;
@@ -79,7 +80,7 @@ void Slide(const World& w, Motion& m) {
     // carry the box through whatever lies behind it.
     Vec3 restart = hit - remainder * (1.0f / 32);
     TraceResult back{2.0f, Vec3(0, 0, 0)};
-    w.Trace(hit, restart, back);
+    w.Trace(hit, restart, back, m.box);
     if (Blocked(back)) restart = hit + back.fraction * (restart - hit);
     m.start = restart;
     m.end = m.start + remainder;
@@ -92,42 +93,47 @@ void Slide(const World& w, Motion& m) {
 void FinishShortMotion(const World& w, Motion& m) {
     if (!((m.end - m.start).Length() > 0)) return;
     TraceResult last{2.0f, Vec3(0, 0, 0)};
-    w.Trace(m.start, m.end, last);
+    w.Trace(m.start, m.end, last, m.box);
     if (Blocked(last)) m.end = m.start + last.fraction * (m.end - m.start);
 }
 
 }  // namespace
 
-void World::MoveCamera(Camera& camera, uint32_t frameTime) {
+Vec3 World::BoxExtents(const PlayerBody& body) {
+    return body.crouched ? Vec3(kPlayerExtents.x, kCrouchExtentY, kPlayerExtents.z) : kPlayerExtents;
+}
+
+void World::MoveCamera(PlayerBody& body, uint32_t frameTime) const {
     const float dt = static_cast<float>(frameTime) * 0.001f;
 
-    Vec3 start = camera.previousPosition;
-    Vec3 end = camera.position;
+    Vec3 start = body.previousPosition;
+    Vec3 end = body.position;
     const bool moving = !ApproxEqual(start, end);
     bool onGround = false;
-    if (camera.jumping) {
-        velocity = Vec3(0, kJumpSpeed, 0);
-        camera.jumping = false;
+    if (body.jumping) {
+        body.velocity = Vec3(0, kJumpSpeed, 0);
+        body.jumping = false;
         end.y = start.y;  // a jump replaces the input's vertical motion
     }
     // This frame moves with the velocity of the previous one; gravity changes
     // it only afterwards.
-    end = end + dt * velocity;
+    end = end + dt * body.velocity;
 
-    if (nodeCount > 0) SweepCamera(start, end, moving, onGround);
+    if (nodeCount > 0) SweepCamera(body, start, end, moving, onGround);
 
-    camera.onGround = onGround;
+    body.onGround = onGround;
     if (onGround)
-        velocity = Vec3(0, 0, 0);
+        body.velocity = Vec3(0, 0, 0);
     else
-        velocity = velocity + dt * gravity;
-    camera.SetPosition(end);
+        body.velocity = body.velocity + dt * body.gravity;
+    body.position = end;
 }
 
-void World::SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround) {
+void World::SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, bool& onGround) const {
     Motion m;
     m.start = start;
     m.end = end;
+    m.box = BoxExtents(body);
     m.moving = moving;
     for (int iteration = 0;; ++iteration) {
         if (iteration == kMaxSlideIterations) {
@@ -135,7 +141,7 @@ void World::SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround) {
             m.end = m.start;
             break;
         }
-        Trace(m.start, m.end, m.trace);
+        Trace(m.start, m.end, m.trace, m.box);
         if (!IsContact(m.trace.fraction)) break;
 
         if (!TryStepUp(*this, m)) {
@@ -143,7 +149,7 @@ void World::SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround) {
             if (IsFloor(m.trace.normal)) {
                 m.onGround = true;
             } else if (IsCeiling(m.trace.normal) && !m.onGround) {
-                velocity = Vec3(0, 0, 0);
+                body.velocity = Vec3(0, 0, 0);
             }
         }
         if (!((m.end - m.start).Length() > kEps)) {
@@ -156,22 +162,22 @@ void World::SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround) {
     onGround = m.onGround;
 }
 
-bool World::SetCrouched(Camera& camera, bool crouch) {
+bool World::SetCrouched(PlayerBody& body, bool crouch) const {
     const float drop = kPlayerExtents.y - kCrouchExtentY;
-    if (crouch == Crouched()) return Crouched();
+    if (crouch == body.crouched) return body.crouched;
     if (crouch) {
-        boxExtents.y = kCrouchExtentY;
-        camera.position.y -= drop;
-        camera.previousPosition.y -= drop;
+        body.crouched = true;
+        body.position.y -= drop;
+        body.previousPosition.y -= drop;
         return true;
     }
     // The crouched box swept up by twice the drop covers exactly the space
     // the standing box takes: it stands up only when nothing is in the way.
     TraceResult room;
-    Trace(camera.position, camera.position + Vec3(0, 2 * drop, 0), room);
+    Trace(body.position, body.position + Vec3(0, 2 * drop, 0), room, BoxExtents(body));
     if (room.fraction < 1.0f) return true;
-    boxExtents = kPlayerExtents;
-    camera.position.y += drop;
-    camera.previousPosition.y += drop;
+    body.crouched = false;
+    body.position.y += drop;
+    body.previousPosition.y += drop;
     return false;
 }

@@ -323,12 +323,15 @@ void TextureMatrix(const Pass& pass, uint32_t clock, bool on) {
 // The stage's own image, or the face's light map.
 void StageImage(Face& face, const Stage& stage, uint32_t clock, bool on) {
     if (stage.map) {
-        // An animated texture picks its frame from its own clock when bound,
-        // and a volume of frames its slice through the texture matrix, which
+        // An animated texture picks its frame for the clock handed down, and
+        // a volume of frames its slice through the texture matrix, which
         // UnbindFrames resets: the next texture drawn on the unit, a sky
         // box's cube map say, must not find it moved.
         const bool animated = stage.map->GetKind() == TexAnim::kKindAnimated;
-        if (on && animated) static_cast<TexAnim*>(stage.map.get())->time = clock;
+        if (on && animated) {
+            static_cast<TexAnim*>(stage.map.get())->UseAt(clock, 0);
+            return;
+        }
         if (!on && animated) {
             stage.map->SetUnit(0);
             static_cast<TexAnim*>(stage.map.get())->UnbindFrames();

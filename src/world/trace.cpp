@@ -47,7 +47,7 @@ int64_t SidesOf(const World& w, int32_t brush) {
 }
 
 // One brush, as far as the walk's budget goes; false once it is spent.
-bool TestBrush(const World& w, int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result,
+bool TestBrush(const World& w, int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
                WalkBudget& budget) {
     if (budget.brushTests <= 0) return false;
     --budget.brushTests;
@@ -57,13 +57,13 @@ bool TestBrush(const World& w, int32_t brush, const Vec3& start, const Vec3& end
         return false;
     }
     budget.sideTests -= sides;
-    w.CheckBrush(brush, start, end, result);
+    w.CheckBrush(brush, start, end, result, box);
     return true;
 }
 
 // The brushes of one leaf that this walk has not tested yet. Brushes of the
 // brush models are left to the models, which move them.
-void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result,
+void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
                WalkBudget& budget) {
     if (leaf < 0 || leaf >= w.leafCount) return;
     const Leaf& l = w.leafs[leaf];
@@ -74,20 +74,20 @@ void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end,
         const int32_t brush = w.leafBrushes[i];
         if (!w.walk.brushes.FirstVisit(brush)) continue;
         if (w.modelBrushes.Size() > 0 && w.modelBrushes.IsSet(brush)) continue;
-        if (!TestBrush(w, brush, start, end, result, budget)) return;
+        if (!TestBrush(w, brush, start, end, result, box, budget)) return;
     }
 }
 
 // The tree below ref, depth first with the children in the order the
 // segment meets them.
-void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, TraceResult& result,
+void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
                WalkBudget& budget) {
     TreeWalk& walk = w.walk;
     walk.Push(ref);
     while (!walk.Empty()) {
         const int32_t r = walk.Pop();
         if (r < 0) {
-            TraceLeaf(w, -(r + 1), start, end, result, budget);
+            TraceLeaf(w, -(r + 1), start, end, result, box, budget);
             continue;
         }
         if (r >= w.nodeCount) continue;
@@ -98,7 +98,7 @@ void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, 
         const float d1 = p.PlaneValue(start);
         const float d2 = p.PlaneValue(end);
         // How far the box reaches towards the plane from its centre.
-        const Vec3& e = w.boxExtents;
+        const Vec3& e = box;
         const float offset = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
         const int32_t front = n.children[0];
         const int32_t back = n.children[1];
@@ -122,36 +122,37 @@ void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, 
 // model's own frame (a translation leaves the normals as they are). A brush
 // the box stays clear of is left after its first side or two, so all of
 // them are tested.
-void TraceModels(const World& w, const Vec3& start, const Vec3& end, TraceResult& result, WalkBudget& budget) {
+void TraceModels(const World& w, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
+                 WalkBudget& budget) {
     for (const BrushModel& m : w.brushModels) {
         const Vec3 s = start - m.origin, e = end - m.origin;
         for (int32_t b = m.firstBrush; b < m.firstBrush + m.brushCount; ++b)
-            if (!TestBrush(w, b, s, e, result, budget)) return;
+            if (!TestBrush(w, b, s, e, result, box, budget)) return;
     }
 }
 
 }  // namespace
 
-void World::Trace(const Vec3& start, const Vec3& end, TraceResult& result) const {
+void World::Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
     walk.BeginWalk();
     WalkBudget budget(*this);
-    if (nodeCount > 0) TraceTree(*this, 0, start, end, result, budget);
-    TraceModels(*this, start, end, result, budget);
+    if (nodeCount > 0) TraceTree(*this, 0, start, end, result, box, budget);
+    TraceModels(*this, start, end, result, box, budget);
 }
 
-void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result) const {
+void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
     walk.BeginWalk();
     WalkBudget budget(*this);
-    TraceTree(*this, node, start, end, result, budget);
+    TraceTree(*this, node, start, end, result, box, budget);
 }
 
-void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result) const {
+void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
     walk.BeginWalk();
     WalkBudget budget(*this);
-    TraceLeaf(*this, leaf, start, end, result, budget);
+    TraceLeaf(*this, leaf, start, end, result, box, budget);
 }
 
-void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result) const {
+void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
     if (brush < 0 || brush >= brushCount) return;
     const Brush& b = brushes[brush];
     if (b.texture < 0 || b.texture >= materialCount) return;
@@ -173,7 +174,7 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
         const Plane& p = planes[planeIndex];
 
         // The corner of the box that lies deepest behind the plane.
-        const Vec3& e = boxExtents;
+        const Vec3& e = box;
         const Vec3 corner(p.x >= 0 ? -e.x : e.x, p.y >= 0 ? -e.y : e.y, p.z >= 0 ? -e.z : e.z);
         const float d1 = p.PlaneValue(start + corner);
         const float d2 = p.PlaneValue(end + corner);

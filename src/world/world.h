@@ -1,7 +1,8 @@
 // World: the one loaded map. It owns every array of the map file, the face
 // objects, the materials (and through them shaders, stages and textures), the
 // light-map textures, the visibility rows, the entity values it keeps, and the
-// per-frame state of rendering and movement.
+// per-frame state of rendering. The movement works over the PlayerBody it is
+// handed (world/player_body.h), the box trace over the map's arrays.
 //
 // The operations are implemented across src/world (loading, tree, patches,
 // entities, materials, the shader script search, rendering, movement); each
@@ -23,6 +24,7 @@
 #include <GL/gl.h>
 
 class Camera;
+struct PlayerBody;  // world/player_body.h
 class Frustum;
 class Face;
 class Polygon;
@@ -207,24 +209,32 @@ public:
     void RenderLateFaces(const Vec3& eye);
     // The fog passes of the faces the walk drew (shader_faces.cpp).
     void FogDrawnFaces(const Vec3& eye);
-    void MoveCamera(Camera& camera, uint32_t frameTime);  // movement.cpp
-    // Crouches (lower eye, lower box) or stands up again; standing up waits
-    // while the full box does not fit (under a low ceiling). Returns whether
-    // the camera is crouched afterwards. movement.cpp
-    bool SetCrouched(Camera& camera, bool crouch);
-    bool Crouched() const { return boxExtents.y < kPlayerExtents.y; }
-    // The slide loop of MoveCamera: sweeps the box from start to end,
+    // The body's movement of a frame against the map (movement.cpp): from
+    // its previous position to where it was steered, with gravity and
+    // jumps; it leaves the body where it stops.
+    void MoveCamera(PlayerBody& body, uint32_t frameTime) const;
+    // Crouches (lower position, lower box) or stands up again; standing up
+    // waits while the full box does not fit (under a low ceiling). Returns
+    // whether the body is crouched afterwards. movement.cpp
+    bool SetCrouched(PlayerBody& body, bool crouch) const;
+    // Half the size of the body's box: kPlayerExtents, or lower crouched.
+    static Vec3 BoxExtents(const PlayerBody& body);
+    // The slide loop of MoveCamera: sweeps the body's box from start to end,
     // stepping up and sliding, and leaves in end where it stops.
-    void SweepCamera(Vec3& start, Vec3& end, bool moving, bool& onGround);
-    // Box traces of the player box from start to end (trace.cpp). Trace
+    void SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, bool& onGround) const;
+    // Box traces of a box of half size `box` (the standing player's by
+    // default) from start to end (trace.cpp). Trace
     // goes through the world's tree and the brushes of the placed brush
     // models; CheckNode through the tree below one node reference (a leaf
     // below 0 is the leaf -(ref + 1)), meeting each node, leaf and brush at
     // most once. References outside the arrays are skipped.
-    void Trace(const Vec3& start, const Vec3& end, TraceResult& result) const;
-    void CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result) const;
-    void CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result) const;
-    void CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result) const;
+    void Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box = kPlayerExtents) const;
+    void CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result,
+                   const Vec3& box = kPlayerExtents) const;
+    void CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result,
+                   const Vec3& box = kPlayerExtents) const;
+    void CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result,
+                    const Vec3& box = kPlayerExtents) const;
 
     // Class-wide constants of patches and movement.
     // Steps into which each parameter direction of a 3 x 3 patch piece is cut.
@@ -324,11 +334,6 @@ public:
     // Scratch state of the render walk and the traces (never nested).
     mutable TreeWalk walk;
 
-    Vec3 gravity{0, -960, 0};
-    Vec3 velocity{0, 0, 0};
-    // Half the size of the player box the traces sweep: kPlayerExtents, or
-    // lower while crouched.
-    Vec3 boxExtents = kPlayerExtents;
     // The scales of the uploads: textures go up as stored (1.0), light maps
     // brightened with their hue kept (lightmaps.cpp); what passes full
     // brightness in the lit surface is kept by the frame's factor below.

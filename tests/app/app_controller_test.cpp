@@ -34,6 +34,7 @@ protected:
         std::strcpy(g_mapPath, kDefaultMap);
         g_appState = kAppLoading;
         g_camera = Camera{};
+        g_player = PlayerBody{};
     }
     void TearDown() override {
         TextMgr::Get().Render(0);  // drop what the frames queued
@@ -41,6 +42,7 @@ protected:
         std::strcpy(g_mapPath, kDefaultMap);
         g_appState = kAppLoading;
         g_camera = Camera{};
+        g_player = PlayerBody{};
         OglMgr& o = OglMgr::Get();
         o.frameCallback = nullptr;
         o.initCallback = nullptr;

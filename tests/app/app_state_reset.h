@@ -1,7 +1,8 @@
 // Puts the application's globals back as a start finds them (the World
-// cleared, the default map, the loading state, a fresh camera, options and
-// controls, no action held, the headless back-end's state dropped), for
-// tests that drive the viewer's frames one after another in one process.
+// cleared, the default map, the loading state, a fresh camera, player body,
+// options and controls, no action held, the headless back-end's state
+// dropped), for tests that drive the viewer's frames one after another in
+// one process.
 #pragma once
 
 #include <cstring>
@@ -20,6 +21,7 @@ inline void ResetAppState() {
     std::strcpy(g_mapPath, "map/T8dm6.bsp");
     g_appState = kAppLoading;
     g_camera = Camera{};
+    g_player = PlayerBody{};
     g_viewerOptions = ViewerOptions{};
     ResetControls();
     Input::Get().actions = 0;

@@ -73,6 +73,7 @@ protected:
         Input::Get().actions = 0;
         std::memset(Input::Get().keyState, 0, sizeof Input::Get().keyState);
         g_camera = Camera{};
+        g_player = PlayerBody{};
         g_world.spawnPoints.clear();
         ASSERT_TRUE(AppInit("maps/alpha.bsp"));
         g_appState = kAppLoading;
@@ -267,6 +268,7 @@ TEST_F(Switching, ThePositionKeyGivesTheOptionsOfTheSameView) {
               CommandLine::Result::Run)
         << error;
     g_camera = Camera{};
+    g_player = PlayerBody{};
     g_viewerOptions = parsed;
     g_appState = kAppLoading;
     Frame();

@@ -46,6 +46,7 @@ protected:
         ResetControls();
         Input::Get().actions = 0;
         g_camera = Camera{};
+        g_player = PlayerBody{};
         g_world.spawnPoints.clear();
         ASSERT_TRUE(AppInit("m.bsp"));
         g_appState = kAppLoading;
@@ -118,7 +119,7 @@ TEST_F(MapToolKeys, MarkersShowClassnamesAndThePanelOfTheOneAimedAt) {
     ASSERT_TRUE(g_world.tools.entityMarkers);
     // The eye level with the target straight ahead (file +x).
     g_world.PlaceCameraAt(g_camera, 0);
-    g_camera.SetPosition(Vec3(0, 109, 0));
+    g_player.position = Vec3(0, 109, 0);  // the frame gives the camera its eye
     const std::vector<std::string> texts = Frame();
     EXPECT_TRUE(Has(texts, "target_position"));
     EXPECT_TRUE(Has(texts, "target_relay"));
@@ -131,7 +132,7 @@ TEST_F(MapToolKeys, MarkersShowClassnamesAndThePanelOfTheOneAimedAt) {
 TEST_F(MapToolKeys, FrameInformationNamesTheLeafClusterAndCounts) {
     EXPECT_FALSE(Has(Frame(), "clusters seen"));
     Press(kActionFrameInfo);
-    g_camera.SetPosition(Vec3(0, 109, 0));
+    g_player.position = Vec3(0, 109, 0);  // the frame gives the camera its eye
     const std::vector<std::string> texts = Frame();
     const int leaf = g_world.FindLeaf(g_camera.position);
     ASSERT_GE(leaf, 0);

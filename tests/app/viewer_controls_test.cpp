@@ -56,6 +56,7 @@ protected:
         Input::Get().actions = 0;
         Input::Get().mouseMotion.Set(0, 0, 0);
         g_camera = Camera{};
+        g_player = PlayerBody{};
         // Entity values are kept from one load to the next (they belong to
         // the run): start from none.
         g_world.spawnPoints.clear();
@@ -109,7 +110,7 @@ TEST_F(Controls, FlyingGoesThroughTheFloorThatWalkingStandsOn) {
     // a box that starts in it) with no speed kept from the flight.
     Frame(kActionFly);
     EXPECT_FALSE(FlyMode());
-    EXPECT_FLOAT_EQ(g_world.velocity.y, -960.0f * 0.016f);
+    EXPECT_FLOAT_EQ(g_player.velocity.y, -960.0f * 0.016f);
 }
 
 TEST_F(Controls, PlayerStartsInTurn) {
@@ -150,16 +151,16 @@ TEST_F(Controls, HeldKeysActOnceAndSpeedStaysInItsRange) {
     Frame();
     EXPECT_TRUE(FlyMode());
 
-    const float speed = g_camera.speed;
+    const float speed = g_player.speed;
     Press(kActionSpeedUp);
-    EXPECT_FLOAT_EQ(g_camera.speed, speed * kSpeedStep);
+    EXPECT_FLOAT_EQ(g_player.speed, speed * kSpeedStep);
     Press(kActionSpeedDown);
     Press(kActionSpeedDown);
-    EXPECT_FLOAT_EQ(g_camera.speed, speed / kSpeedStep);
+    EXPECT_FLOAT_EQ(g_player.speed, speed / kSpeedStep);
     for (int i = 0; i < 40; ++i) Press(kActionSpeedUp);
-    EXPECT_FLOAT_EQ(g_camera.speed, kMaxSpeed);
+    EXPECT_FLOAT_EQ(g_player.speed, kMaxSpeed);
     for (int i = 0; i < 40; ++i) Press(kActionSpeedDown);
-    EXPECT_FLOAT_EQ(g_camera.speed, kMinSpeed);
+    EXPECT_FLOAT_EQ(g_player.speed, kMinSpeed);
 }
 
 TEST_F(Controls, AReleasedMouseDoesNotTurnTheView) {
@@ -232,7 +233,7 @@ TEST_F(Controls, OverlayShowsWhereAndHowAndTheKeysOfTheBindings) {
     BuildKeyHelp(in);
     EXPECT_EQ(KeyHelp(), "w s move, mouse_right jump, f fly, f12 screenshot, esc quit");
 
-    g_camera.speed = 0.3f;
+    g_player.speed = 0.3f;
     Input::Get().actions = 0;
     AppFrame(16);
     std::vector<std::string> texts;
@@ -276,7 +277,7 @@ namespace {
 TEST_F(Controls, RunDoublesTheSpeedWhileHeld) {
     Press(kActionFly);
     ASSERT_TRUE(FlyMode());
-    const float speed = g_camera.speed;
+    const float speed = g_player.speed;
     const Vec3 a = Eye();
     for (int i = 0; i < 10; ++i) Frame(kActionUpward);
     const Vec3 b = Eye();
@@ -284,7 +285,7 @@ TEST_F(Controls, RunDoublesTheSpeedWhileHeld) {
     const Vec3 c = Eye();
     EXPECT_NEAR(b.z - a.z, 10 * 16 * speed, 1e-2f);
     EXPECT_NEAR(c.z - b.z, 2 * 10 * 16 * speed, 1e-2f);
-    EXPECT_FLOAT_EQ(g_camera.speed, speed);  // let go, the speed is what it was
+    EXPECT_FLOAT_EQ(g_player.speed, speed);  // let go, the speed is what it was
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct State {
     bool flying;
     int32_t start;
 };
-State Now() { return {EyeOf(g_camera), g_camera.yaw, g_camera.speed, g_camera.freeFlight, g_spawnIndex}; }
+State Now() { return {EyeOf(g_camera), g_camera.yaw, g_player.speed, g_camera.freeFlight, g_spawnIndex}; }
 
 class Keys : public ::testing::Test {
 protected:

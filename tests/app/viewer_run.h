@@ -118,6 +118,7 @@ public:
         g_world.Clear();
         g_world.spawnPoints.clear();
         g_camera = Camera{};
+        g_player = PlayerBody{};
         g_spawnIndex = -1;
         ResetControls();
         plat::SetFullscreen(false);

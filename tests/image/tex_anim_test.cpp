@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/frame_clock.h"
 #include "image/tex_anim.h"
 #include "image/zip_writer.h"
 #include "tex_multi_support.h"
@@ -17,13 +16,7 @@ constexpr int32_t kStride = 64;
 
 class TexAnimTest : public MultiTexTest {
 protected:
-    void SetUp() override {
-        MultiTexTest::SetUp();
-        savedFrameTime = FrameClock::Current().frameTime;
-        FrameClock::Current().frameTime = 0;
-    }
     void TearDown() override {
-        FrameClock::Current().frameTime = savedFrameTime;
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -47,7 +40,6 @@ protected:
         glGetFloatv(GL_TEXTURE_MATRIX, m);
         return m[14];
     }
-    uint32_t savedFrameTime = 0;
 };
 
 TEST_F(TexAnimTest, VolumeOrFrameArray) {
@@ -102,48 +94,47 @@ TEST_F(TexAnimTest, RateIsClamped) {
     }
 }
 
-// Bound by the stage renderer: the clock is set, Bind adds the last frame
-// time of the shell, and the product with the rate picks the frame.
+// Bound by the stage renderer at the clock it hands down: the product with
+// the rate picks the frame.
 TEST_F(TexAnimTest, FrameArrayBindsTheFrameOfTheClock) {
     SetNpot(false);
     struct Case {
         int frames;
-        uint32_t clock, frameTime;
+        uint32_t clock;
         float frequency;
         int frame;
     } cases[] = {
-        {3, 240, 10, 10.0f, 2},  // 2.5 frames
-        {3, 300, 0, 10.0f, 0},   // 3 frames: around again
-        {5, 390, 10, 10.0f, 4},  {5, 400, 0, 10.0f, 4}, {5, 250, 0, 10.0f, 2},
-        {3, 0, 0, 10.0f, 0},     {3, 99, 0, 10.0f, 0},  {3, 123456, 0, -5.0f, 0},  // rate 0: the first frame forever
-        {7, 1, 0, 200000.0f, 2},                                                   // 100 frames per ms
+        {3, 250, 10.0f, 2},  // 2.5 frames
+        {3, 300, 10.0f, 0},  // 3 frames: around again
+        {5, 400, 10.0f, 4},   {5, 250, 10.0f, 2},    {3, 0, 10.0f, 0},
+        {3, 99, 10.0f, 0},    {3, 123456, -5.0f, 0},  // rate 0: the first frame forever
+        {7, 1, 200000.0f, 2},                         // 100 frames per ms
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.clock << " + " << c.frameTime << " ms");
+        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.clock << " ms");
         std::vector<char> names = Frames(c.frames);
         TexAnim anim;
         ASSERT_TRUE(
             anim.Create(names.data(), c.frames, kStride, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR));
         ASSERT_NE(anim.Frames(), nullptr);
         anim.SetRate(c.frequency);
-        anim.time = c.clock;
-        FrameClock::Current().frameTime = c.frameTime;
-        anim.Bind();
-        EXPECT_EQ(anim.time, c.clock + c.frameTime);
+        anim.BindAt(c.clock);
         EXPECT_EQ(Bound2D(), static_cast<GLint>(anim.Frames()[c.frame].name));
         anim.UnbindFrames();
         EXPECT_EQ(Bound2D(), 0);
-        FrameClock::Current().frameTime = 0;
     }
 }
 
 TEST_F(TexAnimTest, VolumeMovesTheRCoordinate) {
     SetNpot(true);
     struct Case {
-        uint32_t clock, frameTime;
+        uint32_t clock;
         float r;
     } cases[] = {
-        {240, 10, 0.625f}, {250, 0, 0.625f}, {0, 0, 0.0f}, {400, 0, 1.0f}, {100, 0, 0.25f},
+        {250, 0.625f},
+        {0, 0.0f},
+        {400, 1.0f},
+        {100, 0.25f},
     };
     std::vector<char> names = Frames(4);
     TexAnim anim;
@@ -151,9 +142,7 @@ TEST_F(TexAnimTest, VolumeMovesTheRCoordinate) {
     ASSERT_NE(anim.Volume(), nullptr);
     anim.SetRate(10.0f);
     for (const Case& c : cases) {
-        anim.time = c.clock;
-        FrameClock::Current().frameTime = c.frameTime;
-        anim.Bind();
+        anim.BindAt(c.clock);
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
         EXPECT_EQ(bound, static_cast<GLint>(anim.Volume()->name));
@@ -166,7 +155,7 @@ TEST_F(TexAnimTest, VolumeMovesTheRCoordinate) {
     }
 }
 
-// Create binds the current frame, gives it the filters and wrap modes,
+// Create binds the first frame, gives it the filters and wrap modes,
 // uploads every frame and leaves nothing bound or enabled.
 TEST_F(TexAnimTest, CreateUploadsAndLeavesNothingBound) {
     SetNpot(true);
@@ -198,7 +187,6 @@ TEST_F(TexAnimTest, CreateUploadsAndLeavesNothingBound) {
     std::vector<char> three = Frames(3);
     TexAnim arr;
     arr.SetRate(10.0f);
-    arr.time = 150;  // Create's Bind shows frame 1
     ASSERT_TRUE(arr.Create(three.data(), 3, kStride, GL_CLAMP, GL_CLAMP, GL_CLAMP, GL_NEAREST, GL_NEAREST));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(Bound2D(), 0);
@@ -206,7 +194,7 @@ TEST_F(TexAnimTest, CreateUploadsAndLeavesNothingBound) {
         glBindTexture(GL_TEXTURE_2D, arr.Frames()[i].name);
         GLint wrap = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
-        EXPECT_EQ(wrap, i == 1 ? GL_CLAMP : GL_REPEAT) << "frame " << i;
+        EXPECT_EQ(wrap, i == 0 ? GL_CLAMP : GL_REPEAT) << "frame " << i;
         EXPECT_EQ(ReadBack(GL_TEXTURE_2D, GL_RGB, 8 * 8 * 3), std::string(8 * 8 * 3, static_cast<char>(50 * i + 5)));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -237,7 +225,6 @@ TEST_F(TexAnimTest, FailuresLeaveTheAnimationEmpty) {
         SCOPED_TRACE(c.label);
         LogCapture cap;
         TexAnim anim;
-        anim.time = 77;
         anim.SetRate(10.0f);
         EXPECT_FALSE(
             anim.Create(names.data(), c.count, c.stride, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR));
@@ -246,11 +233,11 @@ TEST_F(TexAnimTest, FailuresLeaveTheAnimationEmpty) {
         EXPECT_EQ(anim.frameCount, 0);
         EXPECT_EQ(anim.GetTarget(), 0u);
         EXPECT_EQ(anim.GetPixels(), nullptr);
-        // Bind on an empty animation does nothing, not even the clock.
-        FrameClock::Current().frameTime = 16;
+        // Binding an empty animation, at any clock, binds nothing.
+        anim.BindAt(160);
         anim.Bind();
-        FrameClock::Current().frameTime = 0;
-        EXPECT_EQ(anim.time, 77u);
+        EXPECT_EQ(Bound2D(), 0);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
         EXPECT_FLOAT_EQ(anim.rate, 0.01f);
     }
     LogCapture cap;

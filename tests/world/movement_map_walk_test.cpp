@@ -116,9 +116,9 @@ TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {
     // Where the camera is placed at a spawn point: the eye half the box's
     // height above its origin. The first one, so that every run is the same.
     ASSERT_FALSE(world.spawnPoints.empty());
-    camera.SetPosition(world.spawnPoints[0].origin + Vec3(0, 45, 0));
-    camera.previousPosition = camera.position;
-    ASSERT_FALSE(movetest::InsideSolid(world, camera.position));
+    PlayerBody body;
+    body.PlaceAt(world.spawnPoints[0].origin + Vec3(0, 45, 0));
+    ASSERT_FALSE(movetest::InsideSolid(world, body.position));
     Input input;
 
     const uint32_t moves[] = {0,
@@ -161,10 +161,11 @@ TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {
         input.actions = actions;
         input.mouseMotion = Vec3(turn, 0, 0);
         camera.Update(ms, input, 800, 600);
-        world.MoveCamera(camera, ms);
-        if (camera.onGround) ++contacts;
+        body.Steer(ms, input, camera);
+        world.MoveCamera(body, ms);
+        if (body.onGround) ++contacts;
 
-        const Vec3 p = camera.position;
+        const Vec3 p = body.position;
         SCOPED_TRACE(::testing::Message()
                      << "frame " << frame << ", " << ms << " ms, at " << p.x << " " << p.y << " " << p.z);
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));

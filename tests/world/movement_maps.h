@@ -1,6 +1,7 @@
 // Small maps for the movement tests, built with the map compiler and loaded
 // into a World, and a driver that runs frames the way the application does:
-// the camera moves itself from the input, then the World corrects it.
+// the body is steered by the input along the camera's axes, then the World
+// corrects it.
 //
 // Boxes are given in the World's frame (y up) and converted to the map
 // file's frame (z up) for the compiler: a World point (x, y, z) is the file
@@ -20,6 +21,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"
+#include "world/player_body.h"
 #include "view/input.h"
 #include "world/trace.h"
 #include "world/world.h"
@@ -117,23 +119,27 @@ public:
         camera.freeFlight = false;
         camera.SetAngles(0, yaw, 0);
         camera.SetPosition(p);
-        camera.previousPosition = p;
+        body.position = p;
+        body.previousPosition = p;
         camera.UpdateVectors();
     }
 
-    // One frame: the camera moves itself, then the World corrects it.
+    // One frame: the camera turns and steers the body, the World corrects
+    // it, and the camera is given its position.
     void Frame(uint32_t ms, uint32_t actions = 0) {
         input.actions = actions;
         input.mouseMotion = Vec3(0, 0, 0);
         camera.Update(ms, input, 800, 600);
-        world.MoveCamera(camera, ms);
+        body.Steer(ms, input, camera);
+        world.MoveCamera(body, ms);
+        camera.SetPosition(body.position);
     }
 
-    // Frames until the camera has made contact with a floor, at most n.
+    // Frames until the body has made contact with a floor, at most n.
     bool Settle(uint32_t ms = 16, int n = 400) {
         for (int i = 0; i < n; ++i) {
             Frame(ms);
-            if (camera.onGround) return true;
+            if (body.onGround) return true;
         }
         return false;
     }
@@ -141,6 +147,7 @@ public:
     TempDir dir;
     World world;
     Camera camera;
+    PlayerBody body;
     Input input;
 };
 

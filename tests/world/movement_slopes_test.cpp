@@ -50,14 +50,14 @@ TEST_P(RampWalk, FloorsAreWalkedUpAndSteeperSlopesSlide) {
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 300; ++i) s.Frame(16, kActionForward);
     if (c.climbs) {
-        EXPECT_NEAR(s.camera.position.y, kTop + 45, 0.1f);
-        EXPECT_GT(s.camera.position.x, kFoot + kTop / std::tan(c.degrees * kPi / 180));
+        EXPECT_NEAR(s.body.position.y, kTop + 45, 0.1f);
+        EXPECT_GT(s.body.position.x, kFoot + kTop / std::tan(c.degrees * kPi / 180));
     } else {
         // At most a few units up the slope, never onto the plateau.
-        EXPECT_LT(s.camera.position.x, kFoot);
-        EXPECT_LT(s.camera.position.y, 45 + 10);
+        EXPECT_LT(s.body.position.x, kFoot);
+        EXPECT_LT(s.body.position.y, 45 + 10);
     }
-    EXPECT_FALSE(movetest::InsideSolid(s.world, s.camera.position));
+    EXPECT_FALSE(movetest::InsideSolid(s.world, s.body.position));
 
     // Put on the slope where it is 50 high, the box just clear of it.
     const float tangent = std::tan(c.degrees * kPi / 180);
@@ -66,12 +66,12 @@ TEST_P(RampWalk, FloorsAreWalkedUpAndSteeperSlopesSlide) {
     s.Place({x, y, 0});
     for (int i = 0; i < 100; ++i) s.Frame(16);
     if (c.climbs) {
-        EXPECT_GT(s.camera.position.y, y - 12);  // creeps, does not slide off
+        EXPECT_GT(s.body.position.y, y - 12);  // creeps, does not slide off
     } else {
-        EXPECT_NEAR(s.camera.position.y, 45, 0.1f);  // down on the floor
-        EXPECT_LT(s.camera.position.x, kFoot - 20 + 1);
+        EXPECT_NEAR(s.body.position.y, 45, 0.1f);  // down on the floor
+        EXPECT_LT(s.body.position.x, kFoot - 20 + 1);
     }
-    EXPECT_FALSE(movetest::InsideSolid(s.world, s.camera.position));
+    EXPECT_FALSE(movetest::InsideSolid(s.world, s.body.position));
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, RampWalk,
@@ -103,12 +103,12 @@ TEST_P(SlantedStep, OnlyAWallIsSteppedOnto) {
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 200; ++i) s.Frame(16, kActionForward);
     if (c.steppedOnto) {
-        EXPECT_NEAR(s.camera.position.y, 16 + 45, 0.1f);
-        EXPECT_GT(s.camera.position.x, 200);
+        EXPECT_NEAR(s.body.position.y, 16 + 45, 0.1f);
+        EXPECT_GT(s.body.position.x, 200);
     } else {
         // Slid a little way up the face at most, never onto the step.
-        EXPECT_LT(s.camera.position.y, 16 + 45 - 4);
-        EXPECT_LT(s.camera.position.x, 100);
+        EXPECT_LT(s.body.position.y, 16 + 45 - 4);
+        EXPECT_LT(s.body.position.x, 100);
     }
 }
 
@@ -150,13 +150,12 @@ TEST_P(Wedge, BoxPushedIntoItStopsWithoutPassingEitherWall) {
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 400; ++i) {
         s.Frame(c.ms, kActionForward);
-        ASSERT_FALSE(movetest::InsideSolid(s.world, s.camera.position))
-            << i << " " << movetest::Text(s.camera.position);
+        ASSERT_FALSE(movetest::InsideSolid(s.world, s.body.position)) << i << " " << movetest::Text(s.body.position);
     }
     // Where it stopped: the gap between the box's nearest corner and each
     // wall (the box's corners at x + 20 and z -20 or +20). A stopped box
     // keeps about a unit from what it pushes against.
-    const Vec3& p = s.camera.position;
+    const Vec3& p = s.body.position;
     float gaps[2];
     int k = 0;
     for (const Vec3& n : {left, right}) gaps[k++] = Dot(n, p + Vec3(20, 0, n.z < 0 ? 20.0f : -20.0f)) - Dot(n, apex);

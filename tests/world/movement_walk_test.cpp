@@ -43,20 +43,20 @@ TEST_P(RestOnFloor, EyeRests45AboveTheFloorAndContactAlternates) {
     // The drop of an air frame is pushed back up by the slide, by a little
     // more than the part of it that went into the floor.
     const float highest = 45 + kEps + 0.07f * kGravity * dt * dt + 1e-3f;
-    bool previous = s.camera.onGround;
+    bool previous = s.body.onGround;
     for (int i = 0; i < 40; ++i) {
         s.Frame(ms);
         SCOPED_TRACE(i);
-        EXPECT_NE(s.camera.onGround, previous);
-        previous = s.camera.onGround;
-        EXPECT_GE(s.camera.position.y, 45 + kEps - 1e-3f);
-        EXPECT_LE(s.camera.position.y, highest);
-        EXPECT_FLOAT_EQ(s.camera.position.x, 0);
-        EXPECT_FLOAT_EQ(s.camera.position.z, 0);
-        if (s.camera.onGround) {
-            EXPECT_EQ(s.world.velocity.y, 0);
+        EXPECT_NE(s.body.onGround, previous);
+        previous = s.body.onGround;
+        EXPECT_GE(s.body.position.y, 45 + kEps - 1e-3f);
+        EXPECT_LE(s.body.position.y, highest);
+        EXPECT_FLOAT_EQ(s.body.position.x, 0);
+        EXPECT_FLOAT_EQ(s.body.position.z, 0);
+        if (s.body.onGround) {
+            EXPECT_EQ(s.body.velocity.y, 0);
         } else {
-            EXPECT_FLOAT_EQ(s.world.velocity.y, -kGravity * dt);
+            EXPECT_FLOAT_EQ(s.body.velocity.y, -kGravity * dt);
         }
     }
 }
@@ -97,10 +97,10 @@ TEST_P(WallSlide, RemainderSlidesAlongTheWallAndEndsSlightlyOff) {
 
     const float gap = 3;
     const Vec3 start = -(face - 20 - gap) * n + Vec3(0, 45 + kEps + 0.01f, 0);
-    s.world.velocity = Vec3(0, 0, 0);
-    s.camera.previousPosition = start;
-    s.camera.position = start + c.motion;
-    s.world.MoveCamera(s.camera, 16);
+    s.body.velocity = Vec3(0, 0, 0);
+    s.body.previousPosition = start;
+    s.body.position = start + c.motion;
+    s.world.MoveCamera(s.body, 16);
 
     // The expected result, from the wall's geometry alone.
     const float into = -Dot(c.motion, n);  // > 0
@@ -110,14 +110,14 @@ TEST_P(WallSlide, RemainderSlidesAlongTheWallAndEndsSlightlyOff) {
     const Vec3 remainder = r - (1.03125f * 1.03125f * Dot(r, n)) * n;
     const Vec3 expected = hit + (31.0f / 32) * remainder;
 
-    const Vec3 p = s.camera.position;
+    const Vec3 p = s.body.position;
     EXPECT_NEAR(p.x, expected.x, 2e-3f);
     EXPECT_NEAR(p.y, expected.y, 2e-3f);
     EXPECT_NEAR(p.z, expected.z, 2e-3f);
     const float off = Dot(p, n) + face - 20;  // distance of the box from the face
     EXPECT_GT(off, kEps);
     EXPECT_LT(off, 1);
-    EXPECT_FALSE(s.camera.onGround);
+    EXPECT_FALSE(s.body.onGround);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,14 +137,14 @@ TEST(WallWalk, KeepsSlidingAlongTheWall) {
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 150; ++i) {
         s.Frame(16, kActionForward);
-        EXPECT_GT(s.camera.position.z - 20, -232.0f) << i;
+        EXPECT_GT(s.body.position.z - 20, -232.0f) << i;
     }
-    const float off = s.camera.position.z - 20 + 232;
+    const float off = s.body.position.z - 20 + 232;
     EXPECT_GT(off, kEps - 1e-3f);
     EXPECT_LT(off, 1);
     // 150 frames of 4.8 units, about 0.71 of them along the wall, less what
     // was spent reaching it.
-    EXPECT_GT(s.camera.position.x, 350);
+    EXPECT_GT(s.body.position.x, 350);
 }
 
 // ---------------------------------------------------------------- steps
@@ -179,11 +179,11 @@ TEST_P(Steps, ClimbsWithTheFirstHeightThatClears) {
     ASSERT_TRUE(s.Settle());
     float maxRise = 0;
     for (int i = 0; i < 100; ++i) {
-        const float before = s.camera.position.y;
+        const float before = s.body.position.y;
         s.Frame(16, kActionForward);
-        maxRise = std::fmax(maxRise, s.camera.position.y - before);
+        maxRise = std::fmax(maxRise, s.body.position.y - before);
     }
-    const Vec3 p = s.camera.position;
+    const Vec3 p = s.body.position;
     if (c.rise) {
         // The step frame may also carry an air frame's drop of 960 * dt^2.
         EXPECT_GT(maxRise, *c.rise - 0.3f);
@@ -230,7 +230,7 @@ TEST_P(StepUnderCeiling, ClearanceAboveTheBoxDecides) {
     ASSERT_TRUE(s.Build(brushes, {0, 46, 0}));
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 100; ++i) s.Frame(16, kActionForward);
-    const Vec3 p = s.camera.position;
+    const Vec3 p = s.body.position;
     if (c.climbs) {
         EXPECT_LT(p.z, -300);
         EXPECT_NEAR(p.y, 10 + 45 + kEps, 0.1f);
@@ -277,35 +277,36 @@ TEST_P(Jump, RisesAt225AndStopsAtACeiling) {
         ASSERT_LT(tries, 4);
         s.input.actions = kActionJump;
         s.camera.Update(ms, s.input, 800, 600);
-        if (s.camera.jumping) break;
-        s.world.MoveCamera(s.camera, ms);
+        s.body.Steer(ms, s.input, s.camera);
+        if (s.body.jumping) break;
+        s.world.MoveCamera(s.body, ms);
     }
-    const float ground = s.camera.previousPosition.y;
-    s.world.MoveCamera(s.camera, ms);
-    EXPECT_FALSE(s.camera.jumping);
-    EXPECT_NEAR(s.camera.position.y - ground, 225 * dt, 1e-3f);
-    EXPECT_NEAR(s.world.velocity.y, 225 - kGravity * dt, 1e-3f);
+    const float ground = s.body.previousPosition.y;
+    s.world.MoveCamera(s.body, ms);
+    EXPECT_FALSE(s.body.jumping);
+    EXPECT_NEAR(s.body.position.y - ground, 225 * dt, 1e-3f);
+    EXPECT_NEAR(s.body.velocity.y, 225 - kGravity * dt, 1e-3f);
 
-    float peak = s.camera.position.y;
+    float peak = s.body.position.y;
     bool stopped = false;
     bool landed = false;
     for (int i = 0; i < 120 && !landed; ++i) {
-        const float before = s.world.velocity.y;
+        const float before = s.body.velocity.y;
         s.Frame(ms);
-        peak = std::fmax(peak, s.camera.position.y);
-        if (before > 0 && std::fabs(s.world.velocity.y + kGravity * dt) < 1e-3f) {
+        peak = std::fmax(peak, s.body.position.y);
+        if (before > 0 && std::fabs(s.body.velocity.y + kGravity * dt) < 1e-3f) {
             stopped = true;  // the upward speed was zeroed, then gravity added
             if (c.ceilingGap) {
-                EXPECT_GT(s.camera.position.y + 45, ceiling - 1);
+                EXPECT_GT(s.body.position.y + 45, ceiling - 1);
             }
         }
         if (c.ceilingGap) {
-            EXPECT_LE(s.camera.position.y + 45, ceiling - kEps + 1e-3f);
+            EXPECT_LE(s.body.position.y + 45, ceiling - kEps + 1e-3f);
         }
-        landed = s.camera.onGround;
+        landed = s.body.onGround;
     }
     EXPECT_TRUE(landed);
-    EXPECT_NEAR(s.camera.position.y, 45 + kEps, 0.3f);
+    EXPECT_NEAR(s.body.position.y, 45 + kEps, 0.3f);
     if (c.ceilingGap) {
         EXPECT_TRUE(stopped);
         EXPECT_GT(peak + 45, ceiling - 1);
@@ -340,9 +341,9 @@ TEST_P(WallContents, OnlySolidContentBlocks) {
     ASSERT_TRUE(s.Settle());
     for (int i = 0; i < 100; ++i) s.Frame(16, kActionForward);
     if (c.blocks) {
-        EXPECT_GE(s.camera.position.z - 20, -100 + kEps - 1e-3f);
+        EXPECT_GE(s.body.position.z - 20, -100 + kEps - 1e-3f);
     } else {
-        EXPECT_LT(s.camera.position.z, -300);
+        EXPECT_LT(s.body.position.z, -300);
     }
 }
 
@@ -367,20 +368,20 @@ TEST_P(ZeroFrameTime, MakesNoContactAndKeepsTheVelocity) {
     ASSERT_TRUE(s.Build({Floor()}, {0, 46, 0}));
     if (GetParam().resting) {
         for (int i = 0; i < 100; ++i) s.Frame(16);
-        if (!s.camera.onGround) s.Frame(16);
-        ASSERT_TRUE(s.camera.onGround);
+        if (!s.body.onGround) s.Frame(16);
+        ASSERT_TRUE(s.body.onGround);
     } else {
         s.Place({0, 300, 0});
-        s.world.velocity = Vec3(0, -200, 0);
+        s.body.velocity = Vec3(0, -200, 0);
     }
-    const Vec3 position = s.camera.position;
-    const Vec3 velocity = s.world.velocity;
+    const Vec3 position = s.body.position;
+    const Vec3 velocity = s.body.velocity;
     s.Frame(0);
-    EXPECT_EQ(s.camera.position.x, position.x);
-    EXPECT_EQ(s.camera.position.y, position.y);
-    EXPECT_EQ(s.camera.position.z, position.z);
-    EXPECT_FALSE(s.camera.onGround);
-    EXPECT_EQ(s.world.velocity.y, velocity.y);
+    EXPECT_EQ(s.body.position.x, position.x);
+    EXPECT_EQ(s.body.position.y, position.y);
+    EXPECT_EQ(s.body.position.z, position.z);
+    EXPECT_FALSE(s.body.onGround);
+    EXPECT_EQ(s.body.velocity.y, velocity.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ZeroFrameTime,
@@ -416,14 +417,14 @@ TEST_P(NoTree, CameraFallsFreely) {
     s.Place({0, 60, 0});
     const float dt = 0.016f;
     for (int i = 0; i < 30; ++i) {
-        const float y = s.camera.position.y;
-        const float v = s.world.velocity.y;
+        const float y = s.body.position.y;
+        const float v = s.body.velocity.y;
         s.Frame(16);
-        EXPECT_FALSE(s.camera.onGround) << i;
-        EXPECT_NEAR(s.camera.position.y, y + dt * v, 1e-3f) << i;
-        EXPECT_NEAR(s.world.velocity.y, v - kGravity * dt, 1e-3f) << i;
+        EXPECT_FALSE(s.body.onGround) << i;
+        EXPECT_NEAR(s.body.position.y, y + dt * v, 1e-3f) << i;
+        EXPECT_NEAR(s.body.velocity.y, v - kGravity * dt, 1e-3f) << i;
     }
-    EXPECT_LT(s.camera.position.y, 0);
+    EXPECT_LT(s.body.position.y, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, NoTree,
