@@ -14,7 +14,7 @@
 #include "image/extract_root.h"
 #include "image/tex3d.h"
 #include "image/tex_multi_support.h"
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "image/zip_writer.h"
 #include "support/alloc_counter.h"
 

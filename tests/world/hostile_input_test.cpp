@@ -30,7 +30,7 @@
 #include "image/decode_image.h"
 #include "image/image.h"
 #include "image/jpeg_image.h"
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "image/zip_writer.h"
 #include "shader/shader.h"
 #include "support/effects_map.h"
