@@ -1,5 +1,5 @@
-// The ZIP archive reader: end record search, central directory walk with
-// its range and overlap checks, and extraction into memory with zlib.
+// The ZIP archive reader: the central directory walk over the record layer,
+// with its range and overlap decisions, and extraction into memory with zlib.
 #include "files/archive.h"
 
 #include <zlib.h>

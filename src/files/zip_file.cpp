@@ -25,6 +25,7 @@ namespace {
 
 using namespace zip_records;
 
+// The record sizes as signed numbers, for the offset arithmetic below.
 constexpr int64_t kEndRecordSize = kEndSize;
 constexpr int64_t kCentralHeaderSize = kCentralSize;
 constexpr int64_t kLocalHeaderSize = kLocalSize;
