@@ -44,6 +44,13 @@ Outcome ZipRefuses(const std::string& why) {
 }
 const Outcome kOpens = {true, ""};
 
+// The longest comment, opening with a false end record whose own comment
+// would run past the file.
+std::string LongComment() {
+    std::string comment = std::string("PK\x05\x06", 4) + std::string(16, '\0') + "\xFF\xFF";
+    return comment + std::string(kMaxComment - comment.size(), 'c');
+}
+
 // The archives the cases damage.
 enum class Base {
     kTwo,    // a.tga (MS-DOS made, 100 bytes), b.tga (Unix made, 50 bytes)
@@ -284,6 +291,14 @@ TEST_F(ZipRecordsTest, EachReaderRefusesOrOpensDamagedDirectoriesAsItMust) {
         {"end record cut off", Base::kThree,
          [](std::string b, const Layout& l) { return b.substr(0, l.endRecord + 10); }, ArchiveRefuses(kNoEnd),
          ZipRefuses(kZipNoEnd)},
+        // A false end record inside the longest comment, whose own comment
+        // would not fit: Archive looks past it, IZipFile takes it.
+        {"a false end record in the longest comment", Base::kThree,
+         [](std::string, const Layout&) { return Build({DosFile("a.txt", "here")}, LongComment()); }, kOpens,
+         ZipRefuses("CENTRAL DIRECTORY is empty")},
+        {"one byte more trailing data than a comment may be", Base::kThree,
+         [](std::string, const Layout&) { return Build({DosFile("a.txt", "here")}, LongComment()) + "x"; },
+         ArchiveRefuses(kNoEnd), ZipRefuses("CENTRAL DIRECTORY is empty")},
         {"directory offset 0xFFFFFFFF", Base::kThree, With32(end(16), 0xFFFFFFFF),
          ArchiveRefuses("ZIP64 archives are not handled"), kOpens},
         {"ZIP64 locator before the end record", Base::kThree,
