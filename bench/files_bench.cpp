@@ -13,7 +13,7 @@
 #include "files/archive.h"
 #include "files/deflate_bytes.h"
 #include "files/file_system.h"
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "image/zip_writer.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
-// The ZIP archive reader: end record search, central directory walk with
-// its range and overlap checks, and extraction into memory with zlib.
+// The ZIP archive reader: the central directory walk over the record layer,
+// with its range and overlap decisions, and extraction into memory with zlib.
 #include "files/archive.h"
 
 #include <zlib.h>
@@ -12,36 +12,15 @@
 
 #include "core/log.h"
 #include "files/file_name.h"
+#include "files/zip_records.h"
 #include "platform/platform.h"
 #include "core/text.h"
 
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034B50;
-constexpr uint32_t kCentralSig = 0x02014B50;
-constexpr uint32_t kEndSig = 0x06054B50;
-constexpr uint32_t kZip64LocatorSig = 0x07064B50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr uint32_t kDosDirectory = 0x10;
-constexpr uint32_t kEncrypted = 1;
+using namespace zip_records;
+
 constexpr size_t kReadChunk = 64 * 1024;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The byte range an entry claims from its central record: its local header
-// with the central name, and its data. The local extra field may be longer
-// than the central one, so Extract checks the real end against the limit.
-struct Claim {
-    uint64_t start, end;
-    uint32_t index;
-};
 
 // The message of the last entry fault on this thread, for Extract to keep.
 thread_local std::string g_lastFailure;
@@ -129,26 +108,15 @@ bool Archive::ReadDirectory(int fd, uint64_t fileSize) {
     std::vector<uint8_t> tail(span);
     const uint64_t tailStart = fileSize - span;
     if (!ReadAt(tailStart, tail.data(), span)) return fail("cannot read its end");
-    size_t end = span;  // not found
-    for (size_t p = span - kEndSize + 1; p-- > 0;) {
-        if (U32(&tail[p]) == kEndSig && p + kEndSize + U16(&tail[p + 20]) <= span) {
-            end = p;
-            break;
-        }
-    }
-    if (end == span) return fail("no end of central directory record");
-    const uint8_t* e = &tail[end];
-    const uint64_t endPos = tailStart + end;
-    const uint16_t total = U16(e + 10);
-    const uint32_t dirSize = U32(e + 12);
-    const uint32_t dirOffset = U32(e + 16);
-    const bool locator = end >= kZip64LocatorSize && U32(&tail[end - kZip64LocatorSize]) == kZip64LocatorSig;
-    // A count of 0xFFFF is no sign of ZIP64 by itself: it is also the most
-    // entries a plain end record counts.
-    if (locator || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) return fail("ZIP64 archives are not handled");
-    if (U16(e + 4) != 0 || U16(e + 6) != 0 || U16(e + 8) != total)
-        return fail("archives on several disks are not handled");
-    if (uint64_t{dirOffset} + dirSize > endPos) return fail("the central directory lies outside the archive");
+    EndRecord e;
+    if (!FindEndRecord(tail.data(), span, tailStart, EndSearch::kCommentFits, e))
+        return fail("no end of central directory record");
+    const uint16_t total = e.total;
+    const uint32_t dirSize = e.directorySize;
+    const uint32_t dirOffset = e.directoryOffset;
+    if (IsZip64(e)) return fail("ZIP64 archives are not handled");
+    if (SpansDisks(e)) return fail("archives on several disks are not handled");
+    if (uint64_t{dirOffset} + dirSize > e.position) return fail("the central directory lies outside the archive");
     if (uint64_t{total} * kCentralSize > dirSize)
         return fail("the central directory is too short for its " + std::to_string(total) + " records");
 
@@ -162,29 +130,26 @@ bool Archive::ReadDirectory(int fd, uint64_t fileSize) {
     claims.reserve(total);
     size_t pos = 0;
     for (uint32_t k = 0; k < total; ++k) {
-        if (pos + kCentralSize > dirSize || U32(&dir[pos]) != kCentralSig)
+        CentralRecord h;
+        if (pos + kCentralSize > dirSize || !ReadCentralRecord(&dir[pos], h))
             return fail("central directory record " + std::to_string(k) + " is missing or damaged");
-        const uint8_t* h = &dir[pos];
-        const size_t nameLen = U16(h + 28);
-        const size_t recordEnd = pos + kCentralSize + nameLen + U16(h + 30) + U16(h + 32);
+        const size_t nameLen = h.nameLength;
+        const size_t recordEnd = pos + h.Size();
         if (recordEnd > dirSize)
             return fail("central directory record " + std::to_string(k) + " runs out of the directory");
         Entry entry;
-        entry.name.assign(reinterpret_cast<const char*>(h + kCentralSize), nameLen);
+        entry.name.assign(reinterpret_cast<const char*>(&dir[pos + kCentralSize]), nameLen);
         pos = recordEnd;
 
-        entry.flags = U16(h + 8);
-        entry.method = U16(h + 10);
-        entry.crc = U32(h + 16);
-        entry.compressedSize = U32(h + 20);
-        entry.uncompressedSize = U32(h + 24);
-        entry.localHeaderOffset = U32(h + 42);
+        entry.flags = h.flags;
+        entry.method = h.method;
+        entry.crc = h.crc;
+        entry.compressedSize = h.compressedSize;
+        entry.uncompressedSize = h.uncompressedSize;
+        entry.localHeaderOffset = h.localHeaderOffset;
         const char last = entry.name.empty() ? '\0' : entry.name.back();
-        if (last == '/' || last == '\\' ||
-            ((U32(h + 38) & kDosDirectory) && entry.compressedSize == 0 && entry.uncompressedSize == 0))
-            continue;  // a folder: names its files' place, holds nothing
-        if (entry.compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF ||
-            entry.localHeaderOffset == 0xFFFFFFFF) {
+        if (last == '/' || last == '\\' || IsDosFolder(h)) continue;  // a folder: names its files' place, holds nothing
+        if (HasZip64Fields(h)) {
             skip(entry.name, "ZIP64 sizes are not handled");
             continue;
         }
@@ -192,25 +157,21 @@ bool Archive::ReadDirectory(int fd, uint64_t fileSize) {
             skip(entry.name, std::string("its name is refused : ") + problem);
             continue;
         }
+        // The claim is the local header with the central name, and the
+        // data. The local extra field may be longer than the central one,
+        // so Extract checks the real end against the limit.
         const uint64_t claimEnd = uint64_t{entry.localHeaderOffset} + kLocalSize + nameLen + entry.compressedSize;
         if (claimEnd > dirOffset) {
             skip(entry.name, "its data reach past the central directory");
             continue;
         }
         entry.normalized = file_name::Normalize(entry.name);
-        claims.push_back({entry.localHeaderOffset, claimEnd, static_cast<uint32_t>(entries_.size())});
+        claims.push_back({entry.localHeaderOffset, claimEnd, entries_.size()});
         entries_.push_back(std::move(entry));
     }
 
     // Overlapping claims: both sides go, so no data byte serves two entries.
-    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
-    std::vector<bool> overlaps(entries_.size(), false);
-    for (size_t i = 1, reach = 0; i < claims.size(); ++i) {
-        if (claims[i].start < claims[reach].end) {
-            overlaps[claims[i].index] = overlaps[claims[reach].index] = true;
-        }
-        if (claims[i].end > claims[reach].end) reach = i;
-    }
+    const std::vector<bool> overlaps = FindOverlaps(claims, entries_.size());
     // Each kept entry's data must end where the next kept one starts.
     uint64_t next = dirOffset;
     for (size_t i = claims.size(); i-- > 0;) {
@@ -299,11 +260,12 @@ bool Archive::ExtractOnce(const Entry& entry, std::vector<uint8_t>& out, Inflate
     } closeAtEnd{fd};
     const auto ReadAt = [fd](uint64_t offset, void* to, size_t count) { return plat::ReadAt(fd, offset, to, count); };
 
-    uint8_t h[kLocalSize];
-    if (!ReadAt(entry.localHeaderOffset, h, sizeof h) || U32(h) != kLocalSig)
+    uint8_t bytes[kLocalSize];
+    LocalRecord h;
+    if (!ReadAt(entry.localHeaderOffset, bytes, sizeof bytes) || !ReadLocalRecord(bytes, h))
         return Fail(entry, "no local header at offset " + std::to_string(entry.localHeaderOffset));
-    const size_t nameLen = U16(h + 26);
-    const uint64_t dataOffset = uint64_t{entry.localHeaderOffset} + kLocalSize + nameLen + U16(h + 28);
+    const size_t nameLen = h.nameLength;
+    const uint64_t dataOffset = h.DataOffset(entry.localHeaderOffset);
     std::string name(nameLen, '\0');
     if (nameLen != entry.name.size() || !ReadAt(entry.localHeaderOffset + kLocalSize, name.data(), nameLen) ||
         name != entry.name)

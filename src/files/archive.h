@@ -4,7 +4,8 @@
 // (method 8). Nothing is written to disk. The file is open only while Open
 // or Extract reads it, so that a folder of thousands of archives holds no
 // descriptor between reads; a file whose size changed since Open is
-// refused. When the system refuses a descriptor, the entry says so.
+// refused. When the system refuses a descriptor, the entry says so. The
+// records are decoded and checked by the record layer (zip_records.h).
 //
 // Archives come from users and may be broken or hostile. Open refuses (log
 // entry, false) an archive without an end record in its last 64 KiB, a
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "files/read_limits.h"
+#include "files/zip_records.h"
 
 class Archive {
 public:
@@ -65,7 +67,7 @@ public:
 
     // How far back from the end the end record is looked for: its own size
     // plus the longest comment.
-    static constexpr uint32_t kEndSearchSpan = 22 + 65535;
+    static constexpr uint32_t kEndSearchSpan = zip_records::kEndSearchSpan;
 
     Archive() = default;
     ~Archive();

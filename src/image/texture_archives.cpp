@@ -16,7 +16,7 @@
 #include "image/tex3d.h"
 #include "image/tex_anim.h"
 #include "image/tex_cube.h"
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "core/text.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // Archive on archives written here: stored and deflated entries come back
-// byte for byte; damaged directories refuse the archive; damaged or hostile
-// entries (bad CRC, cut data, a zip bomb, overlapping data, bad names) are
-// refused with their log entry while the other entries still read.
+// byte for byte; damaged or hostile entries (bad CRC, cut data, a zip bomb,
+// bad names) are refused with their log entry while the other entries still
+// read. Damaged directories, cut archives and overlapping entries, on which
+// both archive readers are tested, are in zip_records_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -152,91 +153,11 @@ TEST_F(ArchiveTest, AFailedExtractionLeavesTheOutputEmpty) {
     EXPECT_TRUE(out.empty());
 }
 
-struct BadArchive {
-    const char* label;
-    std::function<std::string(std::string, const Layout&)> make;
-    const char* message;
-};
-
-TEST_F(ArchiveTest, DamagedDirectoriesRefuseTheArchive) {
-    const BadArchive cases[] = {
-        {"ten bytes", [](std::string, const Layout&) { return std::string("PK\x03\x04", 4) + std::string(6, 0); },
-         "no end of central directory record"},
-        {"end record cut off", [](std::string b, const Layout& l) { return b.substr(0, l.endRecord + 10); },
-         "no end of central directory record"},
-        {"directory offset 0xFFFFFFFF",
-         [](std::string b, const Layout& l) {
-             Set32(b, l.endRecord + 16, 0xFFFFFFFF);
-             return b;
-         },
-         "ZIP64 archives are not handled"},
-        {"ZIP64 locator before the end record",
-         [](std::string b, const Layout& l) {
-             return b.substr(0, l.endRecord) + std::string("PK\x06\x07", 4) + std::string(16, 0) +
-                    b.substr(l.endRecord);
-         },
-         "ZIP64 archives are not handled"},
-        {"second disk",
-         [](std::string b, const Layout& l) {
-             Set16(b, l.endRecord + 4, 1);
-             return b;
-         },
-         "archives on several disks are not handled"},
-        {"directory reaching into the end record",
-         [](std::string b, const Layout& l) {
-             Set32(b, l.endRecord + 12, l.endRecord - l.centralStart + 1);
-             return b;
-         },
-         "the central directory lies outside the archive"},
-        {"directory offset past the end",
-         [](std::string b, const Layout& l) {
-             Set32(b, l.endRecord + 16, l.size);
-             return b;
-         },
-         "the central directory lies outside the archive"},
-        {"more records than the directory holds",
-         [](std::string b, const Layout& l) {
-             Set16(b, l.endRecord + 8, 2000);
-             Set16(b, l.endRecord + 10, 2000);
-             return b;
-         },
-         "the central directory is too short for its 2000 records"},
-        {"one record more than written",
-         [](std::string b, const Layout& l) {
-             Set16(b, l.endRecord + 8, 4);
-             Set16(b, l.endRecord + 10, 4);
-             return b;
-         },
-         "central directory record 3 is missing or damaged"},
-        {"record signature damaged",
-         [](std::string b, const Layout& l) {
-             b[l.central[1]] = 'Q';
-             return b;
-         },
-         "central directory record 1 is missing or damaged"},
-        {"last record running out of the directory",
-         [](std::string b, const Layout& l) {
-             Set16(b, l.central[2] + 32, 500);
-             return b;
-         },
-         "central directory record 2 runs out of the directory"},
-    };
-    for (const BadArchive& c : cases) {
-        SCOPED_TRACE(c.label);
-        Layout lay;
-        // Names long enough for the directory to hold a fourth bare record.
-        const std::string good = Build(
-            {DosFile("folder/sub/a.txt", "aaaa"), DosFile("folder/sub/b.txt", "bb"), DosFile("folder/sub/c.txt", "c")},
-            "", &lay);
-        LogCapture log;
-        EXPECT_FALSE(OpenBytes(c.make(good, lay)));
-        EXPECT_TRUE(log.HasEntry(OpenEntry(c.message))) << log.Text();
-        EXPECT_FALSE(archive.IsOpen());
-        EXPECT_TRUE(archive.Entries().empty());
-    }
+TEST_F(ArchiveTest, AMissingFileIsRefused) {
     LogCapture log;
     EXPECT_FALSE(archive.Open(dir.Path() + "/none.zip"));
     EXPECT_TRUE(log.HasEntry("[Archive::Open] cannot open \"" + dir.Path() + "/none.zip\""));
+    EXPECT_FALSE(archive.IsOpen());
 }
 
 TEST_F(ArchiveTest, TheEndRecordIsFoundBehindTheLongestComment) {
@@ -278,52 +199,6 @@ TEST_F(ArchiveTest, UnusableEntriesAreLeftOutWithALogEntry) {
     EXPECT_EQ(log.Text().find("textures/"), std::string::npos) << "a folder entry is skipped quietly";
     EXPECT_EQ(ExtractText("DUP.txt"), "one");
     EXPECT_EQ(ExtractText("good.txt"), "fine");
-}
-
-// 500 central records sharing one local header and its deflated data: each
-// would inflate the same bytes again. All are refused, the last entry that
-// overlaps none still reads.
-TEST_F(ArchiveTest, EntriesSharingDataAreRefused) {
-    std::vector<Item> items;
-    const std::string zeros(1 << 20, '\0');
-    for (int i = 0; i < 500; ++i) {
-        Item it = DosFile("bomb" + std::to_string(i) + ".bin", i == 0 ? zeros : "x");
-        it.method = 8;
-        it.payload = i == 0 ? RawDeflate(zeros) : "x";
-        items.push_back(std::move(it));
-    }
-    items.push_back(Deflated("last.txt", "still here"));
-    Layout lay;
-    std::string bytes = Build(items, "", &lay);
-    const uint32_t compressed = static_cast<uint32_t>(RawDeflate(zeros).size());
-    for (int i = 1; i < 500; ++i) {
-        Set32(bytes, lay.central[i] + 20, compressed);
-        Set32(bytes, lay.central[i] + 24, 1 << 20);
-        Set32(bytes, lay.central[i] + 42, lay.local[0]);
-    }
-    LogCapture log;
-    ASSERT_TRUE(OpenBytes(bytes));
-    ASSERT_EQ(archive.Entries().size(), 1u);
-    EXPECT_EQ(ExtractText("last.txt"), "still here");
-    for (int i : {0, 1, 499})
-        EXPECT_TRUE(log.HasEntry("[Archive::Open] entry \"bomb" + std::to_string(i) + ".bin\" of \"" + path +
-                                 "\" skipped : its data overlap another entry's"))
-            << i;
-    EXPECT_EQ(archive.Find("bomb0.bin"), nullptr);
-}
-
-TEST_F(ArchiveTest, PartlyOverlappingNeighboursAreBothRefused) {
-    Layout lay;
-    std::string bytes = Build({DosFile("a.txt", std::string(100, 'a')), DosFile("b.txt", std::string(100, 'b')),
-                               DosFile("c.txt", std::string(100, 'c'))},
-                              "", &lay);
-    Set32(bytes, lay.central[0] + 20, 150);  // a's data claimed into b's header
-    Set32(bytes, lay.central[0] + 24, 150);
-    LogCapture log;
-    ASSERT_TRUE(OpenBytes(bytes));
-    ASSERT_EQ(archive.Entries().size(), 1u);
-    EXPECT_EQ(archive.Entries()[0].name, "c.txt");
-    EXPECT_EQ(ExtractText("c.txt"), std::string(100, 'c'));
 }
 
 TEST_F(ArchiveTest, AnEntryOfAnotherArchiveIsRefused) {

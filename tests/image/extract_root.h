@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "support/temp_dir.h"
 
 namespace ziptest {

@@ -1,12 +1,11 @@
-// IZipFile and the texture archives held to the size of the archive: entries
-// whose data overlap are left out (else one block of data named by hundreds
-// of records is extracted hundreds of times), 65,535 entries are found by
-// name through a table, the folders of a deep name are made once for every
-// entry in them, and the archive loaders' name slots follow the names.
+// IZipFile and the texture archives held to the size of the archive: 65,535
+// entries are found by name through a table, the folders of a deep name are
+// made once for every entry in them, and the archive loaders' name slots
+// follow the names. (Entries whose data overlap: zip_records_test.cpp in
+// tests/files.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,7 @@
 #include "image/extract_root.h"
 #include "image/tex3d.h"
 #include "image/tex_multi_support.h"
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "image/zip_writer.h"
 #include "support/alloc_counter.h"
 
@@ -23,84 +22,11 @@ using namespace ziptest;
 
 namespace {
 
-// Bytes of every file below root.
-uint64_t BytesBelow(const std::string& root) {
-    uint64_t total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) total += e.file_size();
-    return total;
-}
-
 // Room for the temporary names of the deepest entries.
 constexpr int32_t kTempName = 8192;
 
 class ZipLimits : public ExtractRootTest {};
 class ArchiveSlots : public multitex::MultiTexTest {};
-
-struct OverlapCase {
-    const char* label;
-    std::function<std::string(Layout&)> make;
-    std::vector<std::string> listed;  // in central directory order
-    size_t leftOut;                   // log entries of left-out files
-};
-
-TEST_F(ZipLimits, EntriesWhoseDataOverlapAreLeftOut) {
-    const std::string block(64 * 1024, 'b');
-    const OverlapCase cases[] = {
-        {"disjoint entries",
-         [&](Layout& l) {
-             return Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", block)}, "", &l);
-         },
-         {"a.tga", "b.tga"},
-         0},
-        // 500 records naming the local header of one 64 KiB entry: each would
-        // be extracted on its own, 31 MiB from an archive of 100 KiB.
-        {"500 records naming one entry's data",
-         [&](Layout& l) {
-             std::vector<Item> items{DosFile("a.tga", "aaaa"), DosFile("b.tga", block)};
-             for (int i = 0; i < 499; ++i) items.push_back(DosFile("c" + std::to_string(1000 + i) + ".tga", "c"));
-             std::string b = Build(items, "", &l);
-             for (size_t i = 2; i < items.size(); ++i) Set32(b, l.central[i] + 42, l.local[1]);
-             return b;
-         },
-         {"a.tga"},
-         500},
-        // The local header claims more data than lies before the next entry.
-        {"data running into the next entry",
-         [&](Layout& l) {
-             std::string b =
-                 Build({DosFile("a.tga", "aaaa"), DosFile("b.tga", "bbbb"), DosFile("c.tga", "cccc")}, "", &l);
-             Set32(b, l.local[0] + 18, 40);
-             Set32(b, l.local[0] + 22, 40);
-             return b;
-         },
-         {"c.tga"},
-         2},
-    };
-    for (const OverlapCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        Layout lay;
-        dir.Write("t.zip", c.make(lay));
-        LogCapture log;
-        IZipFile zip;
-        ASSERT_TRUE(zip.Open("t.zip"));
-        std::vector<std::string> listed;
-        for (int32_t i = 0; i < zip.GetFileCount(); ++i) listed.push_back(zip.GetFilename(i));
-        EXPECT_EQ(listed, c.listed);
-        size_t leftOut = 0;
-        for (size_t at = log.Text().find("left out : its data overlap another entry's"); at != std::string::npos;
-             at = log.Text().find("left out : its data overlap another entry's", at + 1))
-            ++leftOut;
-        EXPECT_EQ(leftOut, c.leftOut) << log.Text().substr(0, 400);
-        // Everything that is listed, extracted, is no larger than the archive.
-        char name[kTempName];
-        for (int32_t i = 0; i < zip.GetFileCount(); ++i)
-            ASSERT_TRUE(zip.UncompressFile(zip.GetFilename(i), name, kTempName));
-        EXPECT_LE(BytesBelow(root), lay.size);
-        EXPECT_TRUE(zip.RemoveAllTempFile());
-        EXPECT_TRUE(RootIsEmpty());
-    }
-}
 
 TEST_F(ZipLimits, EveryOneOf65535EntriesIsFoundByName) {
     std::vector<Item> items;

@@ -5,7 +5,8 @@
 //
 // The archive is read only where needed: the end record, the central
 // directory records (found by searching backwards from the end), and the
-// local headers. Entry data are read on extraction only.
+// local headers, decoded by the record layer (zip_records.h). Entry data are
+// read on extraction only.
 //
 // Extracted files go into a private directory created for the archive with
 // mkdtemp under the temporary root (a setting, by default the system's

@@ -10,7 +10,7 @@
 
 #include "core/log.h"
 #include "image/extract_root.h"
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 #include "image/zip_writer.h"
 
 namespace fs = std::filesystem;

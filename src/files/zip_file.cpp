@@ -1,6 +1,6 @@
 // The ZIP reader: directory walk, entry checks and extraction of stored
 // entries into a private temporary directory.
-#include "image/zip_file.h"
+#include "files/zip_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,36 +18,23 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "files/read_limits.h"
+#include "files/zip_records.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr uint32_t kLocalHeaderSig = 0x04034B50;
-constexpr uint32_t kCentralHeaderSig = 0x02014B50;
-constexpr uint32_t kEndRecordSig = 0x06054B50;
-constexpr int64_t kEndRecordSize = 22;
-constexpr int64_t kCentralHeaderSize = 46;
-constexpr int64_t kLocalHeaderSize = 30;
+using namespace zip_records;
+
+// The record sizes as signed numbers, for the offset arithmetic below.
+constexpr int64_t kEndRecordSize = kEndSize;
+constexpr int64_t kCentralHeaderSize = kCentralSize;
+constexpr int64_t kLocalHeaderSize = kLocalSize;
 constexpr size_t kCopyChunk = 4096;
-// The end record is followed by at most its comment, whose length is 16 bits.
-constexpr int64_t kMaxComment = 65535;
 // The largest archive read: every entry is extracted to disk, and all of them
 // together are no larger than the archive.
 constexpr uint64_t kMaxArchiveBytes = read_limits::kLoadBytes;
 
-constexpr uint32_t kHostUnix = 3;
-constexpr uint32_t kDosDirectory = 0x10;
-constexpr uint32_t kDosArchive = 0x20;
-constexpr uint32_t kUnixTypeMask = 0170000;
-constexpr uint32_t kUnixRegular = 0100000;
-
 std::string g_tempRoot;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // long is 64 bits on the platforms we build for, so the standard calls reach
 // every offset of an archive.
@@ -83,38 +70,10 @@ bool ReadAt(std::FILE* f, int64_t offset, void* out, size_t count) {
     return std::fread(out, 1, count, f) == count;
 }
 
-// Searches backwards for the 4 signature bytes, starting with a match at
-// `from` and going down to `lower`; the bytes are read in chunks so that the
-// walk costs one read per 4 KiB instead of one per byte. -1 when not found or
-// when the bytes cannot be read.
-int64_t FindSignature(std::FILE* f, uint32_t signature, int64_t from, int64_t lower) {
-    if (lower < 0) lower = 0;
-    uint8_t buf[kCopyChunk + 3];
-    int64_t pos = from;
-    while (pos >= lower) {
-        int64_t first = std::max(lower, pos - static_cast<int64_t>(kCopyChunk) + 1);
-        size_t count = static_cast<size_t>(pos - first) + 4;
-        if (!ReadAt(f, first, buf, count)) return -1;
-        for (int64_t p = pos; p >= first; --p) {
-            if (U32(buf + (p - first)) == signature) return p;
-        }
-        pos = first - 1;
-    }
-    return -1;
-}
-
-// Whether a central directory record describes a plain file worth listing.
-// Unix-made entries carry the file mode in the high half of the external
-// attributes; other hosts use the MS-DOS archive attribute.
-bool IsUsableFile(uint16_t versionMadeBy, uint32_t external) {
-    if ((versionMadeBy >> 8) == kHostUnix) {
-        uint32_t type = (external >> 16) & kUnixTypeMask;
-        if (type == kUnixRegular) return true;
-        // Some writers leave the type bits empty: anything not marked as a
-        // directory is then taken as a file.
-        return type == 0 && (external & kDosDirectory) == 0;
-    }
-    return (external & kDosArchive) != 0;
+// The archive's bytes for the record layer's searches.
+ByteReader Reader(std::FILE* f) {
+    return
+        [f](uint64_t offset, void* out, size_t count) { return ReadAt(f, static_cast<int64_t>(offset), out, count); };
 }
 
 // An entry name may only name a place inside the extraction directory.
@@ -148,16 +107,17 @@ struct CentralDirectory {
 CentralDirectory ReadEndRecord(std::FILE* stream, int64_t size) {
     if (size < kEndRecordSize) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
     // Only a comment may follow the record: the search reads no further back.
-    const int64_t eocd =
-        FindSignature(stream, kEndRecordSig, size - kEndRecordSize, size - kEndRecordSize - kMaxComment);
-    if (eocd < 0) throw ErrMsg("cannot found END CENTRAL DIRECTORY");
-
-    uint8_t end[kEndRecordSize];
-    if (!ReadAt(stream, eocd, end, sizeof end)) throw ErrMsg("cannot read END CENTRAL DIRECTORY");
-    if (U32(end) != kEndRecordSig) throw ErrMsg("invalid END CENTRAL DIRECTORY");
+    const size_t span = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(kEndSearchSpan)));
+    std::vector<uint8_t> tail(span);
+    const int64_t tailStart = size - static_cast<int64_t>(span);
+    EndRecord end;
+    if (!ReadAt(stream, tailStart, tail.data(), span) ||
+        !FindEndRecord(tail.data(), span, static_cast<uint64_t>(tailStart), EndSearch::kLastSignature, end))
+        throw ErrMsg("cannot found END CENTRAL DIRECTORY");
+    const int64_t eocd = static_cast<int64_t>(end.position);
     CentralDirectory directory;
-    directory.total = U16(end + 10);
-    const uint32_t dirSize = U32(end + 12);
+    directory.total = end.total;
+    const uint32_t dirSize = end.directorySize;
     if (dirSize == 0) throw ErrMsg("CENTRAL DIRECTORY is empty");
     if (directory.total == 0) throw ErrMsg("Invalid number of files");
     // The records lie right before the end record; searching further back
@@ -173,28 +133,29 @@ CentralDirectory ReadEndRecord(std::FILE* stream, int64_t size) {
 // its start. The entry it lists, when that is a usable file.
 std::optional<IZipFile::Entry> ReadCentralRecord(std::FILE* stream, int64_t& position, int64_t dirStart) {
     const int64_t next = position;
-    position = FindSignature(stream, kCentralHeaderSig, position - kCentralHeaderSize, dirStart);
+    position = FindSignatureBackwards(Reader(stream), kCentralSignature, position - kCentralHeaderSize, dirStart);
     if (position < 0) throw ErrMsg("cannot found a CENTRAL DIRECTORY");
-    uint8_t h[kCentralHeaderSize];
-    if (!ReadAt(stream, position, h, sizeof h) || U32(h) != kCentralHeaderSig)
+    uint8_t bytes[kCentralHeaderSize];
+    CentralRecord h;
+    if (!ReadAt(stream, position, bytes, sizeof bytes) || !ReadCentralRecord(bytes, h))
         throw ErrMsg("invalid CENTRAL DIRECTORY");
-    const uint16_t nameLen = U16(h + 28);
+    const uint16_t nameLen = h.nameLength;
     if (nameLen > IZipFile::kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
-    const int64_t recordEnd = position + kCentralHeaderSize + nameLen + U16(h + 30) + U16(h + 32);
+    const int64_t recordEnd = position + static_cast<int64_t>(h.Size());
     if (recordEnd > next) throw ErrMsg("CENTRAL DIRECTORY record overlaps the next record");
 
-    if (!IsUsableFile(U16(h + 4), U32(h + 38))) return std::nullopt;
+    if (!IsPlainFile(h)) return std::nullopt;
 
     IZipFile::Entry rec;
     if (nameLen == 0) throw ErrMsg("cannot read filename");
     rec.name.resize(nameLen);
     if (std::fread(rec.name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read filename");
-    rec.localHeaderOffset = U32(h + 42);
-    rec.compressedSize = U32(h + 20);
-    rec.uncompressedSize = U32(h + 24);
-    rec.method = U16(h + 10);
+    rec.localHeaderOffset = h.localHeaderOffset;
+    rec.compressedSize = h.compressedSize;
+    rec.uncompressedSize = h.uncompressedSize;
+    rec.method = h.method;
     rec.dirPosition = static_cast<uint32_t>(position);
-    rec.binary = (U16(h + 36) & 1) == 0;
+    rec.binary = !h.IsText();
     return rec;
 }
 
@@ -219,24 +180,24 @@ void ReadCentralDirectory(std::FILE* stream, const CentralDirectory& directory, 
 // it has one), and the sizes and method it sets, replace the central
 // record's; the entry's data must lie inside the archive.
 void ReadLocalHeader(std::FILE* stream, int64_t size, IZipFile::Entry& rec) {
-    uint8_t h[kLocalHeaderSize];
-    if (!ReadAt(stream, rec.localHeaderOffset, h, sizeof h)) throw ErrMsg("cannot read a file header");
-    if (U32(h) != kLocalHeaderSig) throw ErrMsg("Invalid file header");
-    const uint16_t nameLen = U16(h + 26);
-    const uint16_t extraLen = U16(h + 28);
+    uint8_t bytes[kLocalHeaderSize];
+    LocalRecord h;
+    if (!ReadAt(stream, rec.localHeaderOffset, bytes, sizeof bytes)) throw ErrMsg("cannot read a file header");
+    if (!ReadLocalRecord(bytes, h)) throw ErrMsg("Invalid file header");
+    const uint16_t nameLen = h.nameLength;
     if (nameLen > IZipFile::kMaxNameLength) throw ErrMsg("filename lentgh exceeds buffer size");
     if (nameLen != 0) {
         std::string name(nameLen, '\0');
         if (std::fread(name.data(), 1, nameLen, stream) != nameLen) throw ErrMsg("cannot read a filename");
         rec.name = std::move(name);
     }
-    const uint32_t compressed = U32(h + 18);
-    const uint32_t uncompressed = U32(h + 22);
-    const uint32_t method = U16(h + 8);
+    const uint32_t compressed = h.compressedSize;
+    const uint32_t uncompressed = h.uncompressedSize;
+    const uint32_t method = h.method;
     if (uncompressed != 0 && uncompressed != rec.uncompressedSize) rec.uncompressedSize = uncompressed;
     if (compressed != 0 && compressed != rec.compressedSize) rec.compressedSize = compressed;
     if (method != rec.method) rec.method = method;
-    const int64_t dataOffset = static_cast<int64_t>(rec.localHeaderOffset) + kLocalHeaderSize + nameLen + extraLen;
+    const int64_t dataOffset = static_cast<int64_t>(h.DataOffset(rec.localHeaderOffset));
     if (dataOffset + rec.uncompressedSize > size || dataOffset > UINT32_MAX)
         throw ErrMsg("data of file " + Quoted(rec.name) + " exceed the archive");
     rec.dataOffset = static_cast<uint32_t>(dataOffset);
@@ -280,10 +241,6 @@ void IZipFile::RemoveMadeDirectories() {
 void IZipFile::DropOverlappingEntries() {
     // What each entry claims of the file: its local header, name and extra
     // field, and the data an extraction copies.
-    struct Claim {
-        uint64_t start, end;
-        size_t index;
-    };
     std::vector<Claim> claims;
     claims.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -291,12 +248,7 @@ void IZipFile::DropOverlappingEntries() {
         const uint64_t data = uint64_t{e.dataOffset} + std::max(e.compressedSize, e.uncompressedSize);
         claims.push_back({e.localHeaderOffset, std::max<uint64_t>(data, e.dataOffset), i});
     }
-    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
-    std::vector<bool> overlaps(entries_.size(), false);
-    for (size_t i = 1, reach = 0; i < claims.size(); ++i) {
-        if (claims[i].start < claims[reach].end) overlaps[claims[i].index] = overlaps[claims[reach].index] = true;
-        if (claims[i].end > claims[reach].end) reach = i;
-    }
+    const std::vector<bool> overlaps = FindOverlaps(claims, entries_.size());
     std::vector<Entry> kept;
     kept.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -329,7 +281,7 @@ bool IZipFile::Open(const char* path) {
         if (!f) throw ErrMsg("cannot open file" + WhyNotOpened());
         uint8_t sig[4];
         if (std::fread(sig, 1, 4, f.get()) != 4) throw ErrMsg("Cannot read zip file signature");
-        if (U32(sig) != kLocalHeaderSig) throw ErrMsg("it does not seem to be a valid zip file");
+        if (U32(sig) != kLocalSignature) throw ErrMsg("it does not seem to be a valid zip file");
         if (!ReadFilesInfo(f.get())) throw ErrMsg("Cannot read files info");
         return true;
     } catch (const ErrMsg& e) {
