@@ -72,11 +72,22 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
     World world;
     bench::NoteLoad();
     enum {
-        kOpen, kEntities, kTextures, kLightmaps, kVertices, kFaces, kTree, kVisibility, kBuffers, kUploads, kClear, kSteps
+        kOpen,
+        kEntities,
+        kTextures,
+        kLightmaps,
+        kVertices,
+        kFaces,
+        kTree,
+        kVisibility,
+        kBuffers,
+        kUploads,
+        kClear,
+        kSteps
     };
-    static const char* const kNames[kSteps] = {"open_ms",       "entities_ms", "textures_ms", "lightmaps_ms",
-                                               "vertices_ms",   "faces_ms",    "tree_ms",     "visibility_ms",
-                                               "buffers_ms",    "uploads_ms",  "clear_ms"};
+    static const char* const kNames[kSteps] = {"open_ms",     "entities_ms", "textures_ms", "lightmaps_ms",
+                                               "vertices_ms", "faces_ms",    "tree_ms",     "visibility_ms",
+                                               "buffers_ms",  "uploads_ms",  "clear_ms"};
     double total[kSteps] = {};
     for (auto _ : state) {
         Clock::time_point t = Clock::now();

@@ -59,8 +59,8 @@ struct UploadTarget {
     // copied (volume_slices.h), else from brightened (ApplyVolume), or the
     // texture's levels (ApplyPrepared). On the thread of the context it
     // goes to.
-    bool Upload(const PreparedTexture& levels, const std::vector<uint8_t>& brightened, float rgbScale,
-                PixelBlock block, const SliceImages* slices = nullptr) const;
+    bool Upload(const PreparedTexture& levels, const std::vector<uint8_t>& brightened, float rgbScale, PixelBlock block,
+                const SliceImages* slices = nullptr) const;
 };
 
 // What a volume's upload makes of its pixels on the CPU, on any thread:

@@ -18,7 +18,7 @@
 namespace plat {
 struct OwnContext;
 struct SliceImage;
-}
+}  // namespace plat
 class Tex3D;
 
 // The images of one volume's slices, deleted with it.

@@ -37,8 +37,7 @@ protected:
 };
 
 // A volume of the given sizes and pixel format with its own pixel block.
-void Fill(Tex3D& volume, uint32_t w, uint32_t h, uint32_t d, uint32_t format, uint32_t internalFormat,
-          uint32_t seed) {
+void Fill(Tex3D& volume, uint32_t w, uint32_t h, uint32_t d, uint32_t format, uint32_t internalFormat, uint32_t seed) {
     const int n = format == GL_RGBA ? 4 : 3;
     volume.width = w;
     volume.height = h;
@@ -71,8 +70,8 @@ Held Read(GLuint name) {
         GLint size = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
         h.bytes.resize(static_cast<size_t>(size));
-        auto getCompressed = reinterpret_cast<PFNGLGETCOMPRESSEDTEXIMAGEPROC>(
-            plat::GetProcAddress("glGetCompressedTexImage"));
+        auto getCompressed =
+            reinterpret_cast<PFNGLGETCOMPRESSEDTEXIMAGEPROC>(plat::GetProcAddress("glGetCompressedTexImage"));
         if (getCompressed && size > 0) getCompressed(GL_TEXTURE_3D, 0, h.bytes.data());
     }
     glBindTexture(GL_TEXTURE_3D, 0);
@@ -91,8 +90,8 @@ GLuint UploadWhole(Tex3D& volume) {
 }
 
 // The slices compressed on a thread of their own, as a load thread does.
-bool CompressElsewhere(OwnContexts& pool, const Tex3D& volume, const std::vector<uint8_t>& brightened,
-                       float rgbScale, SliceImages& out) {
+bool CompressElsewhere(OwnContexts& pool, const Tex3D& volume, const std::vector<uint8_t>& brightened, float rgbScale,
+                       SliceImages& out) {
     bool ok = false;
     std::thread worker([&] {
         const OwnContexts::Lease lease = pool.Acquire();
@@ -107,10 +106,10 @@ TEST_F(VolumeSlicesTest, TheVolumeCopiedFromItsSlicesIsWhatTheDriverMakesOfTheWh
         uint32_t w, h, d, format, internalFormat;
     };
     const Case cases[] = {
-        {256, 256, 2, GL_RGB, GL_COMPRESSED_RGB_ARB},   // an animation's two frames
-        {16, 8, 4, GL_RGBA, GL_COMPRESSED_RGBA_ARB},    // with alpha
-        {8, 8, 16, GL_RGB, GL_COMPRESSED_RGB_ARB},      // the most frames a stage has
-        {4, 2, 2, GL_RGB, GL_COMPRESSED_RGB_ARB},       // slices smaller than a block
+        {256, 256, 2, GL_RGB, GL_COMPRESSED_RGB_ARB},  // an animation's two frames
+        {16, 8, 4, GL_RGBA, GL_COMPRESSED_RGBA_ARB},   // with alpha
+        {8, 8, 16, GL_RGB, GL_COMPRESSED_RGB_ARB},     // the most frames a stage has
+        {4, 2, 2, GL_RGB, GL_COMPRESSED_RGB_ARB},      // slices smaller than a block
     };
     OwnContexts pool(2);
     uint32_t seed = 7;

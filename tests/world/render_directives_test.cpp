@@ -598,10 +598,7 @@ TEST_F(DirectiveTest, EverySkyShaderOnItsOwnFaces) {
     } views[] = {
         {"ahead: the box of RGB and RGBA faces", 0, 0, {0, 0, static_cast<uint8_t>(level)}},
         {"up: the green box", 0, -kPi / 2 + 0.01f, {0, static_cast<uint8_t>(level), 0}},
-        {"right: the cloud layer over black",
-         kPi / 2,
-         -0.2f,
-         {128, 64, 0}},
+        {"right: the cloud layer over black", kPi / 2, -0.2f, {128, 64, 0}},
     };
     for (bool buffers : {true, false}) {
         world.useStaticBuffers = buffers;

@@ -110,8 +110,7 @@ mapc::MapDesc bigmap::Describe(const mapc::GridMapOptions& o, TextureSet set) {
     // curved faces are not solid: they get names of their own (the last
     // five of each kind), so that every name has one entry.
     std::vector<std::string> solid, curved;
-    for (int i = 0; i < textures; ++i)
-        (i % set.plain >= set.plain - 5 ? curved : solid).push_back(TextureName(i, set));
+    for (int i = 0; i < textures; ++i) (i % set.plain >= set.plain - 5 ? curved : solid).push_back(TextureName(i, set));
     Rng rng{20260611u};
     auto pick = [&](const std::vector<std::string>& from) {
         return from[static_cast<size_t>(rng.Below(static_cast<int>(from.size())))];
@@ -429,8 +428,7 @@ int main(int argc, char** argv) {
         return true;
     };
     bool ok = true;
-    for (int i = 0; i < set.plain; ++i)
-        ok = ok && image(bigmap::PlainName(i), 256, 256, i % 4 == 3, i % 2 == 1);
+    for (int i = 0; i < set.plain; ++i) ok = ok && image(bigmap::PlainName(i), 256, 256, i % 4 == 3, i % 2 == 1);
     for (int i = 0; i < set.shaders; ++i)
         for (size_t k = 0; k < wanted[static_cast<size_t>(i)].images.size(); ++k)
             ok = ok && image(wanted[static_cast<size_t>(i)].images[k], k == 0 ? 256 : 128, k == 0 ? 256 : 128,
