@@ -243,6 +243,8 @@ void World::LoadFaces(std::istream& file, int32_t offset) {
             SetFaceSurface(*this, *face, r);
             SetFaceGeometry(*this, *face, r, budget);
         }
+        // Control points first: the tessellated vertices follow them.
+        PlaceFacesInAtlases(records.get());
         records.reset();
         ComputePatchs();
     } catch (const ErrMsg& e) {
