@@ -11,9 +11,10 @@
 // neighbouring faces inside one page do.
 //
 // A face stays on its page when its coordinates must stay the page's (a
-// pass that lays another image over the light-map coordinates), and the
-// whole map stays on its pages when one vertex serves faces that would move
-// it differently: the pages are uploaded either way.
+// pass that lays another image over the light-map coordinates, or moves
+// them by a tcMod), and the whole map stays on its pages when one vertex
+// serves faces that would move it differently: the pages are uploaded
+// either way.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -62,14 +63,18 @@ size_t RowBytes(const PreparedTexture& p, int level, uint32_t width) {
     return pageRow / pageWidth * wide;
 }
 
-// Whether a pass of the face's shader reads the light-map coordinates for
-// an image of its own, which must then find the page's coordinates.
+// Whether a pass of the face's shader needs the page's own light-map
+// coordinates: for an image of its own, or moved by a tcMod, whose offsets
+// and scales are in pages.
 bool ReadsPageCoordinates(const Face& face) {
     const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     if (!shader) return false;
     for (const auto& stage : shader->stages) {
+        const bool generated = stage->tcGen == Stage::kTcGenEnvironment || stage->tcGen == Stage::kTcGenVector;
         const bool lightmapImage = (stage->flags & Stage::kLightmap) && !stage->map;
         if (stage->tcGen == Stage::kTcGenLightmap && !lightmapImage) return true;
+        const bool lightmapCoords = !generated && (stage->tcGen == Stage::kTcGenLightmap || lightmapImage);
+        if (lightmapCoords && (!stage->tcMods.empty() || stage->tcMod.kinds != 0)) return true;
     }
     return false;
 }
