@@ -128,15 +128,15 @@ public:
     void LoadLightmaps(std::istream& file, int32_t offset);   // lightmaps.cpp
     // Waits for the preparation of the pages read ahead and drops them.
     void DropLightmapsAhead();                                 // lightmaps.cpp
+    void LoadVerts(std::istream& file, int32_t offset);        // geometry_load.cpp
+    void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
+    void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
+    void ComputePatchs();                                      // patches.cpp
     // The prepared pages' levels tiled into a few large light maps, uploaded
     // beside the pages; then each face whose light map can be one of their
     // cells drawn from it (lightmap_atlas.cpp).
     void MakeLightmapAtlases(const std::vector<PreparedTexture>& pages);
     void PlaceFacesInAtlases(const bsp::FaceRecord* records);
-    void LoadVerts(std::istream& file, int32_t offset);        // geometry_load.cpp
-    void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
-    void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
-    void ComputePatchs();                                      // patches.cpp
     // The display lists of the frames drawn face by face. A load makes them
     // only when its frames cannot draw from the static buffers; otherwise
     // the first frame drawn face by face does (PrepareFacesLists).
