@@ -138,9 +138,30 @@ bool DecodeAhead::Read(const char* name, Image::File& file) {
 bool DecodeAhead::Take(const char* name, const Image::File& file, uint32_t& width, uint32_t& height, uint32_t& format,
                        uint8_t*& pixels, bool alloc, uint32_t& size) {
     Entry* found = Find(name);
-    if (!found) return false;
-    Entry& e = *found;
-    if (e.size == 0 || !e.pixels || !file.found || e.file.bytes != file.bytes) return false;
+    if (!found || !file.found || found->file.bytes != file.bytes) return false;
+    return TakeEntry(*found, width, height, format, pixels, alloc, size);
+}
+
+bool DecodeAhead::Take(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
+                       bool alloc, uint32_t& size) {
+    Entry* found = Find(name);
+    if (!found || !found->file.found) return false;
+    return TakeEntry(*found, width, height, format, pixels, alloc, size);
+}
+
+bool DecodeAhead::Measure(const char* name, uint32_t& width, uint32_t& height, uint32_t& format) {
+    Entry* e = Find(name);
+    if (!e || !e->file.found || e->size == 0 || !e->pixels) return false;
+    e->readLog.Flush();
+    width = e->width;
+    height = e->height;
+    format = e->format;
+    return true;
+}
+
+bool DecodeAhead::TakeEntry(Entry& e, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels, bool alloc,
+                            uint32_t& size) {
+    if (e.size == 0 || !e.pixels) return false;
     if (alloc) {
         if (pixels) return false;  // Image::Load's own check refuses it, and logs
         pixels = e.pixels;

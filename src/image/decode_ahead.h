@@ -68,12 +68,22 @@ public:
     // written. False otherwise, with nothing changed.
     bool Take(const char* name, const Image::File& file, uint32_t& width, uint32_t& height, uint32_t& format,
               uint8_t*& pixels, bool alloc, uint32_t& size);
+    // The same for a load by name alone: the bytes read ahead are the ones
+    // the file system would read (see Read), so no copy of them is made.
+    bool Take(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels, bool alloc,
+              uint32_t& size);
+    // The size and format of name's pixels, when they were decoded ahead and
+    // not taken yet; false otherwise, with nothing changed.
+    bool Measure(const char* name, uint32_t& width, uint32_t& height, uint32_t& format);
 
     // Files decoded ahead and handed out so far (for tests and benchmarks).
     size_t Decoded() const { return decoded_; }
     size_t Taken() const { return taken_; }
 
 private:
+    struct Entry;
+    bool TakeEntry(Entry& e, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels, bool alloc,
+                   uint32_t& size);
     struct Entry {
         size_t hint = 0;  // position in hints_
         std::string name;

@@ -64,6 +64,11 @@ bool Image::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32
 
 uint32_t Image::Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
                      bool alloc) {
+    // Pixels decoded ahead are taken without a copy of the file's bytes.
+    uint32_t size = 0;
+    if (DecodeAhead* ahead = DecodeAhead::Current();
+        ahead && ahead->Take(name, width, height, format, pixels, alloc, size))
+        return size;
     return Load(name, Read(name), width, height, format, pixels, alloc);
 }
 

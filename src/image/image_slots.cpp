@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/err_msg.h"
+#include "image/decode_ahead.h"
 #include "image/image.h"
 #include "image/image_codec.h"
 #include "image/scale_image.h"
@@ -32,6 +33,8 @@ bool BytesCanHold(const Image::File& file, uint64_t pixelBytes) {
 }
 
 bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format) {
+    // Pixels decoded ahead have their size without a copy of the file.
+    if (DecodeAhead* ahead = DecodeAhead::Current(); ahead && ahead->Measure(name, width, height, format)) return true;
     uint32_t bytes = 0;
     const Image::File file = Image::Read(name);
     return Image::LoadInfo(name, file, width, height, format, bytes) && BytesCanHold(file, bytes);

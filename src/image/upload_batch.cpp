@@ -64,6 +64,9 @@ void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t m
     job->faceLogs = std::make_unique<JobLog[]>(TexCube::kFaces);
     const TexCube* source = &cube;
     const uint32_t side = cube.width, format = cube.format;
+    // A filter that reads level 0 alone (the sky box's) needs no smaller
+    // levels: they would be a third more of the faces' compression.
+    const bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
     for (int i = 0; i < TexCube::kFaces; ++i) {
         PreparedTexture* out = &job->faces[i];
         JobLog* log = &job->faceLogs[i];
@@ -77,6 +80,10 @@ void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t m
         for (uint32_t row = 0; row < side; row += kCubeBandRows) {
             const uint32_t end = std::min(side, row + kCubeBandRows);
             queue_.Submit([=] { PrepareRows(pixels, side, row, end, format, options, *out); });
+        }
+        if (!mipmapped) {
+            out->levelCount = 1;
+            continue;
         }
         queue_.Submit([=] { PrepareSmallerLevels(pixels, side, side, format, options, *out, *log); });
     }

@@ -275,6 +275,8 @@ void World::LoadFaces(std::istream& file, int32_t offset) {
             SetFaceGeometry(*this, *face, r, budget);
         }
         odd.Report();
+        // Control points first: the tessellated vertices follow them.
+        PlaceFacesInAtlases(records.get());
         records.reset();
         ComputePatchs();
     } catch (const ErrMsg& e) {

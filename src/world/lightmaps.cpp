@@ -137,6 +137,8 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
         lightmaps = std::move(pages->maps);
         std::vector<PreparedTexture>& prepared = pages->prepared;
         pages->logs.Flush();
+        // Before the pages' levels go to their uploads, which may take them.
+        MakeLightmapAtlases(prepared);
 
         for (size_t i = 0; i < count; ++i) {
             Tex2D& map = lightmaps[i];

@@ -45,6 +45,7 @@ class JobQueue;           // core/job_queue.h
 class BackgroundUploads;  // image/background_uploads.h
 class OwnContexts;        // gfx/own_contexts.h
 struct LightmapPages;     // world/lightmap_pages.h
+struct PreparedTexture;   // image/texture_prep.h
 class FaceBatches;        // world/face_batches.h
 
 using Vertex = bsp::Vertex;
@@ -141,6 +142,11 @@ public:
     void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
     void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
     void ComputePatchs();                                      // patches.cpp
+    // The prepared pages' levels tiled into a few large light maps, uploaded
+    // beside the pages; then each face whose light map can be one of their
+    // cells drawn from it (lightmap_atlas.cpp).
+    void MakeLightmapAtlases(const std::vector<PreparedTexture>& pages);
+    void PlaceFacesInAtlases(const bsp::FaceRecord* records);
     // The display lists of the frames drawn face by face. A load makes them
     // only when its frames cannot draw from the static buffers; otherwise
     // the first frame drawn face by face does (PrepareFacesLists).
@@ -275,6 +281,10 @@ public:
     std::unique_ptr<Vertex[]> vertices;
     std::unique_ptr<Vertex[]> patchVertices;
     std::unique_ptr<Tex2D[]> lightmaps;
+    // The pages tiled side by side, atlasColumns x atlasRows cells of one
+    // page each, so that faces of many pages draw with one light map bound.
+    std::unique_ptr<Tex2D[]> lightmapAtlases;
+    int32_t atlasCount = 0, atlasColumns = 0, atlasRows = 0;
     std::unique_ptr<Leaf[]> leafs;
     std::unique_ptr<int32_t[]> leafFaces;
     std::unique_ptr<Plane[]> planes;

@@ -183,6 +183,8 @@ void World::Clear() {
     vertices.reset();
     patchVertices.reset();
     meshVertIdx.reset();
+    lightmapAtlases.reset();
+    atlasCount = atlasColumns = atlasRows = 0;
     lightmaps.reset();
     planes.reset();
     nodes.reset();

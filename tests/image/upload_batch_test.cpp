@@ -253,7 +253,33 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
         EXPECT_TRUE(batched.IsReady());
         EXPECT_EQ(batched.pixels, nullptr);
         ASSERT_NE(batched.name, 0u);
-        EXPECT_EQ(cubeState(batched.name), want);
+        // Faces compressed (in bands) under a filter that reads level 0 alone
+        // (the sky box's) get that level alone, block for block the one
+        // made whole; the others every level.
+        const bool banded = compress;
+        if (!banded) {
+            EXPECT_EQ(cubeState(batched.name), want);
+        } else {
+            auto levelBlocks = [](GLuint name, int level) {
+                glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+                std::string blocks;
+                for (GLenum face = 0x8515; face <= 0x851A; ++face) {
+                    GLint size = 0;
+                    glGetTexLevelParameteriv(face, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+                    std::string b(static_cast<size_t>(size), '\0');
+                    if (size > 0) glGetCompressedTexImage(face, level, b.data());
+                    blocks += std::to_string(size) + "\n" + b;
+                }
+                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+                return blocks;
+            };
+            EXPECT_EQ(levelBlocks(batched.name, 0), levelBlocks(reference, 0));
+            glBindTexture(GL_TEXTURE_CUBE_MAP, batched.name);
+            GLint second = -1;
+            glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 1, GL_TEXTURE_WIDTH, &second);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            EXPECT_EQ(second, 0);
+        }
         if (!compress) glDeleteTextures(1, &reference);
     }
 }

@@ -12,6 +12,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
+#include "world/face.h"
 #include "world/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
@@ -114,6 +115,73 @@ TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
     }
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     ExpectScalesReset();
+}
+
+// Three pages tiled into one atlas of 2 x 2 cells: each cell holds its
+// page's texels, each face draws from the atlas with its coordinates moved
+// into its page's cell; unless one vertex serves faces of two pages, when
+// every face stays on its page with its coordinates as stored.
+TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
+    NoCompression raw;
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "a vertex of two pages" : "vertices of one page each");
+        mapc::BspFile f = maptest::SmallMap();
+        f.lumps[bsp::kLightmaps].clear();
+        f.AddLightmapFilled(100, 0, 0);
+        f.AddLightmapFilled(0, 100, 0);
+        f.AddLightmapFilled(0, 0, 100);
+        std::vector<bsp::Vertex> vertices = f.Array<bsp::Vertex>(bsp::kVertices);
+        for (bsp::Vertex& v : vertices) {
+            v.lightmapCoord[0] = 0.25f;
+            v.lightmapCoord[1] = 0.75f;
+        }
+        f.SetArray(bsp::kVertices, vertices);
+        bsp::FaceRecord mesh = f.Get<bsp::FaceRecord>(bsp::kFaces, maptest::kMeshFace);
+        mesh.lightmap = 2;
+        if (shared) mesh.vertex = 1;  // vertices 1 to 3, the polygon's
+        f.Set(bsp::kFaces, maptest::kMeshFace, mesh);
+        ASSERT_TRUE(Load(f));
+        ASSERT_EQ(world.atlasCount, 1);
+        EXPECT_EQ(world.atlasColumns, 2);
+        EXPECT_EQ(world.atlasRows, 2);
+        const Tex2D& atlas = world.lightmapAtlases[0];
+        ASSERT_NE(atlas.name, 0u);
+        const std::vector<uint8_t> texels = ReadTexture(atlas.name, 256, 256);
+        // Cell (x, y) of the atlas, bottom row first: page y * 2 + x, doubled.
+        const uint8_t expected[4][3] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}};
+        for (int cell = 0; cell < 4; ++cell) {
+            size_t bad = 0;
+            for (uint32_t y = 0; y < 128; ++y)
+                for (uint32_t x = 0; x < 128; ++x) {
+                    const size_t at = ((y + (cell / 2) * 128u) * 256u + x + (cell % 2) * 128u) * 3;
+                    for (int c = 0; c < 3; ++c) bad += texels[at + c] != expected[cell][c];
+                }
+            EXPECT_EQ(bad, 0u) << "cell " << cell;
+        }
+
+        const Face& polygon = *world.faces[maptest::kPolygonFace];
+        const Face& meshFace = *world.faces[maptest::kMeshFace];
+        const float* p = world.vertices[0].lightmapCoord;
+        const float* m = world.vertices[4].lightmapCoord;
+        if (shared) {
+            EXPECT_EQ(polygon.lightmap, &world.lightmaps[0]);
+            EXPECT_EQ(meshFace.lightmap, &world.lightmaps[2]);
+            EXPECT_EQ(p[0], 0.25f);
+            EXPECT_EQ(p[1], 0.75f);
+        } else {
+            EXPECT_EQ(polygon.lightmap, &atlas);
+            EXPECT_EQ(meshFace.lightmap, &atlas);
+            EXPECT_EQ(p[0], 0.125f);  // cell (0, 0)
+            EXPECT_EQ(p[1], 0.375f);
+            EXPECT_EQ(m[0], 0.125f);  // cell (0, 1)
+            EXPECT_EQ(m[1], 0.875f);
+        }
+        GLint maxLevel = 0;
+        glBindTexture(GL_TEXTURE_2D, atlas.name);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(maxLevel, 5);  // a page's levels down to one 4 x 4 block
+    }
 }
 
 // A 2 x 2 uncompressed 24-bit TGA of one colour.
