@@ -15,6 +15,6 @@ struct LightmapPages {
     std::unique_ptr<Tex2D[]> maps;
     std::vector<TexturePrepOptions> options;
     std::vector<PreparedTexture> prepared;
-    JobLogs logs;                    // what each page's preparation logged
+    JobLogs logs;                     // what each page's preparation logged
     std::atomic<bool> failed{false};  // a job did not end its pages
 };

@@ -78,8 +78,7 @@ constexpr size_t kPagesPerJob = 8;
 
 void World::StartLightmaps(std::istream& file, int32_t offset) {
     DropLightmapsAhead();
-    if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
-        return;
+    if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes)) return;
     try {
         std::unique_ptr<LightmapPages> pages = ReadPages(file, offset, lightmapCount, lightmapBrightness);
         const size_t count = static_cast<size_t>(lightmapCount);
@@ -142,8 +141,8 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
 
         for (size_t i = 0; i < count; ++i) {
             Tex2D& map = lightmaps[i];
-            const UploadTarget target = {&map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter),
-                                         static_cast<int32_t>(magFilter)};
+            const UploadTarget target = {
+                &map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
             if (backgroundUploads && backgroundUploads->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
             target.BindWithParameters();
             if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
