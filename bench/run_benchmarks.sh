@@ -86,7 +86,9 @@ PROCESS="$BUILD/bench-process.txt"
 run_viewer() {  # label tree viewer-arguments...
   local out label="$1" tree="$2"
   shift 2
-  out="$(cd "$tree" && ORV_HEADLESS_FRAMES=2 /usr/bin/time -v "$VIEWER" "$@" 2>&1 >/dev/null)"
+  # A map that cannot be loaded (no_map) ends the viewer with 1: what is
+  # measured is the process all the same.
+  out="$(cd "$tree" && ORV_HEADLESS_FRAMES=2 /usr/bin/time -v "$VIEWER" "$@" 2>&1 >/dev/null)" || true
   local rss wall
   rss="$(printf '%s\n' "$out" | sed -n 's/.*Maximum resident set size (kbytes): //p')"
   wall="$(printf '%s\n' "$out" | sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p')"
