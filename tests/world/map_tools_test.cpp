@@ -159,18 +159,23 @@ TEST_F(MapToolsTest, LightMapsTexturesAndBindingsMakeThePictureAgain) {
     ExpectNear(Pixel(0.5f, 0.9f), sky, 0, "normal again");
 }
 
-TEST_F(MapToolsTest, HiddenVolumesTintClipsAndTriggersOnlyWhileShown) {
-    mapc::MapDesc d = Scene("textures/grey", "textures/grey");
+// A player clip in front of the eye: solid, with no face of its own.
+mapc::BoxBrush PlayerClip() {
     mapc::BoxBrush clip;
     clip.min = {120, 250, 60};
     clip.max = {180, 260, 120};
     clip.texture = "test/clip";
     clip.contents = kContentsPlayerClip;
     clip.surfaceFlags = mapc::kSurfNoFaces;
-    d.brushes.push_back(clip);
+    return clip;
+}
+
+TEST_F(MapToolsTest, HiddenVolumesTintClipsAndTriggersOnlyWhileShown) {
+    mapc::MapDesc d = Scene("textures/grey", "textures/grey");
+    d.brushes.push_back(PlayerClip());
     mapc::BrushModel trigger;
     trigger.name = "zone";
-    mapc::BoxBrush zone = clip;
+    mapc::BoxBrush zone = PlayerClip();
     zone.min = {330, 250, 60};
     zone.max = {390, 260, 120};
     zone.texture = "test/trigger";
@@ -241,13 +246,7 @@ TEST_F(MapToolsTest, EntityMarkersStandAtTheirEntitiesWithTheirTargetLines) {
 
 TEST_F(MapToolsTest, FramesWithEveryToolAllocateNothing) {
     mapc::MapDesc d = Scene("textures/grey", "test/scripted");
-    mapc::BoxBrush clip;
-    clip.min = {120, 250, 60};
-    clip.max = {180, 260, 120};
-    clip.texture = "test/clip";
-    clip.contents = kContentsPlayerClip;
-    clip.surfaceFlags = mapc::kSurfNoFaces;
-    d.brushes.push_back(clip);
+    d.brushes.push_back(PlayerClip());
     d.entities.push_back({{{"classname", "target_relay"}, {"origin", "150 300 200"}, {"target", "goal"}}});
     d.entities.push_back({{{"classname", "target_position"}, {"origin", "360 300 200"}, {"targetname", "goal"}}});
     ASSERT_TRUE(LoadCompiled(d));
