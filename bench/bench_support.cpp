@@ -17,7 +17,7 @@
 #include "shader/script_index.h"
 #include "shader/script_text.h"
 #include "support/gl_context.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 
 namespace bench {
 

@@ -37,25 +37,19 @@ void CostTraceManySidedBrush(benchmark::State& state) {
     }
     World& w = s.world;
     int32_t solid = -1;
-    for (int32_t b = 0; b < w.brushCount && solid < 0; ++b)
-        if (w.materials[w.brushes[b].texture].IsSolid()) solid = b;
+    for (int32_t b = 0; b < Count(w.level().brushes) && solid < 0; ++b)
+        if (w.materials[w.level().brushes[b].texture].IsSolid()) solid = b;
     constexpr int32_t kN = 20000;
-    std::unique_ptr<Plane[]> planes(new Plane[static_cast<size_t>(w.planeCount) + 1]);
-    for (int32_t i = 0; i < w.planeCount; ++i) planes[i] = w.planes[i];
-    planes[w.planeCount] = Plane(0, 1, 0, -1e6f);  // every point of the map lies behind it
-    w.planes = std::move(planes);
-    w.brushSides.reset(new BrushSide[kN]);
-    for (int32_t i = 0; i < kN; ++i) w.brushSides[i] = BrushSide{w.planeCount, 0};
-    ++w.planeCount;
-    w.brushSideCount = kN;
-    w.brushes[solid].brushSide = 0;
-    w.brushes[solid].brushSideCount = kN;
-    w.leafBrushes.reset(new int32_t[kN]);
-    for (int32_t i = 0; i < kN; ++i) w.leafBrushes[i] = solid;
-    w.leafBrushCount = kN;
-    for (int32_t i = 0; i < w.leafCount; ++i) {
-        w.leafs[i].leafBrush = 0;
-        w.leafs[i].leafBrushCount = kN;
+    Level& level = w.MutableLevel();
+    const int32_t far = Count(level.planes);
+    level.planes.push_back(Plane(0, 1, 0, -1e6f));  // every point of the map lies behind it
+    level.brushSides.assign(kN, BrushSide{far, 0});
+    level.brushes[solid].brushSide = 0;
+    level.brushes[solid].brushSideCount = kN;
+    level.leafBrushes.assign(kN, solid);
+    for (Leaf& leaf : level.leafs) {
+        leaf.leafBrush = 0;
+        leaf.leafBrushCount = kN;
     }
     for (auto _ : state) {
         TraceResult r{1, Vec3(0, 0, 0)};

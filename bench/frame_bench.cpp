@@ -74,7 +74,7 @@ std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
     if (label == "big") return FromFile(bigmap::CameraPath(bigmap::GridOptions(), 2));
     if (label == "open") return FromFile(bigmap::OpenCameraPath());
     std::vector<Stop> path;
-    for (const SpawnPoint& p : world.spawnPoints)
+    for (const SpawnPoint& p : world.level().spawnPoints)
         for (int k = 0; k < 16; ++k)
             path.push_back({p.origin + Vec3(0, World::kPlayerExtents.y, 0), static_cast<float>(k) * kPi / 8.0f});
     return path;

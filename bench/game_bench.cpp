@@ -22,7 +22,7 @@
 #include "image/decode_image.h"
 #include "image/image.h"
 #include "image/texture.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 
 namespace {
 

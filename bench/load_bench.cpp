@@ -19,7 +19,7 @@
 #include "image/background_uploads.h"
 #include "image/image.h"
 #include "image/texture.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 #include "world/face_batches.h"
 #include "world/static_geometry.h"
 
@@ -56,10 +56,6 @@ void Load(benchmark::State& state, const BenchMap& subject, unsigned workers) {
         world.Clear();
         state.ResumeTiming();
     }
-}
-
-int32_t CountOf(const bsp::LumpEntry& lump, uint32_t recordSize) {
-    return static_cast<int32_t>(static_cast<uint32_t>(lump.length) / recordSize);
 }
 
 // World::Load with a clock around each step, in the load's order. With
@@ -100,24 +96,15 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             world.StartLoadThreads();  // as Load does first: the scripts read beside the map file
             std::ifstream file(subject.map, std::ios::in | std::ios::binary);
             file.seekg(0, std::ios::end);
-            world.fileSize = static_cast<int64_t>(file.tellg());
+            const int64_t fileSize = static_cast<int64_t>(file.tellg());
             file.seekg(0, std::ios::beg);
             bsp::Header header;
             file.read(reinterpret_cast<char*>(&header), sizeof header);
             const bsp::LumpEntry* lumps = header.lumps;
-            world.vertexCount = CountOf(lumps[bsp::kVertices], sizeof(Vertex));
-            world.faceCount = CountOf(lumps[bsp::kFaces], sizeof(bsp::FaceRecord));
-            world.materialCount = CountOf(lumps[bsp::kTextures], sizeof(TexInfo));
-            world.lightmapCount = lumps[bsp::kLightmaps].length / bsp::kLampInfoBytes;
-            world.planeCount = CountOf(lumps[bsp::kPlanes], sizeof(bsp::PlaneRecord));
-            world.nodeCount = CountOf(lumps[bsp::kNodes], sizeof(Node));
-            world.leafCount = CountOf(lumps[bsp::kLeafs], sizeof(Leaf));
-            world.leafFaceCount = CountOf(lumps[bsp::kLeafFaces], sizeof(int32_t));
-            world.brushCount = CountOf(lumps[bsp::kBrushes], sizeof(Brush));
-            world.brushSideCount = CountOf(lumps[bsp::kBrushSides], sizeof(BrushSide));
-            world.leafBrushCount = CountOf(lumps[bsp::kLeafBrushes], sizeof(int32_t));
-            world.hshaderCount = CountOf(lumps[bsp::kEffects], sizeof(HShader));
-            world.meshVertIdxCount = CountOf(lumps[bsp::kMeshVerts], sizeof(int32_t));
+            world.MutableLevel().SetDirectory(header, fileSize);
+            world.faceCount = world.level().counts.faces;
+            world.materialCount = world.level().counts.textures;
+            world.lightmapCount = world.level().counts.lightmaps;
             world.drawnSet.Create(world.faceCount);
             world.deferredSet.Create(world.faceCount);
             lap(kOpen);
@@ -140,7 +127,7 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             world.LoadBrushSides(file, lumps[bsp::kBrushSides].offset);
             world.LoadLeafBrushes(file, lumps[bsp::kLeafBrushes].offset);
             world.CheckReferences();
-            if (world.hshaderCount > 0) world.LoadHShaders(file, lumps[bsp::kEffects].offset);
+            if (world.level().counts.effects > 0) world.LoadHShaders(file, lumps[bsp::kEffects].offset);
             lap(kTree);
             if (lumps[bsp::kVisData].length > 0) world.LoadVisData(file, lumps[bsp::kVisData].offset);
             lap(kVisibility);

@@ -31,7 +31,7 @@
 #include "image/tex2d.h"
 #include "image/texture.h"
 #include "image/texture_prep.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 
 namespace {
 

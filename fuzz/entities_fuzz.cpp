@@ -15,7 +15,7 @@
 #include "core/log.h"
 #include "fuzz_support.h"
 #include "view/camera.h"
-#include "world/entities.h"
+#include "level/entities.h"
 #include "world/world.h"
 
 namespace {
@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        "a failed scan without its log entry");
         }
     }
-    CheckText(world.worldspawn.music, "the worldspawn music");
-    CheckText(world.worldspawn.message, "the worldspawn message");
+    CheckText(world.level().worldspawn.music, "the worldspawn music");
+    CheckText(world.level().worldspawn.message, "the worldspawn message");
     Camera camera;
     world.PlaceCamera(camera);
     AskEveryKey(text);
-    fuzz::Note(std::to_string(world.spawnPoints.size()) + " spawn points, message \"" + world.worldspawn.message +
-               "\"");
+    fuzz::Note(std::to_string(world.level().spawnPoints.size()) + " spawn points, message \"" +
+               world.level().worldspawn.message + "\"");
     return 0;
 }

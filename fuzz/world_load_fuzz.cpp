@@ -25,16 +25,15 @@ constexpr const char* kTarget = "world_load";
 constexpr const char* kMapPath = "fuzz.bsp";
 
 void CheckEmpty(const World& w) {
-    const bool empty = !w.materials && !w.vertices && !w.patchVertices && !w.lightmaps && !w.leafs && !w.leafFaces &&
-                       !w.planes && !w.nodes && !w.leafBrushes && !w.brushes && !w.brushSides && !w.hshaders &&
-                       !w.meshVertIdx && !w.faces && !w.polygons && !w.meshes && !w.billboards && !w.patches &&
-                       !w.visRows && w.displayListBase == 0;
-    const bool zero = w.vertexCount == 0 && w.patchVertexCount == 0 && w.meshVertIdxCount == 0 &&
-                      w.materialCount == 0 && w.lightmapCount == 0 && w.leafCount == 0 && w.leafFaceCount == 0 &&
-                      w.planeCount == 0 && w.nodeCount == 0 && w.leafBrushCount == 0 && w.brushCount == 0 &&
-                      w.brushSideCount == 0 && w.hshaderCount == 0 && w.faceCount == 0 && w.meshCount == 0 &&
-                      w.polygonCount == 0 && w.patchCount == 0 && w.billboardCount == 0 && w.visClusterCount == 0 &&
-                      w.visBytesPerCluster == 0;
+    const Level& l = w.level();
+    const bool level = l.textures.empty() && l.vertices.empty() && l.meshVertIdx.empty() && l.faceRecords.empty() &&
+                       l.planes.empty() && l.nodes.empty() && l.leafs.empty() && l.leafFaces.empty() &&
+                       l.brushes.empty() && l.brushSides.empty() && l.leafBrushes.empty() && l.hshaders.empty() &&
+                       l.visRows.empty() && l.visClusterCount == 0 && l.visBytesPerCluster == 0;
+    const bool empty = level && !w.materials && !w.patchVertices && !w.lightmaps && !w.faces && !w.polygons &&
+                       !w.meshes && !w.billboards && !w.patches && w.displayListBase == 0;
+    const bool zero = w.patchVertexCount == 0 && w.materialCount == 0 && w.lightmapCount == 0 && w.faceCount == 0 &&
+                      w.meshCount == 0 && w.polygonCount == 0 && w.patchCount == 0 && w.billboardCount == 0;
     FUZZ_CHECK(kTarget, empty && zero, "a failed load left part of the map behind");
 }
 
@@ -93,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckLoaded(world);
         RunFrames(world);
         fuzz::Note("loaded: " + std::to_string(world.faceCount) + " faces, " +
-                   std::to_string(world.spawnPoints.size()) + " spawn points, " + std::to_string(world.statFaces) +
-                   " faces drawn");
+                   std::to_string(world.level().spawnPoints.size()) + " spawn points, " +
+                   std::to_string(world.statFaces) + " faces drawn");
     } else {
         FUZZ_CHECK(kTarget, cap.Text().find("\n" + entry + " : ") != std::string::npos,
                    "a failed load without its log entry");

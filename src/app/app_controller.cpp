@@ -112,13 +112,13 @@ bool AppInit(const char* cmdLine) {
 void ShowPlayerStartMessage() {
     if (g_spawnIndex < 0) return;
     char text[64];
-    std::snprintf(text, sizeof text, "player start %d of %zu", g_spawnIndex + 1, g_world.spawnPoints.size());
+    std::snprintf(text, sizeof text, "player start %d of %zu", g_spawnIndex + 1, g_world.level().spawnPoints.size());
     ShowMessage(text);
 }
 
 void PlaceViewer() {
     g_player.crouched = false;  // standing
-    const size_t starts = g_world.spawnPoints.size();
+    const size_t starts = g_world.level().spawnPoints.size();
     g_spawnIndex = -1;
     if (starts > 0) {
         const int wanted = g_viewerOptions.spawn;
@@ -201,7 +201,7 @@ void AppFrame(uint32_t ms) {
             g_triedOne = true;
             g_appState = loaded ? kAppRunning : kAppError;
             if (g_appState == kAppRunning) {
-                const Vec3& c = g_world.worldspawn.color;
+                const Vec3& c = g_world.level().worldspawn.color;
                 glClearColor(c.x, c.y, c.z, 1.0f);
                 PlaceViewer();
                 BuildKeyHelp(Input::Get());
@@ -225,10 +225,10 @@ void AppFrame(uint32_t ms) {
                 TextItem& shadow = *item;
                 shadow.SetPosition(11.0f, 11.0f);
                 shadow.SetColor(Vec4(0.0f, 0.0f, 0.0f, 0.85f));
-                shadow << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
+                shadow << "Press Esc or Alt + F4 to exit \"" << g_world.level().worldspawn.message << "\"";
                 TextItem& hint = *TextMgr::Get().NewItem();
                 hint.SetPosition(10.0f, 10.0f);
-                hint << "Press Esc or Alt + F4 to exit \"" << g_world.worldspawn.message << "\"";
+                hint << "Press Esc or Alt + F4 to exit \"" << g_world.level().worldspawn.message << "\"";
                 AddOverlayLines(g_camera, g_player, FlyMode());
             }
             glPushMatrix();

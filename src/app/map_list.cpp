@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "files/file_name.h"
 #include "files/file_system.h"
-#include "world/entity_text.h"
+#include "level/entity_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/math.h"
 #include "core/text.h"
-#include "world/bsp_format.h"
-#include "world/entity_text.h"
+#include "level/bsp_format.h"
+#include "level/entity_text.h"
 #include "world/material.h"
 #include "world/world.h"
 
@@ -239,23 +239,23 @@ void AddLoadFacts(const World& world, MapReport& report) {
         }
     }
     report.lightmapPages = world.lightmapCount;
-    report.visClusters = world.visClusterCount;
-    report.visBytesPerRow = world.visBytesPerCluster;
-    if (world.visRows && world.visClusterCount > 0 && world.visBytesPerCluster > 0) {
+    report.visClusters = world.level().visClusterCount;
+    report.visBytesPerRow = world.level().visBytesPerCluster;
+    if (!world.level().visRows.empty() && world.level().visClusterCount > 0 && world.level().visBytesPerCluster > 0) {
         int64_t visible = 0;
-        const size_t rowBytes = static_cast<size_t>(world.visBytesPerCluster);
-        const size_t usedBytes = std::min(rowBytes, (static_cast<size_t>(world.visClusterCount) + 7) / 8);
-        for (int32_t c = 0; c < world.visClusterCount; ++c) {
-            const uint8_t* row = world.visRows.get() + static_cast<size_t>(c) * rowBytes;
+        const size_t rowBytes = static_cast<size_t>(world.level().visBytesPerCluster);
+        const size_t usedBytes = std::min(rowBytes, (static_cast<size_t>(world.level().visClusterCount) + 7) / 8);
+        for (int32_t c = 0; c < world.level().visClusterCount; ++c) {
+            const uint8_t* row = world.level().visRows.data() + static_cast<size_t>(c) * rowBytes;
             for (size_t b = 0; b < usedBytes; ++b) {
                 uint8_t bits = row[b];
                 // Bits past the last cluster name none.
-                if (b == usedBytes - 1 && world.visClusterCount % 8 != 0)
-                    bits &= static_cast<uint8_t>((1u << (world.visClusterCount % 8)) - 1);
+                if (b == usedBytes - 1 && world.level().visClusterCount % 8 != 0)
+                    bits &= static_cast<uint8_t>((1u << (world.level().visClusterCount % 8)) - 1);
                 visible += __builtin_popcount(bits);
             }
         }
-        report.meanVisible = static_cast<double>(visible) / world.visClusterCount;
+        report.meanVisible = static_cast<double>(visible) / world.level().visClusterCount;
     }
     report.faces = world.faceCount;
     report.polygons = world.polygonCount;

@@ -55,7 +55,7 @@ void AddLabels(const Camera& camera) {
         win.width > 0 && win.height > 0 ? static_cast<float>(win.width) / static_cast<float>(win.height) : 1.0f;
     const float f = 1.0f / std::tan(OglMgr::Get().fov * kPi / 360.0f);
     int labels = 0;
-    for (const PointEntity& e : g_world.tools.points) {
+    for (const PointEntity& e : g_world.level().entities.points) {
         if (labels >= kMaxLabels) break;
         if ((e.origin - camera.position).Length() > kLabelRange) continue;
         float x = 0, y = 0;
@@ -69,30 +69,30 @@ void AddLabels(const Camera& camera) {
         label << e.classname.c_str();
         ++labels;
     }
-    const int32_t picked = PickEntityMarker(g_world.tools, camera.position, camera.back * -1.0f);
+    const int32_t picked = PickEntityMarker(g_world.level().entities, camera.position, camera.back * -1.0f);
     if (picked < 0) return;
     TextItem& panel = *TextMgr::Get().NewItem();
     panel.SetPosition(400.0f, 60.0f);
     panel.scale = Vec2(0.6f, 0.6f);
     panel.SetColor(Vec4(1.0f, 1.0f, 0.6f, 1.0f));
-    for (const EntityPair& pair : g_world.tools.points[static_cast<size_t>(picked)].pairs)
+    for (const EntityPair& pair : g_world.level().entities.points[static_cast<size_t>(picked)].pairs)
         panel << pair.key.c_str() << " : " << pair.value.c_str() << "\n";
 }
 
 void AddFrameInfo(const Camera& camera) {
     const World& w = g_world;
     const int leaf = w.FindLeaf(camera.position);
-    const int32_t cluster = leaf >= 0 ? w.leafs[leaf].cluster : -1;
+    const int32_t cluster = leaf >= 0 ? w.level().leafs[leaf].cluster : -1;
     int32_t seen = 0;
     if (cluster >= 0)
-        for (int32_t c = 0; c < w.visClusterCount; ++c) seen += w.IsClusterVisible(cluster, c) ? 1 : 0;
+        for (int32_t c = 0; c < w.level().visClusterCount; ++c) seen += w.IsClusterVisible(cluster, c) ? 1 : 0;
     char calls[16] = "-", passes[16] = "-";
     if (const int32_t n = FrameDrawCalls(); n >= 0) std::snprintf(calls, sizeof calls, "%d", n);
     if (const int32_t n = FramePasses(); n >= 0) std::snprintf(passes, sizeof passes, "%d", n);
     char line[256];
     std::snprintf(line, sizeof line,
                   "leaf %d   cluster %d   clusters seen %d of %d\nfaces %d   triangles %d   draw calls %s   passes %s",
-                  leaf, cluster, seen, w.visClusterCount, w.statFaces, w.statTriangles, calls, passes);
+                  leaf, cluster, seen, w.level().visClusterCount, w.statFaces, w.statTriangles, calls, passes);
     TextItem& info = *TextMgr::Get().NewItem();
     info.SetPosition(10.0f, 50.0f);
     info.scale = Vec2(0.7f, 0.7f);

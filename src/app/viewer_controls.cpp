@@ -93,8 +93,8 @@ void ApplyControls(Input& input) {
     if (g_appState != kAppRunning) return;
     if (pressed & kActionFly) SetFlying(!g_camera.freeFlight);
     if (pressed & kActionRespawn) GoToStart(g_spawnIndex);
-    if ((pressed & kActionNextSpawn) && !g_world.spawnPoints.empty())
-        GoToStart(static_cast<int32_t>((static_cast<size_t>(g_spawnIndex + 1)) % g_world.spawnPoints.size()));
+    if ((pressed & kActionNextSpawn) && !g_world.level().spawnPoints.empty())
+        GoToStart(static_cast<int32_t>((static_cast<size_t>(g_spawnIndex + 1)) % g_world.level().spawnPoints.size()));
     if (pressed & kActionSpeedUp) g_player.speed = std::min(g_player.speed * kSpeedStep, kMaxSpeed);
     if (pressed & kActionSpeedDown) g_player.speed = std::max(g_player.speed / kSpeedStep, kMinSpeed);
     if (pressed & (kActionSpeedUp | kActionSpeedDown)) {

@@ -50,13 +50,13 @@ void Colour(const Vec3& c, float darkening) { glColor3f(c.x * darkening, c.y * d
 }  // namespace
 
 void DrawEntityMarkers(const World& w) {
-    const MapTools& tools = w.tools;
+    const PointEntities& entities = w.level().entities;
     const float darkening = w.FrameDarkening();
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDepthFunc(GL_LEQUAL);
-    for (const PointEntity& e : tools.points) {
+    for (const PointEntity& e : entities.points) {
         Colour(MarkerColour(e), darkening);
         Box(e.origin, kMarkerHalfSize);
         if (StartsWith(e.classname, "info_player_")) {
@@ -76,9 +76,9 @@ void DrawEntityMarkers(const World& w) {
     }
     Colour(Vec3(1.0f, 1.0f, 0.0f), darkening);
     glBegin(GL_LINES);
-    for (const EntityLink& link : tools.links) {
-        const Vec3& a = tools.points[static_cast<size_t>(link.from)].origin;
-        const Vec3& b = tools.points[static_cast<size_t>(link.to)].origin;
+    for (const EntityLink& link : entities.links) {
+        const Vec3& a = entities.points[static_cast<size_t>(link.from)].origin;
+        const Vec3& b = entities.points[static_cast<size_t>(link.to)].origin;
         glVertex3f(a.x, a.y, a.z);
         glVertex3f(b.x, b.y, b.z);
     }
@@ -87,11 +87,11 @@ void DrawEntityMarkers(const World& w) {
     glEnable(GL_CULL_FACE);
 }
 
-int32_t PickEntityMarker(const MapTools& tools, const Vec3& eye, const Vec3& dir) {
+int32_t PickEntityMarker(const PointEntities& entities, const Vec3& eye, const Vec3& dir) {
     int32_t best = -1;
     float nearest = INFINITY;
-    for (size_t i = 0; i < tools.points.size(); ++i) {
-        const Vec3& c = tools.points[i].origin;
+    for (size_t i = 0; i < entities.points.size(); ++i) {
+        const Vec3& c = entities.points[i].origin;
         // The slabs of the box along each axis.
         float enter = 0, leave = INFINITY;
         for (int a = 0; a < 3; ++a) {

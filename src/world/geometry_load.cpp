@@ -1,6 +1,5 @@
-// The geometry lumps: vertices (converted to the y-up frame), mesh vertex
-// indices, and the face records, each of which becomes one face object that
-// points into the World's arrays.
+// The face records of the level (level/geometry.cpp), each of which becomes
+// one face object that points into the level's arrays.
 //
 // Every range a face record names (its vertices, a patch's control points, an
 // index run and the vertices its indices reach) is checked here, so that
@@ -20,7 +19,7 @@
 #include "image/tex2d.h"
 #include "world/material.h"
 #include "world/face.h"
-#include "world/read_lump.h"
+#include "level/read_lump.h"
 #include "world/world.h"
 
 namespace {
@@ -37,30 +36,6 @@ bool Finite(const float* values, int count, float most) {
 }
 
 }  // namespace
-
-void World::LoadVerts(std::istream& file, int32_t offset) {
-    ReadLumpArray(file, fileSize, offset, vertexCount, vertices, "World::LoadVerts");
-    // A map with a number no drawing code can use is refused, as one with an
-    // index out of range is.
-    constexpr float kAny = std::numeric_limits<float>::max();
-    for (int32_t i = 0; i < vertexCount; ++i) {
-        const Vertex& v = vertices[i];
-        if (!Finite(v.position, 3, kMaxCoordinate) || !Finite(v.texCoord, 2, kAny) ||
-            !Finite(v.lightmapCoord, 2, kAny) || !Finite(v.normal, 3, kAny))
-            throw ErrMsg("Invalid vertex : a number is not finite or out of range in vertex " + std::to_string(i));
-    }
-    for (int32_t i = 0; i < vertexCount; ++i) {
-        Vertex& v = vertices[i];
-        const float y = v.position[1];
-        v.position[1] = v.position[2];
-        v.position[2] = -y;
-        v.texCoord[1] = -v.texCoord[1];
-    }
-}
-
-void World::LoadMeshVertIdx(std::istream& file, int32_t offset) {
-    ReadLumpArray(file, fileSize, offset, meshVertIdxCount, meshVertIdx, "World::LoadMeshVertIdx");
-}
 
 namespace {
 
@@ -189,13 +164,14 @@ void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r, int32_t inde
 // The record's index run, each index counting from the face's first vertex
 // and landing inside the vertex array; null for an empty run.
 const int32_t* IndexRun(const World& w, const bsp::FaceRecord& r, DrawBudget& budget) {
-    if (!RangeInside(r.meshVert, r.meshVertCount, w.meshVertIdxCount)) throw ErrMsg("Invalid mesh index range");
+    if (!RangeInside(r.meshVert, r.meshVertCount, Count(w.level().meshVertIdx)))
+        throw ErrMsg("Invalid mesh index range");
     if (r.meshVertCount == 0) return nullptr;
     budget.Spend(r.meshVertCount);
-    const int32_t* run = &w.meshVertIdx[r.meshVert];
+    const int32_t* run = &w.level().meshVertIdx[static_cast<size_t>(r.meshVert)];
     for (int32_t k = 0; k < r.meshVertCount; ++k) {
         const int64_t v = static_cast<int64_t>(r.vertex) + run[k];
-        if (v < 0 || v >= w.vertexCount) throw ErrMsg("Invalid mesh vertex index");
+        if (v < 0 || v >= Count(w.level().vertices)) throw ErrMsg("Invalid mesh vertex index");
     }
     return run;
 }
@@ -230,8 +206,8 @@ void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget&
     // A billboard draws a square of its own; one without vertices may name
     // any first vertex, since it never reads one.
     if (!(billboard && r.vertexCount == 0)) {
-        if (!RangeInside(r.vertex, r.vertexCount, w.vertexCount)) throw ErrMsg("Invalid vertex range");
-        face.vertices = r.vertexCount > 0 ? &w.vertices[r.vertex] : nullptr;
+        if (!RangeInside(r.vertex, r.vertexCount, Count(w.level().vertices))) throw ErrMsg("Invalid vertex range");
+        face.vertices = r.vertexCount > 0 ? &w.MutableLevel().vertices[static_cast<size_t>(r.vertex)] : nullptr;
         face.count = r.vertexCount;
     }
 
@@ -258,14 +234,14 @@ void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget&
 }  // namespace
 
 void World::LoadFaces(std::istream& file, int32_t offset) {
-    std::unique_ptr<bsp::FaceRecord[]> records;
-    ReadLumpArray(file, fileSize, offset, faceCount, records, "World::LoadFaces");
+    level_.LoadFaceRecords(file, offset);
+    const bsp::FaceRecord* records = level_.faceRecords.data();
 
     try {
-        CountFaceTypes(*this, records.get());
+        CountFaceTypes(*this, records);
         AllocateFaceArrays(*this);
         FaceCursors next(*this);
-        DrawBudget budget(fileSize);
+        DrawBudget budget(level_.fileSize);
         OddNumbers odd;
         for (int32_t i = 0; i < faceCount; ++i) {
             const bsp::FaceRecord& r = records[i];
@@ -276,8 +252,7 @@ void World::LoadFaces(std::istream& file, int32_t offset) {
         }
         odd.Report();
         // Control points first: the tessellated vertices follow them.
-        PlaceFacesInAtlases(records.get());
-        records.reset();
+        PlaceFacesInAtlases(records);
         ComputePatchs();
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::LoadFaces] " + e.Message());

@@ -51,7 +51,7 @@ bool Cut(const Corners& in, const Plane& plane, Corners& out) {
 
 // The polygon of side `side` of the brush, or false.
 bool SidePolygon(const World& w, const Brush& brush, int32_t side, Corners& result) {
-    const Plane& plane = w.planes[w.brushSides[side].plane];
+    const Plane& plane = w.level().planes[w.level().brushSides[side].plane];
     const Vec3 n(plane.x, plane.y, plane.z);
     const float length = n.Length();
     if (!(length > 0.5f)) return false;
@@ -71,9 +71,9 @@ bool SidePolygon(const World& w, const Brush& brush, int32_t side, Corners& resu
     Corners* out = &b;
     for (int32_t k = brush.brushSide; k < brush.brushSide + brush.brushSideCount; ++k) {
         if (k == side) continue;
-        const int32_t p = w.brushSides[k].plane;
-        if (p < 0 || p >= w.planeCount) continue;
-        if (!Cut(*in, w.planes[p], *out)) return false;
+        const int32_t p = w.level().brushSides[k].plane;
+        if (p < 0 || p >= Count(w.level().planes)) continue;
+        if (!Cut(*in, w.level().planes[p], *out)) return false;
         std::swap(in, out);
         if (in->n < 3) return false;
     }
@@ -104,14 +104,14 @@ void AddPolygon(MapTools& tools, const Corners& c, HiddenKind kind, const Vec3& 
 
 // Every side of a brush of the kind, or only its hidden sides (kind none).
 void AddBrush(World& w, int32_t index, const HiddenKind* kind, const Vec3& origin) {
-    const Brush& brush = w.brushes[index];
+    const Brush& brush = w.level().brushes[index];
     if (brush.brushSide < 0 || brush.brushSideCount < 0 ||
-        static_cast<int64_t>(brush.brushSide) + brush.brushSideCount > w.brushSideCount)
+        static_cast<int64_t>(brush.brushSide) + brush.brushSideCount > Count(w.level().brushSides))
         return;
     for (int32_t side = brush.brushSide; side < brush.brushSide + brush.brushSideCount; ++side) {
-        const int32_t p = w.brushSides[side].plane;
-        if (p < 0 || p >= w.planeCount) continue;
-        if (!kind && !HiddenSurface(MaterialOf(w, w.brushSides[side].texture))) continue;
+        const int32_t p = w.level().brushSides[side].plane;
+        if (p < 0 || p >= Count(w.level().planes)) continue;
+        if (!kind && !HiddenSurface(MaterialOf(w, w.level().brushSides[side].texture))) continue;
         Corners c;
         if (SidePolygon(w, brush, side, c)) AddPolygon(w.tools, c, kind ? *kind : HiddenKind::kNoDraw, origin);
     }
@@ -134,10 +134,10 @@ void BuildHiddenVolumes(World& w) {
     tools.volumesBuilt = true;
     tools.volumeVertices.clear();
     tools.volumePolygons.clear();
-    const bool models = w.modelBrushes.Size() > 0;
-    for (int32_t i = 0; i < w.brushCount; ++i) {
-        if (models && w.modelBrushes.IsSet(i)) continue;
-        const Material* m = MaterialOf(w, w.brushes[i].texture);
+    const bool models = w.level().modelBrushes.Size() > 0;
+    for (int32_t i = 0; i < Count(w.level().brushes); ++i) {
+        if (models && w.level().modelBrushes.IsSet(i)) continue;
+        const Material* m = MaterialOf(w, w.level().brushes[i].texture);
         const int32_t contents = m ? m->contents : 0;
         HiddenKind kind = HiddenKind::kPlayerClip;
         if (contents & kContentsPlayerClip)
@@ -151,9 +151,9 @@ void BuildHiddenVolumes(World& w) {
         AddBrush(w, i, &kind, Vec3(0, 0, 0));
     }
     const HiddenKind trigger = HiddenKind::kTrigger;
-    for (const BrushModel& model : w.brushModels) {
+    for (const BrushModel& model : w.level().brushModels) {
         bool isTrigger = false;
-        for (int32_t n : tools.triggerModels) isTrigger = isTrigger || n == model.model;
+        for (int32_t n : w.level().entities.triggerModels) isTrigger = isTrigger || n == model.model;
         for (int32_t i = model.firstBrush; i < model.firstBrush + model.brushCount; ++i)
             AddBrush(w, i, isTrigger ? &trigger : nullptr, model.origin);
     }

@@ -154,6 +154,7 @@ void World::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) {
 }
 
 void World::PlaceFacesInAtlases(const bsp::FaceRecord* records) {
+    const int32_t vertexCount = Count(level_.vertices);
     if (!lightmapAtlases || !lightmaps || vertexCount <= 0) return;
     // What each vertex's light-map coordinates are to be: a page's cell, or
     // the page's own (kStay); unclaimed vertices are left alone.
@@ -181,7 +182,7 @@ void World::PlaceFacesInAtlases(const bsp::FaceRecord* records) {
         const int32_t page = claim[static_cast<size_t>(v)];
         if (page < 0) continue;
         const int32_t cell = page % perAtlas;
-        float* l = vertices[v].lightmapCoord;
+        float* l = level_.vertices[static_cast<size_t>(v)].lightmapCoord;
         l[0] = (static_cast<float>(cell % atlasColumns) + l[0]) / static_cast<float>(atlasColumns);
         l[1] = (static_cast<float>(cell / atlasColumns) + l[1]) / static_cast<float>(atlasRows);
     }

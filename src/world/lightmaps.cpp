@@ -25,7 +25,7 @@
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
 #include "world/lightmap_pages.h"
-#include "world/read_lump.h"
+#include "level/read_lump.h"
 #include "world/world.h"
 
 namespace {
@@ -78,7 +78,8 @@ constexpr size_t kPagesPerJob = 8;
 
 void World::StartLightmaps(std::istream& file, int32_t offset) {
     DropLightmapsAhead();
-    if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes)) return;
+    if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(level_.fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
+        return;
     try {
         std::unique_ptr<LightmapPages> pages = ReadPages(file, offset, lightmapCount, lightmapBrightness);
         const size_t count = static_cast<size_t>(lightmapCount);
@@ -115,7 +116,7 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
         if (lightmapCount < 1 || lightmaps) throw ErrMsg("Invalid number of Lightmaps / Lightmap data");
         // A lump the file cannot hold would end in a short read: refuse it
         // before the array is allocated.
-        if (!LumpFitsInFile(fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
+        if (!LumpFitsInFile(level_.fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
             throw ErrMsg("failed to read a LampInfo");
 
         const size_t count = static_cast<size_t>(lightmapCount);

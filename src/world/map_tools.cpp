@@ -10,3 +10,9 @@ void DrawMapTools(World& world, const Vec3& eye) {
     if (world.tools.hiddenVolumes) DrawHiddenVolumes(world);
     if (world.tools.entityMarkers) DrawEntityMarkers(world);
 }
+
+void MapTools::ClearMap() {
+    volumesBuilt = false;
+    volumeVertices.clear();
+    volumePolygons.clear();
+}

@@ -1,10 +1,10 @@
 // The tools for the people who make maps, as the World holds them: the view
 // mode the frame is drawn in, the hidden volumes and entity markers shown
-// or not, the point entities kept from the entity lump with the target
-// links between them, and the polygons of the hidden brushes.
+// or not, and the polygons of the hidden brushes; the point entities they
+// mark are the level's (level/point_entities.h).
 //
-// All of it is filled at load (the entities) or the first time it is shown
-// (the hidden brushes' polygons); a frame only reads it, so drawing the
+// The polygons are made the first time they are shown; a frame only reads
+// them, so drawing the
 // tools allocates nothing. With every tool off a frame spends one test on
 // them (MapTools::AnyOn).
 #pragma once
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/math.h"
-#include "world/entity_text.h"
+#include "level/point_entities.h"
 
 class World;
 
@@ -26,25 +26,6 @@ constexpr int32_t kViewModeCount = 5;
 // "normal", "wireframe", ... : the name the viewer announces.
 const char* ViewModeName(ViewMode mode);
 ViewMode NextViewMode(ViewMode mode);
-
-// An entity placed at a point (it has an "origin" and places no brush
-// model), in the World's axes.
-struct PointEntity {
-    std::string classname;
-    Vec3 origin{0, 0, 0};
-    float angle = 0;  // degrees, as in the entity ("angle"), counter-clockwise seen from above
-    Vec3 color{1, 1, 1};
-    bool hasColor = false;  // "_color" or "color" was given
-    std::string target;
-    std::string targetname;
-    std::vector<EntityPair> pairs;  // every key and value, in text order
-};
-
-// A target line: entity `from` names `to` in its "target".
-struct EntityLink {
-    int32_t from = 0;
-    int32_t to = 0;
-};
 
 // The kinds of hidden volumes, each drawn in its own colour.
 enum class HiddenKind : int32_t { kPlayerClip = 0, kMonsterClip, kTrigger, kNoDraw };
@@ -68,11 +49,6 @@ struct MapTools {
     bool entityMarkers = false;
     bool AnyOn() const { return viewMode != ViewMode::kNormal || hiddenVolumes || entityMarkers; }
 
-    // Filled at load.
-    std::vector<PointEntity> points;
-    std::vector<EntityLink> links;
-    std::vector<int32_t> triggerModels;  // model numbers ("*n") of the trigger entities
-
     // Made the first time the volumes are shown.
     bool volumesBuilt = false;
     std::vector<Vec3> volumeVertices;
@@ -91,13 +67,8 @@ void BuildHiddenVolumes(World& world);
 void DrawHiddenVolumes(World& world);
 void DrawEntityMarkers(const World& world);
 
-// The entity store (entity_store.cpp): keeps what the tools need of one
-// entity of the lump, and once the lump is read joins targets to names.
-void KeepEntity(MapTools& tools, const EntityRecord& entity);
-void LinkEntityTargets(MapTools& tools);
-
 // The point entity whose marker box the ray from eye along dir (a unit
 // vector) meets first, or -1 (entity_markers.cpp).
-int32_t PickEntityMarker(const MapTools& tools, const Vec3& eye, const Vec3& dir);
+int32_t PickEntityMarker(const PointEntities& entities, const Vec3& eye, const Vec3& dir);
 // Half the side of a marker box.
 constexpr float kMarkerHalfSize = 8;

@@ -36,7 +36,7 @@
 #include "shader/image_names.h"
 #include "shader/script_index.h"
 #include "shader/shader.h"
-#include "world/read_lump.h"
+#include "level/read_lump.h"
 #include "world/world.h"
 
 Material::Material() = default;
@@ -143,21 +143,13 @@ bool World::PicturesOf(const char* name, std::vector<std::string>& paths) {
 
 void World::LoadTextures(std::istream& file, int32_t offset) {
     try {
-        if (materialCount < 1) throw ErrMsg("Invalid number of Textures / Texture array");
-        // Entries the file cannot hold would end in a short read: refuse them
-        // before the array is allocated.
-        if (!LumpFitsInFile(fileSize, offset, materialCount, sizeof(TexInfo))) throw ErrMsg("failed to read a TexInfo");
+        level_.LoadTextureRecords(file, offset);
+        const std::vector<TexInfo>& records = level_.textures;
         try {
-            materials.reset(new Material[static_cast<size_t>(materialCount)]);
+            materials.reset(new Material[records.size()]);
         } catch (const std::bad_alloc&) {
             throw ErrMsg("failed to allocate Material array");
         }
-        file.clear();
-        file.seekg(offset, std::ios::beg);
-        std::vector<TexInfo> records(static_cast<size_t>(materialCount));
-        if (!file.read(reinterpret_cast<char*>(records.data()),
-                       static_cast<std::streamsize>(records.size() * sizeof(TexInfo))))
-            throw ErrMsg("failed to read a TexInfo");
 
         RgbScale scale(textureBrightness);
         ScriptIndexScope search(*this);

@@ -119,7 +119,7 @@ void World::MoveCamera(PlayerBody& body, uint32_t frameTime) const {
     // it only afterwards.
     end = end + dt * body.velocity;
 
-    if (nodeCount > 0) SweepCamera(body, start, end, moving, onGround);
+    if (Count(level_.nodes) > 0) SweepCamera(body, start, end, moving, onGround);
 
     body.onGround = onGround;
     if (onGround)

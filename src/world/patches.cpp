@@ -135,7 +135,7 @@ void World::ComputePatchs() {
         // 54 generated vertices per control point; a larger total can only
         // come from patches sharing (or overlapping) control points, and is
         // refused before anything is allocated.
-        const int64_t limit = 54 * static_cast<int64_t>(vertexCount);
+        const int64_t limit = 54 * static_cast<int64_t>(Count(level_.vertices));
         int64_t total = 0;
         for (int32_t i = 0; i < patchCount; ++i) {
             total += patches[i].ExpectedVertexCount();

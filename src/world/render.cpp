@@ -85,7 +85,7 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     glFrontFace(GL_CW);
 
     const int eyeLeafIndex = FindLeaf(eye);
-    const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &leafs[eyeLeafIndex] : nullptr;
+    const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &level_.leafs[eyeLeafIndex] : nullptr;
 
     if (buffered) staticGeometry->Begin();
     glEnable(GL_CULL_FACE);
@@ -112,20 +112,6 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
          << "\nPatchs : " << statPatches;
 }
 
-int World::FindLeaf(const Vec3& position) const {
-    int32_t ref = 0;
-    // A path through more nodes than there are goes round a loop.
-    for (int32_t steps = 0; ref >= 0; ++steps) {
-        if (ref >= nodeCount || steps >= nodeCount) return -1;
-        const Node& node = nodes[ref];
-        if (node.plane < 0 || node.plane >= planeCount) return -1;
-        // A point on the plane belongs to the front side.
-        ref = planes[node.plane].PlaneValue(position) < 0 ? node.children[1] : node.children[0];
-    }
-    const int32_t leaf = LeafOf(ref);
-    return leaf < leafCount ? leaf : -1;
-}
-
 void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
     // The far side of each plane first, then the near side, so faces are
     // submitted from back to front: the near child goes on the stack below
@@ -138,18 +124,18 @@ void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const 
             RenderLeaf(LeafOf(r), eyeLeaf, eye, frustum);
             continue;
         }
-        if (r >= nodeCount) continue;
-        const Node& node = nodes[r];
-        if (node.plane < 0 || node.plane >= planeCount) continue;
-        const bool eyeInFront = planes[node.plane].PlaneValue(eye) > 0;
+        if (r >= Count(level_.nodes)) continue;
+        const Node& node = level_.nodes[r];
+        if (node.plane < 0 || node.plane >= Count(level_.planes)) continue;
+        const bool eyeInFront = level_.planes[node.plane].PlaneValue(eye) > 0;
         walk.Push(eyeInFront ? node.children[0] : node.children[1]);  // near
         walk.Push(eyeInFront ? node.children[1] : node.children[0]);  // far
     }
 }
 
 void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
-    if (index < 0 || index >= leafCount || !eyeLeaf) return;
-    const Leaf& leaf = leafs[index];
+    if (index < 0 || index >= Count(level_.leafs) || !eyeLeaf) return;
+    const Leaf& leaf = level_.leafs[index];
     const Vec3 min(static_cast<float>(leaf.mins[0]), static_cast<float>(leaf.mins[1]),
                    static_cast<float>(leaf.mins[2]));
     const Vec3 max(static_cast<float>(leaf.maxs[0]), static_cast<float>(leaf.maxs[1]),
@@ -158,12 +144,12 @@ void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, cons
     if (!IsClusterVisible(eyeLeaf->cluster, leaf.cluster)) return;
     if (!frustum.IsBoxVisible(min, max)) return;
     if (leaf.leafFace < 0 || leaf.leafFaceCount < 0 ||
-        static_cast<int64_t>(leaf.leafFace) + leaf.leafFaceCount > leafFaceCount)
+        static_cast<int64_t>(leaf.leafFace) + leaf.leafFaceCount > Count(level_.leafFaces))
         return;
 
     for (int32_t k = 0; k < leaf.leafFaceCount; ++k) {
         const int32_t entry = leaf.leafFace + k;
-        const int32_t i = leafFaces[entry];
+        const int32_t i = level_.leafFaces[entry];
         if (i < 0 || i >= faceCount || !faces[i]) {
             // Once per entry, not every frame: the log of a bad map would
             // otherwise grow for as long as it is viewed.
@@ -172,7 +158,7 @@ void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, cons
             continue;
         }
         if (drawnSet.IsSet(i)) continue;
-        if (modelFaces.Size() > 0 && modelFaces.IsSet(i)) continue;  // drawn where its model stands
+        if (level_.modelFaces.Size() > 0 && level_.modelFaces.IsSet(i)) continue;  // drawn where its model stands
         DrawFace(i, eye, true);
     }
 }
@@ -217,7 +203,7 @@ void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
 }
 
 void World::RenderModels(const Vec3& eye, const Frustum& frustum) {
-    for (const BrushModel& model : brushModels) {
+    for (const BrushModel& model : level_.brushModels) {
         if (!frustum.IsBoxVisible(model.mins, model.maxs)) continue;
         glPushMatrix();
         glTranslatef(model.origin.x, model.origin.y, model.origin.z);

@@ -60,8 +60,9 @@ Box CornersBox(const std::vector<Plane>& planes) {
 // The fog shader of an effects record: its brush's material, else a
 // material of the record's name.
 const World::Shader* FogShader(const World& world, const bsp::HShader& effect) {
-    const int32_t texture =
-        effect.brush >= 0 && effect.brush < world.brushCount ? world.brushes[effect.brush].texture : -1;
+    const int32_t texture = effect.brush >= 0 && effect.brush < Count(world.level().brushes)
+                                ? world.level().brushes[effect.brush].texture
+                                : -1;
     if (texture >= 0 && texture < world.materialCount) {
         const World::Shader* shader = world.materials[texture].GetShader();
         if (shader && shader->fog) return shader;
@@ -213,21 +214,21 @@ FogVolumes::~FogVolumes() {
 
 std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
     auto fog = std::make_unique<FogVolumes>();
-    for (int32_t e = 0; e < world.hshaderCount; ++e) {
+    for (int32_t e = 0; e < Count(world.level().hshaders); ++e) {
         // Records of other effects are not fog volumes.
-        const bsp::HShader& effect = world.hshaders[e];
+        const bsp::HShader& effect = world.level().hshaders[e];
         const World::Shader* shader = FogShader(world, effect);
         if (!shader) continue;
-        if (effect.brush < 0 || effect.brush >= world.brushCount) {
+        if (effect.brush < 0 || effect.brush >= Count(world.level().brushes)) {
             LogFail("World::PrepareShaderFaces", "fog volume " + std::to_string(e) + " names brush " +
                                                      std::to_string(effect.brush) + ", which the map does not have");
             continue;
         }
-        const Brush& brush = world.brushes[effect.brush];
+        const Brush& brush = world.level().brushes[effect.brush];
         Volume v;
         // The loader checked every side's plane.
         for (int32_t k = 0; k < brush.brushSideCount; ++k)
-            v.planes.push_back(world.planes[world.brushSides[brush.brushSide + k].plane]);
+            v.planes.push_back(world.level().planes[world.level().brushSides[brush.brushSide + k].plane]);
         v.box = CornersBox(v.planes);
         if (v.box.mins.x > v.box.maxs.x) continue;  // an open brush holds nothing
         // A side the brush does not have: its first.

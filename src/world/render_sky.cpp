@@ -104,7 +104,8 @@ std::unique_ptr<Sky> Sky::Build(World& world) {
     for (int32_t i = 0; world.faces && i < world.faceCount; ++i) {
         const Face* face = world.faces[i];
         if (!face || !face->material || face->GetType() == Face::kBillboard) continue;
-        if (world.modelFaces.Size() > 0 && world.modelFaces.IsSet(i)) continue;  // drawn where its model stands
+        if (world.level().modelFaces.Size() > 0 && world.level().modelFaces.IsSet(i))
+            continue;  // drawn where its model stands
         const World::Shader* shader = face->material->GetShader();
         if (!shader || !shader->IsSky() || (shader->surfaceFlags & World::Shader::kNoDraw)) continue;
         auto at = index.find(shader);

@@ -29,10 +29,11 @@ int64_t FirstVertexOf(const World& w, const Face& face) {
     const std::less<const Vertex*> below;
     const Vertex* v = face.vertices;
     if (!v) return -1;
-    const Vertex* lump = w.vertices.get();
-    if (lump && !below(v, lump) && below(v, lump + w.vertexCount)) return v - lump;
+    const Vertex* lump = w.level().vertices.data();
+    if (lump && !below(v, lump) && below(v, lump + Count(w.level().vertices))) return v - lump;
     const Vertex* patch = w.patchVertices.get();
-    if (patch && !below(v, patch) && below(v, patch + w.patchVertexCount)) return w.vertexCount + (v - patch);
+    if (patch && !below(v, patch) && below(v, patch + w.patchVertexCount))
+        return Count(w.level().vertices) + (v - patch);
     return -1;
 }
 
@@ -94,7 +95,7 @@ void StaticGeometry::Release() {
 bool StaticGeometry::Build(World& world) {
     Release();
     if (!GlExtensions::HasBufferObjects()) return false;
-    const int64_t vertexTotal = static_cast<int64_t>(world.vertexCount) + world.patchVertexCount;
+    const int64_t vertexTotal = static_cast<int64_t>(Count(world.level().vertices)) + world.patchVertexCount;
 
     // First the size of every face's range, then the indices themselves.
     struct Range {
@@ -138,14 +139,15 @@ bool StaticGeometry::Build(World& world) {
 
     // Errors left by earlier calls are not this upload's.
     for (int k = 0; k < 16 && glGetError() != GL_NO_ERROR; ++k) {}
-    const GLsizeiptr lumpBytes = static_cast<GLsizeiptr>(world.vertexCount) * static_cast<GLsizeiptr>(sizeof(Vertex));
+    const GLsizeiptr lumpBytes =
+        static_cast<GLsizeiptr>(Count(world.level().vertices)) * static_cast<GLsizeiptr>(sizeof(Vertex));
     const GLsizeiptr patchBytes =
         static_cast<GLsizeiptr>(world.patchVertexCount) * static_cast<GLsizeiptr>(sizeof(Vertex));
     glx::GenBuffers(1, &vertexBuffer_);
     glx::GenBuffers(1, &indexBuffer_);
     glx::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glx::BufferData(GL_ARRAY_BUFFER, lumpBytes + patchBytes, nullptr, GL_STATIC_DRAW);
-    if (lumpBytes > 0) glx::BufferSubData(GL_ARRAY_BUFFER, 0, lumpBytes, world.vertices.get());
+    if (lumpBytes > 0) glx::BufferSubData(GL_ARRAY_BUFFER, 0, lumpBytes, world.level().vertices.data());
     if (patchBytes > 0) glx::BufferSubData(GL_ARRAY_BUFFER, lumpBytes, patchBytes, world.patchVertices.get());
     glx::BindBuffer(GL_ARRAY_BUFFER, 0);
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);

@@ -36,14 +36,14 @@ struct WalkBudget {
     int64_t brushTests;
     int64_t sideTests;
     explicit WalkBudget(const World& w)
-        : brushTests(static_cast<int64_t>(w.leafBrushCount) + w.brushCount),
-          sideTests(kSideTestsPerSide * w.brushSideCount) {}
+        : brushTests(static_cast<int64_t>(Count(w.level().leafBrushes)) + Count(w.level().brushes)),
+          sideTests(kSideTestsPerSide * Count(w.level().brushSides)) {}
 };
 
 // Sides a test of the brush may go through (its range is checked there).
 int64_t SidesOf(const World& w, int32_t brush) {
-    if (brush < 0 || brush >= w.brushCount) return 0;
-    return std::clamp<int64_t>(w.brushes[brush].brushSideCount, 0, w.brushSideCount);
+    if (brush < 0 || brush >= Count(w.level().brushes)) return 0;
+    return std::clamp<int64_t>(w.level().brushes[brush].brushSideCount, 0, Count(w.level().brushSides));
 }
 
 // One brush, as far as the walk's budget goes; false once it is spent.
@@ -65,15 +65,16 @@ bool TestBrush(const World& w, int32_t brush, const Vec3& start, const Vec3& end
 // brush models are left to the models, which move them.
 void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
                WalkBudget& budget) {
-    if (leaf < 0 || leaf >= w.leafCount) return;
-    const Leaf& l = w.leafs[leaf];
+    if (leaf < 0 || leaf >= Count(w.level().leafs)) return;
+    const Leaf& l = w.level().leafs[leaf];
     // The part of the leaf's range that lies inside the leaf-brush array.
     const int64_t first = std::max<int64_t>(l.leafBrush, 0);
-    const int64_t last = std::min<int64_t>(static_cast<int64_t>(l.leafBrush) + l.leafBrushCount, w.leafBrushCount);
+    const int64_t last =
+        std::min<int64_t>(static_cast<int64_t>(l.leafBrush) + l.leafBrushCount, Count(w.level().leafBrushes));
     for (int64_t i = first; i < last; ++i) {
-        const int32_t brush = w.leafBrushes[i];
+        const int32_t brush = w.level().leafBrushes[i];
         if (!w.walk.brushes.FirstVisit(brush)) continue;
-        if (w.modelBrushes.Size() > 0 && w.modelBrushes.IsSet(brush)) continue;
+        if (w.level().modelBrushes.Size() > 0 && w.level().modelBrushes.IsSet(brush)) continue;
         if (!TestBrush(w, brush, start, end, result, box, budget)) return;
     }
 }
@@ -90,10 +91,10 @@ void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, 
             TraceLeaf(w, -(r + 1), start, end, result, box, budget);
             continue;
         }
-        if (r >= w.nodeCount) continue;
-        const Node& n = w.nodes[r];
-        if (n.plane < 0 || n.plane >= w.planeCount) continue;
-        const Plane& p = w.planes[n.plane];
+        if (r >= Count(w.level().nodes)) continue;
+        const Node& n = w.level().nodes[r];
+        if (n.plane < 0 || n.plane >= Count(w.level().planes)) continue;
+        const Plane& p = w.level().planes[n.plane];
 
         const float d1 = p.PlaneValue(start);
         const float d2 = p.PlaneValue(end);
@@ -124,7 +125,7 @@ void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, 
 // them are tested.
 void TraceModels(const World& w, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
                  WalkBudget& budget) {
-    for (const BrushModel& m : w.brushModels) {
+    for (const BrushModel& m : w.level().brushModels) {
         const Vec3 s = start - m.origin, e = end - m.origin;
         for (int32_t b = m.firstBrush; b < m.firstBrush + m.brushCount; ++b)
             if (!TestBrush(w, b, s, e, result, box, budget)) return;
@@ -136,7 +137,7 @@ void TraceModels(const World& w, const Vec3& start, const Vec3& end, TraceResult
 void World::Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
     walk.BeginWalk();
     WalkBudget budget(*this);
-    if (nodeCount > 0) TraceTree(*this, 0, start, end, result, box, budget);
+    if (Count(level_.nodes) > 0) TraceTree(*this, 0, start, end, result, box, budget);
     TraceModels(*this, start, end, result, box, budget);
 }
 
@@ -153,11 +154,11 @@ void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceRes
 }
 
 void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
-    if (brush < 0 || brush >= brushCount) return;
-    const Brush& b = brushes[brush];
+    if (brush < 0 || brush >= Count(level_.brushes)) return;
+    const Brush& b = level_.brushes[brush];
     if (b.texture < 0 || b.texture >= materialCount) return;
     if (!materials[b.texture].IsSolid()) return;
-    if (!RangeInside(b.brushSide, b.brushSideCount, brushSideCount)) return;
+    if (!RangeInside(b.brushSide, b.brushSideCount, Count(level_.brushSides))) return;
 
     // The latest entry among the sides the box crosses inwards. It has no
     // lower bound: a box already closer than the contact distance that
@@ -169,9 +170,9 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
     Vec3 candidate(0, 0, 0);
 
     for (int32_t i = b.brushSide; i < b.brushSide + b.brushSideCount; ++i) {
-        const int32_t planeIndex = brushSides[i].plane;
-        if (planeIndex < 0 || planeIndex >= planeCount) return;  // a brush with a missing side is no shape
-        const Plane& p = planes[planeIndex];
+        const int32_t planeIndex = level_.brushSides[i].plane;
+        if (planeIndex < 0 || planeIndex >= Count(level_.planes)) return;  // a brush with a missing side is no shape
+        const Plane& p = level_.planes[planeIndex];
 
         // The corner of the box that lies deepest behind the plane.
         const Vec3& e = box;

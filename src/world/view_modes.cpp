@@ -33,10 +33,10 @@ bool Shown(const Face& face) {
 template <typename Draw>
 void ForEachDrawnFace(World& w, const Vec3& eye, Draw&& draw) {
     auto drawn = [&w](int32_t i) { return w.faces[i] && (w.drawnSet.IsSet(i) || w.deferredSet.IsSet(i)); };
-    const bool models = w.modelFaces.Size() > 0;
+    const bool models = w.level().modelFaces.Size() > 0;
     for (int32_t i = 0; i < w.faceCount; ++i)
-        if (!(models && w.modelFaces.IsSet(i)) && drawn(i) && Shown(*w.faces[i])) draw(*w.faces[i], eye);
-    for (const BrushModel& model : w.brushModels) {
+        if (!(models && w.level().modelFaces.IsSet(i)) && drawn(i) && Shown(*w.faces[i])) draw(*w.faces[i], eye);
+    for (const BrushModel& model : w.level().brushModels) {
         glPushMatrix();
         glTranslatef(model.origin.x, model.origin.y, model.origin.z);
         for (int32_t i = model.firstFace; i < model.firstFace + model.faceCount; ++i)

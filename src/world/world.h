@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "world/bit_flags.h"
-#include "world/bsp_format.h"
+#include "level/bit_flags.h"
+#include "level/level.h"
 #include "world/map_tools.h"
-#include "world/tree_walk.h"
+#include "level/tree_walk.h"
 #include "core/math.h"
 
 #include <GL/gl.h>
@@ -34,7 +34,8 @@ class Billboard;
 class Tex2D;
 struct Material;
 struct TraceResult;       // world/trace.h
-struct EntityRecord;      // world/entity_text.h
+struct EntityRecord;      // level/entity_text.h
+class EntityReader;       // level/entities.h
 class ScriptIndex;        // shader/script_index.h
 class WorkerPool;         // core/worker_pool.h
 class Sky;                // world/sky.h
@@ -48,48 +49,6 @@ struct LightmapPages;     // world/lightmap_pages.h
 struct PreparedTexture;   // image/texture_prep.h
 class FaceBatches;        // world/face_batches.h
 
-using Vertex = bsp::Vertex;
-using Node = bsp::Node;
-using Leaf = bsp::Leaf;
-using Brush = bsp::Brush;
-using BrushSide = bsp::BrushSide;
-using HShader = bsp::HShader;
-using TexInfo = bsp::TexInfo;
-
-struct SpawnPoint {
-    Vec3 origin;      // converted to the World's axes
-    float angle = 0;  // the camera's yaw in degrees: 90 - the entity's angle
-    int32_t spawnflags = 0;
-};
-
-// An entity that places a brush model ("model" "*n"): the model's number
-// and the entity's origin, converted to the World's axes.
-struct ModelPlacement {
-    int32_t model = 0;
-    Vec3 origin{0, 0, 0};
-};
-
-// A brush model the World draws and collides with: a range of faces and a
-// range of brushes, both inside their arrays, moved by the placing entity's
-// origin; mins and maxs bound its faces where it stands (World's axes).
-struct BrushModel {
-    int32_t firstFace = 0;
-    int32_t faceCount = 0;
-    int32_t firstBrush = 0;
-    int32_t brushCount = 0;
-    int32_t model = 0;  // its number in the model lump ("*n")
-    Vec3 origin{0, 0, 0};
-    Vec3 mins{0, 0, 0};
-    Vec3 maxs{0, 0, 0};
-};
-
-struct WorldSpawn {
-    char music[256] = {};
-    int32_t ambient = 0;
-    char message[256] = {};
-    Vec3 color{0, 0, 0};
-};
-
 class Shader;  // shader/shader.h
 
 // A script file the texture lump's look-ups came to, in search order, and
@@ -101,8 +60,8 @@ struct ScriptFileRecord {
 
 class World {
 public:
-    using Shader = ::Shader;  // a parsed shader definition
-    class Entity;             // the entity-lump scanner (src/world/entities.h)
+    using Shader = ::Shader;        // a parsed shader definition
+    using Entity = ::EntityReader;  // the entity-lump scanner (level/entities.h)
 
     World();
     ~World();
@@ -245,18 +204,9 @@ public:
     // Class-wide constants of patches and movement.
     // Steps into which each parameter direction of a 3 x 3 patch piece is cut.
     static constexpr int kPatchLevel = 6;
-    // Budgets of the work a map may ask for, in bytes of its file per unit
-    // of work, so that what a load builds and what a frame walks grow with
-    // the file, never with the product of two of its counts (faces sharing
-    // one vertex range or index run, leafs sharing one face list). A map
-    // file spends far more than these on each: a vertex takes 44 bytes, a
-    // face record 104, and a run of indices, shared or not, draws a few
-    // triangles per vertex.
-    // Vertices and indices the faces draw (fans, index runs of polygons and
-    // meshes), all compiled into display lists at load.
-    static constexpr int64_t kFileBytesPerDrawnElement = 2;
-    // Leaf-face entries the leafs list together, which a frame may walk.
-    static constexpr int64_t kFileBytesPerListedFace = 1;
+    // Budgets of the work a map may ask for (level/level.h).
+    static constexpr int64_t kFileBytesPerDrawnElement = Level::kFileBytesPerDrawnElement;
+    static constexpr int64_t kFileBytesPerListedFace = Level::kFileBytesPerListedFace;
     // Half the side of the square a billboard is drawn as.
     static constexpr float kBillboardHalfSize = 16;
     // The player box, centred on the eye: 40 wide, 90 high, 40 deep.
@@ -274,29 +224,20 @@ public:
     // point a trace reached.
     static constexpr int kMaxSlideIterations = 16;
 
+    // The map's records and the entities' values (level/level.h); tests
+    // that build broken maps write them through MutableLevel.
+    const Level& level() const { return level_; }
+    Level& MutableLevel() { return level_; }
+
     // ---- members, in declaration order
-    std::vector<SpawnPoint> spawnPoints;
-    WorldSpawn worldspawn;
     std::unique_ptr<Material[]> materials;
-    std::unique_ptr<Vertex[]> vertices;
     std::unique_ptr<Vertex[]> patchVertices;
     std::unique_ptr<Tex2D[]> lightmaps;
     // The pages tiled side by side, atlasColumns x atlasRows cells of one
     // page each, so that faces of many pages draw with one light map bound.
     std::unique_ptr<Tex2D[]> lightmapAtlases;
     int32_t atlasCount = 0, atlasColumns = 0, atlasRows = 0;
-    std::unique_ptr<Leaf[]> leafs;
-    std::unique_ptr<int32_t[]> leafFaces;
-    std::unique_ptr<Plane[]> planes;
-    std::unique_ptr<Node[]> nodes;
-    std::unique_ptr<int32_t[]> leafBrushes;
-    std::unique_ptr<Brush[]> brushes;
-    std::unique_ptr<BrushSide[]> brushSides;
-    std::unique_ptr<HShader[]> hshaders;
-    std::unique_ptr<int32_t[]> meshVertIdx;
-    std::unique_ptr<Face*[]> faces;               // face table: one pointer per face record, lump order
-    std::vector<ModelPlacement> modelPlacements;  // from the entities, resolved by LoadModels
-    std::vector<BrushModel> brushModels;
+    std::unique_ptr<Face*[]> faces;  // face table: one pointer per face record, lump order
     std::unique_ptr<Polygon[]> polygons;
     std::unique_ptr<Mesh[]> meshes;
     std::unique_ptr<Billboard[]> billboards;
@@ -305,23 +246,10 @@ public:
     bool facesListsTried = false;                    // PrepareFacesLists has run since the load
     std::unique_ptr<StaticGeometry> staticGeometry;  // made by PrepareStaticGeometry, or none
     std::unique_ptr<FaceBatches> faceBatches;
-    int32_t visClusterCount = 0;
-    int32_t visBytesPerCluster = 0;
-    std::unique_ptr<uint8_t[]> visRows;
 
-    int32_t vertexCount = 0;
     int32_t patchVertexCount = 0;
-    int32_t meshVertIdxCount = 0;
     int32_t materialCount = 0;
     int32_t lightmapCount = 0;
-    int32_t leafCount = 0;
-    int32_t leafFaceCount = 0;
-    int32_t planeCount = 0;
-    int32_t nodeCount = 0;
-    int32_t leafBrushCount = 0;
-    int32_t brushCount = 0;
-    int32_t brushSideCount = 0;
-    int32_t hshaderCount = 0;
 
     int32_t statFaces = 0;
     int32_t statTriangles = 0;
@@ -335,10 +263,6 @@ public:
 
     BitFlagMgr drawnSet;
     BitFlagMgr deferredSet;
-    // Faces and brushes of the placed brush models: the world's walk and
-    // trace leave them to the models, which move them.
-    BitFlagMgr modelFaces;
-    BitFlagMgr modelBrushes;
     // Leaf-face entries naming no face that the walk has already logged.
     BitFlagMgr loggedLeafFaces;
     // Scratch state of the render walk and the traces (never nested).
@@ -402,10 +326,6 @@ public:
     void StartLoadThreads();
     void StartBackgroundUploads();
 
-    // Size in bytes of the map file being read, set by Load before the lumps are
-    // read, so that readers can refuse counts the file cannot hold.
-    int64_t fileSize = 0;
-
     // The shader script search of the texture lump being loaded: made by
     // StartLoadThreads (or LoadTextures), read by LoadShader, dropped when
     // the lump is done.
@@ -423,6 +343,9 @@ public:
     std::unique_ptr<FogVolumes> fog;  // none when the map has no fog volume
     // The tools for map makers: their switches, and what the map gave them.
     MapTools tools;
+
+private:
+    Level level_;
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

@@ -22,12 +22,12 @@
 #include "platform/platform.h"
 #include "world/material.h"
 #include "shader/script_index.h"
-#include "world/entities.h"
+#include "level/entities.h"
 #include "world/face.h"
 #include "world/face_batches.h"
 #include "world/fog.h"
 #include "world/lightmap_pages.h"
-#include "world/read_lump.h"
+#include "level/read_lump.h"
 #include "world/sky.h"
 #include "world/static_geometry.h"
 #include "world/world.h"
@@ -36,10 +36,9 @@ World::World() = default;
 
 World::~World() {
     Clear();
+    level_.spawnPoints.clear();
     drawnSet.Release();
     deferredSet.Release();
-    visRows.reset();
-    spawnPoints.clear();
 }
 
 bool World::Load(const char* path) {
@@ -51,12 +50,12 @@ bool World::Load(const char* path) {
     try {
         if (!path || !ReadMapFile(path, bytes)) throw ErrMsg("failed to open file");
         file.open(bytes.data(), bytes.size());
-        fileSize = static_cast<int64_t>(bytes.size());
 
         bsp::Header header;
         if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) throw ErrMsg("failed to load header");
         if (!EqualPrefixNoCase(header.magic, "IBSP", 4)) throw ErrMsg("Invalid IBSP");
         if (header.version != bsp::kVersion) throw ErrMsg("Invalid file version (MUST BE 46)");
+        level_.SetDirectory(header, static_cast<int64_t>(bytes.size()));
         if (!LoadScene(file, header)) throw ErrMsg("failed to load scene");
     } catch (const ErrMsg& e) {
         LogEntry("[World::Load] map \"" + shown + "\" : " + e.Message());
@@ -78,37 +77,17 @@ bool World::ReadMapFile(const char* path, std::vector<uint8_t>& bytes) {
     return FileSystem::Get().Read(path, bytes);
 }
 
-namespace {
-
-// Record count of a lump: its length read as an unsigned number, divided by
-// the record size (a remainder is ignored). Every count fits in int32 since no
-// record is shorter than 4 bytes.
-int32_t CountOf(const bsp::LumpEntry& lump, uint32_t recordSize) {
-    return static_cast<int32_t>(static_cast<uint32_t>(lump.length) / recordSize);
-}
-
-}  // namespace
-
 bool World::LoadScene(std::istream& file, const bsp::Header& header) {
     const bsp::LumpEntry* lumps = header.lumps;
-    vertexCount = CountOf(lumps[bsp::kVertices], sizeof(Vertex));
-    faceCount = CountOf(lumps[bsp::kFaces], sizeof(bsp::FaceRecord));
-    materialCount = CountOf(lumps[bsp::kTextures], sizeof(TexInfo));
-    lightmapCount = lumps[bsp::kLightmaps].length / bsp::kLampInfoBytes;  // signed: a negative length gives none
-    planeCount = CountOf(lumps[bsp::kPlanes], sizeof(bsp::PlaneRecord));
-    nodeCount = CountOf(lumps[bsp::kNodes], sizeof(Node));
-    leafCount = CountOf(lumps[bsp::kLeafs], sizeof(Leaf));
-    leafFaceCount = CountOf(lumps[bsp::kLeafFaces], sizeof(int32_t));
-    brushCount = CountOf(lumps[bsp::kBrushes], sizeof(Brush));
-    brushSideCount = CountOf(lumps[bsp::kBrushSides], sizeof(BrushSide));
-    leafBrushCount = CountOf(lumps[bsp::kLeafBrushes], sizeof(int32_t));
-    hshaderCount = CountOf(lumps[bsp::kEffects], sizeof(HShader));
-    meshVertIdxCount = CountOf(lumps[bsp::kMeshVerts], sizeof(int32_t));
+    const LumpCounts& counts = level_.counts;
+    faceCount = counts.faces;
+    materialCount = counts.textures;
+    lightmapCount = counts.lightmaps;
 
     // One flag per face. A face lump the file cannot hold fails at its step;
     // its count is not worth two bit sets until then.
     const int32_t flags =
-        LumpFitsInFile(fileSize, lumps[bsp::kFaces].offset, faceCount, sizeof(bsp::FaceRecord)) ? faceCount : 0;
+        LumpFitsInFile(level_.fileSize, lumps[bsp::kFaces].offset, faceCount, sizeof(bsp::FaceRecord)) ? faceCount : 0;
     drawnSet.Create(flags);
     deferredSet.Create(flags);
 
@@ -134,7 +113,7 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
         LoadLeafBrushes(file, lumps[bsp::kLeafBrushes].offset);
         CheckReferences();
         LoadModels(file, lumps[bsp::kModels]);
-        if (hshaderCount > 0) LoadHShaders(file, lumps[bsp::kEffects].offset);
+        if (counts.effects > 0) LoadHShaders(file, lumps[bsp::kEffects].offset);
         if (lumps[bsp::kVisData].length > 0) LoadVisData(file, lumps[bsp::kVisData].offset);
         PrepareShaderFaces();
         PrepareStaticGeometry();
@@ -180,39 +159,25 @@ void World::Clear() {
     patches.reset();
     materials.reset();
     scriptFiles.clear();
-    vertices.reset();
     patchVertices.reset();
-    meshVertIdx.reset();
     lightmapAtlases.reset();
     atlasCount = atlasColumns = atlasRows = 0;
     lightmaps.reset();
-    planes.reset();
-    nodes.reset();
-    leafs.reset();
-    leafFaces.reset();
-    brushes.reset();
-    brushSides.reset();
-    leafBrushes.reset();
-    hshaders.reset();
 
-    vertexCount = patchVertexCount = meshVertIdxCount = materialCount = lightmapCount = 0;
-    leafCount = leafFaceCount = planeCount = nodeCount = leafBrushCount = 0;
-    brushCount = brushSideCount = hshaderCount = 0;
+    patchVertexCount = materialCount = lightmapCount = 0;
     statFaces = statTriangles = statPatches = 0;
     faceCount = meshCount = polygonCount = patchCount = billboardCount = 0;
     animationClock = 0;
 
-    visRows.reset();
-    visClusterCount = 0;
-    visBytesPerCluster = 0;
-
     drawnSet.Release();
     deferredSet.Release();
-    modelFaces.Release();
-    modelBrushes.Release();
     loggedLeafFaces.Release();
     walk.Release();
-    modelPlacements.clear();
-    brushModels.clear();
-    fileSize = 0;
+    // The entity values belong to the run, not to the load: the spawn
+    // points and the worldspawn values outlive it.
+    std::vector<SpawnPoint> spawnPoints = std::move(level_.spawnPoints);
+    const WorldSpawn worldspawn = level_.worldspawn;
+    level_ = Level{};
+    level_.spawnPoints = std::move(spawnPoints);
+    level_.worldspawn = worldspawn;
 }

@@ -17,7 +17,7 @@
 inline void ResetAppState() {
     TextMgr::Get().Render(0);
     g_world.Clear();
-    g_world.spawnPoints.clear();
+    g_world.MutableLevel().spawnPoints.clear();
     std::strcpy(g_mapPath, "map/T8dm6.bsp");
     g_appState = kAppLoading;
     g_camera = Camera{};

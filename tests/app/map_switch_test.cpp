@@ -74,7 +74,7 @@ protected:
         std::memset(Input::Get().keyState, 0, sizeof Input::Get().keyState);
         g_camera = Camera{};
         g_player = PlayerBody{};
-        g_world.spawnPoints.clear();
+        g_world.MutableLevel().spawnPoints.clear();
         ASSERT_TRUE(AppInit("maps/alpha.bsp"));
         g_appState = kAppLoading;
         Frame();
@@ -159,7 +159,7 @@ TEST_F(Switching, TheMenuListsTitlesAndPicturesFiltersAndLoads) {
     EXPECT_FALSE(MapMenuOpen());
     EXPECT_STREQ(g_mapPath, "maps/beta.bsp");
     ASSERT_EQ(g_appState, kAppRunning);
-    EXPECT_EQ(std::string(g_world.worldspawn.message), "Beta yard");
+    EXPECT_EQ(std::string(g_world.level().worldspawn.message), "Beta yard");
 
     // And back, with esc closing the menu without a load on the way.
     Press(kActionMapMenu);
@@ -170,7 +170,7 @@ TEST_F(Switching, TheMenuListsTitlesAndPicturesFiltersAndLoads) {
     Type("alpha\r");
     Loaded();
     EXPECT_STREQ(g_mapPath, "maps/alpha.bsp");
-    EXPECT_EQ(std::string(g_world.worldspawn.message), "Alpha hall");
+    EXPECT_EQ(std::string(g_world.level().worldspawn.message), "Alpha hall");
 }
 
 TEST_F(Switching, BracketsLoadTheNextAndThePreviousMap) {
@@ -183,14 +183,14 @@ TEST_F(Switching, BracketsLoadTheNextAndThePreviousMap) {
     Press(kActionPrevMap);
     Loaded();
     EXPECT_STREQ(g_mapPath, "maps/beta.bsp");
-    EXPECT_EQ(std::string(g_world.worldspawn.message), "Beta yard");
+    EXPECT_EQ(std::string(g_world.level().worldspawn.message), "Beta yard");
 }
 
 TEST_F(Switching, ADroppedMapOpensAndADroppedArchiveAddsItsMaps) {
     hl::DropFile(dir.Path() + "/elsewhere/gamma.bsp");
     Loaded();
     ASSERT_EQ(g_appState, kAppRunning);
-    EXPECT_EQ(std::string(g_world.worldspawn.message), "Gamma dropped");
+    EXPECT_EQ(std::string(g_world.level().worldspawn.message), "Gamma dropped");
 
     hl::DropFile(dir.Path() + "/extra.pk3");
     Frame();
@@ -199,7 +199,7 @@ TEST_F(Switching, ADroppedMapOpensAndADroppedArchiveAddsItsMaps) {
     EXPECT_NE(texts.find("1 maps added from " + dir.Path() + "/extra.pk3"), std::string::npos) << texts;
     Type("delta\r");
     Loaded();
-    EXPECT_EQ(std::string(g_world.worldspawn.message), "Delta packed");
+    EXPECT_EQ(std::string(g_world.level().worldspawn.message), "Delta packed");
 }
 
 TEST(ScreenMessages, AppearAndExpireByTheFrameTimes) {

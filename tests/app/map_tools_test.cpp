@@ -47,7 +47,7 @@ protected:
         Input::Get().actions = 0;
         g_camera = Camera{};
         g_player = PlayerBody{};
-        g_world.spawnPoints.clear();
+        g_world.MutableLevel().spawnPoints.clear();
         ASSERT_TRUE(AppInit("m.bsp"));
         g_appState = kAppLoading;
         Frame();
@@ -112,8 +112,8 @@ TEST_F(MapToolKeys, MarkersShowClassnamesAndThePanelOfTheOneAimedAt) {
     EXPECT_TRUE(Has(Press(kActionHiddenVolumes), "hidden volumes"));
     EXPECT_TRUE(g_world.tools.hiddenVolumes);
     EXPECT_FALSE(Has(Frame(), "target_position"));
-    ASSERT_EQ(g_world.tools.points.size(), 3u);  // the start and the two targets
-    EXPECT_EQ(g_world.tools.links.size(), 1u);
+    ASSERT_EQ(g_world.level().entities.points.size(), 3u);  // the start and the two targets
+    EXPECT_EQ(g_world.level().entities.links.size(), 1u);
 
     Press(kActionEntityMarkers);
     ASSERT_TRUE(g_world.tools.entityMarkers);
@@ -137,7 +137,7 @@ TEST_F(MapToolKeys, FrameInformationNamesTheLeafClusterAndCounts) {
     const int leaf = g_world.FindLeaf(g_camera.position);
     ASSERT_GE(leaf, 0);
     const std::string where = "leaf " + std::to_string(leaf) + "   cluster " +
-                              std::to_string(g_world.leafs[leaf].cluster) + "   clusters seen";
+                              std::to_string(g_world.level().leafs[leaf].cluster) + "   clusters seen";
     EXPECT_TRUE(Has(texts, where)) << where;
     EXPECT_TRUE(Has(texts, "faces " + std::to_string(g_world.statFaces) + "   triangles " +
                                std::to_string(g_world.statTriangles) + "   draw calls "));

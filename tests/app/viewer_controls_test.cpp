@@ -59,7 +59,7 @@ protected:
         g_player = PlayerBody{};
         // Entity values are kept from one load to the next (they belong to
         // the run): start from none.
-        g_world.spawnPoints.clear();
+        g_world.MutableLevel().spawnPoints.clear();
         ASSERT_TRUE(AppInit("m.bsp"));
         g_appState = kAppLoading;
         Frame();

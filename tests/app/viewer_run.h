@@ -116,7 +116,7 @@ public:
         std::strcpy(g_mapPath, "map/T8dm6.bsp");
         g_appState = kAppLoading;
         g_world.Clear();
-        g_world.spawnPoints.clear();
+        g_world.MutableLevel().spawnPoints.clear();
         g_camera = Camera{};
         g_player = PlayerBody{};
         g_spawnIndex = -1;

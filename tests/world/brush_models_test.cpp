@@ -47,13 +47,13 @@ TEST_F(RenderTest, BrushModelIsDrawnWhereItsEntityPutsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(LoadRecords(DoorMap(c.origin)));
-        ASSERT_EQ(world.brushModels.size(), 1u);
+        ASSERT_EQ(world.level().brushModels.size(), 1u);
         Look({0, 64, 0});
         Frame(16);
         ExpectNear(Pixel(fx(c.centreX), 0.5f), {0, 0, 255}, 2, "the door's centre");
         ExpectNear(Pixel(fx(c.centreX + 45), 0.5f), {0, 0, 0}, 2, "beside the door");
         ExpectNear(Pixel(fx(c.centreX - 45), 0.5f), {0, 0, 0}, 2, "beside the door");
-        EXPECT_TRUE(world.drawnSet.IsSet(world.brushModels[0].firstFace));
+        EXPECT_TRUE(world.drawnSet.IsSet(world.level().brushModels[0].firstFace));
         DropText();
     }
 }
@@ -111,7 +111,7 @@ TEST(BrushModelCollision, UnusablePlacementsAreLoggedAndLeftOut) {
         ASSERT_TRUE(s.Load(f, {0, 46, 0}));
         EXPECT_EQ(maptest::WithoutTextureEntries(cap.Text()),
                   c.log + "\n[World::Load] map \"m.bsp\" successfully loaded");
-        EXPECT_TRUE(s.world.brushModels.empty());
+        EXPECT_TRUE(s.world.level().brushModels.empty());
         // Nothing stops the walk where the door would stand.
         ASSERT_TRUE(s.Settle());
         for (int i = 0; i < 200; ++i) s.Frame(16, kActionForward);

@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "view/camera.h"
-#include "world/entities.h"
+#include "level/entities.h"
 #include "world/world.h"
 
 namespace {
@@ -107,17 +107,17 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
     for (const Case& c : cases) {
         World world;
         EXPECT_EQ(Scan(world, c.lump), c.log) << c.what;
-        ASSERT_EQ(world.spawnPoints.size(), c.spawns.size()) << c.what;
+        ASSERT_EQ(world.level().spawnPoints.size(), c.spawns.size()) << c.what;
         for (size_t i = 0; i < c.spawns.size(); ++i) {
-            EXPECT_EQ(world.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what << " spawn " << i;
-            EXPECT_EQ(world.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what << " spawn " << i;
-            EXPECT_EQ(world.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what << " spawn " << i;
-            EXPECT_EQ(world.spawnPoints[i].angle, c.spawns[i].angle) << c.what << " spawn " << i;
+            EXPECT_EQ(world.level().spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what << " spawn " << i;
+            EXPECT_EQ(world.level().spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what << " spawn " << i;
+            EXPECT_EQ(world.level().spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what << " spawn " << i;
+            EXPECT_EQ(world.level().spawnPoints[i].angle, c.spawns[i].angle) << c.what << " spawn " << i;
         }
-        EXPECT_STREQ(world.worldspawn.message, c.message) << c.what;
-        EXPECT_EQ(world.worldspawn.color.x, c.color.x) << c.what;
-        EXPECT_EQ(world.worldspawn.color.y, c.color.y) << c.what;
-        EXPECT_EQ(world.worldspawn.color.z, c.color.z) << c.what;
+        EXPECT_STREQ(world.level().worldspawn.message, c.message) << c.what;
+        EXPECT_EQ(world.level().worldspawn.color.x, c.color.x) << c.what;
+        EXPECT_EQ(world.level().worldspawn.color.y, c.color.y) << c.what;
+        EXPECT_EQ(world.level().worldspawn.color.z, c.color.z) << c.what;
     }
 }
 
@@ -154,14 +154,14 @@ TEST(EntityScan, TextOfOtherTools) {
     for (const Case& c : cases) {
         World world;
         EXPECT_EQ(Scan(world, c.lump), "") << c.what;
-        ASSERT_EQ(world.spawnPoints.size(), c.spawns.size()) << c.what;
+        ASSERT_EQ(world.level().spawnPoints.size(), c.spawns.size()) << c.what;
         for (size_t i = 0; i < c.spawns.size(); ++i) {
-            EXPECT_EQ(world.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what;
-            EXPECT_EQ(world.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what;
-            EXPECT_EQ(world.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what;
-            EXPECT_EQ(world.spawnPoints[i].angle, c.spawns[i].angle) << c.what;
+            EXPECT_EQ(world.level().spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what;
+            EXPECT_EQ(world.level().spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what;
+            EXPECT_EQ(world.level().spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what;
+            EXPECT_EQ(world.level().spawnPoints[i].angle, c.spawns[i].angle) << c.what;
         }
-        EXPECT_STREQ(world.worldspawn.message, c.message) << c.what;
+        EXPECT_STREQ(world.level().worldspawn.message, c.message) << c.what;
     }
 }
 
@@ -177,13 +177,13 @@ TEST(EntityScan, BrushModelPlacements) {
                    "{\n\"classname\" \"misc_model\"\n\"model\" \"models/box.md3\"\n}\n"
                    "{\n\"classname\" \"func_wall\"\n\"model\" \"*0\"\n}\n"),
               "");
-    ASSERT_EQ(world.modelPlacements.size(), 2u);
-    EXPECT_EQ(world.modelPlacements[0].model, 1);
-    EXPECT_EQ(world.modelPlacements[0].origin.x, 0);
-    EXPECT_EQ(world.modelPlacements[1].model, 12);
-    EXPECT_EQ(world.modelPlacements[1].origin.x, 8);
-    EXPECT_EQ(world.modelPlacements[1].origin.y, 32);
-    EXPECT_EQ(world.modelPlacements[1].origin.z, -16);
+    ASSERT_EQ(world.level().modelPlacements.size(), 2u);
+    EXPECT_EQ(world.level().modelPlacements[0].model, 1);
+    EXPECT_EQ(world.level().modelPlacements[0].origin.x, 0);
+    EXPECT_EQ(world.level().modelPlacements[1].model, 12);
+    EXPECT_EQ(world.level().modelPlacements[1].origin.x, 8);
+    EXPECT_EQ(world.level().modelPlacements[1].origin.y, 32);
+    EXPECT_EQ(world.level().modelPlacements[1].origin.z, -16);
 }
 
 TEST(EntityScan, BrokenLumps) {
@@ -288,7 +288,7 @@ TEST(PlaceCamera, RandomSpawnPointWithTheEyeAboveIt) {
          "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 64 32\"\n\"angle\" \"90\"\n}\n"
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"100 0 0\"\n\"angle\" \"0\"\n}\n"
          "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 -50\"\n\"angle\" \"180\"\n}\n");
-    ASSERT_EQ(world.spawnPoints.size(), 3u);
+    ASSERT_EQ(world.level().spawnPoints.size(), 3u);
     const Vec3 eyes[] = {{0, 77, -64}, {100, 45, 0}, {0, -5, 0}};
     const float yaws[] = {0, 90, -90};
     for (uint32_t seed : {0u, 1u, 2u, 3u, 12345u, 0xFFFFFFFFu}) {
@@ -329,7 +329,7 @@ TEST(PlaceCamera, StartLooksWhereItsAngleSays) {
     for (const Case& c : cases) {
         World world;
         Scan(world, std::string("{\n\"classname\" \"info_player_start\"\n\"angle\" \"") + c.angle + "\"\n}\n");
-        ASSERT_EQ(world.spawnPoints.size(), 1u);
+        ASSERT_EQ(world.level().spawnPoints.size(), 1u);
         Camera camera;
         camera.freeFlight = false;
         world.PlaceCamera(camera);

@@ -22,8 +22,8 @@ TEST(FoundryMap, LoadsWithItsModelsStartsAndIndexRuns) {
     ASSERT_TRUE(EnsureGlContext());
     World world;
     ASSERT_TRUE(world.Load(path.string().c_str()));
-    EXPECT_EQ(world.spawnPoints.size(), 3u);
-    EXPECT_EQ(world.brushModels.size(), 2u);  // the lift and the door
+    EXPECT_EQ(world.level().spawnPoints.size(), 3u);
+    EXPECT_EQ(world.level().brushModels.size(), 2u);  // the lift and the door
     int runs = 0, billboards = 0;
     for (int32_t i = 0; i < world.faceCount; ++i) {
         const Face* f = world.faces[i];

@@ -26,7 +26,7 @@
 #include "support/game_files.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 #include "world/material.h"
 #include "world/world.h"
 

@@ -52,7 +52,7 @@ TEST_F(GeometryTest, VerticesTurnToTheYUpFrame) {
     ASSERT_TRUE(Load(f));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        const Vertex& v = world.vertices[first + static_cast<int32_t>(i)];
+        const Vertex& v = world.level().vertices[first + static_cast<int32_t>(i)];
         for (int a = 0; a < 3; ++a) EXPECT_EQ(v.position[a], c.out[a]) << i << " axis " << a;
         EXPECT_EQ(v.texCoord[0], c.outSt[0]) << i;
         EXPECT_EQ(v.texCoord[1], c.outSt[1]) << i;
@@ -91,14 +91,14 @@ TEST_F(GeometryTest, FacesPointIntoTheWorldArraysInLumpOrder) {
     EXPECT_EQ(world.faces[3], &world.billboards[0]);
 
     const Face& polygon = *world.faces[0];
-    EXPECT_EQ(polygon.vertices, &world.vertices[0]);
+    EXPECT_EQ(polygon.vertices, &world.level().vertices[0]);
     EXPECT_EQ(polygon.count, 4);
     EXPECT_EQ(polygon.material, &world.materials[0]);
     EXPECT_EQ(polygon.lightmap, &world.lightmaps[0]);
 
     const Mesh& mesh = world.meshes[0];
-    EXPECT_EQ(mesh.vertices, &world.vertices[4]);
-    EXPECT_EQ(mesh.indices, &world.meshVertIdx[0]);
+    EXPECT_EQ(mesh.vertices, &world.level().vertices[4]);
+    EXPECT_EQ(mesh.indices, &world.level().meshVertIdx[0]);
     EXPECT_EQ(mesh.count, 3);
 
     // Texture and light map -1: nothing bound, and still listable. Light-map

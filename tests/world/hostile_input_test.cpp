@@ -458,15 +458,15 @@ std::vector<Row> Rows() {
                     true,
                     "\n[World::LoadFaces] 1 faces hold a number that is not finite (the first: face 0), taken as 0", 0,
                     false, "", 0, true});
-    rows.push_back({"a brush model whose bounds are NaN and infinite", [](const std::string& d) { OddNumbersMap(d); },
-                    [](const std::string& d, FileSystem&) {
-                        World world;
-                        if (!world.Load((d + "/odd.bsp").c_str()) || world.brushModels.size() != 1) return false;
-                        return AllFinite(world.brushModels[0].mins) && AllFinite(world.brushModels[0].maxs);
-                    },
-                    true,
-                    "\n[World::LoadModels] model *1 : its bounds are not finite or out of range, taken as everywhere",
-                    0, false, "", 0, true});
+    rows.push_back(
+        {"a brush model whose bounds are NaN and infinite", [](const std::string& d) { OddNumbersMap(d); },
+         [](const std::string& d, FileSystem&) {
+             World world;
+             if (!world.Load((d + "/odd.bsp").c_str()) || world.level().brushModels.size() != 1) return false;
+             return AllFinite(world.level().brushModels[0].mins) && AllFinite(world.level().brushModels[0].maxs);
+         },
+         true, "\n[World::LoadModels] model *1 : its bounds are not finite or out of range, taken as everywhere", 0,
+         false, "", 0, true});
     rows.push_back({"a billboard of no vertices standing at a NaN origin",
                     [](const std::string& d) { BillboardMap(d); },
                     [](const std::string& d, FileSystem&) {

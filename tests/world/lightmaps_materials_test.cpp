@@ -161,8 +161,8 @@ TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
 
         const Face& polygon = *world.faces[maptest::kPolygonFace];
         const Face& meshFace = *world.faces[maptest::kMeshFace];
-        const float* p = world.vertices[0].lightmapCoord;
-        const float* m = world.vertices[4].lightmapCoord;
+        const float* p = world.level().vertices[0].lightmapCoord;
+        const float* m = world.level().vertices[4].lightmapCoord;
         if (shared) {
             EXPECT_EQ(polygon.lightmap, &world.lightmaps[0]);
             EXPECT_EQ(meshFace.lightmap, &world.lightmaps[2]);

@@ -370,8 +370,8 @@ TEST_F(LoadFailures, ValuesCheckedWhenMetStillLoad) {
          "\n[World::Load] map \"m.bsp\" successfully loaded"},
     };
     RunCases(cases, true);
-    EXPECT_TRUE(world.IsClusterVisible(world.leafs[0].cluster, 0));
-    EXPECT_TRUE(world.IsClusterVisible(0, world.leafs[0].cluster));
+    EXPECT_TRUE(world.IsClusterVisible(world.level().leafs[0].cluster, 0));
+    EXPECT_TRUE(world.IsClusterVisible(0, world.level().leafs[0].cluster));
 }
 
 }  // namespace

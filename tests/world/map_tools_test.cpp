@@ -213,7 +213,7 @@ TEST_F(MapToolsTest, EntityMarkersStandAtTheirEntitiesWithTheirTargetLines) {
     d.entities.push_back({{{"classname", "target_relay"}, {"origin", "150 300 200"}, {"target", "goal"}}});
     d.entities.push_back({{{"classname", "target_position"}, {"origin", "360 300 200"}, {"targetname", "goal"}}});
     ASSERT_TRUE(LoadCompiled(d));
-    ASSERT_EQ(world.tools.links.size(), 1u);
+    ASSERT_EQ(world.level().entities.links.size(), 1u);
     LookAhead();
     const Vec3 from = FromFile(150, 300, 200), to = FromFile(360, 300, 200), middle = (from + to) * 0.5f;
     Frame(16);
@@ -234,10 +234,10 @@ TEST_F(MapToolsTest, EntityMarkersStandAtTheirEntitiesWithTheirTargetLines) {
     // The crosshair's ray meets the nearest box.
     const Vec3 eye = camera.position;
     const Vec3 toTarget = (to - eye) * (1.0f / (to - eye).Length());
-    const int32_t picked = PickEntityMarker(world.tools, eye, toTarget);
+    const int32_t picked = PickEntityMarker(world.level().entities, eye, toTarget);
     ASSERT_GE(picked, 0);
-    EXPECT_EQ(world.tools.points[static_cast<size_t>(picked)].classname, "target_position");
-    EXPECT_EQ(PickEntityMarker(world.tools, eye, Vec3(0, -1, 0)), -1);
+    EXPECT_EQ(world.level().entities.points[static_cast<size_t>(picked)].classname, "target_position");
+    EXPECT_EQ(PickEntityMarker(world.level().entities, eye, Vec3(0, -1, 0)), -1);
 
     world.tools.entityMarkers = false;
     Frame(16);

@@ -52,11 +52,11 @@ std::vector<mapc::BoxBrush> ObstacleCourse() {
 void SolidBounds(const World& w, Vec3& lo, Vec3& hi) {
     lo = Vec3(1e30f, 1e30f, 1e30f);
     hi = Vec3(-1e30f, -1e30f, -1e30f);
-    for (int32_t b = 0; b < w.brushCount; ++b) {
-        const Brush& br = w.brushes[b];
+    for (int32_t b = 0; b < Count(w.level().brushes); ++b) {
+        const Brush& br = w.level().brushes[b];
         if (!(w.materials[br.texture].contents & 1)) continue;
         for (int32_t s = br.brushSide; s < br.brushSide + br.brushSideCount; ++s) {
-            const Plane& p = w.planes[w.brushSides[s].plane];
+            const Plane& p = w.level().planes[w.level().brushSides[s].plane];
             for (int a = 0; a < 3; ++a) {
                 if (p[a] == 1) hi[a] = std::fmax(hi[a], -p.w);  // normal +axis: the plane is at -d
                 if (p[a] == -1) lo[a] = std::fmin(lo[a], p.w);
@@ -106,7 +106,7 @@ TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {
         ASSERT_TRUE(mapc::Compile(desc).WriteFile(dir.Path() + "/map/course.bsp"));
         ASSERT_TRUE(world.Load("map/course.bsp"));
     }
-    ASSERT_GT(world.nodeCount, 0);
+    ASSERT_GT(Count(world.level().nodes), 0);
     Vec3 lo, hi;
     SolidBounds(world, lo, hi);
     ASSERT_LT(lo.x, hi.x);
@@ -115,9 +115,9 @@ TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {
     camera.freeFlight = false;
     // Where the camera is placed at a spawn point: the eye half the box's
     // height above its origin. The first one, so that every run is the same.
-    ASSERT_FALSE(world.spawnPoints.empty());
+    ASSERT_FALSE(world.level().spawnPoints.empty());
     PlayerBody body;
-    body.PlaceAt(world.spawnPoints[0].origin + Vec3(0, 45, 0));
+    body.PlaceAt(world.level().spawnPoints[0].origin + Vec3(0, 45, 0));
     ASSERT_FALSE(movetest::InsideSolid(world, body.position));
     Input input;
 

@@ -55,13 +55,13 @@ inline mapc::BoxBrush Floor() { return Box({-1024, -32, -1024}, {1024, 0, 1024})
 // every side of the brush has the box's deepest corner strictly behind it.
 // The check is written from the brush records, apart from the trace.
 inline bool InsideSolid(const World& w, const Vec3& p, int32_t* which = nullptr) {
-    for (int32_t b = 0; b < w.brushCount; ++b) {
-        const Brush& br = w.brushes[b];
+    for (int32_t b = 0; b < Count(w.level().brushes); ++b) {
+        const Brush& br = w.level().brushes[b];
         if (br.texture < 0 || br.texture >= w.materialCount || !(w.materials[br.texture].contents & 1)) continue;
         if (br.brushSideCount <= 0) continue;
         bool inside = true;
         for (int32_t s = br.brushSide; s < br.brushSide + br.brushSideCount && inside; ++s) {
-            const Plane& pl = w.planes[w.brushSides[s].plane];
+            const Plane& pl = w.level().planes[w.level().brushSides[s].plane];
             Vec3 corner(pl.x >= 0 ? -20.0f : 20.0f, pl.y >= 0 ? -45.0f : 45.0f, pl.z >= 0 ? -20.0f : 20.0f);
             if (!(pl.PlaneValue(p + corner) < 0)) inside = false;
         }

@@ -132,7 +132,7 @@ TEST_P(DamagedRecords, AreSkippedWithoutReadingOutside) {
     }
     Scene s;
     ASSERT_TRUE(s.Build(brushes, {0, 46, 0}));
-    ASSERT_GT(s.world.nodeCount, 8);
+    ASSERT_GT(Count(s.world.level().nodes), 8);
 
     // A drop onto the floor, before the damage.
     TraceResult before{1, Vec3(0, 0, 0)};
@@ -151,9 +151,9 @@ TEST_P(DamagedRecords, AreSkippedWithoutReadingOutside) {
 
     s.world.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
     s.world.CheckLeaf(-1, {0, 100, 0}, {0, 0, 0}, r);
-    s.world.CheckLeaf(s.world.leafCount, {0, 100, 0}, {0, 0, 0}, r);
+    s.world.CheckLeaf(Count(s.world.level().leafs), {0, 100, 0}, {0, 0, 0}, r);
     s.world.CheckBrush(-1, {0, 100, 0}, {0, 0, 0}, r);
-    s.world.CheckBrush(s.world.brushCount, {0, 100, 0}, {0, 0, 0}, r);
+    s.world.CheckBrush(Count(s.world.level().brushes), {0, 100, 0}, {0, 0, 0}, r);
     for (int i = 0; i < 200; ++i) {
         const uint32_t strafe = i % 3 ? 0u : static_cast<uint32_t>(kActionStrafeLeft);
         s.Frame(i % 7 == 0 ? 400 : 16, kActionForward | strafe);
@@ -161,27 +161,32 @@ TEST_P(DamagedRecords, AreSkippedWithoutReadingOutside) {
 }
 
 void AllNodes(World& w, const std::function<void(Node&, int32_t)>& f) {
-    for (int32_t i = 0; i < w.nodeCount; ++i) f(w.nodes[i], i);
+    for (int32_t i = 0; i < Count(w.MutableLevel().nodes); ++i) f(w.MutableLevel().nodes[i], i);
 }
 void AllLeafs(World& w, const std::function<void(Leaf&)>& f) {
-    for (int32_t i = 0; i < w.leafCount; ++i) f(w.leafs[i]);
+    for (int32_t i = 0; i < Count(w.MutableLevel().leafs); ++i) f(w.MutableLevel().leafs[i]);
 }
 void AllBrushes(World& w, const std::function<void(Brush&)>& f) {
-    for (int32_t i = 0; i < w.brushCount; ++i) f(w.brushes[i]);
+    for (int32_t i = 0; i < Count(w.MutableLevel().brushes); ++i) f(w.MutableLevel().brushes[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, DamagedRecords,
     ::testing::Values(
         DamageCase{"Intact", [](World&) {}, Expect::kHits},
-        DamageCase{"RootPlanePastTheEnd", [](World& w) { w.nodes[0].plane = w.planeCount; }, Expect::kMisses},
-        DamageCase{"RootPlaneNegative", [](World& w) { w.nodes[0].plane = -1; }, Expect::kMisses},
+        DamageCase{"RootPlanePastTheEnd",
+                   [](World& w) { w.MutableLevel().nodes[0].plane = Count(w.MutableLevel().planes); }, Expect::kMisses},
+        DamageCase{"RootPlaneNegative", [](World& w) { w.MutableLevel().nodes[0].plane = -1; }, Expect::kMisses},
         DamageCase{"ChildrenPastTheNodes",
-                   [](World& w) { w.nodes[0].children[0] = w.nodes[0].children[1] = w.nodeCount + 7; },
+                   [](World& w) {
+                       w.MutableLevel().nodes[0].children[0] = w.MutableLevel().nodes[0].children[1] =
+                           Count(w.MutableLevel().nodes) + 7;
+                   },
                    Expect::kMisses},
         DamageCase{"ChildrenPastTheLeafs",
                    [](World& w) {
-                       AllNodes(w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(w.leafCount + 1); });
+                       AllNodes(
+                           w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(Count(w.level().leafs) + 1); });
                    },
                    Expect::kMisses},
         DamageCase{"ChildrenMostNegative",
@@ -195,14 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NodesShareTheirChildren",
                    [](World& w) {
                        AllNodes(w, [&](Node& n, int32_t i) {
-                           n.children[0] = n.children[1] = i + 1 < w.nodeCount ? i + 1 : -1;
+                           n.children[0] = n.children[1] = i + 1 < Count(w.level().nodes) ? i + 1 : -1;
                        });
                    },
                    Expect::kEither},
         DamageCase{"LeafBrushRangesRunPastTheEnd",
                    [](World& w) {
                        AllLeafs(w, [&](Leaf& l) {
-                           l.leafBrush = w.leafBrushCount - 1;
+                           l.leafBrush = Count(w.level().leafBrushes) - 1;
                            l.leafBrushCount = INT32_MAX;
                        });
                    },
@@ -220,22 +225,24 @@ INSTANTIATE_TEST_SUITE_P(
                    [](World& w) {
                        AllLeafs(w, [&](Leaf& l) {
                            l.leafBrush = 0;
-                           l.leafBrushCount = w.leafBrushCount;
+                           l.leafBrushCount = Count(w.level().leafBrushes);
                        });
                    },
                    Expect::kEither},
         DamageCase{"LeafBrushesPastTheBrushes",
                    [](World& w) {
-                       for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = w.brushCount + i;
+                       for (int32_t i = 0; i < Count(w.MutableLevel().leafBrushes); ++i)
+                           w.MutableLevel().leafBrushes[i] = Count(w.MutableLevel().brushes) + i;
                    },
                    Expect::kMisses},
         DamageCase{"LeafBrushesNegative",
                    [](World& w) {
-                       for (int32_t i = 0; i < w.leafBrushCount; ++i) w.leafBrushes[i] = -1 - i;
+                       for (int32_t i = 0; i < Count(w.MutableLevel().leafBrushes); ++i)
+                           w.MutableLevel().leafBrushes[i] = -1 - i;
                    },
                    Expect::kMisses},
         DamageCase{"SideRangesPastTheEnd",
-                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.brushSideCount = w.brushSideCount; }); },
+                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.brushSideCount = Count(w.level().brushSides); }); },
                    Expect::kMisses},
         DamageCase{"SideRangesNegative", [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSide = -3; }); },
                    Expect::kMisses},
@@ -243,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Expect::kMisses},
         DamageCase{"SidePlanesPastTheEnd",
                    [](World& w) {
-                       for (int32_t i = 0; i < w.brushSideCount; ++i) w.brushSides[i].plane = w.planeCount + i;
+                       for (int32_t i = 0; i < Count(w.MutableLevel().brushSides); ++i)
+                           w.MutableLevel().brushSides[i].plane = Count(w.MutableLevel().planes) + i;
                    },
                    Expect::kMisses},
         DamageCase{"BrushTexturesPastTheEnd",
@@ -260,27 +268,21 @@ TEST(TraceManySidedBrush, EntriesNamingOneBrushNeverStopABoxInsideIt) {
     ASSERT_TRUE(s.Build({movetest::Floor()}, {0, 46, 0}));
     World& w = s.world;
     int32_t solid = -1;
-    for (int32_t b = 0; b < w.brushCount && solid < 0; ++b)
-        if (w.materials[w.brushes[b].texture].IsSolid()) solid = b;
+    for (int32_t b = 0; b < Count(w.level().brushes) && solid < 0; ++b)
+        if (w.materials[w.level().brushes[b].texture].IsSolid()) solid = b;
     ASSERT_GE(solid, 0);
 
     constexpr int32_t kN = 20000;
-    std::unique_ptr<Plane[]> planes(new Plane[static_cast<size_t>(w.planeCount) + 1]);
-    for (int32_t i = 0; i < w.planeCount; ++i) planes[i] = w.planes[i];
-    planes[w.planeCount] = Plane(0, 1, 0, -1e6f);  // every point of the map lies behind it
-    w.planes = std::move(planes);
-    w.brushSides.reset(new BrushSide[kN]);
-    for (int32_t i = 0; i < kN; ++i) w.brushSides[i] = BrushSide{w.planeCount, 0};
-    ++w.planeCount;
-    w.brushSideCount = kN;
-    w.brushes[solid].brushSide = 0;
-    w.brushes[solid].brushSideCount = kN;
-    w.leafBrushes.reset(new int32_t[kN]);
-    for (int32_t i = 0; i < kN; ++i) w.leafBrushes[i] = solid;
-    w.leafBrushCount = kN;
-    for (int32_t i = 0; i < w.leafCount; ++i) {
-        w.leafs[i].leafBrush = 0;
-        w.leafs[i].leafBrushCount = kN;
+    Level& level = w.MutableLevel();
+    const int32_t far = Count(level.planes);
+    level.planes.push_back(Plane(0, 1, 0, -1e6f));  // every point of the map lies behind it
+    level.brushSides.assign(kN, BrushSide{far, 0});
+    level.brushes[solid].brushSide = 0;
+    level.brushes[solid].brushSideCount = kN;
+    level.leafBrushes.assign(kN, solid);
+    for (Leaf& leaf : level.leafs) {
+        leaf.leafBrush = 0;
+        leaf.leafBrushCount = kN;
     }
 
     TraceResult r{1, Vec3(0, 0, 0)};

@@ -413,7 +413,7 @@ TEST_P(NoTree, CameraFallsFreely) {
         ASSERT_TRUE(file.WriteFile(s.dir.Path() + "/map/broken.bsp"));
         ASSERT_FALSE(s.world.Load("map/broken.bsp"));
     }
-    ASSERT_EQ(s.world.nodeCount, 0);
+    ASSERT_EQ(Count(s.world.level().nodes), 0);
     s.Place({0, 60, 0});
     const float dt = 0.016f;
     for (int i = 0; i < 30; ++i) {

@@ -106,9 +106,9 @@ TEST_P(OtherStyle, LoadsDrawsTheRunsAndWalks) {
         const Polygon& p = static_cast<const Polygon&>(*s.world.faces[i]);
         if (r.meshVertCount > 0) {
             ++runs;
-            EXPECT_EQ(p.indices, &s.world.meshVertIdx[r.meshVert]) << "face " << i;
+            EXPECT_EQ(p.indices, &s.world.level().meshVertIdx[r.meshVert]) << "face " << i;
             EXPECT_EQ(p.indexCount, r.meshVertCount) << "face " << i;
-            EXPECT_EQ(p.vertices, &s.world.vertices[r.vertex]) << "face " << i;
+            EXPECT_EQ(p.vertices, &s.world.level().vertices[r.vertex]) << "face " << i;
             EXPECT_EQ(p.TriangleCount(), r.meshVertCount / 3) << "face " << i;
         } else {
             EXPECT_EQ(p.indices, nullptr) << "face " << i;
@@ -119,11 +119,11 @@ TEST_P(OtherStyle, LoadsDrawsTheRunsAndWalks) {
     }
 
     // The door, placed by its entity.
-    ASSERT_EQ(s.world.brushModels.size(), 1u);
-    EXPECT_EQ(s.world.brushModels[0].origin.x, 512);
-    EXPECT_EQ(s.world.brushModels[0].origin.z, -256);
+    ASSERT_EQ(s.world.level().brushModels.size(), 1u);
+    EXPECT_EQ(s.world.level().brushModels[0].origin.x, 512);
+    EXPECT_EQ(s.world.level().brushModels[0].origin.z, -256);
     // The start, read from the entity text whatever its line ends.
-    ASSERT_EQ(s.world.spawnPoints.size(), 1u);
+    ASSERT_EQ(s.world.level().spawnPoints.size(), 1u);
 
     // A walk round the hall, into the pillar, the ramp and the door.
     ASSERT_TRUE(s.Settle());

@@ -195,7 +195,7 @@ TEST_F(PatchLoad, SharesAreConsecutiveInLumpOrder) {
     // The control points stay in the World's vertex array, converted.
     const Patch& patch = world.patches[0];
     EXPECT_EQ(patch.controlPointCount, 9);
-    EXPECT_EQ(patch.controlPoints, &world.vertices[7]);
+    EXPECT_EQ(patch.controlPoints, &world.level().vertices[7]);
     EXPECT_EQ(patch.size[0], 3);
     EXPECT_EQ(patch.size[1], 3);
     // A patch with vertices is listable; one without is drawn per frame.

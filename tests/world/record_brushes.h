@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mapc/bsp_writer.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 #include "core/math.h"
 
 namespace brushmap {

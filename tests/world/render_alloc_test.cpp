@@ -134,10 +134,10 @@ TEST_F(RenderAllocTest, FramesOfTheDefaultMap) {
     const bool loaded = world.Load("map/T8dm6.bsp");
     std::filesystem::current_path(previous);
     ASSERT_TRUE(loaded);
-    ASSERT_FALSE(world.spawnPoints.empty());
+    ASSERT_FALSE(world.level().spawnPoints.empty());
     for (bool buffers : {true, false}) {
         world.useStaticBuffers = buffers;
-        for (const SpawnPoint& spawn : world.spawnPoints) {
+        for (const SpawnPoint& spawn : world.level().spawnPoints) {
             for (float turn : {0.0f, 1.6f, 3.2f, 4.8f}) {
                 Look(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0), 0.1f, turn);
                 EXPECT_EQ(Count(20), 0) << (buffers ? "from the buffers" : "face by face") << ", from "

@@ -62,7 +62,7 @@ TEST_F(RenderTest, FaceOfAClusterThatCannotBeSeenIsNeitherDrawnNorCounted) {
         desc.declaredVisibility = true;
         if (sees) desc.seesPairs = {{"near", "far"}};
         ASSERT_TRUE(LoadCompiled(desc));
-        ASSERT_EQ(world.visClusterCount, 2);
+        ASSERT_EQ(world.level().visClusterCount, 2);
 
         int32_t farWall = -1;  // the one face bound to an image
         for (int32_t i = 0; i < world.faceCount; ++i)
@@ -336,14 +336,14 @@ TEST_F(RenderTest, RecordsThatPointNowhereAreNotFollowed) {
         std::function<void(World&)> damage;
         int findLeaf;  // for an eye at the origin
     } cases[] = {
-        {"node child is the node itself", [](World& w) { w.nodes[0].children[0] = 0; }, -1},
-        {"node child beyond the nodes", [](World& w) { w.nodes[0].children[0] = 5; }, -1},
-        {"leaf child beyond the leafs", [](World& w) { w.nodes[0].children[0] = -100; }, -1},
-        {"plane beyond the planes", [](World& w) { w.nodes[0].plane = 99; }, -1},
-        {"negative plane", [](World& w) { w.nodes[0].plane = -1; }, -1},
-        {"leaf face range beyond the list", [](World& w) { w.leafs[0].leafFace = 1; }, 0},
-        {"negative leaf face count", [](World& w) { w.leafs[0].leafFaceCount = -4; }, 0},
-        {"no nodes", [](World& w) { w.nodeCount = 0; }, -1},
+        {"node child is the node itself", [](World& w) { w.MutableLevel().nodes[0].children[0] = 0; }, -1},
+        {"node child beyond the nodes", [](World& w) { w.MutableLevel().nodes[0].children[0] = 5; }, -1},
+        {"leaf child beyond the leafs", [](World& w) { w.MutableLevel().nodes[0].children[0] = -100; }, -1},
+        {"plane beyond the planes", [](World& w) { w.MutableLevel().nodes[0].plane = 99; }, -1},
+        {"negative plane", [](World& w) { w.MutableLevel().nodes[0].plane = -1; }, -1},
+        {"leaf face range beyond the list", [](World& w) { w.MutableLevel().leafs[0].leafFace = 1; }, 0},
+        {"negative leaf face count", [](World& w) { w.MutableLevel().leafs[0].leafFaceCount = -4; }, 0},
+        {"no nodes", [](World& w) { w.MutableLevel().nodes.clear(); }, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -120,7 +120,7 @@ protected:
         glLoadMatrixf(camera.GetViewMatrix(view).Data());
         // Where each face stands: the brush models' faces moved by their origin.
         std::vector<Vec3> offset(static_cast<size_t>(world.faceCount), Vec3(0, 0, 0));
-        for (const BrushModel& m : world.brushModels)
+        for (const BrushModel& m : world.level().brushModels)
             for (int32_t i = m.firstFace; i < m.firstFace + m.faceCount; ++i) offset[static_cast<size_t>(i)] = m.origin;
         for (int32_t k = 0; k < world.faceCount; ++k) {
             const int32_t i = forward ? k : world.faceCount - 1 - k;
@@ -156,7 +156,7 @@ protected:
     // from the given points, looking four ways.
     void CompareViews(const char* map, std::vector<Vec3> eyes = {}) {
         if (eyes.empty())
-            for (const SpawnPoint& spawn : world.spawnPoints)
+            for (const SpawnPoint& spawn : world.level().spawnPoints)
                 eyes.push_back(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0));
         ASSERT_FALSE(eyes.empty());
         int64_t differing = 0, ambiguous = 0, pixels = 0;
@@ -231,7 +231,7 @@ TEST_F(RendererMatchTest, MapOfEveryShaderEffect) {
 TEST_F(RendererMatchTest, MapInOtherCompilersLayout) {
     if (!LoadFromData("map/Foundry.bsp")) GTEST_SKIP() << "no Foundry map in the run-time tree";
     ASSERT_TRUE(world.DrawsFromBuffers());
-    ASSERT_FALSE(world.brushModels.empty());
+    ASSERT_FALSE(world.level().brushModels.empty());
     ASSERT_GT(world.billboardCount, 0);
     CompareViews("Foundry");
 }

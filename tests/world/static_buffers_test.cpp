@@ -156,7 +156,7 @@ TEST_F(StaticBuffersTest, EveryKindOfFaceSendsTheSameTrianglesFromTheBuffers) {
         EXPECT_EQ(fromBuffers, fromMemory);
     }
     EXPECT_EQ(geometry.IndexCount(), total);
-    EXPECT_EQ(geometry.VertexCount(), world.vertexCount + world.patchVertexCount);
+    EXPECT_EQ(geometry.VertexCount(), Count(world.level().vertices) + world.patchVertexCount);
     // The billboard turns its own square: it has no range.
     EXPECT_EQ(world.faces[4]->buffers, nullptr);
     // Drawing leaves no buffer bound for code that points arrays into memory.

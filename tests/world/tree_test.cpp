@@ -32,11 +32,12 @@ TEST_F(TreeTest, PlanesTurnToTheYUpFrame) {
     f.lumps[bsp::kPlanes].clear();
     for (const Case& c : cases) f.AddPlane(c.normal[0], c.normal[1], c.normal[2], c.distance);
     ASSERT_TRUE(Load(f));
-    ASSERT_EQ(world.planeCount, 3);
+    ASSERT_EQ(Count(world.level().planes), 3);
     for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(world.planes[i][k], cases[i].expected[k]) << "plane " << i << " " << k;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(world.level().planes[i][k], cases[i].expected[k]) << "plane " << i << " " << k;
     // A point at height 100 lies 36 above the plane at height 64.
-    EXPECT_EQ(world.planes[0].PlaneValue(Vec3(5, 100, -7)), 36);
+    EXPECT_EQ(world.level().planes[0].PlaneValue(Vec3(5, 100, -7)), 36);
 }
 
 TEST_F(TreeTest, LeafBoundsTurnAndStayOrdered) {
@@ -47,7 +48,7 @@ TEST_F(TreeTest, LeafBoundsTurnAndStayOrdered) {
     std::copy(maxs, maxs + 3, leaf.maxs);
     f.Set(bsp::kLeafs, 0, leaf);
     ASSERT_TRUE(Load(f));
-    const Leaf& l = world.leafs[0];
+    const Leaf& l = world.level().leafs[0];
     EXPECT_EQ(l.mins[0], 0);
     EXPECT_EQ(l.mins[1], 20);
     EXPECT_EQ(l.mins[2], -30);
@@ -55,10 +56,10 @@ TEST_F(TreeTest, LeafBoundsTurnAndStayOrdered) {
     EXPECT_EQ(l.maxs[1], 40);
     EXPECT_EQ(l.maxs[2], -10);
     // The other records are used as read.
-    EXPECT_EQ(world.nodes[0].children[0], -1);
-    EXPECT_EQ(world.nodes[0].children[1], -2);
-    EXPECT_EQ(world.brushes[0].brushSideCount, 1);
-    EXPECT_EQ(world.leafBrushes[0], 0);
+    EXPECT_EQ(world.level().nodes[0].children[0], -1);
+    EXPECT_EQ(world.level().nodes[0].children[1], -2);
+    EXPECT_EQ(world.level().brushes[0].brushSideCount, 1);
+    EXPECT_EQ(world.level().leafBrushes[0], 0);
 }
 
 TEST_F(TreeTest, EffectNamesAreListedInLumpOrder) {
@@ -72,7 +73,7 @@ TEST_F(TreeTest, EffectNamesAreListedInLumpOrder) {
               "\nOBSELETE : This file contains shaders, here the list : "
               "\n - fx/fog\n - fx/water\n - " +
                   std::string(63, 'n') + "\n[World::Load] map \"m.bsp\" successfully loaded");
-    EXPECT_EQ(world.hshaderCount, 3);
+    EXPECT_EQ(Count(world.level().hshaders), 3);
     std::string quiet;
     ASSERT_TRUE(Load(maptest::SmallMap(), &quiet));
     EXPECT_EQ(quiet, "\n[World::Load] map \"m.bsp\" successfully loaded");
@@ -84,8 +85,8 @@ TEST_F(VisibilityTest, RowsDecideWhatEachClusterSees) {
     mapc::BspFile f = maptest::SmallMap();
     f.SetVisData(3, 1, {0x05, 0x02, 0x07});
     ASSERT_TRUE(Load(f));
-    EXPECT_EQ(world.visClusterCount, 3);
-    EXPECT_EQ(world.visBytesPerCluster, 1);
+    EXPECT_EQ(world.level().visClusterCount, 3);
+    EXPECT_EQ(world.level().visBytesPerCluster, 1);
     struct Case {
         int32_t from, to;
         bool visible;

@@ -11,7 +11,7 @@
 #include "mapc/bsp_writer.h"
 #include "small_map.h"
 #include "world/face.h"
-#include "world/read_lump.h"
+#include "level/read_lump.h"
 #include "world/world.h"
 
 namespace {
@@ -157,9 +157,11 @@ TEST_F(ReaderTest, PartialRecordsAreIgnored) {
         f.lumps[r.lump].resize(f.lumps[r.lump].size() + r.recordSize - 1, 0x7F);
         std::string log;
         EXPECT_TRUE(Load(f, &log)) << r.op << log;
-        const int32_t counts[] = {world.vertexCount,    world.meshVertIdxCount, world.faceCount,     world.planeCount,
-                                  world.nodeCount,      world.leafCount,        world.leafFaceCount, world.brushCount,
-                                  world.brushSideCount, world.leafBrushCount,   world.hshaderCount};
+        const int32_t counts[] = {
+            Count(world.level().vertices),    Count(world.level().meshVertIdx), world.faceCount,
+            Count(world.level().planes),      Count(world.level().nodes),       Count(world.level().leafs),
+            Count(world.level().leafFaces),   Count(world.level().brushes),     Count(world.level().brushSides),
+            Count(world.level().leafBrushes), Count(world.level().hshaders)};
         EXPECT_EQ(counts[&r - kReaderLumps], whole) << r.op;
     }
 }
@@ -167,9 +169,9 @@ TEST_F(ReaderTest, PartialRecordsAreIgnored) {
 TEST(ReadLumpArray, RefusesAFilledTargetAndKeepsTheRecords) {
     const std::string bytes = std::string("\x01\x00\x00\x00\x02\x00\x00\x00", 8);
     std::istringstream in(bytes);
-    std::unique_ptr<int32_t[]> target;
+    std::vector<int32_t> target;
     ReadLumpArray(in, 8, 0, 2, target, "Op");
-    ASSERT_TRUE(target);
+    ASSERT_EQ(target.size(), 2u);
     EXPECT_EQ(target[0], 1);
     EXPECT_EQ(target[1], 2);
     try {
@@ -198,22 +200,22 @@ TEST_F(LoadTest, SuccessFillsEveryCount) {
     EXPECT_EQ(log, "\n[World::Load] map \"m.bsp\" successfully loaded");
     EXPECT_EQ(world.materialCount, 1);
     EXPECT_EQ(world.lightmapCount, 1);
-    EXPECT_EQ(world.vertexCount, 7);
-    EXPECT_EQ(world.meshVertIdxCount, 3);
+    EXPECT_EQ(Count(world.level().vertices), 7);
+    EXPECT_EQ(Count(world.level().meshVertIdx), 3);
     EXPECT_EQ(world.faceCount, 2);
     EXPECT_EQ(world.polygonCount, 1);
     EXPECT_EQ(world.meshCount, 1);
     EXPECT_EQ(world.patchCount, 0);
     EXPECT_EQ(world.billboardCount, 0);
-    EXPECT_EQ(world.planeCount, 1);
-    EXPECT_EQ(world.nodeCount, 1);
-    EXPECT_EQ(world.leafCount, 2);
-    EXPECT_EQ(world.leafFaceCount, 2);
-    EXPECT_EQ(world.brushCount, 1);
-    EXPECT_EQ(world.brushSideCount, 1);
-    EXPECT_EQ(world.leafBrushCount, 1);
-    EXPECT_EQ(world.hshaderCount, 0);
-    EXPECT_EQ(world.visClusterCount, 0);
+    EXPECT_EQ(Count(world.level().planes), 1);
+    EXPECT_EQ(Count(world.level().nodes), 1);
+    EXPECT_EQ(Count(world.level().leafs), 2);
+    EXPECT_EQ(Count(world.level().leafFaces), 2);
+    EXPECT_EQ(Count(world.level().brushes), 1);
+    EXPECT_EQ(Count(world.level().brushSides), 1);
+    EXPECT_EQ(Count(world.level().leafBrushes), 1);
+    EXPECT_EQ(Count(world.level().hshaders), 0);
+    EXPECT_EQ(world.level().visClusterCount, 0);
     // Frames draw from the static buffers, which need no display lists.
     EXPECT_TRUE(world.DrawsFromBuffers());
     EXPECT_EQ(world.displayListBase, 0u);
@@ -231,18 +233,32 @@ TEST_F(LoadTest, SuccessFillsEveryCount) {
 TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
     ASSERT_TRUE(Load(maptest::SmallMap()));
     world.animationClock = 1234;
-    const size_t spawns = world.spawnPoints.size();
+    const size_t spawns = world.level().spawnPoints.size();
     mapc::BspFile broken = maptest::SmallMap();
     broken.lumps[bsp::kLeafBrushes].clear();
     std::string log;
     ASSERT_FALSE(Load(broken, &log));
     EXPECT_EQ(log, FailedLoad("[World::LoadLeafBrushes] Invalid number"));
-    const int32_t counts[] = {
-        world.vertexCount,   world.patchVertexCount, world.meshVertIdxCount, world.materialCount,
-        world.lightmapCount, world.leafCount,        world.leafFaceCount,    world.planeCount,
-        world.nodeCount,     world.leafBrushCount,   world.brushCount,       world.brushSideCount,
-        world.hshaderCount,  world.faceCount,        world.meshCount,        world.polygonCount,
-        world.patchCount,    world.billboardCount,   world.visClusterCount,  world.visBytesPerCluster};
+    const int32_t counts[] = {Count(world.level().vertices),
+                              world.patchVertexCount,
+                              Count(world.level().meshVertIdx),
+                              world.materialCount,
+                              world.lightmapCount,
+                              Count(world.level().leafs),
+                              Count(world.level().leafFaces),
+                              Count(world.level().planes),
+                              Count(world.level().nodes),
+                              Count(world.level().leafBrushes),
+                              Count(world.level().brushes),
+                              Count(world.level().brushSides),
+                              Count(world.level().hshaders),
+                              world.faceCount,
+                              world.meshCount,
+                              world.polygonCount,
+                              world.patchCount,
+                              world.billboardCount,
+                              world.level().visClusterCount,
+                              world.level().visBytesPerCluster};
     for (int32_t c : counts) EXPECT_EQ(c, 0);
     EXPECT_EQ(world.animationClock, 0u);
     EXPECT_EQ(world.displayListBase, 0u);
@@ -252,8 +268,8 @@ TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
     EXPECT_EQ(world.drawnSet.Size(), 0);
     // Entity values belong to the run, not to the load: the second load read
     // its entities again before failing.
-    EXPECT_EQ(world.spawnPoints.size(), 2 * spawns);
-    EXPECT_STREQ(world.worldspawn.message, "small map");
+    EXPECT_EQ(world.level().spawnPoints.size(), 2 * spawns);
+    EXPECT_STREQ(world.level().worldspawn.message, "small map");
     world.Clear();  // a second clear is harmless
 }
 
@@ -276,7 +292,7 @@ TEST(DefaultMap, Loads) {
         log = cap.Text();
         entry = cap.HasEntry("[World::Load] map \"map/T8dm6.bsp\" successfully loaded");
         EXPECT_GT(world.faceCount, 0);
-        EXPECT_FALSE(world.spawnPoints.empty());
+        EXPECT_FALSE(world.level().spawnPoints.empty());
     }
     std::filesystem::current_path(previous);
     EXPECT_TRUE(ok) << log;

@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 
 namespace mapc {
 

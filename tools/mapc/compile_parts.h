@@ -16,7 +16,7 @@
 #include "mapc/bsp_writer.h"
 #include "mapc/map_desc.h"
 #include "mapc/polygons.h"
-#include "world/bsp_format.h"
+#include "level/bsp_format.h"
 
 namespace mapc {
 

@@ -11,10 +11,10 @@
 #include <bit>
 #include <cstdint>
 #include <istream>
-#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/err_msg.h"
 
@@ -31,22 +31,22 @@ inline bool LumpFitsInFile(int64_t fileSize, int64_t offset, int64_t count, int6
 // Throws ErrMsg "[" + operation + "] " + "Invalid number" (count below 1, or
 // target already filled) or "Memory allocation failed" (the lump lies outside
 // the file, the array cannot be allocated, or the read comes up short). After
-// a failed read the array stays in target; the owner's Clear releases it.
+// a failed read the array stays in target; clearing its owner releases it.
 template <typename T>
-void ReadLumpArray(std::istream& file, int64_t fileSize, int32_t offset, int32_t count, std::unique_ptr<T[]>& target,
+void ReadLumpArray(std::istream& file, int64_t fileSize, int32_t offset, int32_t count, std::vector<T>& target,
                    const char* operation) {
     static_assert(std::is_trivially_copyable_v<T>, "lump records are read as raw bytes");
     try {
-        if (count < 1 || target) throw ErrMsg("Invalid number");
+        if (count < 1 || !target.empty()) throw ErrMsg("Invalid number");
         if (!LumpFitsInFile(fileSize, offset, count, sizeof(T))) throw ErrMsg("Memory allocation failed");
         try {
-            target.reset(new T[static_cast<size_t>(count)]());
+            target.resize(static_cast<size_t>(count));
         } catch (const std::bad_alloc&) {
             throw ErrMsg("Memory allocation failed");
         }
         file.clear();
         file.seekg(offset, std::ios::beg);
-        file.read(reinterpret_cast<char*>(target.get()), static_cast<std::streamsize>(count) * sizeof(T));
+        file.read(reinterpret_cast<char*>(target.data()), static_cast<std::streamsize>(count) * sizeof(T));
         if (file.fail() || file.bad()) throw ErrMsg("Memory allocation failed");
     } catch (const ErrMsg& e) {
         throw ErrMsg("[" + std::string(operation ? operation : "") + "] " + e.Message());

@@ -1,5 +1,5 @@
 // Reading the entity lump's text into entities of key/value pairs.
-#include "world/entity_text.h"
+#include "level/entity_text.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Visit marks and the reference stack of the tree walks.
-#include "world/tree_walk.h"
+#include "level/tree_walk.h"
 
 #include <cstring>
 

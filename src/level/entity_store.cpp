@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "world/map_tools.h"
+#include "level/point_entities.h"
 
 namespace {
 
@@ -28,16 +28,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-void MapTools::ClearMap() {
-    points.clear();
-    links.clear();
-    triggerModels.clear();
-    volumesBuilt = false;
-    volumeVertices.clear();
-    volumePolygons.clear();
-}
-
-void KeepEntity(MapTools& tools, const EntityRecord& entity) {
+void KeepEntity(PointEntities& tools, const EntityRecord& entity) {
     PointEntity point;
     bool hasOrigin = false;
     std::string model;
@@ -84,7 +75,7 @@ void KeepEntity(MapTools& tools, const EntityRecord& entity) {
     tools.points.push_back(std::move(point));
 }
 
-void LinkEntityTargets(MapTools& tools) {
+void LinkEntityTargets(PointEntities& tools) {
     tools.links.clear();
     std::unordered_multimap<std::string, int32_t> named;
     for (size_t i = 0; i < tools.points.size(); ++i)

@@ -1,4 +1,4 @@
-#include "world/bit_flags.h"
+#include "level/bit_flags.h"
 
 #include <new>
 

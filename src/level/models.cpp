@@ -9,14 +9,14 @@
 // holds, however the records share their ranges.
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <vector>
 #include <new>
 #include <string>
 
 #include "core/log.h"
-#include "world/read_lump.h"
+#include "level/read_lump.h"
 #include "core/index_range.h"
-#include "world/world.h"
+#include "level/level.h"
 
 namespace {
 
@@ -46,33 +46,34 @@ void PlaceBounds(BrushModel& m, const bsp::Model& r, int32_t model) {
 
 }  // namespace
 
-void World::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
+void Level::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
     brushModels.clear();
     if (modelPlacements.empty()) return;
     // The lump is read only for the models the entities place; model 0 is
     // the world itself.
     const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(lump.length) / sizeof(bsp::Model));
-    std::unique_ptr<bsp::Model[]> records;
+    std::vector<bsp::Model> records;
     if (count > 1 && LumpFitsInFile(fileSize, lump.offset, count, sizeof(bsp::Model))) {
         try {
             ReadLumpArray(file, fileSize, lump.offset, count, records, "World::LoadModels");
         } catch (const ErrMsg&) {
-            records.reset();
+            records.clear();
         }
     }
-    if (!modelFaces.Create(faceCount) || !modelBrushes.Create(brushCount))
+    if (!modelFaces.Create(Count(faceRecords)) || !modelBrushes.Create(Count(brushes)))
         throw ErrMsg("[World::LoadModels] Memory allocation failed");
     modelFaces.Zero();
     modelBrushes.Zero();
 
-    int64_t facesLeft = faceCount, brushesLeft = brushCount;
+    int64_t facesLeft = Count(faceRecords), brushesLeft = Count(brushes);
     for (const ModelPlacement& p : modelPlacements) {
-        if (!records || p.model < 1 || p.model >= count) {
+        if (records.empty() || p.model < 1 || p.model >= count) {
             Skip(p.model, "no such model");
             continue;
         }
-        const bsp::Model& r = records[p.model];
-        if (!RangeInside(r.face, r.faceCount, faceCount) || !RangeInside(r.brush, r.brushCount, brushCount)) {
+        const bsp::Model& r = records[static_cast<size_t>(p.model)];
+        if (!RangeInside(r.face, r.faceCount, Count(faceRecords)) ||
+            !RangeInside(r.brush, r.brushCount, Count(brushes))) {
             Skip(p.model, "faces or brushes outside the map");
             continue;
         }

@@ -4,16 +4,15 @@
 // odd visibility data draws too much rather than too little, and the test
 // never reads outside the rows.
 #include <cstdint>
-#include <memory>
 #include <new>
 
 #include "core/err_msg.h"
-#include "world/read_lump.h"
-#include "world/world.h"
+#include "level/read_lump.h"
+#include "level/level.h"
 
-void World::LoadVisData(std::istream& file, int32_t offset) {
+void Level::LoadVisData(std::istream& file, int32_t offset) {
     try {
-        if (visClusterCount != 0 || visRows) throw ErrMsg("Invalid VISDATA");
+        if (visClusterCount != 0 || !visRows.empty()) throw ErrMsg("Invalid VISDATA");
         int32_t head[2] = {0, 0};
         file.clear();
         file.seekg(offset, std::ios::beg);
@@ -31,11 +30,11 @@ void World::LoadVisData(std::istream& file, int32_t offset) {
             throw ErrMsg("failed to read VISDATA");
         if (bytes > 0) {
             try {
-                visRows.reset(new uint8_t[static_cast<size_t>(bytes)]);
+                visRows.resize(static_cast<size_t>(bytes));
             } catch (const std::bad_alloc&) {
                 throw ErrMsg("failed to allocate VISDATA array");
             }
-            if (!file.read(reinterpret_cast<char*>(visRows.get()), static_cast<std::streamsize>(bytes)))
+            if (!file.read(reinterpret_cast<char*>(visRows.data()), static_cast<std::streamsize>(bytes)))
                 throw ErrMsg("failed to read VISDATA");
         }
     } catch (const ErrMsg& e) {
@@ -43,9 +42,9 @@ void World::LoadVisData(std::istream& file, int32_t offset) {
     }
 }
 
-bool World::IsClusterVisible(int32_t from, int32_t to) const {
-    if (from < 0 || to < 0 || !visRows) return true;
+bool Level::IsClusterVisible(int32_t from, int32_t to) const {
+    if (from < 0 || to < 0 || visRows.empty()) return true;
     if (from >= visClusterCount || to >= visClusterCount || to / 8 >= visBytesPerCluster) return true;
     const int64_t byte = static_cast<int64_t>(from) * visBytesPerCluster + to / 8;
-    return (visRows[byte] & (1u << (to % 8))) != 0;
+    return (visRows[static_cast<size_t>(byte)] & (1u << (to % 8))) != 0;
 }

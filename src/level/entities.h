@@ -1,21 +1,22 @@
-// The entity lump: brace-delimited entities of "key" "value" lines. The World
+// The entity lump: brace-delimited entities of "key" "value" lines. The level
 // keeps the worldspawn entity's values and one spawn point per player start.
 //
-// World::Entity reads the keys an entity is asked for. Only the keys of the
-// entity key table are ever read; each has a type (text, float or int) and a
-// number of values. A key's first occurrence in the entity wins.
+// EntityReader (World::Entity to the World's users) reads the keys an
+// entity is asked for. Only the keys of the entity key table are ever
+// read; each has a type (text, float or int) and a number of values. A
+// key's first occurrence in the entity wins.
 #pragma once
 
 #include <cstdint>
 #include <istream>
 #include <vector>
 
-#include "world/entity_text.h"
-#include "world/world.h"
+#include "level/entity_text.h"
+#include "level/level.h"
 
 enum class ENTITY_TYPE { kFloat, kInt, kString };
 
-// One request to World::Entity::GetData.
+// One request to EntityReader::GetData.
 struct EntityKey {
     static constexpr int kNameSize = 64;
     static constexpr int kTextSize = 256;  // a text destination: 255 characters and the terminator
@@ -28,7 +29,7 @@ struct EntityKey {
     EntityKey(const char* keyName, void* dest);
 };
 
-class World::Entity {
+class EntityReader {
 public:
     // Longest line of the lump accepted by the scan (line feed excluded), and
     // longest line read when looking for keys.

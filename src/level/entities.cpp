@@ -1,11 +1,10 @@
 // Entities: the lump is read line by line into entities of quoted key/value
-// pairs (world/entity_text.h); the worldspawn entity's values, every player
-// start's origin and angle and every brush model placement are kept, and
-// the camera is placed at a random player start.
+// pairs (level/entity_text.h); the worldspawn entity's values, every player
+// start's origin and angle and every brush model placement are kept.
 //
 // An entity's keys are looked for only among its own pairs, so stray lines
 // before an entity never make the scan run on into the next one.
-#include "world/entities.h"
+#include "level/entities.h"
 
 #include <cfloat>
 #include <cmath>
@@ -16,13 +15,11 @@
 #include <vector>
 
 #include "core/err_msg.h"
-#include "world/entity_text.h"
+#include "level/entity_text.h"
 #include "core/log.h"
 #include "core/math.h"
 #include "core/text.h"
-#include "core/random.h"
-#include "view/camera.h"
-#include "world/world.h"
+#include "level/level.h"
 
 namespace {
 
@@ -97,7 +94,7 @@ EntityKey::EntityKey(const char* keyName, void* dest) : destination(dest) {
     if (keyName) std::snprintf(name, sizeof name, "%s", keyName);
 }
 
-bool World::Entity::Lookup(const char* key, ENTITY_TYPE& type, int& values) {
+bool EntityReader::Lookup(const char* key, ENTITY_TYPE& type, int& values) {
     for (const KeyInfo& k : kKeyTable) {
         if (EqualNoCase(k.name, key)) {
             type = k.type;
@@ -158,7 +155,7 @@ bool Answer(const std::vector<EntityPair>& pairs, EntityKey* keys, int32_t count
             if (EqualNoCase(keys[k].name, pair.key.c_str())) request = &keys[k];
         ENTITY_TYPE type;
         int values = 0;
-        if (!request || request->found || !World::Entity::Lookup(pair.key.c_str(), type, values)) continue;
+        if (!request || request->found || !EntityReader::Lookup(pair.key.c_str(), type, values)) continue;
         if (!StoreValue(*request, type, values, pair.value)) return false;
         request->found = true;
         ++found;
@@ -180,11 +177,11 @@ int32_t ModelNumber(const char* text) {
 
 }  // namespace
 
-bool World::Entity::GetData(const std::vector<EntityPair>& pairs, EntityKey* keys, int32_t count) {
+bool EntityReader::GetData(const std::vector<EntityPair>& pairs, EntityKey* keys, int32_t count) {
     return CheckRequests(keys, count) && Answer(pairs, keys, count);
 }
 
-bool World::Entity::GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count) {
+bool EntityReader::GetData(std::istream& in, int32_t lines, EntityKey* keys, int32_t count) {
     if (lines < 1) {
         LogEntry("[World::Entity::GetData] invalid parameters");
         return false;
@@ -202,7 +199,7 @@ bool World::Entity::GetData(std::istream& in, int32_t lines, EntityKey* keys, in
     return Answer(pairs, keys, count);
 }
 
-bool World::Entity::LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPoint& out) {
+bool EntityReader::LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPoint& out) {
     out.origin = Vec3(0, 0, 0);
     out.angle = 0;
     out.spawnflags = 0;
@@ -216,7 +213,7 @@ bool World::Entity::LoadSpawnPoint(const std::vector<EntityPair>& pairs, SpawnPo
     return true;
 }
 
-bool World::Entity::LoadWorldSpawn(const std::vector<EntityPair>& pairs, WorldSpawn& out) {
+bool EntityReader::LoadWorldSpawn(const std::vector<EntityPair>& pairs, WorldSpawn& out) {
     out.music[0] = '\0';
     out.message[0] = '\0';
     out.ambient = 0;
@@ -228,7 +225,7 @@ bool World::Entity::LoadWorldSpawn(const std::vector<EntityPair>& pairs, WorldSp
     return ok;
 }
 
-bool World::Entity::LoadModelPlacement(const std::vector<EntityPair>& pairs, ModelPlacement& out) {
+bool EntityReader::LoadModelPlacement(const std::vector<EntityPair>& pairs, ModelPlacement& out) {
     char model[EntityKey::kTextSize] = {};
     float origin[3] = {0, 0, 0};
     EntityKey keys[] = {{"model", model}, {"origin", origin}};
@@ -239,11 +236,11 @@ bool World::Entity::LoadModelPlacement(const std::vector<EntityPair>& pairs, Mod
     return out.model >= 0;
 }
 
-void World::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
+void Level::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
     file.clear();
     file.seekg(offset, std::ios::beg);
     int64_t consumed = 0;
-    char line[Entity::kLineSize + 1];
+    char line[EntityReader::kLineSize + 1];
     EntityTextReader reader;
     std::vector<EntityRecord> closed;
 
@@ -262,40 +259,26 @@ void World::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
             if (!entity.oneLine) ProcessEntity(entity);  // an entity on one line never was
         closed.clear();
     }
-    LinkEntityTargets(tools);
+    LinkEntityTargets(entities);
 }
 
-void World::ProcessEntity(const EntityRecord& entity) {
+void Level::ProcessEntity(const EntityRecord& entity) {
     char classname[EntityKey::kTextSize] = {};
     EntityKey key("classname", classname);
-    Entity::GetData(entity.pairs, &key, 1);
-    KeepEntity(tools, entity);
+    EntityReader::GetData(entity.pairs, &key, 1);
+    KeepEntity(entities, entity);
 
     if (EqualNoCase(classname, "worldspawn")) {
-        Entity::LoadWorldSpawn(entity.pairs, worldspawn);
+        EntityReader::LoadWorldSpawn(entity.pairs, worldspawn);
     } else if (EqualNoCase(classname, "info_player_deathmatch") || EqualNoCase(classname, "info_player_start")) {
         SpawnPoint point;
-        if (Entity::LoadSpawnPoint(entity.pairs, point))
+        if (EntityReader::LoadSpawnPoint(entity.pairs, point))
             spawnPoints.push_back(point);
         else
             LogEntry("[World::LoadEntities] error while loading an info_player_deathmatch");
     } else {
         ModelPlacement placement;
-        if (Entity::LoadModelPlacement(entity.pairs, placement) && placement.model > 0)
+        if (EntityReader::LoadModelPlacement(entity.pairs, placement) && placement.model > 0)
             modelPlacements.push_back(placement);
     }
-}
-
-void World::PlaceCamera(Camera& camera) {
-    if (spawnPoints.empty()) return;
-    PlaceCameraAt(camera, static_cast<size_t>(NextRandom()) % spawnPoints.size());
-}
-
-bool World::PlaceCameraAt(Camera& camera, size_t index) {
-    if (index >= spawnPoints.size()) return false;
-    const SpawnPoint& spawn = spawnPoints[index];
-    // The eye stands half the player box's height above the spawn origin.
-    camera.SetPosition(spawn.origin + Vec3(0, kPlayerExtents.y, 0));
-    camera.SetAngles(0, spawn.angle * kPi / 180.0f, 0);
-    return true;
 }
