@@ -21,7 +21,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"
-#include "world/player_body.h"
+#include "collision/player_body.h"
 #include "world/world.h"
 
 namespace {

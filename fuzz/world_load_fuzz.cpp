@@ -16,7 +16,7 @@
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "world/face.h"
-#include "world/player_body.h"
+#include "collision/player_body.h"
 #include "world/world.h"
 
 namespace {

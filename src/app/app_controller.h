@@ -10,7 +10,7 @@
 
 #include "app/command_line.h"
 #include "view/camera.h"
-#include "world/player_body.h"
+#include "collision/player_body.h"
 #include "world/world.h"
 
 enum AppState : int32_t {

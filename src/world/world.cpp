@@ -1,6 +1,7 @@
-// The World's steps that are the level's (level/level.h), and the sizing of
-// the walks' scratch state once the level's references are checked; the
-// camera put at a player start.
+// The World's steps that are the level's (level/level.h) and the
+// collision's (collision/collision.h), the sizing of the walks' scratch
+// state once the level's references are checked, and the camera put at a
+// player start.
 #include "world/world.h"
 
 #include <new>
@@ -33,6 +34,7 @@ void World::CheckReferences() {
     try {
         try {
             walk.Reset(Count(level_.nodes), Count(level_.leafs), Count(level_.brushes));
+            collision_.Prepare();
         } catch (const std::bad_alloc&) {
             throw ErrMsg("Memory allocation failed");
         }
@@ -41,6 +43,25 @@ void World::CheckReferences() {
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::CheckReferences] " + e.Message());
     }
+}
+
+void World::MoveCamera(PlayerBody& body, uint32_t frameTime) const { collision_.MoveCamera(body, frameTime); }
+bool World::SetCrouched(PlayerBody& body, bool crouch) const { return collision_.SetCrouched(body, crouch); }
+Vec3 World::BoxExtents(const PlayerBody& body) { return Collision::BoxExtents(body); }
+void World::SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, bool& onGround) const {
+    collision_.SweepCamera(body, start, end, moving, onGround);
+}
+void World::Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
+    collision_.Trace(start, end, result, box);
+}
+void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
+    collision_.CheckNode(node, start, end, result, box);
+}
+void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
+    collision_.CheckLeaf(leaf, start, end, result, box);
+}
+void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
+    collision_.CheckBrush(brush, start, end, result, box);
 }
 
 void World::PlaceCamera(Camera& camera) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "level/bit_flags.h"
+#include "collision/collision.h"
 #include "level/level.h"
 #include "world/map_tools.h"
 #include "level/tree_walk.h"
@@ -33,7 +34,6 @@ class Mesh;
 class Billboard;
 class Tex2D;
 struct Material;
-struct TraceResult;       // world/trace.h
 struct EntityRecord;      // level/entity_text.h
 class EntityReader;       // level/entities.h
 class ScriptIndex;        // shader/script_index.h
@@ -174,25 +174,12 @@ public:
     void RenderLateFaces(const Vec3& eye);
     // The fog passes of the faces the walk drew (shader_faces.cpp).
     void FogDrawnFaces(const Vec3& eye);
-    // The body's movement of a frame against the map (movement.cpp): from
-    // its previous position to where it was steered, with gravity and
-    // jumps; it leaves the body where it stops.
+    // The body's movement against the map and the box traces, the
+    // collision's (collision/collision.h).
     void MoveCamera(PlayerBody& body, uint32_t frameTime) const;
-    // Crouches (lower position, lower box) or stands up again; standing up
-    // waits while the full box does not fit (under a low ceiling). Returns
-    // whether the body is crouched afterwards. movement.cpp
     bool SetCrouched(PlayerBody& body, bool crouch) const;
-    // Half the size of the body's box: kPlayerExtents, or lower crouched.
     static Vec3 BoxExtents(const PlayerBody& body);
-    // The slide loop of MoveCamera: sweeps the body's box from start to end,
-    // stepping up and sliding, and leaves in end where it stops.
     void SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, bool& onGround) const;
-    // Box traces of a box of half size `box` (the standing player's by
-    // default) from start to end (trace.cpp). Trace
-    // goes through the world's tree and the brushes of the placed brush
-    // models; CheckNode through the tree below one node reference (a leaf
-    // below 0 is the leaf -(ref + 1)), meeting each node, leaf and brush at
-    // most once. References outside the arrays are skipped.
     void Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box = kPlayerExtents) const;
     void CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result,
                    const Vec3& box = kPlayerExtents) const;
@@ -201,7 +188,7 @@ public:
     void CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result,
                     const Vec3& box = kPlayerExtents) const;
 
-    // Class-wide constants of patches and movement.
+    // Class-wide constants of patches and faces.
     // Steps into which each parameter direction of a 3 x 3 patch piece is cut.
     static constexpr int kPatchLevel = 6;
     // Budgets of the work a map may ask for (level/level.h).
@@ -209,20 +196,11 @@ public:
     static constexpr int64_t kFileBytesPerListedFace = Level::kFileBytesPerListedFace;
     // Half the side of the square a billboard is drawn as.
     static constexpr float kBillboardHalfSize = 16;
-    // The player box, centred on the eye: 40 wide, 90 high, 40 deep.
-    static constexpr Vec3 kPlayerMins{-20, -45, -20};
-    static constexpr Vec3 kPlayerMaxs{20, 45, 20};
-    static constexpr Vec3 kPlayerExtents{20, 45, 20};
-    // Crouched, the box is this high (its half: kCrouchExtentY) and the eye
-    // goes down by the difference, so that the feet stay where they were.
-    static constexpr float kCrouchExtentY = 27;
-    static constexpr float kContactEpsilon = 1.0f / 32;  // kept from surfaces; shorter motion stops
-    static constexpr float kJumpSpeed = 5 * 45.0f;       // units per second
-    static constexpr float kStepHeights[] = {5, 8, 11, 14, 17, 20};
-    static constexpr float kSlideFactor = 1.03125f;
-    // Slide iterations of one frame; past it the camera stays at the last
-    // point a trace reached.
-    static constexpr int kMaxSlideIterations = 16;
+    // The player box, and its height crouched (collision/collision.h).
+    static constexpr Vec3 kPlayerMins = Collision::kPlayerMins;
+    static constexpr Vec3 kPlayerMaxs = Collision::kPlayerMaxs;
+    static constexpr Vec3 kPlayerExtents = Collision::kPlayerExtents;
+    static constexpr float kCrouchExtentY = Collision::kCrouchExtentY;
 
     // The map's records and the entities' values (level/level.h); tests
     // that build broken maps write them through MutableLevel.
@@ -344,8 +322,11 @@ public:
     // The tools for map makers: their switches, and what the map gave them.
     MapTools tools;
 
+    const Collision& collision() const { return collision_; }
+
 private:
     Level level_;
+    Collision collision_{level_};
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

@@ -173,6 +173,7 @@ void World::Clear() {
     deferredSet.Release();
     loggedLeafFaces.Release();
     walk.Release();
+    collision_.Release();
     // The entity values belong to the run, not to the load: the spawn
     // points and the worldspawn values outlive it.
     std::vector<SpawnPoint> spawnPoints = std::move(level_.spawnPoints);

@@ -21,9 +21,9 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"
-#include "world/player_body.h"
+#include "collision/player_body.h"
 #include "view/input.h"
-#include "world/trace.h"
+#include "collision/trace.h"
 #include "world/world.h"
 
 namespace movetest {

@@ -1,7 +1,7 @@
 // The player's steering by the input over single frames, after the camera
 // has turned: walking along the camera's horizontal axes, flying along its
 // view, the diagonal step, jumps and their timer.
-#include "world/player_body.h"
+#include "collision/player_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // PlayerBody: the player's movement state, the one place it is kept. Each
 // frame the input steers it along the camera's axes (Steer), then the
-// World's movement sweeps its box through the map (World::MoveCamera) and
-// the camera is given its position as the eye. The box is centred on the
-// position; crouched it is lower (World::kCrouchExtentY).
+// movement sweeps its box through the map (Collision::MoveCamera) and the
+// camera is given its position as the eye. The box is centred on the
+// position; crouched it is lower (Collision::kCrouchExtentY).
 //
 // Nothing here allocates.
 #pragma once
@@ -19,7 +19,8 @@ struct PlayerBody {
     // axes: flying along the view (camera.freeFlight), walking along its
     // horizontal axes. A walker on the ground may start a jump; in the air
     // the motion of the last ground frame carries on. ms: the frame time in
-    // milliseconds.
+    // milliseconds. It reads the view, so it is the World's
+    // (world/player_steer.cpp).
     void Steer(uint32_t ms, const Input& input, const Camera& view);
     // Put at p with nothing carried over: no motion, no fall, no jump.
     void PlaceAt(const Vec3& p);
@@ -35,5 +36,5 @@ struct PlayerBody {
     int32_t jumpTimer = 0;           // ms; a jump may start when it is 0 or less
     bool jumping = false;            // set when a jump starts; cleared by the movement
     bool onGround = false;           // written by the movement
-    bool crouched = false;           // the lower box (World::SetCrouched)
+    bool crouched = false;           // the lower box (Collision::SetCrouched)
 };

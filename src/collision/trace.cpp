@@ -5,7 +5,7 @@
 // Everything a map file holds is untrusted here: a node, leaf, brush, side or
 // plane reference outside its array is skipped (a brush with any bad
 // reference is ignored as a whole). One walk meets each node, leaf and brush
-// at most once (world/tree_walk.h), so neither the order of the nodes nor
+// at most once (level/tree_walk.h), so neither the order of the nodes nor
 // records with several parents can make it loop or repeat itself; and it
 // makes at most as many brush tests as there are leaf-brush entries and a
 // fixed number of side tests per side of the map. Nothing allocates.
@@ -13,14 +13,13 @@
 #include <cmath>
 #include <limits>
 
-#include "world/material.h"
-#include "world/trace.h"
+#include "collision/collision.h"
+#include "collision/trace.h"
 #include "core/index_range.h"
-#include "world/world.h"
 
 namespace {
 
-constexpr float kEps = World::kContactEpsilon;
+constexpr float kEps = Collision::kContactEpsilon;
 
 // Side tests one walk may make, per entry of the side array. A walk tests
 // each brush once, so it tests at most the sides of all brushes together:
@@ -35,20 +34,20 @@ constexpr int64_t kSideTestsPerSide = 64;
 struct WalkBudget {
     int64_t brushTests;
     int64_t sideTests;
-    explicit WalkBudget(const World& w)
+    explicit WalkBudget(const Collision& w)
         : brushTests(static_cast<int64_t>(Count(w.level().leafBrushes)) + Count(w.level().brushes)),
           sideTests(kSideTestsPerSide * Count(w.level().brushSides)) {}
 };
 
 // Sides a test of the brush may go through (its range is checked there).
-int64_t SidesOf(const World& w, int32_t brush) {
+int64_t SidesOf(const Collision& w, int32_t brush) {
     if (brush < 0 || brush >= Count(w.level().brushes)) return 0;
     return std::clamp<int64_t>(w.level().brushes[brush].brushSideCount, 0, Count(w.level().brushSides));
 }
 
 // One brush, as far as the walk's budget goes; false once it is spent.
-bool TestBrush(const World& w, int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
-               WalkBudget& budget) {
+bool TestBrush(const Collision& w, int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result,
+               const Vec3& box, WalkBudget& budget) {
     if (budget.brushTests <= 0) return false;
     --budget.brushTests;
     const int64_t sides = SidesOf(w, brush);
@@ -63,8 +62,8 @@ bool TestBrush(const World& w, int32_t brush, const Vec3& start, const Vec3& end
 
 // The brushes of one leaf that this walk has not tested yet. Brushes of the
 // brush models are left to the models, which move them.
-void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
-               WalkBudget& budget) {
+void TraceLeaf(const Collision& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result,
+               const Vec3& box, WalkBudget& budget) {
     if (leaf < 0 || leaf >= Count(w.level().leafs)) return;
     const Leaf& l = w.level().leafs[leaf];
     // The part of the leaf's range that lies inside the leaf-brush array.
@@ -73,7 +72,7 @@ void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end,
         std::min<int64_t>(static_cast<int64_t>(l.leafBrush) + l.leafBrushCount, Count(w.level().leafBrushes));
     for (int64_t i = first; i < last; ++i) {
         const int32_t brush = w.level().leafBrushes[i];
-        if (!w.walk.brushes.FirstVisit(brush)) continue;
+        if (!w.Walk().brushes.FirstVisit(brush)) continue;
         if (w.level().modelBrushes.Size() > 0 && w.level().modelBrushes.IsSet(brush)) continue;
         if (!TestBrush(w, brush, start, end, result, box, budget)) return;
     }
@@ -81,9 +80,9 @@ void TraceLeaf(const World& w, int32_t leaf, const Vec3& start, const Vec3& end,
 
 // The tree below ref, depth first with the children in the order the
 // segment meets them.
-void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
-               WalkBudget& budget) {
-    TreeWalk& walk = w.walk;
+void TraceTree(const Collision& w, int32_t ref, const Vec3& start, const Vec3& end, TraceResult& result,
+               const Vec3& box, WalkBudget& budget) {
+    TreeWalk& walk = w.Walk();
     walk.Push(ref);
     while (!walk.Empty()) {
         const int32_t r = walk.Pop();
@@ -123,7 +122,7 @@ void TraceTree(const World& w, int32_t ref, const Vec3& start, const Vec3& end, 
 // model's own frame (a translation leaves the normals as they are). A brush
 // the box stays clear of is left after its first side or two, so all of
 // them are tested.
-void TraceModels(const World& w, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
+void TraceModels(const Collision& w, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box,
                  WalkBudget& budget) {
     for (const BrushModel& m : w.level().brushModels) {
         const Vec3 s = start - m.origin, e = end - m.origin;
@@ -134,30 +133,37 @@ void TraceModels(const World& w, const Vec3& start, const Vec3& end, TraceResult
 
 }  // namespace
 
-void World::Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
-    walk.BeginWalk();
+void Collision::Prepare() { walk_.Reset(Count(level_.nodes), Count(level_.leafs), Count(level_.brushes)); }
+
+void Collision::Release() { walk_.Release(); }
+
+void Collision::Trace(const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
+    walk_.BeginWalk();
     WalkBudget budget(*this);
     if (Count(level_.nodes) > 0) TraceTree(*this, 0, start, end, result, box, budget);
     TraceModels(*this, start, end, result, box, budget);
 }
 
-void World::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
-    walk.BeginWalk();
+void Collision::CheckNode(int32_t node, const Vec3& start, const Vec3& end, TraceResult& result,
+                          const Vec3& box) const {
+    walk_.BeginWalk();
     WalkBudget budget(*this);
     TraceTree(*this, node, start, end, result, box, budget);
 }
 
-void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
-    walk.BeginWalk();
+void Collision::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result,
+                          const Vec3& box) const {
+    walk_.BeginWalk();
     WalkBudget budget(*this);
     TraceLeaf(*this, leaf, start, end, result, box, budget);
 }
 
-void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
+void Collision::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result,
+                           const Vec3& box) const {
     if (brush < 0 || brush >= Count(level_.brushes)) return;
     const Brush& b = level_.brushes[brush];
-    if (b.texture < 0 || b.texture >= materialCount) return;
-    if (!materials[b.texture].IsSolid()) return;
+    if (b.texture < 0 || b.texture >= Count(level_.textures)) return;
+    if (!(level_.textures[b.texture].contents & kContentsSolid)) return;
     if (!RangeInside(b.brushSide, b.brushSideCount, Count(level_.brushSides))) return;
 
     // The latest entry among the sides the box crosses inwards. It has no

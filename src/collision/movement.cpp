@@ -1,18 +1,18 @@
 // Movement: each frame the player's box is swept from the body's previous
 // position to its new one (plus the vertical motion of gravity and jumps)
-// through the map's solid brushes (World::Trace, trace.cpp). Where it hits a
+// through the map's solid brushes (Collision::Trace, trace.cpp). Where it hits a
 // wall it first tries to step up onto it, then slides along what it hit; a
 // floor puts the body on the ground, a ceiling stops a jump. The sliding
 // loop of a frame is bounded. Nothing allocates.
 #include <cmath>
 
-#include "world/player_body.h"
-#include "world/trace.h"
-#include "world/world.h"
+#include "collision/collision.h"
+#include "collision/player_body.h"
+#include "collision/trace.h"
 
 namespace {
 
-constexpr float kEps = World::kContactEpsilon;
+constexpr float kEps = Collision::kContactEpsilon;
 
 // How a contact is read from the y component of its normal. A wall is
 // nearly vertical: the box may step up onto it. A floor faces up steeply
@@ -31,7 +31,7 @@ bool IsCeiling(const Vec3& normal) { return normal.y >= kCeilingNormalY - kEps &
 // A fraction the slide loop still works with: a contact along the segment
 // (or the 1.0 a slide or step leaves behind). Traces that hit nothing keep
 // the 2.0 they started with.
-bool IsContact(float fraction) { return fraction <= World::kSlideFactor && fraction >= -kEps; }
+bool IsContact(float fraction) { return fraction <= Collision::kSlideFactor && fraction >= -kEps; }
 
 // A trace from a fresh fraction that hit something on its segment.
 bool Blocked(const TraceResult& r) { return r.fraction >= 0 && r.fraction <= 1; }
@@ -50,9 +50,9 @@ struct Motion {
 // Step up onto a wall: the first of the step heights at which the box
 // fits above the start and then gets further along the motion than it
 // did. True when the motion was raised.
-bool TryStepUp(const World& w, Motion& m) {
+bool TryStepUp(const Collision& w, Motion& m) {
     if (!IsWall(m.trace.normal) || !(m.trace.fraction > kEps) || !m.moving) return false;
-    for (float h : World::kStepHeights) {
+    for (float h : Collision::kStepHeights) {
         TraceResult clearance{2.0f, Vec3(0, 0, 0)};
         w.Trace(m.start + Vec3(0, -kEps, 0), m.start + Vec3(0, h, 0), clearance, m.box);
         if (Blocked(clearance)) return false;  // something is above
@@ -72,9 +72,9 @@ bool TryStepUp(const World& w, Motion& m) {
 // Slide along what was hit: the rest of the motion, projected onto the
 // contact plane with a little extra push away from it, from a point just
 // behind the contact.
-void Slide(const World& w, Motion& m) {
+void Slide(const Collision& w, Motion& m) {
     const Vec3 hit = m.start + m.trace.fraction * (m.end - m.start);
-    const Vec3 remainder = ProjectOnPlane(hit, m.end, World::kSlideFactor * m.trace.normal);
+    const Vec3 remainder = ProjectOnPlane(hit, m.end, Collision::kSlideFactor * m.trace.normal);
     // The slide restarts a little behind the contact point. That short move
     // is traced too: for a long remainder (a long frame) it would otherwise
     // carry the box through whatever lies behind it.
@@ -90,7 +90,7 @@ void Slide(const World& w, Motion& m) {
 // Too short to slide on, but still traced: an untraced last bit could carry
 // the box onto a surface it is close to, and a box that touches a brush
 // counts as inside it next frame.
-void FinishShortMotion(const World& w, Motion& m) {
+void FinishShortMotion(const Collision& w, Motion& m) {
     if (!((m.end - m.start).Length() > 0)) return;
     TraceResult last{2.0f, Vec3(0, 0, 0)};
     w.Trace(m.start, m.end, last, m.box);
@@ -99,11 +99,11 @@ void FinishShortMotion(const World& w, Motion& m) {
 
 }  // namespace
 
-Vec3 World::BoxExtents(const PlayerBody& body) {
+Vec3 Collision::BoxExtents(const PlayerBody& body) {
     return body.crouched ? Vec3(kPlayerExtents.x, kCrouchExtentY, kPlayerExtents.z) : kPlayerExtents;
 }
 
-void World::MoveCamera(PlayerBody& body, uint32_t frameTime) const {
+void Collision::MoveCamera(PlayerBody& body, uint32_t frameTime) const {
     const float dt = static_cast<float>(frameTime) * 0.001f;
 
     Vec3 start = body.previousPosition;
@@ -129,7 +129,7 @@ void World::MoveCamera(PlayerBody& body, uint32_t frameTime) const {
     body.position = end;
 }
 
-void World::SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, bool& onGround) const {
+void Collision::SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, bool& onGround) const {
     Motion m;
     m.start = start;
     m.end = end;
@@ -162,7 +162,7 @@ void World::SweepCamera(PlayerBody& body, Vec3& start, Vec3& end, bool moving, b
     onGround = m.onGround;
 }
 
-bool World::SetCrouched(PlayerBody& body, bool crouch) const {
+bool Collision::SetCrouched(PlayerBody& body, bool crouch) const {
     const float drop = kPlayerExtents.y - kCrouchExtentY;
     if (crouch == body.crouched) return body.crouched;
     if (crouch) {

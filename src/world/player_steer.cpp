@@ -1,5 +1,6 @@
-// The player's steering by the input: walking, flying and the start of jumps.
-#include "world/player_body.h"
+// The player's steering by the input: walking, flying and the start of
+// jumps, along the view's axes (collision/player_body.h).
+#include "collision/player_body.h"
 
 #include <limits>
 
@@ -11,15 +12,6 @@ namespace {
 constexpr float kDiagonalFactor = 0.7f;
 
 }  // namespace
-
-void PlayerBody::PlaceAt(const Vec3& p) {
-    position = p;
-    previousPosition = p;
-    velocity = Vec3(0, 0, 0);
-    motion = Vec3(0, 0, 0);
-    jumping = false;
-    onGround = false;
-}
 
 void PlayerBody::Steer(uint32_t ms, const Input& input, const Camera& view) {
     float step = static_cast<float>(ms) * speed;
