@@ -8,7 +8,7 @@
 // the file system holds and ends the program. MAP is a path on disk, a name
 // of the game data ("maps/x.bsp"), or a bare name x that stands for
 // maps/x.bsp; what is left of the arguments, joined by single spaces, is
-// taken as it is, as the whole command-line tail was before.
+// taken as one name (a map whose path holds spaces).
 //
 // The parse is a function of its own so that a fuller command line can take
 // these options in as they are; the capture tool and the headless viewer

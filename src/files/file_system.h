@@ -30,10 +30,9 @@
 // a name is read as the path it spells (relative to the working directory at
 // the time of the read, or absolute), exactly as written, without a
 // directory cache; the name rule only holds while the search path also has
-// a folder or an archive. It is how every reader found
-// its files before there was a search path. The process-wide instance (Get)
-// starts with that mount alone, so that tools and tests that name files by
-// their paths work unchanged; the viewer replaces it with its folders at
+// a folder or an archive. The process-wide instance (Get) starts with that
+// mount alone, so that tools and tests that name files by their paths
+// find them; the viewer replaces it with its folders at
 // start-up (Clear, then AddFolder).
 //
 // Not thread-safe: look-ups fill the loose folders' directory caches. A
