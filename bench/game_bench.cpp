@@ -34,14 +34,14 @@ using bench::PerLoad;
 
 // With compressed false, the driver's texture compression is off, as on a
 // driver without it: the load then uploads as the floor below does.
-// workers: the load threads (World::loadWorkers; 0 for one per core).
+// workers: the load threads (World::SetLoadWorkers; 0 for one per core).
 void GameLoad(benchmark::State& state, const BenchMap& subject, bool compressed, unsigned workers) {
     bench::GameFolder folder(state, subject);
     if (!folder.ok()) return;
     bench::CompressionOff off(!compressed);
     bench::DropWorld();
     World world;
-    world.loadWorkers = workers;
+    world.SetLoadWorkers(workers);
     state.counters["workers"] = world.LoadPool().Workers();
     bench::NoteLoad();
     for (auto _ : state) {

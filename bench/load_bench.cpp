@@ -39,12 +39,12 @@ void LoadMemory(benchmark::State& state, const BenchMap& subject, bool compresse
     bench::MeasureLoadMemory(state, subject, "LoadMemory");
 }
 
-// workers: the load threads (World::loadWorkers; 0 for one per core).
+// workers: the load threads (World::SetLoadWorkers; 0 for one per core).
 void Load(benchmark::State& state, const BenchMap& subject, unsigned workers) {
     if (!bench::Enter(state, subject)) return;
     bench::DropWorld();
     World world;
-    world.loadWorkers = workers;
+    world.SetLoadWorkers(workers);
     state.counters["workers"] = world.LoadPool().Workers();
     bench::NoteLoad();
     for (auto _ : state) {
@@ -133,7 +133,7 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             lap(kVisibility);
             world.PrepareStaticGeometry();  // the static buffers and the groups of the frames
             lap(kBuffers);
-            world.backgroundUploads.reset();  // the wait for the uploads made beside the load
+            world.Scheduler().EndBackgroundUploads();  // the wait for the uploads made beside the load
             lap(kUploads);
         } catch (const ErrMsg& e) {
             state.SkipWithError(e.c_str());

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(kMapPath, data, size);
     LogCapture cap;
     World world;
-    world.loadWorkers = 1;  // no threads started for every input
+    world.SetLoadWorkers(1);  // no threads started for every input
     const bool ok = world.Load(kMapPath);
     const std::string entry = std::string("[World::Load] map \"") + kMapPath + "\"";
     if (ok) {

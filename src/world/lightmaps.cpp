@@ -106,7 +106,7 @@ void World::StartLightmaps(std::istream& file, int32_t offset) {
 void World::DropLightmapsAhead() {
     if (!lightmapsAhead) return;
     try {
-        loadQueue->Wait();  // the pages' jobs read what goes
+        scheduler_.MadeQueue()->Wait();  // the pages' jobs read what goes
     } catch (...) {}
     lightmapsAhead.reset();
 }
@@ -124,7 +124,7 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
         std::unique_ptr<LightmapPages> pages = std::move(lightmapsAhead);
         if (pages) {
             try {
-                loadQueue->Wait();
+                scheduler_.MadeQueue()->Wait();
             } catch (...) {
                 pages->failed = true;
             }
@@ -144,7 +144,8 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
             Tex2D& map = lightmaps[i];
             const UploadTarget target = {
                 &map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
-            if (backgroundUploads && backgroundUploads->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
+            if (scheduler_.Uploads() && scheduler_.Uploads()->AddPrepared(target, prepared[i], PixelBlock::kKeep))
+                continue;
             target.BindWithParameters();
             if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
                 map.Unbind();

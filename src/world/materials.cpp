@@ -159,7 +159,7 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         // image files they will read are decoded ahead on the load threads.
         StartBackgroundUploads();
         UploadBatch uploads(LoadQueue(), textureBrightness,
-                            keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, backgroundUploads.get());
+                            keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, scheduler_.Uploads());
         DecodeAhead ahead(LoadPool());
         const size_t count = records.size();
         std::vector<std::vector<std::string>> pictures(count);

@@ -8,6 +8,7 @@
 
 #include "core/err_msg.h"
 #include "core/random.h"
+#include "shader/script_index.h"
 #include "view/camera.h"
 
 void World::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
@@ -62,6 +63,16 @@ void World::CheckLeaf(int32_t leaf, const Vec3& start, const Vec3& end, TraceRes
 }
 void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceResult& result, const Vec3& box) const {
     collision_.CheckBrush(brush, start, end, result, box);
+}
+
+void World::StartLoadThreads() {
+    try {
+        scriptIndex = std::make_unique<ScriptIndex>();
+        scriptIndex->PrepareBeside(LoadQueue());
+    } catch (...) {
+        // Out of memory or threads: LoadTextures reads the scripts itself.
+        scriptIndex.reset();
+    }
 }
 
 void World::PlaceCamera(Camera& camera) {

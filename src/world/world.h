@@ -18,6 +18,7 @@
 #include "level/bit_flags.h"
 #include "collision/collision.h"
 #include "level/level.h"
+#include "materials/load_scheduler.h"
 #include "world/map_tools.h"
 #include "level/tree_walk.h"
 #include "core/math.h"
@@ -274,35 +275,24 @@ public:
     bool useStaticBuffers = true;
     uint32_t animationClock = 0;
 
-    // Threads that work for a load (0: one per core), and the pool of them
-    // and the queue of the same number less the OpenGL thread, made at the
-    // first load that needs them and then kept (load_pool.cpp). With two or
-    // more, a load's texture uploads also go to an upload thread of its own,
-    // from the texture lump to its end (StartBackgroundUploads; none with
-    // one load thread, or where the platform cannot share a context); the
-    // queue then leaves it a core, from three load threads on.
-    unsigned loadWorkers = 0;
+    // The threads that work for a load (materials/load_scheduler.h): the
+    // setting (0: one per core), the pool and the queue, the contexts that
+    // compress volumes beside the load, and a load's upload thread.
+    void SetLoadWorkers(unsigned workers) { scheduler_.SetWorkers(workers); }
+    unsigned LoadWorkers() const { return scheduler_.Workers(); }
+    WorkerPool& LoadPool() { return scheduler_.Pool(); }
+    JobQueue& LoadQueue() { return scheduler_.Queue(); }
+    OwnContexts* VolumeContexts() { return scheduler_.VolumeContexts(); }
+    LoadScheduler& Scheduler() { return scheduler_; }
     // Keep each map texture's pixel copy after its upload (tests read it);
     // by default it goes once the texture is uploaded.
     bool keepTexturePixels = false;
-    std::unique_ptr<WorkerPool> loadPool;
-    std::unique_ptr<JobQueue> loadQueue;
-    WorkerPool& LoadPool();
-    JobQueue& LoadQueue();
-    // Contexts of groups of their own in which the queue's threads have the
-    // driver compress the slices of a load's volumes side by side (one for
-    // two queue threads, up to four; none with fewer than eight queue
-    // threads, where the upload thread compresses them), made when first
-    // needed and then kept, like the threads.
-    std::unique_ptr<OwnContexts> ownContexts;
-    OwnContexts* VolumeContexts();
-    std::unique_ptr<BackgroundUploads> backgroundUploads;
     // The light-map pages being prepared ahead (StartLightmaps), or null.
     std::unique_ptr<LightmapPages> lightmapsAhead;
     // Load's first step: the shader scripts read and scanned on the load
     // queue while the map file is read.
     void StartLoadThreads();
-    void StartBackgroundUploads();
+    void StartBackgroundUploads() { scheduler_.StartBackgroundUploads(); }
 
     // The shader script search of the texture lump being loaded: made by
     // StartLoadThreads (or LoadTextures), read by LoadShader, dropped when
@@ -325,6 +315,7 @@ public:
     const Collision& collision() const { return collision_; }
 
 private:
+    LoadScheduler scheduler_;
     Level level_;
     Collision collision_{level_};
 };

@@ -120,7 +120,7 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
         // Frames that draw from the buffers need no display lists.
         if (!DrawsFromBuffers()) ComputeFacesList();
         // What was uploaded beside the load is there before any frame.
-        backgroundUploads.reset();
+        scheduler_.EndBackgroundUploads();
     } catch (const ErrMsg& e) {
         LogEntry(e.Message());
         return false;
@@ -135,7 +135,7 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
 
 void World::Clear() {
     // Their jobs read the textures of the materials, and the light-map pages.
-    backgroundUploads.reset();
+    scheduler_.EndBackgroundUploads();
     DropLightmapsAhead();
     scriptIndex.reset();
     if (displayListBase != 0) {

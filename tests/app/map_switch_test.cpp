@@ -304,7 +304,7 @@ TEST(MapLoads, TenInARowKeepThePeakOfTheLargest) {
     // Two load threads whatever the machine: each thread's heap arena keeps
     // its own high-water mark, so the peak would vary with the number of
     // threads and with which one took which job.
-    g_world.loadWorkers = 2;
+    g_world.SetLoadWorkers(2);
     ASSERT_TRUE(AppInit("map/T8dm6.bsp"));
     const char* maps[] = {"map/T8dm6.bsp", "map/Foundry.bsp"};
     auto load = [](const char* map) {

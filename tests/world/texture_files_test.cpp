@@ -170,10 +170,10 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
         SCOPED_TRACE(std::to_string(runs[k].workers) + " load threads" +
                      (runs[k].uploadContext ? "" : ", no upload context") +
                      (runs[k].ownContexts ? "" : ", no contexts of their own"));
-        world.loadWorkers = runs[k].workers;
+        world.SetLoadWorkers(runs[k].workers);
         if (!runs[k].uploadContext) plat::headless::FailNext(plat::headless::Step::SharedContext);
         if (!runs[k].ownContexts) {
-            world.ownContexts.reset();  // made anew, and refused
+            world.Scheduler().DropVolumeContexts();  // made anew, and refused
             plat::headless::FailNext(plat::headless::Step::OwnContext);
         }
         ASSERT_TRUE(Load(f, &logs[k]));
@@ -222,7 +222,7 @@ TEST_F(TextureFiles, AnimatedShadersLoadedAheadLogInTheirTurn) {
     GameFiles files({dir.Path() + "/game"});
     std::string logs[2];
     for (int k : {0, 1}) {
-        world.loadWorkers = k == 0 ? 1 : 4;
+        world.SetLoadWorkers(k == 0 ? 1 : 4);
         ASSERT_TRUE(Load(f, &logs[k]));
         const Shader* anim = world.materials[2].GetShader();
         ASSERT_NE(anim, nullptr);
@@ -249,7 +249,7 @@ TEST_F(TextureFiles, ALoadThatFailsAfterItsTexturesLetsThemGoAfterTheirUploads) 
     mapc::BspFile f = maptest::SmallMap();
     for (const char* name : {"t/a", "t/s"}) f.AddTexture(name, 0, 1);
     GameFiles files({dir.Path() + "/game"});
-    world.loadWorkers = 4;
+    world.SetLoadWorkers(4);
     mapc::BspFile broken = f;
     broken.lumps[bsp::kLightmaps].clear();
     std::string log;
