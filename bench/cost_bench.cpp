@@ -38,7 +38,7 @@ void CostTraceManySidedBrush(benchmark::State& state) {
     World& w = s.world;
     int32_t solid = -1;
     for (int32_t b = 0; b < Count(w.level().brushes) && solid < 0; ++b)
-        if (w.materials[w.level().brushes[b].texture].IsSolid()) solid = b;
+        if (w.materials().materials[w.level().brushes[b].texture].IsSolid()) solid = b;
     constexpr int32_t kN = 20000;
     Level& level = w.MutableLevel();
     const int32_t far = Count(level.planes);

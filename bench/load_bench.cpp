@@ -103,8 +103,8 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             const bsp::LumpEntry* lumps = header.lumps;
             world.MutableLevel().SetDirectory(header, fileSize);
             world.faceCount = world.level().counts.faces;
-            world.materialCount = world.level().counts.textures;
-            world.lightmapCount = world.level().counts.lightmaps;
+            world.MutableMaterials().materialCount = world.MutableLevel().counts.textures;
+            world.MutableMaterials().lightmapCount = world.MutableLevel().counts.lightmaps;
             world.drawnSet.Create(world.faceCount);
             world.deferredSet.Create(world.faceCount);
             lap(kOpen);

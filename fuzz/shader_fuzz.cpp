@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/shader.h"
 #include "world/face.h"
 #include "world/world.h"

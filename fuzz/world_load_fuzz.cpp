@@ -30,10 +30,11 @@ void CheckEmpty(const World& w) {
                        l.planes.empty() && l.nodes.empty() && l.leafs.empty() && l.leafFaces.empty() &&
                        l.brushes.empty() && l.brushSides.empty() && l.leafBrushes.empty() && l.hshaders.empty() &&
                        l.visRows.empty() && l.visClusterCount == 0 && l.visBytesPerCluster == 0;
-    const bool empty = level && !w.materials && !w.patchVertices && !w.lightmaps && !w.faces && !w.polygons &&
-                       !w.meshes && !w.billboards && !w.patches && w.displayListBase == 0;
-    const bool zero = w.patchVertexCount == 0 && w.materialCount == 0 && w.lightmapCount == 0 && w.faceCount == 0 &&
-                      w.meshCount == 0 && w.polygonCount == 0 && w.patchCount == 0 && w.billboardCount == 0;
+    const bool empty = level && !w.materials().materials && !w.patchVertices && !w.materials().lightmaps && !w.faces &&
+                       !w.polygons && !w.meshes && !w.billboards && !w.patches && w.displayListBase == 0;
+    const bool zero = w.patchVertexCount == 0 && w.materials().materialCount == 0 && w.materials().lightmapCount == 0 &&
+                      w.faceCount == 0 && w.meshCount == 0 && w.polygonCount == 0 && w.patchCount == 0 &&
+                      w.billboardCount == 0;
     FUZZ_CHECK(kTarget, empty && zero, "a failed load left part of the map behind");
 }
 

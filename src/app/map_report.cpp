@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "level/bsp_format.h"
 #include "level/entity_text.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/world.h"
 
 namespace {
@@ -201,7 +201,7 @@ bool ReadMapFacts(const std::string& map, MapReport& report) {
 
 void AddLoadFacts(const World& world, MapReport& report) {
     report.loaded = true;
-    for (const ScriptFileRecord& file : world.scriptFiles)
+    for (const ScriptFileRecord& file : world.materials().scriptFiles)
         report.scripts.push_back(MapReport::ScriptFile{file.path, file.problem, {}});
     auto scriptOf = [&report](const std::string& path) -> MapReport::ScriptFile& {
         for (MapReport::ScriptFile& file : report.scripts)
@@ -209,10 +209,11 @@ void AddLoadFacts(const World& world, MapReport& report) {
         report.scripts.push_back(MapReport::ScriptFile{path, "", {}});
         return report.scripts.back();
     };
-    const size_t count = std::min(report.textures.size(), static_cast<size_t>(std::max(world.materialCount, 0)));
+    const size_t count =
+        std::min(report.textures.size(), static_cast<size_t>(std::max(world.materials().materialCount, 0)));
     report.textures.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const Material& material = world.materials[static_cast<int32_t>(i)];
+        const Material& material = world.materials().materials[static_cast<int32_t>(i)];
         const MaterialBinding& binding = material.binding;
         MapReport::Texture& texture = report.textures[i];
         texture.how = material.Type() == Material::kShader    ? "script"
@@ -238,7 +239,7 @@ void AddLoadFacts(const World& world, MapReport& report) {
             at = end;
         }
     }
-    report.lightmapPages = world.lightmapCount;
+    report.lightmapPages = world.materials().lightmapCount;
     report.visClusters = world.level().visClusterCount;
     report.visBytesPerRow = world.level().visBytesPerCluster;
     if (!world.level().visRows.empty() && world.level().visClusterCount > 0 && world.level().visBytesPerCluster > 0) {

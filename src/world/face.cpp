@@ -11,7 +11,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
-#include "world/material.h"
+#include "materials/material.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
 #include "shader/shader.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/static_geometry.h"
 #include "world/world.h"
 

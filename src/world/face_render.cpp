@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 
 #include "shader/shader.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/face.h"
 
 void Face::Render(uint32_t clock, const Vec3& arg) {

@@ -17,7 +17,7 @@
 #include "core/log.h"
 #include "core/index_range.h"
 #include "image/tex2d.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/face.h"
 #include "level/read_lump.h"
 #include "world/world.h"
@@ -140,10 +140,10 @@ Vec3 FiniteOrZero(const float* v, OddNumbers& odd, int32_t face, bool& noted) {
 // Material, light map and the light-map values of the record. The light-map
 // vectors, the origin and the normal of other faces only shade.
 void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r, int32_t index, OddNumbers& odd) {
-    if (r.texture >= w.materialCount) throw ErrMsg("Invalid material ID");
-    face.material = r.texture < 0 ? nullptr : &w.materials[r.texture];
-    if (r.lightmap >= w.lightmapCount) throw ErrMsg("Invalid lightmap ID");
-    face.lightmap = r.lightmap < 0 ? nullptr : &w.lightmaps[r.lightmap];
+    if (r.texture >= w.materials().materialCount) throw ErrMsg("Invalid material ID");
+    face.material = r.texture < 0 ? nullptr : &w.materials().materials[r.texture];
+    if (r.lightmap >= w.materials().lightmapCount) throw ErrMsg("Invalid lightmap ID");
+    face.lightmap = r.lightmap < 0 ? nullptr : &w.materials().lightmaps[r.lightmap];
 
     // Where a billboard without vertices stands is geometry: refused as a
     // vertex would be.

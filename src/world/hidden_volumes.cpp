@@ -12,7 +12,7 @@
 
 #include "shader/shader.h"
 #include "world/map_tools.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/world.h"
 
 namespace {
@@ -82,7 +82,7 @@ bool SidePolygon(const World& w, const Brush& brush, int32_t side, Corners& resu
 }
 
 const Material* MaterialOf(const World& w, int32_t texture) {
-    return texture >= 0 && texture < w.materialCount ? &w.materials[texture] : nullptr;
+    return texture >= 0 && texture < w.materials().materialCount ? &w.materials().materials[texture] : nullptr;
 }
 
 bool HiddenSurface(const Material* m) {

@@ -33,7 +33,7 @@
 
 #include "core/log.h"
 #include "gfx/gl_extensions.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/shader.h"
 #include "text/text_mgr.h"
 #include "view/frustum.h"

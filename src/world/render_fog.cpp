@@ -15,7 +15,7 @@
 #include "world/face_batches.h"
 #include "world/face_scratch.h"
 #include "world/fog.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/static_geometry.h"
 
 namespace {
@@ -63,13 +63,13 @@ const World::Shader* FogShader(const World& world, const bsp::HShader& effect) {
     const int32_t texture = effect.brush >= 0 && effect.brush < Count(world.level().brushes)
                                 ? world.level().brushes[effect.brush].texture
                                 : -1;
-    if (texture >= 0 && texture < world.materialCount) {
-        const World::Shader* shader = world.materials[texture].GetShader();
+    if (texture >= 0 && texture < world.materials().materialCount) {
+        const World::Shader* shader = world.materials().materials[texture].GetShader();
         if (shader && shader->fog) return shader;
     }
     const std::string name(effect.name, strnlen(effect.name, sizeof effect.name));
-    for (int32_t i = 0; i < world.materialCount; ++i) {
-        const World::Shader* shader = world.materials[i].GetShader();
+    for (int32_t i = 0; i < world.materials().materialCount; ++i) {
+        const World::Shader* shader = world.materials().materials[i].GetShader();
         if (shader && shader->fog && EqualNoCase(shader->name, name.c_str())) return shader;
     }
     return nullptr;

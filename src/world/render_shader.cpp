@@ -41,7 +41,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex_anim.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/shader.h"
 #include "world/deform.h"
 #include "world/face.h"

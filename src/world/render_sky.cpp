@@ -11,7 +11,7 @@
 #include "image/tex_cube.h"
 #include "shader/shader.h"
 #include "world/face_scratch.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/sky.h"
 #include "world/static_geometry.h"
 #include "view/frustum.h"

@@ -15,7 +15,7 @@
 #include "world/face_batches.h"
 #include "world/face_scratch.h"
 #include "world/fog.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/sky.h"
 #include "world/static_geometry.h"
 #include "world/world.h"
@@ -29,8 +29,8 @@ const World::Shader* ShaderOf(const Face* face) {
 }  // namespace
 
 void World::PrepareShaderFaces() {
-    for (int32_t i = 0; i < materialCount; ++i)
-        if (World::Shader* shader = materials[i].GetShader()) shader->drawDetail = drawDetail;
+    for (int32_t i = 0; i < materials_.materialCount; ++i)
+        if (World::Shader* shader = materials_.materials[i].GetShader()) shader->drawDetail = drawDetail;
 
     lateFaces.clear();
     size_t span = 0;

@@ -14,7 +14,7 @@
 #include "shader/shader.h"
 #include "world/face.h"
 #include "world/map_tools.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/world.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The World's steps that are the level's (level/level.h) and the
-// collision's (collision/collision.h), the sizing of the walks' scratch
+// The World's steps that are the level's (level/level.h), the collision's
+// (collision/collision.h) and the materials' (materials/materials.h), the sizing of the walks' scratch
 // state once the level's references are checked, and the camera put at a
 // player start.
 #include "world/world.h"
@@ -8,7 +8,6 @@
 
 #include "core/err_msg.h"
 #include "core/random.h"
-#include "shader/script_index.h"
 #include "view/camera.h"
 
 void World::LoadEntities(std::istream& file, int32_t offset, int32_t length) {
@@ -65,15 +64,25 @@ void World::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, TraceR
     collision_.CheckBrush(brush, start, end, result, box);
 }
 
-void World::StartLoadThreads() {
+void World::StartLoadThreads() { materials_.StartScripts(); }
+void World::LoadTextures(std::istream& file, int32_t offset) {
     try {
-        scriptIndex = std::make_unique<ScriptIndex>();
-        scriptIndex->PrepareBeside(LoadQueue());
-    } catch (...) {
-        // Out of memory or threads: LoadTextures reads the scripts itself.
-        scriptIndex.reset();
+        level_.LoadTextureRecords(file, offset);
+    } catch (const ErrMsg& e) {
+        throw ErrMsg("[World::LoadTextures] " + e.Message());
     }
+    materials_.LoadTextures();
 }
+bool World::LoadTextureImage(Material& material, const char* name) {
+    return materials_.LoadTextureImage(material, name);
+}
+bool World::PicturesOf(const char* name, std::vector<std::string>& paths) { return materials_.PicturesOf(name, paths); }
+void World::LoadShader(Material& material, const char* name) { materials_.LoadShader(material, name); }
+int World::Grep(const char* path, const char* name) { return Materials::Grep(path, name); }
+void World::StartLightmaps(std::istream& file, int32_t offset) { materials_.StartLightmaps(file, offset); }
+void World::LoadLightmaps(std::istream& file, int32_t offset) { materials_.LoadLightmaps(file, offset); }
+void World::DropLightmapsAhead() { materials_.DropLightmapsAhead(); }
+void World::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) { materials_.MakeLightmapAtlases(pages); }
 
 void World::PlaceCamera(Camera& camera) {
     if (level_.spawnPoints.empty()) return;

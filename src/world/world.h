@@ -19,6 +19,7 @@
 #include "collision/collision.h"
 #include "level/level.h"
 #include "materials/load_scheduler.h"
+#include "materials/materials.h"
 #include "world/map_tools.h"
 #include "level/tree_walk.h"
 #include "core/math.h"
@@ -52,13 +53,6 @@ class FaceBatches;        // world/face_batches.h
 
 class Shader;  // shader/shader.h
 
-// A script file the texture lump's look-ups came to, in search order, and
-// why it could not be read (empty when it was).
-struct ScriptFileRecord {
-    std::string path;
-    std::string problem;
-};
-
 class World {
 public:
     using Shader = ::Shader;        // a parsed shader definition
@@ -83,28 +77,23 @@ public:
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);  // entities.cpp
     // One entity of the lump: keeps what the World needs of it (entities.cpp).
     void ProcessEntity(const EntityRecord& entity);
-    void LoadTextures(std::istream& file, int32_t offset);        // materials.cpp
-    bool LoadTextureImage(Material& material, const char* name);  // materials.cpp
-    // The files an entry will load, into paths; true when its shader
-    // animates frames (a volume to upload). materials.cpp
+    // The texture lump, the shader search and the light maps, the
+    // materials' (materials/materials.h).
+    void LoadTextures(std::istream& file, int32_t offset);
+    bool LoadTextureImage(Material& material, const char* name);
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
-    void LoadShader(Material& material, const char* name);  // shader_search.cpp
-    static int Grep(const char* path, const char* name);    // shader_search.cpp
-    // Reads the light-map pages and hands their preparation to the load
-    // queue, for LoadLightmaps to take; nothing when the lump is not one
-    // LoadLightmaps would load (it then reads the pages itself, and says
-    // why it cannot).
-    void StartLightmaps(std::istream& file, int32_t offset);  // lightmaps.cpp
-    void LoadLightmaps(std::istream& file, int32_t offset);   // lightmaps.cpp
-    // Waits for the preparation of the pages read ahead and drops them.
-    void DropLightmapsAhead();                                 // lightmaps.cpp
+    void LoadShader(Material& material, const char* name);
+    static int Grep(const char* path, const char* name);
+    void StartLightmaps(std::istream& file, int32_t offset);
+    void LoadLightmaps(std::istream& file, int32_t offset);
+    void DropLightmapsAhead();
     void LoadVerts(std::istream& file, int32_t offset);        // geometry_load.cpp
     void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
     void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
     void ComputePatchs();                                      // patches.cpp
-    // The prepared pages' levels tiled into a few large light maps, uploaded
-    // beside the pages; then each face whose light map can be one of their
-    // cells drawn from it (lightmap_atlas.cpp).
+    // The prepared pages' levels tiled into a few large light maps
+    // (materials/lightmap_atlas.cpp); then each face whose light map can be
+    // one of their cells drawn from it (face_atlas.cpp).
     void MakeLightmapAtlases(const std::vector<PreparedTexture>& pages);
     void PlaceFacesInAtlases(const bsp::FaceRecord* records);
     // The display lists of the frames drawn face by face. A load makes them
@@ -209,13 +198,7 @@ public:
     Level& MutableLevel() { return level_; }
 
     // ---- members, in declaration order
-    std::unique_ptr<Material[]> materials;
     std::unique_ptr<Vertex[]> patchVertices;
-    std::unique_ptr<Tex2D[]> lightmaps;
-    // The pages tiled side by side, atlasColumns x atlasRows cells of one
-    // page each, so that faces of many pages draw with one light map bound.
-    std::unique_ptr<Tex2D[]> lightmapAtlases;
-    int32_t atlasCount = 0, atlasColumns = 0, atlasRows = 0;
     std::unique_ptr<Face*[]> faces;  // face table: one pointer per face record, lump order
     std::unique_ptr<Polygon[]> polygons;
     std::unique_ptr<Mesh[]> meshes;
@@ -227,8 +210,6 @@ public:
     std::unique_ptr<FaceBatches> faceBatches;
 
     int32_t patchVertexCount = 0;
-    int32_t materialCount = 0;
-    int32_t lightmapCount = 0;
 
     int32_t statFaces = 0;
     int32_t statTriangles = 0;
@@ -247,11 +228,6 @@ public:
     // Scratch state of the render walk and the traces (never nested).
     mutable TreeWalk walk;
 
-    // The scales of the uploads: textures go up as stored (1.0), light maps
-    // brightened with their hue kept (lightmaps.cpp); what passes full
-    // brightness in the lit surface is kept by the frame's factor below.
-    float textureBrightness = 1.0f;
-    float lightmapBrightness = 2.0f;
     // The factor by which the finished frame (every stage and blend, before
     // the overlay) is brightened, and so the factor by which what must keep
     // its own brightness in the frame (the sky) is drawn darker. Taken into
@@ -265,8 +241,6 @@ public:
         return f > kMinFrameBrightness ? f : kMinFrameBrightness;  // also NaN
     }
     float FrameDarkening() const { return 1.0f / FrameFactor(); }
-    GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
-    GLenum magFilter = GL_LINEAR;
     // Frames draw the geometry from the static buffers made at load, the
     // opaque faces near to far in groups (true), or face by face from the
     // display lists and client arrays in the walk's order (false: the
@@ -284,23 +258,10 @@ public:
     JobQueue& LoadQueue() { return scheduler_.Queue(); }
     OwnContexts* VolumeContexts() { return scheduler_.VolumeContexts(); }
     LoadScheduler& Scheduler() { return scheduler_; }
-    // Keep each map texture's pixel copy after its upload (tests read it);
-    // by default it goes once the texture is uploaded.
-    bool keepTexturePixels = false;
-    // The light-map pages being prepared ahead (StartLightmaps), or null.
-    std::unique_ptr<LightmapPages> lightmapsAhead;
     // Load's first step: the shader scripts read and scanned on the load
     // queue while the map file is read.
     void StartLoadThreads();
     void StartBackgroundUploads() { scheduler_.StartBackgroundUploads(); }
-
-    // The shader script search of the texture lump being loaded: made by
-    // StartLoadThreads (or LoadTextures), read by LoadShader, dropped when
-    // the lump is done.
-    std::unique_ptr<ScriptIndex> scriptIndex;
-    // The script files that search came to, kept from the index when it
-    // is dropped (for the map report).
-    std::vector<ScriptFileRecord> scriptFiles;
 
     // Whether shader stages marked "detail" are drawn (read at load).
     bool drawDetail = true;
@@ -313,11 +274,16 @@ public:
     MapTools tools;
 
     const Collision& collision() const { return collision_; }
+    // What the texture lump's entries and the light maps are bound to, and
+    // the settings of their uploads (materials/materials.h).
+    const Materials& materials() const { return materials_; }
+    Materials& MutableMaterials() { return materials_; }
 
 private:
     LoadScheduler scheduler_;
     Level level_;
     Collision collision_{level_};
+    Materials materials_{level_, scheduler_};
 };
 
 // ReadLumpArray, the reader shared by most lumps: world/read_lump.h.

@@ -20,13 +20,13 @@
 #include "image/tex2d.h"
 #include "image/background_uploads.h"
 #include "platform/platform.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/script_index.h"
 #include "level/entities.h"
 #include "world/face.h"
 #include "world/face_batches.h"
 #include "world/fog.h"
-#include "world/lightmap_pages.h"
+#include "materials/lightmap_pages.h"
 #include "level/read_lump.h"
 #include "world/sky.h"
 #include "world/static_geometry.h"
@@ -81,8 +81,8 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
     const bsp::LumpEntry* lumps = header.lumps;
     const LumpCounts& counts = level_.counts;
     faceCount = counts.faces;
-    materialCount = counts.textures;
-    lightmapCount = counts.lightmaps;
+    materials_.materialCount = counts.textures;
+    materials_.lightmapCount = counts.lightmaps;
 
     // One flag per face. A face lump the file cannot hold fails at its step;
     // its count is not worth two bit sets until then.
@@ -136,8 +136,8 @@ bool World::LoadScene(std::istream& file, const bsp::Header& header) {
 void World::Clear() {
     // Their jobs read the textures of the materials, and the light-map pages.
     scheduler_.EndBackgroundUploads();
-    DropLightmapsAhead();
-    scriptIndex.reset();
+    materials_.DropLightmapsAhead();
+    materials_.scriptIndex.reset();
     if (displayListBase != 0) {
         glDeleteLists(displayListBase, faceCount);
         displayListBase = 0;
@@ -157,14 +157,10 @@ void World::Clear() {
     meshes.reset();
     billboards.reset();
     patches.reset();
-    materials.reset();
-    scriptFiles.clear();
+    materials_.Clear();
     patchVertices.reset();
-    lightmapAtlases.reset();
-    atlasCount = atlasColumns = atlasRows = 0;
-    lightmaps.reset();
 
-    patchVertexCount = materialCount = lightmapCount = 0;
+    patchVertexCount = 0;
     statFaces = statTriangles = statPatches = 0;
     faceCount = meshCount = polygonCount = patchCount = billboardCount = 0;
     animationClock = 0;

@@ -14,7 +14,7 @@
 #include "shader/shader.h"
 #include "support/game_files.h"
 #include "support/temp_dir.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/world.h"
 
 using namespace ziptest;

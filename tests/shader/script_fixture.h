@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/shader.h"
 #include "support/temp_dir.h"
 #include "world/world.h"

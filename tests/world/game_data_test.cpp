@@ -27,7 +27,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "level/bsp_format.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -97,32 +97,33 @@ protected:
 TEST_F(GameData, EveryTextureOfTheDefaultMapIsBoundFromTheArchives) {
     GameFiles files({game.string(), data.string()});
     World world;
-    world.keepTexturePixels = true;  // the crate's pixels are compared below
+    world.MutableMaterials().keepTexturePixels = true;  // the crate's pixels are compared below
     LogCapture log;
     ASSERT_TRUE(world.Load("maps/T8dm6.bsp")) << log.Text();
     EXPECT_EQ(log.Text().find("no image or shader"), std::string::npos) << log.Text();
     const std::vector<std::string> names = TextureNames("maps/T8dm6.bsp");
-    ASSERT_EQ(static_cast<int32_t>(names.size()), world.materialCount);
+    ASSERT_EQ(static_cast<int32_t>(names.size()), world.materials().materialCount);
     int images = 0, shaders = 0, crate = -1;
-    for (int32_t i = 0; i < world.materialCount; ++i) {
-        EXPECT_NE(world.materials[i].Type(), Material::kUnbound) << names[i];
-        images += world.materials[i].Type() == Material::kTexture;
-        shaders += world.materials[i].Type() == Material::kShader;
+    for (int32_t i = 0; i < world.materials().materialCount; ++i) {
+        EXPECT_NE(world.materials().materials[i].Type(), Material::kUnbound) << names[i];
+        images += world.materials().materials[i].Type() == Material::kTexture;
+        shaders += world.materials().materials[i].Type() == Material::kShader;
         if (names[i] == kCrate) crate = i;
     }
-    EXPECT_TRUE(log.HasEntry("[World::LoadTextures] " + std::to_string(world.materialCount) + " textures : " +
-                             std::to_string(images) + " images, " + std::to_string(shaders) + " shaders, 0 unbound"))
+    EXPECT_TRUE(log.HasEntry("[World::LoadTextures] " + std::to_string(world.materials().materialCount) +
+                             " textures : " + std::to_string(images) + " images, " + std::to_string(shaders) +
+                             " shaders, 0 unbound"))
         << log.Text();
     // Every stage image of the shaders came too, though the script names
     // them ".tga" and the archives hold ".jpg" and ".png".
-    for (int32_t i = 0; i < world.materialCount; ++i) {
-        const Shader* shader = world.materials[i].GetShader();
+    for (int32_t i = 0; i < world.materials().materialCount; ++i) {
+        const Shader* shader = world.materials().materials[i].GetShader();
         if (!shader) continue;
         for (const auto& stage : shader->stages) EXPECT_TRUE(stage->HasImage()) << names[i];
     }
     // The crate is patch.arc's, not base.zip's.
     ASSERT_GE(crate, 0);
-    const Tex2D* texture = world.materials[crate].GetTexture();
+    const Tex2D* texture = world.materials().materials[crate].GetTexture();
     ASSERT_NE(texture, nullptr);
     const std::string drawn(reinterpret_cast<const char*>(texture->pixels),
                             size_t{texture->width} * texture->height * texture->GetComponents());
@@ -202,7 +203,8 @@ TEST_F(GameData, ABrokenOverridingEntryGivesWayToTheCopyBehindIt) {
             << log.Text();
         EXPECT_EQ(log.Text().find("no image or shader"), std::string::npos) << log.Text();
         int unbound = 0;
-        for (int32_t i = 0; i < world.materialCount; ++i) unbound += world.materials[i].Type() == Material::kUnbound;
+        for (int32_t i = 0; i < world.materials().materialCount; ++i)
+            unbound += world.materials().materials[i].Type() == Material::kUnbound;
         EXPECT_EQ(unbound, 0);
         EXPECT_EQ(Tree(folder), before);  // nothing written beside the archives
     }

@@ -12,7 +12,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
 #include "world/face.h"
@@ -93,8 +93,8 @@ TEST_F(GeometryTest, FacesPointIntoTheWorldArraysInLumpOrder) {
     const Face& polygon = *world.faces[0];
     EXPECT_EQ(polygon.vertices, &world.level().vertices[0]);
     EXPECT_EQ(polygon.count, 4);
-    EXPECT_EQ(polygon.material, &world.materials[0]);
-    EXPECT_EQ(polygon.lightmap, &world.lightmaps[0]);
+    EXPECT_EQ(polygon.material, &world.materials().materials[0]);
+    EXPECT_EQ(polygon.lightmap, &world.materials().lightmaps[0]);
 
     const Mesh& mesh = world.meshes[0];
     EXPECT_EQ(mesh.vertices, &world.level().vertices[4]);

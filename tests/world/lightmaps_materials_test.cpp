@@ -13,7 +13,7 @@
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
 #include "world/face.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
 #include "world/world.h"
@@ -80,7 +80,7 @@ TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
     f.AddLightmapFilled(10, 20, 127);
     f.lumps[bsp::kLightmaps].resize(f.lumps[bsp::kLightmaps].size() + 100, 0xFF);  // a partial page is ignored
     ASSERT_TRUE(Load(f));
-    ASSERT_EQ(world.lightmapCount, 2);
+    ASSERT_EQ(world.materials().lightmapCount, 2);
     struct Case {
         uint8_t stored[3];
         uint8_t uploaded[3];
@@ -89,7 +89,7 @@ TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
     // a whole (by 255 / 200), its components keeping their ratios.
     const Case cases[] = {{{100, 200, 30}, {128, 255, 38}}, {{10, 20, 127}, {20, 40, 254}}};
     for (int i = 0; i < 2; ++i) {
-        const Tex2D& map = world.lightmaps[i];
+        const Tex2D& map = world.materials().lightmaps[i];
         ASSERT_NE(map.name, 0u) << i;
         EXPECT_EQ(map.width, 128u);
         EXPECT_EQ(map.height, 128u);
@@ -141,10 +141,10 @@ TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
         if (shared) mesh.vertex = 1;  // vertices 1 to 3, the polygon's
         f.Set(bsp::kFaces, maptest::kMeshFace, mesh);
         ASSERT_TRUE(Load(f));
-        ASSERT_EQ(world.atlasCount, 1);
-        EXPECT_EQ(world.atlasColumns, 2);
-        EXPECT_EQ(world.atlasRows, 2);
-        const Tex2D& atlas = world.lightmapAtlases[0];
+        ASSERT_EQ(world.materials().atlasCount, 1);
+        EXPECT_EQ(world.materials().atlasColumns, 2);
+        EXPECT_EQ(world.materials().atlasRows, 2);
+        const Tex2D& atlas = world.materials().lightmapAtlases[0];
         ASSERT_NE(atlas.name, 0u);
         const std::vector<uint8_t> texels = ReadTexture(atlas.name, 256, 256);
         // Cell (x, y) of the atlas, bottom row first: page y * 2 + x, doubled.
@@ -164,8 +164,8 @@ TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
         const float* p = world.level().vertices[0].lightmapCoord;
         const float* m = world.level().vertices[4].lightmapCoord;
         if (shared) {
-            EXPECT_EQ(polygon.lightmap, &world.lightmaps[0]);
-            EXPECT_EQ(meshFace.lightmap, &world.lightmaps[2]);
+            EXPECT_EQ(polygon.lightmap, &world.materials().lightmaps[0]);
+            EXPECT_EQ(meshFace.lightmap, &world.materials().lightmaps[2]);
             EXPECT_EQ(p[0], 0.25f);
             EXPECT_EQ(p[1], 0.75f);
         } else {
@@ -230,22 +230,22 @@ TEST_F(MaterialTest, EachEntryBindsToAnImageAShaderOrNothing) {
     f.lumps[bsp::kTextures].resize(f.lumps[bsp::kTextures].size() + 71, 'x');  // a partial entry is ignored
     std::string log;
     ASSERT_TRUE(Load(f, &log)) << log;
-    ASSERT_EQ(world.materialCount, static_cast<int32_t>(std::size(cases)));
+    ASSERT_EQ(world.materials().materialCount, static_cast<int32_t>(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const Material& m = world.materials[i];
+        const Material& m = world.materials().materials[i];
         EXPECT_EQ(m.Type(), cases[i].type) << cases[i].name << " (entry " << i << ")";
         EXPECT_EQ(m.flags, static_cast<int32_t>(0x100 + i));
         EXPECT_EQ(m.contents, static_cast<int32_t>(i));
         EXPECT_EQ(m.GetShader() != nullptr || m.GetTexture() != nullptr, cases[i].type != Material::kUnbound)
             << cases[i].name;
     }
-    EXPECT_NE(world.materials[0].GetTexture(), world.materials[4].GetTexture());
-    EXPECT_NE(world.materials[1].GetShader(), world.materials[5].GetShader());
-    ASSERT_NE(world.materials[1].GetShader(), nullptr);
-    EXPECT_STREQ(world.materials[1].GetShader()->name, "textures/shaderonly");
+    EXPECT_NE(world.materials().materials[0].GetTexture(), world.materials().materials[4].GetTexture());
+    EXPECT_NE(world.materials().materials[1].GetShader(), world.materials().materials[5].GetShader());
+    ASSERT_NE(world.materials().materials[1].GetShader(), nullptr);
+    EXPECT_STREQ(world.materials().materials[1].GetShader()->name, "textures/shaderonly");
 
     // The image reached the driver as stored, and the scales are back.
-    const Tex2D* image = world.materials[0].GetTexture();
+    const Tex2D* image = world.materials().materials[0].GetTexture();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Mismatches(ReadTexture(image->name, 2, 2), 100, 200, 30), 0u);
     ExpectScalesReset();

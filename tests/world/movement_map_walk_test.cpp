@@ -54,7 +54,7 @@ void SolidBounds(const World& w, Vec3& lo, Vec3& hi) {
     hi = Vec3(-1e30f, -1e30f, -1e30f);
     for (int32_t b = 0; b < Count(w.level().brushes); ++b) {
         const Brush& br = w.level().brushes[b];
-        if (!(w.materials[br.texture].contents & 1)) continue;
+        if (!(w.materials().materials[br.texture].contents & 1)) continue;
         for (int32_t s = br.brushSide; s < br.brushSide + br.brushSideCount; ++s) {
             const Plane& p = w.level().planes[w.level().brushSides[s].plane];
             for (int a = 0; a < 3; ++a) {

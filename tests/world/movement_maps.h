@@ -17,7 +17,7 @@
 
 #include "core/err_msg.h"
 #include "mapc/compiler.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"
@@ -57,7 +57,9 @@ inline mapc::BoxBrush Floor() { return Box({-1024, -32, -1024}, {1024, 0, 1024})
 inline bool InsideSolid(const World& w, const Vec3& p, int32_t* which = nullptr) {
     for (int32_t b = 0; b < Count(w.level().brushes); ++b) {
         const Brush& br = w.level().brushes[b];
-        if (br.texture < 0 || br.texture >= w.materialCount || !(w.materials[br.texture].contents & 1)) continue;
+        if (br.texture < 0 || br.texture >= w.materials().materialCount ||
+            !(w.materials().materials[br.texture].contents & 1))
+            continue;
         if (br.brushSideCount <= 0) continue;
         bool inside = true;
         for (int32_t s = br.brushSide; s < br.brushSide + br.brushSideCount && inside; ++s) {

@@ -255,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Expect::kMisses},
         DamageCase{"BrushTexturesPastTheEnd",
-                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.texture = w.materialCount; }); }, Expect::kMisses},
+                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.texture = w.materials().materialCount; }); },
+                   Expect::kMisses},
         DamageCase{"BrushTexturesNegative", [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); },
                    Expect::kMisses}),
     [](const auto& instance) { return std::string(instance.param.name); });
@@ -269,7 +270,7 @@ TEST(TraceManySidedBrush, EntriesNamingOneBrushNeverStopABoxInsideIt) {
     World& w = s.world;
     int32_t solid = -1;
     for (int32_t b = 0; b < Count(w.level().brushes) && solid < 0; ++b)
-        if (w.materials[w.level().brushes[b].texture].IsSolid()) solid = b;
+        if (w.materials().materials[w.level().brushes[b].texture].IsSolid()) solid = b;
     ASSERT_GE(solid, 0);
 
     constexpr int32_t kN = 20000;

@@ -12,7 +12,7 @@
 #include "image/png_writer.h"
 #include "render_scene.h"
 #include "world/face.h"
-#include "world/material.h"
+#include "materials/material.h"
 
 namespace rendertest {
 namespace {

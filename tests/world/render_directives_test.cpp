@@ -15,7 +15,7 @@
 #include "render_scene.h"
 #include "shader/shader.h"
 #include "world/fog.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/sky.h"
 
 namespace rendertest {
@@ -454,7 +454,7 @@ TEST_F(DirectiveTest, SortAfterOpaqueDrawsLateWithoutTrans) {
 // texel of value v as uploaded (scaled by the texture brightness), whatever
 // the frame's brightening (the sky is drawn darker by its factor first).
 int SkyLevel(const World& world, int v) {
-    return static_cast<int>(std::min(255.0f, std::round(static_cast<float>(v) * world.textureBrightness)));
+    return static_cast<int>(std::min(255.0f, std::round(static_cast<float>(v) * world.materials().textureBrightness)));
 }
 
 // The stencil value left at a fraction of the window.

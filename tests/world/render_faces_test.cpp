@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "render_scene.h"
-#include "world/material.h"
+#include "materials/material.h"
 #include "world/face.h"
 
 namespace rendertest {

@@ -36,7 +36,7 @@
 #include "world/face_scratch.h"
 #include "world/fog.h"
 #include "world/sky.h"
-#include "world/material.h"
+#include "materials/material.h"
 
 namespace rendertest {
 namespace {

@@ -27,7 +27,7 @@
 #include "small_map.h"
 #include "support/game_files.h"
 #include "support/tga_bytes.h"
-#include "world/material.h"
+#include "materials/material.h"
 
 using namespace ziptest;
 
@@ -84,7 +84,7 @@ class TextureFiles : public maptest::MapTest {
 protected:
     void SetUp() override {
         maptest::MapTest::SetUp();
-        world.keepTexturePixels = true;  // FirstPixel reads the pixel copies
+        world.MutableMaterials().keepTexturePixels = true;  // FirstPixel reads the pixel copies
     }
 };
 
@@ -108,7 +108,7 @@ TEST_F(TextureFiles, NamesFindTheirPicturesInTheGameDataInFrontFirst) {
     GameFiles files({dir.Path() + "/game", dir.Path() + "/data"});
     std::string log;
     ASSERT_TRUE(Load(f, &log));
-    ASSERT_EQ(world.materialCount, 10);
+    ASSERT_EQ(world.materials().materialCount, 10);
     const std::vector<std::string> bound = {
         "unbound",  // test/plain
         "6 6 6",    // t/a.jpg of the game's archive
@@ -118,10 +118,11 @@ TEST_F(TextureFiles, NamesFindTheirPicturesInTheGameDataInFrontFirst) {
         "4 4 4",    // t/e.tga before t/e.png
         "unbound", "unbound", "unbound", "shader",
     };
-    for (int32_t i = 0; i < world.materialCount; ++i) EXPECT_EQ(FirstPixel(world.materials[i]), bound[i]) << i;
+    for (int32_t i = 0; i < world.materials().materialCount; ++i)
+        EXPECT_EQ(FirstPixel(world.materials().materials[i]), bound[i]) << i;
     // The script in the archive names its stage image ".tga" and its sky
     // faces without an extension; the game data ship ".png" and ".jpg".
-    const Shader* s = world.materials[9].GetShader();
+    const Shader* s = world.materials().materials[9].GetShader();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->stages.size(), 1u);
     ASSERT_NE(s->stages[0]->map, nullptr);
@@ -177,8 +178,9 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
             plat::headless::FailNext(plat::headless::Step::OwnContext);
         }
         ASSERT_TRUE(Load(f, &logs[k]));
-        for (int32_t i = 0; i < world.materialCount; ++i) pixels[k].push_back(FirstPixel(world.materials[i]));
-        const Shader* s = world.materials[4].GetShader();
+        for (int32_t i = 0; i < world.materials().materialCount; ++i)
+            pixels[k].push_back(FirstPixel(world.materials().materials[i]));
+        const Shader* s = world.materials().materials[4].GetShader();
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->stages.size(), 2u);
         ASSERT_NE(s->stages[0]->map, nullptr);
@@ -187,7 +189,7 @@ TEST_F(TextureFiles, TheLoadThreadsChangeNothingALoadGets) {
         EXPECT_TRUE(s->stages[1]->map->IsValid());
         // What the driver holds: the images, the stage's picture and the
         // frames' volume.
-        for (int32_t i : {1, 3, 5}) pixels[k].push_back(FirstTexel(*world.materials[i].GetTexture()));
+        for (int32_t i : {1, 3, 5}) pixels[k].push_back(FirstTexel(*world.materials().materials[i].GetTexture()));
         const auto* stage = dynamic_cast<const Tex2D*>(s->stages[0]->map.get());
         const auto* frames = dynamic_cast<const TexAnim*>(s->stages[1]->map.get());
         ASSERT_NE(stage, nullptr);
@@ -224,7 +226,7 @@ TEST_F(TextureFiles, AnimatedShadersLoadedAheadLogInTheirTurn) {
     for (int k : {0, 1}) {
         world.SetLoadWorkers(k == 0 ? 1 : 4);
         ASSERT_TRUE(Load(f, &logs[k]));
-        const Shader* anim = world.materials[2].GetShader();
+        const Shader* anim = world.materials().materials[2].GetShader();
         ASSERT_NE(anim, nullptr);
         ASSERT_FALSE(anim->stages.empty());
         EXPECT_TRUE(anim->stages.back()->map->IsValid());
@@ -257,13 +259,13 @@ TEST_F(TextureFiles, ALoadThatFailsAfterItsTexturesLetsThemGoAfterTheirUploads) 
     const std::string failure =
         maptest::FailedLoad("[World::LoadLightmaps] Invalid number of Lightmaps / Lightmap data");
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), failure.size())), failure) << log;
-    EXPECT_EQ(world.materials, nullptr);
+    EXPECT_EQ(world.materials().materials, nullptr);
     ASSERT_TRUE(Load(f));
-    const Shader* s = world.materials[2].GetShader();
+    const Shader* s = world.materials().materials[2].GetShader();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->stages.size(), 1u);
     EXPECT_TRUE(s->stages[0]->map->IsValid());
-    EXPECT_EQ(FirstPixel(world.materials[1]), "6 6 6");
+    EXPECT_EQ(FirstPixel(world.materials().materials[1]), "6 6 6");
 }
 
 TEST_F(TextureFiles, TheSmallMapReportsItsOneUnboundTexture) {

@@ -198,8 +198,8 @@ TEST_F(LoadTest, SuccessFillsEveryCount) {
     std::string log;
     ASSERT_TRUE(Load(maptest::SmallMap(), &log));
     EXPECT_EQ(log, "\n[World::Load] map \"m.bsp\" successfully loaded");
-    EXPECT_EQ(world.materialCount, 1);
-    EXPECT_EQ(world.lightmapCount, 1);
+    EXPECT_EQ(world.materials().materialCount, 1);
+    EXPECT_EQ(world.materials().lightmapCount, 1);
     EXPECT_EQ(Count(world.level().vertices), 7);
     EXPECT_EQ(Count(world.level().meshVertIdx), 3);
     EXPECT_EQ(world.faceCount, 2);
@@ -242,8 +242,8 @@ TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
     const int32_t counts[] = {Count(world.level().vertices),
                               world.patchVertexCount,
                               Count(world.level().meshVertIdx),
-                              world.materialCount,
-                              world.lightmapCount,
+                              world.materials().materialCount,
+                              world.materials().lightmapCount,
                               Count(world.level().leafs),
                               Count(world.level().leafFaces),
                               Count(world.level().planes),
@@ -263,8 +263,8 @@ TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
     EXPECT_EQ(world.animationClock, 0u);
     EXPECT_EQ(world.displayListBase, 0u);
     EXPECT_FALSE(world.faces);
-    EXPECT_FALSE(world.materials);
-    EXPECT_FALSE(world.lightmaps);
+    EXPECT_FALSE(world.materials().materials);
+    EXPECT_FALSE(world.materials().lightmaps);
     EXPECT_EQ(world.drawnSet.Size(), 0);
     // Entity values belong to the run, not to the load: the second load read
     // its entities again before failing.

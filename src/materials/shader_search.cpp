@@ -19,7 +19,8 @@
 
 #include "core/job_log.h"
 #include "core/log.h"
-#include "world/material.h"
+#include "materials/material.h"
+#include "materials/materials.h"
 #include "shader/definition_headers.h"
 #include "shader/script_index.h"
 #include "shader/script_lexer.h"
@@ -27,7 +28,7 @@
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
-void World::LoadShader(Material& material, const char* name) {
+void Materials::LoadShader(Material& material, const char* name) {
     if (!name) return;
     ScriptIndex* index = scriptIndex.get();
     std::unique_ptr<ScriptIndex> once;
@@ -72,7 +73,7 @@ void World::LoadShader(Material& material, const char* name) {
     }
 }
 
-int World::Grep(const char* path, const char* name) {
+int Materials::Grep(const char* path, const char* name) {
     std::ifstream file;
     if (path) file.open(path);
     if (!file.is_open()) {

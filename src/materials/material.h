@@ -2,8 +2,9 @@
 // brushes refer to entries by index; the renderer draws a face by its
 // Material's type and the movement code reads the content flags.
 //
-// A Material owns its object: a World::Shader (type 1, set by
-// World::LoadShader) or a Tex2D (type 2, set by World::LoadTextureImage).
+// A Material owns its object: a Shader (type 1, set by
+// Materials::LoadShader) or a Tex2D (type 2, set by
+// Materials::LoadTextureImage).
 // The type is the alternative the object holds, so the two cannot disagree.
 // Destroying or releasing it deletes the object and leaves it unbound.
 #pragma once
@@ -14,8 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "world/world.h"
-
+class Shader;  // shader/shader.h
 class Tex2D;
 
 // How an entry came to be bound, as the load found it, for the map report
@@ -49,7 +49,7 @@ struct Material {
     static constexpr int32_t kSurfaceNoDraw = 0x80;
 
     // The alternatives in the order of the types: the index is the type.
-    using Object = std::variant<std::monostate, std::unique_ptr<World::Shader>, std::unique_ptr<Tex2D>>;
+    using Object = std::variant<std::monostate, std::unique_ptr<Shader>, std::unique_ptr<Tex2D>>;
 
     // Out of line, where the shader and texture classes are complete.
     Material();
@@ -61,7 +61,7 @@ struct Material {
     int32_t Type() const { return static_cast<int32_t>(object.index()); }
     // The object seen through the type; null when the type does not match or
     // nothing is held.
-    World::Shader* GetShader() const {
+    Shader* GetShader() const {
         const auto* held = std::get_if<kShader>(&object);
         return held ? held->get() : nullptr;
     }
@@ -72,7 +72,7 @@ struct Material {
 
     // Take ownership of a new object (the previous one is released first);
     // a null one leaves the material unbound.
-    void SetShader(std::unique_ptr<World::Shader> shader);
+    void SetShader(std::unique_ptr<Shader> shader);
     void SetTexture(std::unique_ptr<Tex2D> texture);
     // Deletes the object; type 0. Safe to call again.
     void Release();

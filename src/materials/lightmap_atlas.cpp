@@ -1,7 +1,8 @@
 // Light-map atlases: the pages' prepared levels tiled into a few large
-// textures, and the faces' light-map coordinates moved into their page's
-// cell, so that the faces of many pages draw with one light map bound and
-// a set of a group (face_batches.h) spans many pages.
+// textures, into whose cells the World moves the faces' light-map
+// coordinates (world/face_atlas.cpp), so that the faces of many pages draw
+// with one light map bound and a set of a group (face_batches.h) spans
+// many pages.
 //
 // Each cell holds one page and each atlas level k is the pages' own level k
 // side by side, so a cell samples exactly its page's levels; the levels stop
@@ -9,12 +10,6 @@
 // which cells would share blocks. A texel within half a texel of a page's
 // edge blends with the next cell rather than the edge clamp, as texels of
 // neighbouring faces inside one page do.
-//
-// A face stays on its page when its coordinates must stay the page's (a
-// pass that lays another image over the light-map coordinates, or moves
-// them by a tcMod), and the whole map stays on its pages when one vertex
-// serves faces that would move it differently: the pages are uploaded
-// either way.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -26,10 +21,9 @@
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
-#include "shader/shader.h"
-#include "world/face.h"
-#include "world/material.h"
-#include "world/world.h"
+#include "level/bsp_format.h"
+#include "materials/material.h"
+#include "materials/materials.h"
 
 namespace {
 
@@ -63,25 +57,9 @@ size_t RowBytes(const PreparedTexture& p, int level, uint32_t width) {
     return pageRow / pageWidth * wide;
 }
 
-// Whether a pass of the face's shader needs the page's own light-map
-// coordinates: for an image of its own, or moved by a tcMod, whose offsets
-// and scales are in pages.
-bool ReadsPageCoordinates(const Face& face) {
-    const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
-    if (!shader) return false;
-    for (const auto& stage : shader->stages) {
-        const bool generated = stage->tcGen == Stage::kTcGenEnvironment || stage->tcGen == Stage::kTcGenVector;
-        const bool lightmapImage = (stage->flags & Stage::kLightmap) && !stage->map;
-        if (stage->tcGen == Stage::kTcGenLightmap && !lightmapImage) return true;
-        const bool lightmapCoords = !generated && (stage->tcGen == Stage::kTcGenLightmap || lightmapImage);
-        if (lightmapCoords && (!stage->tcMods.empty() || stage->tcMod.kinds != 0)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-void World::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) {
+void Materials::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) {
     lightmapAtlases.reset();
     atlasCount = atlasColumns = atlasRows = 0;
     // One page gains nothing from a cell.
@@ -151,43 +129,4 @@ void World::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) {
     atlasCount = atlases;
     atlasColumns = columns;
     atlasRows = rows;
-}
-
-void World::PlaceFacesInAtlases(const bsp::FaceRecord* records) {
-    const int32_t vertexCount = Count(level_.vertices);
-    if (!lightmapAtlases || !lightmaps || vertexCount <= 0) return;
-    // What each vertex's light-map coordinates are to be: a page's cell, or
-    // the page's own (kStay); unclaimed vertices are left alone.
-    constexpr int32_t kFree = -1, kStay = -2;
-    std::vector<int32_t> claim(static_cast<size_t>(vertexCount), kFree);
-    std::vector<int32_t> pageOf(static_cast<size_t>(std::max(faceCount, 0)), kStay);
-    for (int32_t i = 0; i < faceCount; ++i) {
-        Face* face = faces[i];
-        // A mesh's count is its indices': its vertices are the record's.
-        const bsp::FaceRecord& r = records[i];
-        if (!face || !face->vertices || r.vertexCount <= 0) continue;
-        int32_t want = kStay;
-        if (face->lightmap && !ReadsPageCoordinates(*face)) want = static_cast<int32_t>(face->lightmap - &lightmaps[0]);
-        pageOf[static_cast<size_t>(i)] = want;
-        for (int32_t v = 0; v < r.vertexCount; ++v) {
-            int32_t& c = claim[static_cast<size_t>(r.vertex) + static_cast<size_t>(v)];
-            if (c == kFree)
-                c = want;
-            else if (c != want)
-                return;  // a vertex two faces would move differently
-        }
-    }
-    const int32_t perAtlas = atlasColumns * atlasRows;
-    for (int32_t v = 0; v < vertexCount; ++v) {
-        const int32_t page = claim[static_cast<size_t>(v)];
-        if (page < 0) continue;
-        const int32_t cell = page % perAtlas;
-        float* l = level_.vertices[static_cast<size_t>(v)].lightmapCoord;
-        l[0] = (static_cast<float>(cell % atlasColumns) + l[0]) / static_cast<float>(atlasColumns);
-        l[1] = (static_cast<float>(cell / atlasColumns) + l[1]) / static_cast<float>(atlasRows);
-    }
-    for (int32_t i = 0; i < faceCount; ++i) {
-        const int32_t page = pageOf[static_cast<size_t>(i)];
-        if (page >= 0) faces[i]->lightmap = &lightmapAtlases[page / perAtlas];
-    }
 }

@@ -24,9 +24,11 @@
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
-#include "world/lightmap_pages.h"
+#include "materials/lightmap_pages.h"
 #include "level/read_lump.h"
-#include "world/world.h"
+#include "materials/load_scheduler.h"
+#include "materials/materials.h"
+#include "level/level.h"
 
 namespace {
 
@@ -76,14 +78,14 @@ constexpr size_t kPagesPerJob = 8;
 
 }  // namespace
 
-void World::StartLightmaps(std::istream& file, int32_t offset) {
+void Materials::StartLightmaps(std::istream& file, int32_t offset) {
     DropLightmapsAhead();
     if (lightmapCount < 1 || lightmaps || !LumpFitsInFile(level_.fileSize, offset, lightmapCount, bsp::kLampInfoBytes))
         return;
     try {
         std::unique_ptr<LightmapPages> pages = ReadPages(file, offset, lightmapCount, lightmapBrightness);
         const size_t count = static_cast<size_t>(lightmapCount);
-        JobQueue& queue = LoadQueue();
+        JobQueue& queue = scheduler_.Queue();
         LightmapPages* p = pages.get();
         lightmapsAhead = std::move(pages);
         for (size_t first = 0; first < count; first += kPagesPerJob) {
@@ -103,7 +105,7 @@ void World::StartLightmaps(std::istream& file, int32_t offset) {
     }
 }
 
-void World::DropLightmapsAhead() {
+void Materials::DropLightmapsAhead() {
     if (!lightmapsAhead) return;
     try {
         scheduler_.MadeQueue()->Wait();  // the pages' jobs read what goes
@@ -111,7 +113,7 @@ void World::DropLightmapsAhead() {
     lightmapsAhead.reset();
 }
 
-void World::LoadLightmaps(std::istream& file, int32_t offset) {
+void Materials::LoadLightmaps(std::istream& file, int32_t offset) {
     try {
         if (lightmapCount < 1 || lightmaps) throw ErrMsg("Invalid number of Lightmaps / Lightmap data");
         // A lump the file cannot hold would end in a short read: refuse it
@@ -132,7 +134,7 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
         }
         if (!pages) {
             pages = ReadPages(file, offset, lightmapCount, lightmapBrightness);
-            LoadPool().Run(count, [&](size_t i) { PreparePage(*pages, i); });
+            scheduler_.Pool().Run(count, [&](size_t i) { PreparePage(*pages, i); });
         }
         lightmaps = std::move(pages->maps);
         std::vector<PreparedTexture>& prepared = pages->prepared;

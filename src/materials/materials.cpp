@@ -10,7 +10,7 @@
 // stages, sky boxes) is brightened by the World's texture brightness scale
 // through OpenGL's pixel transfer. At the end of the lump each name left
 // unbound gets a log entry, and one entry counts what the entries got.
-#include "world/material.h"
+#include "materials/material.h"
 
 #include <array>
 #include <cstring>
@@ -37,7 +37,10 @@
 #include "shader/script_index.h"
 #include "shader/shader.h"
 #include "level/read_lump.h"
-#include "world/world.h"
+#include "materials/lightmap_pages.h"
+#include "materials/load_scheduler.h"
+#include "materials/materials.h"
+#include "level/level.h"
 
 Material::Material() = default;
 
@@ -45,7 +48,7 @@ Material::~Material() = default;
 
 void Material::Release() { object.emplace<kUnbound>(); }
 
-void Material::SetShader(std::unique_ptr<World::Shader> shader) {
+void Material::SetShader(std::unique_ptr<Shader> shader) {
     Release();
     if (shader) object.emplace<kShader>(std::move(shader));
 }
@@ -55,19 +58,44 @@ void Material::SetTexture(std::unique_ptr<Tex2D> texture) {
     if (texture) object.emplace<kTexture>(std::move(texture));
 }
 
+Materials::Materials(const Level& level, LoadScheduler& scheduler) : level_(level), scheduler_(scheduler) {}
+
+Materials::~Materials() { Clear(); }
+
+void Materials::StartScripts() {
+    try {
+        scriptIndex = std::make_unique<ScriptIndex>();
+        scriptIndex->PrepareBeside(scheduler_.Queue());
+    } catch (...) {
+        // Out of memory or threads: LoadTextures reads the scripts itself.
+        scriptIndex.reset();
+    }
+}
+
+void Materials::Clear() {
+    DropLightmapsAhead();
+    scriptIndex.reset();
+    materials.reset();
+    scriptFiles.clear();
+    lightmapAtlases.reset();
+    atlasCount = atlasColumns = atlasRows = 0;
+    lightmaps.reset();
+    materialCount = lightmapCount = 0;
+}
+
 namespace {
 
-// The World's script index for as long as it lives: every shader look-up of
+// The script index for as long as it lives: every shader look-up of
 // the lump shares one reading of the scripts, which is dropped with it, also
 // when an entry fails the lump.
 class ScriptIndexScope {
 public:
     // The scripts are read and scanned ahead on the load threads: since
     // the load began (World::StartLoadThreads), or from here.
-    explicit ScriptIndexScope(World& world) : world_(world) {
+    explicit ScriptIndexScope(Materials& world) : world_(world) {
         if (world_.scriptIndex) return;
         world_.scriptIndex = std::make_unique<ScriptIndex>();
-        world_.scriptIndex->Prepare(world_.LoadPool());
+        world_.scriptIndex->Prepare(world_.Scheduler().Pool());
     }
     ~ScriptIndexScope() {
         world_.scriptFiles.clear();
@@ -84,7 +112,7 @@ public:
     ScriptIndexScope& operator=(const ScriptIndexScope&) = delete;
 
 private:
-    World& world_;
+    Materials& world_;
 };
 
 // What the entries of the lump were bound to, for the entries written at its end.
@@ -126,7 +154,7 @@ std::array<char, sizeof TexInfo::name + 1> NameOf(const TexInfo& info) {
 // The files an entry will load: the pictures its shader's definition names,
 // or else its image, as the look-ups of the load will name them. The image
 // of a name that a script defines is not read ahead: the shader binds.
-bool World::PicturesOf(const char* name, std::vector<std::string>& paths) {
+bool Materials::PicturesOf(const char* name, std::vector<std::string>& paths) {
     std::string path;
     if (const ScriptIndex::Hit hit = scriptIndex ? scriptIndex->Peek(name) : ScriptIndex::Hit{}) {
         std::vector<std::string> pictures;
@@ -141,9 +169,8 @@ bool World::PicturesOf(const char* name, std::vector<std::string>& paths) {
     return false;
 }
 
-void World::LoadTextures(std::istream& file, int32_t offset) {
+void Materials::LoadTextures() {
     try {
-        level_.LoadTextureRecords(file, offset);
         const std::vector<TexInfo>& records = level_.textures;
         try {
             materials.reset(new Material[records.size()]);
@@ -157,10 +184,10 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         // in turn and uploaded together, their levels prepared on the load
         // threads, and uploaded on the upload thread where there is one; the
         // image files they will read are decoded ahead on the load threads.
-        StartBackgroundUploads();
-        UploadBatch uploads(LoadQueue(), textureBrightness,
+        scheduler_.StartBackgroundUploads();
+        UploadBatch uploads(scheduler_.Queue(), textureBrightness,
                             keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, scheduler_.Uploads());
-        DecodeAhead ahead(LoadPool());
+        DecodeAhead ahead(scheduler_.Pool());
         const size_t count = records.size();
         std::vector<std::vector<std::string>> pictures(count);
         std::vector<uint8_t> animated(count, 0);
@@ -213,7 +240,7 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
     }
 }
 
-bool World::LoadTextureImage(Material& material, const char* name) {
+bool Materials::LoadTextureImage(Material& material, const char* name) {
     if (!name) return false;
     std::string path;
     if (!Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
