@@ -47,8 +47,8 @@
 #include "support/gl_context.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
-#include "world/face.h"
-#include "world/face_batches.h"
+#include "render/face.h"
+#include "render/face_batches.h"
 
 namespace {
 
@@ -84,21 +84,22 @@ std::vector<Stop> PathOf(const BenchMap& subject, const World& world) {
 // face by face, whose plain faces call empty display lists.
 class NoDrawing {
 public:
-    explicit NoDrawing(World& world) : world_(world), base_(world.displayListBase), buffers_(world.useStaticBuffers) {
-        empty_ = world.faceCount > 0 ? glGenLists(world.faceCount) : 0;
-        world.displayListBase = empty_;
-        world.useStaticBuffers = false;
-        for (int32_t i = 0; i < world.faceCount; ++i) {
-            materials_.push_back(world.faces[i] ? world.faces[i]->material : nullptr);
-            if (world.faces[i]) world.faces[i]->material = nullptr;
+    explicit NoDrawing(World& world)
+        : world_(world), base_(world.renderer().displayListBase), buffers_(world.UseStaticBuffers()) {
+        empty_ = world.renderer().faceCount > 0 ? glGenLists(world.renderer().faceCount) : 0;
+        world.MutableRenderer().displayListBase = empty_;
+        world.SetUseStaticBuffers(false);
+        for (int32_t i = 0; i < world.renderer().faceCount; ++i) {
+            materials_.push_back(world.renderer().faces[i] ? world.renderer().faces[i]->material : nullptr);
+            if (world.renderer().faces[i]) world.renderer().faces[i]->material = nullptr;
         }
     }
     ~NoDrawing() {
-        if (empty_ != 0) glDeleteLists(empty_, world_.faceCount);
-        world_.displayListBase = base_;
-        world_.useStaticBuffers = buffers_;
-        for (int32_t i = 0; i < world_.faceCount; ++i)
-            if (world_.faces[i]) world_.faces[i]->material = materials_[static_cast<size_t>(i)];
+        if (empty_ != 0) glDeleteLists(empty_, world_.renderer().faceCount);
+        world_.MutableRenderer().displayListBase = base_;
+        world_.SetUseStaticBuffers(buffers_);
+        for (int32_t i = 0; i < world_.renderer().faceCount; ++i)
+            if (world_.renderer().faces[i]) world_.renderer().faces[i]->material = materials_[static_cast<size_t>(i)];
     }
     NoDrawing(const NoDrawing&) = delete;
     NoDrawing& operator=(const NoDrawing&) = delete;
@@ -129,7 +130,7 @@ public:
     // advanced by ms; its wall time in seconds, glFinish included when
     // drawing.
     double Draw(const Stop& s, bool buffers, uint32_t ms, bool drawing = true) {
-        world_.useStaticBuffers = buffers;
+        world_.SetUseStaticBuffers(buffers);
         const Clock::time_point start = Clock::now();
         camera_.SetAngles(0, s.yaw, 0);
         camera_.SetPosition(s.eye);
@@ -141,7 +142,7 @@ public:
         glLoadMatrixf(camera_.GetViewMatrix(view).Data());
         world_.Render(ms, camera_.position, 0);
         glPopMatrix();
-        if (drawing) BrightenFrame(world_.frameBrightness);
+        if (drawing) BrightenFrame(world_.FrameBrightness());
         TextMgr::Get().Render(ms);
         submitted_ = std::chrono::duration<double>(Clock::now() - start).count();
         if (drawing) glFinish();
@@ -149,7 +150,9 @@ public:
     }
     // Of the last frame, the time until everything was handed to the driver.
     double Submitted() const { return submitted_; }
-    Counts Last() const { return {world_.statFaces, world_.statTriangles, world_.statPatches}; }
+    Counts Last() const {
+        return {world_.renderer().statFaces, world_.renderer().statTriangles, world_.renderer().statPatches};
+    }
 
     // The frame's colours and depths.
     struct Picture {
@@ -181,7 +184,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
         state.SkipWithError("no camera path");
         return;
     }
-    if (!world->staticGeometry || !world->faceBatches) {
+    if (!world->renderer().staticGeometry || !world->renderer().faceBatches) {
         state.SkipWithError("no static buffers (the driver has no buffer objects?)");
         return;
     }
@@ -201,11 +204,11 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
                 (buffers ? submitBuffered : submitBaseline) += frames.Submitted();
                 counts[buffers ? 1 : 0] = frames.Last();
                 if (!buffers) continue;
-                passes += world->staticGeometry->Passes();
-                groups += world->faceBatches->LastGroupsDrawn();
-                sets += world->faceBatches->LastSetsDrawn();
-                draws += world->staticGeometry->DrawCalls();
-                alone += world->faceBatches->LastFacesAlone();
+                passes += world->renderer().staticGeometry->Passes();
+                groups += world->renderer().faceBatches->LastGroupsDrawn();
+                sets += world->renderer().faceBatches->LastSetsDrawn();
+                draws += world->renderer().staticGeometry->DrawCalls();
+                alone += world->renderer().faceBatches->LastFacesAlone();
             }
             baselineFirst = !baselineFirst;
             if (!(counts[0] == counts[1])) ++mismatches;
@@ -232,7 +235,7 @@ void WholeFrame(benchmark::State& state, const BenchMap& subject) {
             differingPixels += !std::equal(&before.rgba[4 * p], &before.rgba[4 * p] + 3, &after.rgba[4 * p]);
         }
     }
-    world->useStaticBuffers = true;
+    world->SetUseStaticBuffers(true);
 
     state.counters["frame_s"] = buffered / n;
     state.counters["baseline_frame_s"] = baseline / n;
@@ -274,8 +277,8 @@ void WalkAndCulling(benchmark::State& state, const BenchMap& subject) {
         for (auto _ : state)
             for (const Stop& s : path) {
                 seconds += frames.Draw(s, false, 16, false);
-                faces += world->statFaces;
-                triangles += world->statTriangles;
+                faces += world->renderer().statFaces;
+                triangles += world->renderer().statTriangles;
             }
     }
     const double n = static_cast<double>(path.size()) * static_cast<double>(state.iterations());

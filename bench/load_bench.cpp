@@ -20,8 +20,8 @@
 #include "image/image.h"
 #include "image/texture.h"
 #include "level/bsp_format.h"
-#include "world/face_batches.h"
-#include "world/static_geometry.h"
+#include "render/face_batches.h"
+#include "render/static_geometry.h"
 
 namespace {
 
@@ -102,11 +102,11 @@ void LoadSteps(benchmark::State& state, const BenchMap& subject, bool compressed
             file.read(reinterpret_cast<char*>(&header), sizeof header);
             const bsp::LumpEntry* lumps = header.lumps;
             world.MutableLevel().SetDirectory(header, fileSize);
-            world.faceCount = world.level().counts.faces;
+            world.MutableRenderer().faceCount = world.MutableLevel().counts.faces;
             world.MutableMaterials().materialCount = world.MutableLevel().counts.textures;
             world.MutableMaterials().lightmapCount = world.MutableLevel().counts.lightmaps;
-            world.drawnSet.Create(world.faceCount);
-            world.deferredSet.Create(world.faceCount);
+            world.MutableRenderer().drawnSet.Create(world.MutableRenderer().faceCount);
+            world.MutableRenderer().deferredSet.Create(world.MutableRenderer().faceCount);
             lap(kOpen);
             world.LoadEntities(file, lumps[bsp::kEntities].offset, lumps[bsp::kEntities].length);
             lap(kEntities);
@@ -152,8 +152,8 @@ void Tessellation(benchmark::State& state, const BenchMap& subject) {
     World* world = bench::LoadedWorld(state, subject);
     if (!world) return;
     for (auto _ : state) world->ComputePatchs();
-    state.counters["patches"] = world->patchCount;
-    state.counters["vertices"] = world->patchVertexCount;
+    state.counters["patches"] = world->renderer().patchCount;
+    state.counters["vertices"] = world->renderer().patchVertexCount;
 }
 
 void DisplayLists(benchmark::State& state, const BenchMap& subject) {
@@ -162,12 +162,12 @@ void DisplayLists(benchmark::State& state, const BenchMap& subject) {
     if (!world) return;
     for (auto _ : state) {
         state.PauseTiming();
-        glDeleteLists(world->displayListBase, world->faceCount);
-        world->displayListBase = 0;
+        glDeleteLists(world->renderer().displayListBase, world->renderer().faceCount);
+        world->MutableRenderer().displayListBase = 0;
         state.ResumeTiming();
         world->ComputeFacesList();
     }
-    state.counters["faces"] = world->faceCount;
+    state.counters["faces"] = world->renderer().faceCount;
 }
 
 // The static buffers of the faces and the groups the frames draw from them,
@@ -177,13 +177,13 @@ void StaticBuffers(benchmark::State& state, const BenchMap& subject) {
     World* world = bench::LoadedWorld(state, subject);
     if (!world) return;
     for (auto _ : state) world->PrepareStaticGeometry();
-    if (!world->staticGeometry) {
+    if (!world->renderer().staticGeometry) {
         state.SkipWithError("no static buffers (the driver has no buffer objects?)");
         return;
     }
-    state.counters["vertices"] = static_cast<double>(world->staticGeometry->VertexCount());
-    state.counters["indices"] = static_cast<double>(world->staticGeometry->IndexCount());
-    state.counters["groups"] = world->faceBatches ? world->faceBatches->GroupCount() : 0;
+    state.counters["vertices"] = static_cast<double>(world->renderer().staticGeometry->VertexCount());
+    state.counters["indices"] = static_cast<double>(world->renderer().staticGeometry->IndexCount());
+    state.counters["groups"] = world->renderer().faceBatches ? world->renderer().faceBatches->GroupCount() : 0;
 }
 
 // The floor of a load: the map file read whole, every image the load reads

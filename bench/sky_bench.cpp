@@ -25,7 +25,7 @@
 #include "support/tga_bytes.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
-#include "world/sky.h"
+#include "render/sky.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void SkyFirstFrame(benchmark::State& state, bool box) {
         const Clock::time_point drawn = Clock::now();
         loadMs += bench::Ms(loaded - start);
         frameMs += bench::Ms(drawn - loaded);
-        skies = world.sky ? world.sky->SkiesDrawn() : 0;
+        skies = world.renderer().sky ? world.renderer().sky->SkiesDrawn() : 0;
         state.PauseTiming();
         world.Clear();
         state.ResumeTiming();

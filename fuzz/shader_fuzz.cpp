@@ -15,7 +15,7 @@
 #include "fuzz_support.h"
 #include "materials/material.h"
 #include "shader/shader.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "world/world.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "fuzz_support.h"
 #include "text/text_mgr.h"
 #include "view/camera.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "collision/player_body.h"
 #include "world/world.h"
 
@@ -30,20 +30,28 @@ void CheckEmpty(const World& w) {
                        l.planes.empty() && l.nodes.empty() && l.leafs.empty() && l.leafFaces.empty() &&
                        l.brushes.empty() && l.brushSides.empty() && l.leafBrushes.empty() && l.hshaders.empty() &&
                        l.visRows.empty() && l.visClusterCount == 0 && l.visBytesPerCluster == 0;
-    const bool empty = level && !w.materials().materials && !w.patchVertices && !w.materials().lightmaps && !w.faces &&
-                       !w.polygons && !w.meshes && !w.billboards && !w.patches && w.displayListBase == 0;
-    const bool zero = w.patchVertexCount == 0 && w.materials().materialCount == 0 && w.materials().lightmapCount == 0 &&
-                      w.faceCount == 0 && w.meshCount == 0 && w.polygonCount == 0 && w.patchCount == 0 &&
-                      w.billboardCount == 0;
+    const bool empty = level && !w.materials().materials && !w.renderer().patchVertices && !w.materials().lightmaps &&
+                       !w.renderer().faces && !w.renderer().polygons && !w.renderer().meshes &&
+                       !w.renderer().billboards && !w.renderer().patches && w.renderer().displayListBase == 0;
+    const bool zero = w.renderer().patchVertexCount == 0 && w.materials().materialCount == 0 &&
+                      w.materials().lightmapCount == 0 && w.renderer().faceCount == 0 && w.renderer().meshCount == 0 &&
+                      w.renderer().polygonCount == 0 && w.renderer().patchCount == 0 &&
+                      w.renderer().billboardCount == 0;
     FUZZ_CHECK(kTarget, empty && zero, "a failed load left part of the map behind");
 }
 
 void CheckLoaded(const World& w) {
-    FUZZ_CHECK(kTarget, w.faceCount > 0 && w.faces && (w.DrawsFromBuffers() || w.displayListBase != 0),
-               "a loaded map without faces");
-    FUZZ_CHECK(kTarget, w.meshCount + w.polygonCount + w.patchCount + w.billboardCount == w.faceCount,
-               "face counts by type do not add up");
-    for (int32_t i = 0; i < w.faceCount; ++i) FUZZ_CHECK(kTarget, w.faces[i] != nullptr, "a face without object");
+    FUZZ_CHECK(
+        kTarget,
+        w.renderer().faceCount > 0 && w.renderer().faces && (w.DrawsFromBuffers() || w.renderer().displayListBase != 0),
+        "a loaded map without faces");
+    FUZZ_CHECK(
+        kTarget,
+        w.renderer().meshCount + w.renderer().polygonCount + w.renderer().patchCount + w.renderer().billboardCount ==
+            w.renderer().faceCount,
+        "face counts by type do not add up");
+    for (int32_t i = 0; i < w.renderer().faceCount; ++i)
+        FUZZ_CHECK(kTarget, w.renderer().faces[i] != nullptr, "a face without object");
 }
 
 // A few frames of the viewer: place the camera, walk forward, draw.
@@ -92,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(kTarget, cap.HasEntry(entry + " successfully loaded"), "no log entry for a loaded map");
         CheckLoaded(world);
         RunFrames(world);
-        fuzz::Note("loaded: " + std::to_string(world.faceCount) + " faces, " +
+        fuzz::Note("loaded: " + std::to_string(world.renderer().faceCount) + " faces, " +
                    std::to_string(world.level().spawnPoints.size()) + " spawn points, " +
-                   std::to_string(world.statFaces) + " faces drawn");
+                   std::to_string(world.renderer().statFaces) + " faces drawn");
     } else {
         FUZZ_CHECK(kTarget, cap.Text().find("\n" + entry + " : ") != std::string::npos,
                    "a failed load without its log entry");

@@ -105,7 +105,7 @@ bool AppInit(const char* cmdLine) {
     g_camera.freeFlight = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     OglMgr::Get().fov = g_viewerOptions.fov;
-    g_world.frameBrightness = g_viewerOptions.brightness;
+    g_world.SetFrameBrightness(g_viewerOptions.brightness);
     return true;
 }
 
@@ -245,7 +245,7 @@ void AppFrame(uint32_t ms) {
             glPopMatrix();
             // Every stage and blend has combined texture and light in range:
             // the frame's factor now, before the overlay goes over it.
-            BrightenFrame(g_world.frameBrightness);
+            BrightenFrame(g_world.FrameBrightness());
             DrawMapMenu();
             AddMessageLines();
             break;

@@ -258,11 +258,11 @@ void AddLoadFacts(const World& world, MapReport& report) {
         }
         report.meanVisible = static_cast<double>(visible) / world.level().visClusterCount;
     }
-    report.faces = world.faceCount;
-    report.polygons = world.polygonCount;
-    report.patches = world.patchCount;
-    report.meshes = world.meshCount;
-    report.billboards = world.billboardCount;
+    report.faces = world.renderer().faceCount;
+    report.polygons = world.renderer().polygonCount;
+    report.patches = world.renderer().patchCount;
+    report.meshes = world.renderer().meshCount;
+    report.billboards = world.renderer().billboardCount;
 }
 
 std::string ReportText(const MapReport& r) {

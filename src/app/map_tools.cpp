@@ -14,7 +14,7 @@
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "view/input.h"
-#include "world/static_geometry.h"
+#include "render/static_geometry.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ void AddFrameInfo(const Camera& camera) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "leaf %d   cluster %d   clusters seen %d of %d\nfaces %d   triangles %d   draw calls %s   passes %s",
-                  leaf, cluster, seen, w.level().visClusterCount, w.statFaces, w.statTriangles, calls, passes);
+                  leaf, cluster, seen, w.level().visClusterCount, w.renderer().statFaces, w.renderer().statTriangles,
+                  calls, passes);
     TextItem& info = *TextMgr::Get().NewItem();
     info.SetPosition(10.0f, 50.0f);
     info.scale = Vec2(0.7f, 0.7f);
@@ -104,9 +105,9 @@ void AddFrameInfo(const Camera& camera) {
 
 void ResetMapTools() {
     g_tools = ToolControls{};
-    g_world.tools.viewMode = ViewMode::kNormal;
-    g_world.tools.hiddenVolumes = false;
-    g_world.tools.entityMarkers = false;
+    g_world.Tools().viewMode = ViewMode::kNormal;
+    g_world.Tools().hiddenVolumes = false;
+    g_world.Tools().entityMarkers = false;
 }
 
 void AnnounceMapTool(const char* text) { ShowMessage(text ? text : ""); }
@@ -116,7 +117,7 @@ bool FrameInfoShown() { return g_tools.frameInfo; }
 void ApplyMapTools(Input& input) {
     const uint32_t pressed = input.actions & ~g_tools.held & kToolActions;
     g_tools.held = input.actions;
-    MapTools& tools = g_world.tools;
+    MapTools& tools = g_world.Tools();
     if (pressed & kActionViewMode) {
         tools.viewMode = NextViewMode(tools.viewMode);
         AnnounceMapTool(ViewModeName(tools.viewMode));
@@ -139,7 +140,7 @@ void ApplyMapTools(Input& input) {
 }
 
 void AddMapToolTexts(const Camera& camera) {
-    if (g_world.tools.entityMarkers) AddLabels(camera);
+    if (g_world.Tools().entityMarkers) AddLabels(camera);
     if (g_tools.frameInfo) AddFrameInfo(camera);
 }
 
@@ -147,10 +148,10 @@ int32_t FrameDrawCalls() {
     // The draw calls from the static buffers; a frame drawn face by face
     // does not count its calls.
     if (!g_world.DrawsFromBuffers()) return -1;
-    return g_world.staticGeometry->DrawCalls();
+    return g_world.renderer().staticGeometry->DrawCalls();
 }
 
 int32_t FramePasses() {
     if (!g_world.DrawsFromBuffers()) return -1;
-    return g_world.staticGeometry->Passes();
+    return g_world.renderer().staticGeometry->Passes();
 }

@@ -1,5 +1,6 @@
 // The World's steps that are the level's (level/level.h), the collision's
-// (collision/collision.h) and the materials' (materials/materials.h), the sizing of the walks' scratch
+// (collision/collision.h), the materials' (materials/materials.h) and the
+// renderer's (render/renderer.h), the sizing of the walks' scratch
 // state once the level's references are checked, and the camera put at a
 // player start.
 #include "world/world.h"
@@ -33,13 +34,11 @@ void World::CheckReferences() {
     level_.CheckReferences();
     try {
         try {
-            walk.Reset(Count(level_.nodes), Count(level_.leafs), Count(level_.brushes));
+            if (!renderer_.PrepareWalk()) throw ErrMsg("Memory allocation failed");
             collision_.Prepare();
         } catch (const std::bad_alloc&) {
             throw ErrMsg("Memory allocation failed");
         }
-        if (!loggedLeafFaces.Create(Count(level_.leafFaces))) throw ErrMsg("Memory allocation failed");
-        loggedLeafFaces.Zero();
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::CheckReferences] " + e.Message());
     }
@@ -83,6 +82,16 @@ void World::StartLightmaps(std::istream& file, int32_t offset) { materials_.Star
 void World::LoadLightmaps(std::istream& file, int32_t offset) { materials_.LoadLightmaps(file, offset); }
 void World::DropLightmapsAhead() { materials_.DropLightmapsAhead(); }
 void World::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) { materials_.MakeLightmapAtlases(pages); }
+
+void World::LoadFaces(std::istream& file, int32_t offset) { renderer_.LoadFaces(file, offset); }
+void World::ComputePatchs() { renderer_.ComputePatchs(); }
+void World::PlaceFacesInAtlases(const bsp::FaceRecord* records) { renderer_.PlaceFacesInAtlases(records); }
+void World::PrepareShaderFaces() { renderer_.PrepareShaderFaces(); }
+void World::PrepareStaticGeometry() { renderer_.PrepareStaticGeometry(); }
+void World::ComputeFacesList() { renderer_.ComputeFacesList(); }
+void World::PrepareFacesLists() { renderer_.PrepareFacesLists(); }
+void World::Render(uint32_t frameTime, Vec3 eye, float fps) { renderer_.Render(frameTime, eye, fps); }
+bool World::DrawsFromBuffers() const { return renderer_.DrawsFromBuffers(); }
 
 void World::PlaceCamera(Camera& camera) {
     if (level_.spawnPoints.empty()) return;

@@ -23,13 +23,13 @@
 #include "materials/material.h"
 #include "shader/script_index.h"
 #include "level/entities.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/fog.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/fog.h"
 #include "materials/lightmap_pages.h"
 #include "level/read_lump.h"
-#include "world/sky.h"
-#include "world/static_geometry.h"
+#include "render/sky.h"
+#include "render/static_geometry.h"
 #include "world/world.h"
 
 World::World() = default;
@@ -37,8 +37,6 @@ World::World() = default;
 World::~World() {
     Clear();
     level_.spawnPoints.clear();
-    drawnSet.Release();
-    deferredSet.Release();
 }
 
 bool World::Load(const char* path) {
@@ -80,16 +78,16 @@ bool World::ReadMapFile(const char* path, std::vector<uint8_t>& bytes) {
 bool World::LoadScene(std::istream& file, const bsp::Header& header) {
     const bsp::LumpEntry* lumps = header.lumps;
     const LumpCounts& counts = level_.counts;
-    faceCount = counts.faces;
+    renderer_.faceCount = counts.faces;
     materials_.materialCount = counts.textures;
     materials_.lightmapCount = counts.lightmaps;
 
     // One flag per face. A face lump the file cannot hold fails at its step;
     // its count is not worth two bit sets until then.
     const int32_t flags =
-        LumpFitsInFile(level_.fileSize, lumps[bsp::kFaces].offset, faceCount, sizeof(bsp::FaceRecord)) ? faceCount : 0;
-    drawnSet.Create(flags);
-    deferredSet.Create(flags);
+        LumpFitsInFile(level_.fileSize, lumps[bsp::kFaces].offset, counts.faces, sizeof(bsp::FaceRecord)) ? counts.faces
+                                                                                                          : 0;
+    renderer_.CreateFaceSets(flags);
 
     try {
         LoadEntities(file, lumps[bsp::kEntities].offset, lumps[bsp::kEntities].length);
@@ -138,37 +136,9 @@ void World::Clear() {
     scheduler_.EndBackgroundUploads();
     materials_.DropLightmapsAhead();
     materials_.scriptIndex.reset();
-    if (displayListBase != 0) {
-        glDeleteLists(displayListBase, faceCount);
-        displayListBase = 0;
-    }
-    facesListsTried = false;
-    // The sky and the fog point at faces and materials, the batches and the
-    // buffers serve the faces; faces point into the arrays below. They go
-    // first.
-    sky.reset();
-    fog.reset();
-    lateFaces.clear();
-    tools.ClearMap();
-    faceBatches.reset();
-    staticGeometry.reset();
-    faces.reset();
-    polygons.reset();
-    meshes.reset();
-    billboards.reset();
-    patches.reset();
+    // The faces point into the materials and the level: they go first.
+    renderer_.Clear();
     materials_.Clear();
-    patchVertices.reset();
-
-    patchVertexCount = 0;
-    statFaces = statTriangles = statPatches = 0;
-    faceCount = meshCount = polygonCount = patchCount = billboardCount = 0;
-    animationClock = 0;
-
-    drawnSet.Release();
-    deferredSet.Release();
-    loggedLeafFaces.Release();
-    walk.Release();
     collision_.Release();
     // The entity values belong to the run, not to the load: the spawn
     // points and the worldspawn values outlive it.

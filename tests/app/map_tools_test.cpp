@@ -96,7 +96,7 @@ TEST_F(MapToolKeys, TheViewModeKeyGoesRoundTheModesNamingEach) {
     for (int i = 1; i <= kViewModeCount; ++i) {
         const std::vector<std::string> texts = Press(kActionViewMode);
         const ViewMode mode = static_cast<ViewMode>(i % kViewModeCount);
-        EXPECT_EQ(g_world.tools.viewMode, mode);
+        EXPECT_EQ(g_world.Tools().viewMode, mode);
         EXPECT_TRUE(Has(texts, ViewModeName(mode))) << ViewModeName(mode);
     }
     // Named for a few seconds, then gone.
@@ -105,18 +105,18 @@ TEST_F(MapToolKeys, TheViewModeKeyGoesRoundTheModesNamingEach) {
     EXPECT_FALSE(Has(texts, ViewModeName(ViewMode::kNormal)));
     // A held key acts once.
     for (int i = 0; i < 5; ++i) Frame(kActionViewMode);
-    EXPECT_EQ(g_world.tools.viewMode, ViewMode::kWireframe);
+    EXPECT_EQ(g_world.Tools().viewMode, ViewMode::kWireframe);
 }
 
 TEST_F(MapToolKeys, MarkersShowClassnamesAndThePanelOfTheOneAimedAt) {
     EXPECT_TRUE(Has(Press(kActionHiddenVolumes), "hidden volumes"));
-    EXPECT_TRUE(g_world.tools.hiddenVolumes);
+    EXPECT_TRUE(g_world.Tools().hiddenVolumes);
     EXPECT_FALSE(Has(Frame(), "target_position"));
     ASSERT_EQ(g_world.level().entities.points.size(), 3u);  // the start and the two targets
     EXPECT_EQ(g_world.level().entities.links.size(), 1u);
 
     Press(kActionEntityMarkers);
-    ASSERT_TRUE(g_world.tools.entityMarkers);
+    ASSERT_TRUE(g_world.Tools().entityMarkers);
     // The eye level with the target straight ahead (file +x).
     g_world.PlaceCameraAt(g_camera, 0);
     g_player.position = Vec3(0, 109, 0);  // the frame gives the camera its eye
@@ -139,8 +139,8 @@ TEST_F(MapToolKeys, FrameInformationNamesTheLeafClusterAndCounts) {
     const std::string where = "leaf " + std::to_string(leaf) + "   cluster " +
                               std::to_string(g_world.level().leafs[leaf].cluster) + "   clusters seen";
     EXPECT_TRUE(Has(texts, where)) << where;
-    EXPECT_TRUE(Has(texts, "faces " + std::to_string(g_world.statFaces) + "   triangles " +
-                               std::to_string(g_world.statTriangles) + "   draw calls "));
+    EXPECT_TRUE(Has(texts, "faces " + std::to_string(g_world.renderer().statFaces) + "   triangles " +
+                               std::to_string(g_world.renderer().statTriangles) + "   draw calls "));
     Press(kActionFrameInfo);
     EXPECT_FALSE(Has(Frame(), "clusters seen"));
 }

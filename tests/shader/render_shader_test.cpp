@@ -18,7 +18,7 @@
 #include "support/alloc_counter.h"
 #include "support/gl_context.h"
 #include "support/tga_bytes.h"
-#include "world/face.h"
+#include "render/face.h"
 
 namespace {
 

@@ -53,7 +53,7 @@ TEST_F(RenderTest, BrushModelIsDrawnWhereItsEntityPutsIt) {
         ExpectNear(Pixel(fx(c.centreX), 0.5f), {0, 0, 255}, 2, "the door's centre");
         ExpectNear(Pixel(fx(c.centreX + 45), 0.5f), {0, 0, 0}, 2, "beside the door");
         ExpectNear(Pixel(fx(c.centreX - 45), 0.5f), {0, 0, 0}, 2, "beside the door");
-        EXPECT_TRUE(world.drawnSet.IsSet(world.level().brushModels[0].firstFace));
+        EXPECT_TRUE(world.renderer().drawnSet.IsSet(world.level().brushModels[0].firstFace));
         DropText();
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "small_map.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "world/world.h"
 
 namespace {
@@ -65,11 +65,11 @@ TEST_F(CorruptMap, OverwrittenBytesLoadOrFailCleanly) {
             ++loaded;
             EXPECT_NE(log.find("[World::Load] map \"m.bsp\" successfully loaded"), std::string::npos) << round;
             // Whatever loaded can be drawn: every face's geometry is inside.
-            for (int32_t i = 0; i < world.faceCount; ++i) ASSERT_NE(world.faces[i], nullptr);
+            for (int32_t i = 0; i < world.renderer().faceCount; ++i) ASSERT_NE(world.renderer().faces[i], nullptr);
         } else {
             ++failed;
             EXPECT_NE(log.find("\n[World::Load] map \"m.bsp\" : "), std::string::npos) << round << log;
-            EXPECT_EQ(world.faceCount, 0);
+            EXPECT_EQ(world.renderer().faceCount, 0);
         }
     }
     // Both outcomes occur; the sequence is fixed, so this holds on every run.

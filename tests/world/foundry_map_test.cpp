@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/gl_context.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "world/world.h"
 
 namespace {
@@ -25,8 +25,8 @@ TEST(FoundryMap, LoadsWithItsModelsStartsAndIndexRuns) {
     EXPECT_EQ(world.level().spawnPoints.size(), 3u);
     EXPECT_EQ(world.level().brushModels.size(), 2u);  // the lift and the door
     int runs = 0, billboards = 0;
-    for (int32_t i = 0; i < world.faceCount; ++i) {
-        const Face* f = world.faces[i];
+    for (int32_t i = 0; i < world.renderer().faceCount; ++i) {
+        const Face* f = world.renderer().faces[i];
         ASSERT_NE(f, nullptr) << "face " << i;
         if (const auto* p = dynamic_cast<const Polygon*>(f); p && p->indices) {
             ++runs;

@@ -15,7 +15,7 @@
 #include "materials/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "world/world.h"
 
 namespace {
@@ -81,29 +81,29 @@ TEST_F(GeometryTest, FacesPointIntoTheWorldArraysInLumpOrder) {
     f.AddFace(FaceRec(4, 0, 1));  // face 3: a billboard
     ASSERT_TRUE(Load(f));
 
-    ASSERT_EQ(world.faceCount, 4);
-    EXPECT_EQ(world.polygonCount, 2);
-    EXPECT_EQ(world.meshCount, 1);
-    EXPECT_EQ(world.billboardCount, 1);
-    EXPECT_EQ(world.faces[0], &world.polygons[0]);
-    EXPECT_EQ(world.faces[1], &world.meshes[0]);
-    EXPECT_EQ(world.faces[2], &world.polygons[1]);
-    EXPECT_EQ(world.faces[3], &world.billboards[0]);
+    ASSERT_EQ(world.renderer().faceCount, 4);
+    EXPECT_EQ(world.renderer().polygonCount, 2);
+    EXPECT_EQ(world.renderer().meshCount, 1);
+    EXPECT_EQ(world.renderer().billboardCount, 1);
+    EXPECT_EQ(world.renderer().faces[0], &world.renderer().polygons[0]);
+    EXPECT_EQ(world.renderer().faces[1], &world.renderer().meshes[0]);
+    EXPECT_EQ(world.renderer().faces[2], &world.renderer().polygons[1]);
+    EXPECT_EQ(world.renderer().faces[3], &world.renderer().billboards[0]);
 
-    const Face& polygon = *world.faces[0];
+    const Face& polygon = *world.renderer().faces[0];
     EXPECT_EQ(polygon.vertices, &world.level().vertices[0]);
     EXPECT_EQ(polygon.count, 4);
     EXPECT_EQ(polygon.material, &world.materials().materials[0]);
     EXPECT_EQ(polygon.lightmap, &world.materials().lightmaps[0]);
 
-    const Mesh& mesh = world.meshes[0];
+    const Mesh& mesh = world.renderer().meshes[0];
     EXPECT_EQ(mesh.vertices, &world.level().vertices[4]);
     EXPECT_EQ(mesh.indices, &world.level().meshVertIdx[0]);
     EXPECT_EQ(mesh.count, 3);
 
     // Texture and light map -1: nothing bound, and still listable. Light-map
     // values and the normal are copied without conversion.
-    const Face& second = *world.faces[2];
+    const Face& second = *world.renderer().faces[2];
     EXPECT_EQ(second.material, nullptr);
     EXPECT_EQ(second.lightmap, nullptr);
     EXPECT_TRUE(second.IsListable());
@@ -115,7 +115,7 @@ TEST_F(GeometryTest, FacesPointIntoTheWorldArraysInLumpOrder) {
     EXPECT_EQ(second.lightmapSize[0], 4);
     EXPECT_EQ(second.lightmapSize[1], 6);
     EXPECT_EQ(second.GetNormal().y, -1);
-    EXPECT_FALSE(world.faces[3]->IsListable());
+    EXPECT_FALSE(world.renderer().faces[3]->IsListable());
 }
 
 TEST(Face, TriangleCountsAndTypes) {

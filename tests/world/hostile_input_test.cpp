@@ -36,7 +36,7 @@
 #include "support/gl_context.h"
 #include "support/hostile_bytes.h"
 #include "support/temp_dir.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "world/world.h"
 
 #include "small_map.h"
@@ -450,9 +450,11 @@ std::vector<Row> Rows() {
                         World world;
                         if (!world.Load((d + "/odd.bsp").c_str())) return false;
                         bool finite = true;
-                        for (int32_t i = 0; i < world.faceCount; ++i)
-                            finite &= AllFinite(world.faces[i]->normal) && AllFinite(world.faces[i]->lightmapS) &&
-                                      AllFinite(world.faces[i]->lightmapT) && AllFinite(world.faces[i]->lightmapOrigin);
+                        for (int32_t i = 0; i < world.renderer().faceCount; ++i)
+                            finite &= AllFinite(world.renderer().faces[i]->normal) &&
+                                      AllFinite(world.renderer().faces[i]->lightmapS) &&
+                                      AllFinite(world.renderer().faces[i]->lightmapT) &&
+                                      AllFinite(world.renderer().faces[i]->lightmapOrigin);
                         return finite;
                     },
                     true,

@@ -12,7 +12,7 @@
 
 #include "gfx/gl_extensions.h"
 #include "image/tex2d.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "materials/material.h"
 #include "shader/shader.h"
 #include "small_map.h"
@@ -159,8 +159,8 @@ TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
             EXPECT_EQ(bad, 0u) << "cell " << cell;
         }
 
-        const Face& polygon = *world.faces[maptest::kPolygonFace];
-        const Face& meshFace = *world.faces[maptest::kMeshFace];
+        const Face& polygon = *world.renderer().faces[maptest::kPolygonFace];
+        const Face& meshFace = *world.renderer().faces[maptest::kMeshFace];
         const float* p = world.level().vertices[0].lightmapCoord;
         const float* m = world.level().vertices[4].lightmapCoord;
         if (shared) {

@@ -10,7 +10,7 @@
 
 #include "render_scene.h"
 #include "support/alloc_counter.h"
-#include "world/map_tools.h"
+#include "render/map_tools.h"
 
 namespace rendertest {
 namespace {
@@ -93,7 +93,7 @@ TEST_F(MapToolsTest, WireframeOutlinesTheTrianglesAndLeavesTheRestAlone) {
     LookAhead();
     const std::vector<uint8_t> normal = Frame0();
     const Rgb inside = PixelAt(kInside);
-    world.tools.viewMode = ViewMode::kWireframe;
+    world.Tools().viewMode = ViewMode::kWireframe;
     const std::vector<uint8_t> wire = Frame0();
     ASSERT_EQ(normal.size(), wire.size());
     // Every pixel that changed is the polygons' yellow, and few did.
@@ -146,7 +146,7 @@ TEST_F(MapToolsTest, LightMapsTexturesAndBindingsMakeThePictureAgain) {
         {ViewMode::kBindings, {30, 60, 100}, {60, 0, 0}, {255, 0, 0}, {60, 0, 0}},
     };
     for (const Case& c : cases) {
-        world.tools.viewMode = c.mode;
+        world.Tools().viewMode = c.mode;
         Frame(16);
         const std::string mode = ViewModeName(c.mode);
         ExpectNear(Pixel(0.5f, 0.9f), c.wall, 3, mode + ": wall");
@@ -154,7 +154,7 @@ TEST_F(MapToolsTest, LightMapsTexturesAndBindingsMakeThePictureAgain) {
         ExpectNear(PixelAt(kMissing), c.missing, 3, mode + ": box bound to nothing");
         ExpectNear(PixelAt(kScripted), c.scripted, 3, mode + ": box of a script");
     }
-    world.tools.viewMode = ViewMode::kNormal;
+    world.Tools().viewMode = ViewMode::kNormal;
     Frame(16);
     ExpectNear(Pixel(0.5f, 0.9f), sky, 0, "normal again");
 }
@@ -189,7 +189,7 @@ TEST_F(MapToolsTest, HiddenVolumesTintClipsAndTriggersOnlyWhileShown) {
     Frame(16);
     const Rgb clipBehind = PixelAt(clipAt), zoneBehind = PixelAt(zoneAt);
 
-    world.tools.hiddenVolumes = true;
+    world.Tools().hiddenVolumes = true;
     Frame(16);
     // Two translucent sides over what is behind.
     auto twice = [](Rgb behind, Rgb tint) {
@@ -202,7 +202,7 @@ TEST_F(MapToolsTest, HiddenVolumesTintClipsAndTriggersOnlyWhileShown) {
     ExpectNear(PixelAt(clipAt), twice(clipBehind, {255, 0, 255}), 4, "player clip");
     ExpectNear(PixelAt(zoneAt), twice(zoneBehind, {0, 255, 0}), 4, "trigger");
 
-    world.tools.hiddenVolumes = false;
+    world.Tools().hiddenVolumes = false;
     Frame(16);
     ExpectNear(PixelAt(clipAt), clipBehind, 0, "player clip hidden");
     ExpectNear(PixelAt(zoneAt), zoneBehind, 0, "trigger hidden");
@@ -219,7 +219,7 @@ TEST_F(MapToolsTest, EntityMarkersStandAtTheirEntitiesWithTheirTargetLines) {
     Frame(16);
     const Rgb wall = PixelAt(from);
 
-    world.tools.entityMarkers = true;
+    world.Tools().entityMarkers = true;
     Frame(16);
     ExpectNear(PixelAt(from), {255, 128, 0}, 3, "the relay's box");
     ExpectNear(PixelAt(to), {255, 128, 0}, 3, "the position's box");
@@ -239,7 +239,7 @@ TEST_F(MapToolsTest, EntityMarkersStandAtTheirEntitiesWithTheirTargetLines) {
     EXPECT_EQ(world.level().entities.points[static_cast<size_t>(picked)].classname, "target_position");
     EXPECT_EQ(PickEntityMarker(world.level().entities, eye, Vec3(0, -1, 0)), -1);
 
-    world.tools.entityMarkers = false;
+    world.Tools().entityMarkers = false;
     Frame(16);
     ExpectNear(PixelAt(from), wall, 0, "markers off");
 }
@@ -251,14 +251,14 @@ TEST_F(MapToolsTest, FramesWithEveryToolAllocateNothing) {
     d.entities.push_back({{{"classname", "target_position"}, {"origin", "360 300 200"}, {"targetname", "goal"}}});
     ASSERT_TRUE(LoadCompiled(d));
     LookAhead();
-    world.tools.hiddenVolumes = world.tools.entityMarkers = true;
+    world.Tools().hiddenVolumes = world.Tools().entityMarkers = true;
     // The first frame makes the volumes' polygons.
     Frame(16);
     TextMgr::Get().Render(16);
     IgnoreDriverAllocations(true);
     const long before = AllocationCount();
     for (int i = 0; i < 3 * kViewModeCount; ++i) {
-        world.tools.viewMode = static_cast<ViewMode>(i % kViewModeCount);
+        world.Tools().viewMode = static_cast<ViewMode>(i % kViewModeCount);
         Frame(16);
         TextMgr::Get().Render(16);
     }

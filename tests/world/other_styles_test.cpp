@@ -13,7 +13,7 @@
 #include "core/err_msg.h"
 #include "mapc/compiler.h"
 #include "mapc/convex_shapes.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "world/movement_maps.h"
 
 namespace {
@@ -98,12 +98,12 @@ TEST_P(OtherStyle, LoadsDrawsTheRunsAndWalks) {
 
     // Every polygon record with an index run is drawn by exactly that run.
     const std::vector<bsp::FaceRecord> records = file.Array<bsp::FaceRecord>(bsp::kFaces);
-    ASSERT_EQ(s.world.faceCount, static_cast<int32_t>(records.size()));
+    ASSERT_EQ(s.world.renderer().faceCount, static_cast<int32_t>(records.size()));
     int runs = 0;
-    for (int32_t i = 0; i < s.world.faceCount; ++i) {
+    for (int32_t i = 0; i < s.world.renderer().faceCount; ++i) {
         const bsp::FaceRecord& r = records[i];
         if (r.type != Face::kPolygon) continue;
-        const Polygon& p = static_cast<const Polygon&>(*s.world.faces[i]);
+        const Polygon& p = static_cast<const Polygon&>(*s.world.renderer().faces[i]);
         if (r.meshVertCount > 0) {
             ++runs;
             EXPECT_EQ(p.indices, &s.world.level().meshVertIdx[r.meshVert]) << "face " << i;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "small_map.h"
-#include "world/bezier.h"
-#include "world/face.h"
+#include "render/bezier.h"
+#include "render/face.h"
 #include "world/world.h"
 
 namespace {
@@ -182,18 +182,18 @@ TEST_F(PatchLoad, SharesAreConsecutiveInLumpOrder) {
     const int32_t b = maptest::AddPatch(f, 1, 5);  // no vertices, not an error
     const int32_t c = maptest::AddPatch(f, 5, 3);
     ASSERT_TRUE(Load(f));
-    EXPECT_EQ(world.patchCount, 3);
-    EXPECT_EQ(world.patchVertexCount, 216 + 432);
-    const Face& first = *world.faces[a];
-    const Face& empty = *world.faces[b];
-    const Face& second = *world.faces[c];
-    EXPECT_EQ(first.vertices, &world.patchVertices[0]);
+    EXPECT_EQ(world.renderer().patchCount, 3);
+    EXPECT_EQ(world.renderer().patchVertexCount, 216 + 432);
+    const Face& first = *world.renderer().faces[a];
+    const Face& empty = *world.renderer().faces[b];
+    const Face& second = *world.renderer().faces[c];
+    EXPECT_EQ(first.vertices, &world.renderer().patchVertices[0]);
     EXPECT_EQ(first.count, 216);
     EXPECT_EQ(empty.count, 0);
-    EXPECT_EQ(second.vertices, &world.patchVertices[216]);
+    EXPECT_EQ(second.vertices, &world.renderer().patchVertices[216]);
     EXPECT_EQ(second.count, 432);
     // The control points stay in the World's vertex array, converted.
-    const Patch& patch = world.patches[0];
+    const Patch& patch = world.renderer().patches[0];
     EXPECT_EQ(patch.controlPointCount, 9);
     EXPECT_EQ(patch.controlPoints, &world.level().vertices[7]);
     EXPECT_EQ(patch.size[0], 3);

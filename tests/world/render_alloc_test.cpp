@@ -14,8 +14,8 @@
 #include "render_scene.h"
 #include "support/alloc_counter.h"
 #include "support/effects_map.h"
-#include "world/fog.h"
-#include "world/sky.h"
+#include "render/fog.h"
+#include "render/sky.h"
 
 namespace rendertest {
 namespace {
@@ -84,17 +84,17 @@ TEST_F(RenderAllocTest, FramesOfAMapWithEveryKindOfFace) {
     desc.meshes.push_back(mesh);
     desc.billboards.push_back({"test/fx", {256, 256, 128}});
     ASSERT_TRUE(LoadCompiled(desc));
-    ASSERT_GT(world.patchCount, 0);
-    ASSERT_GT(world.meshCount, 0);
+    ASSERT_GT(world.renderer().patchCount, 0);
+    ASSERT_GT(world.renderer().meshCount, 0);
 
     ASSERT_TRUE(world.DrawsFromBuffers());
     for (bool buffers : {true, false}) {
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
             SCOPED_TRACE(std::string(buffers ? "from the buffers, " : "face by face, ") + std::to_string(yaw));
             Look(FromFile(256, 100, 128), 0.2f, yaw);
             EXPECT_EQ(Count(60), 0);
-            EXPECT_GT(world.statFaces, 0);
+            EXPECT_GT(world.renderer().statFaces, 0);
         }
     }
 }
@@ -103,12 +103,12 @@ TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
     const mapc::BspFile file =
         effects::Scene([this](const std::string& path, const std::string& bytes) { dir.Write(path, bytes); });
     ASSERT_TRUE(LoadRecords(file));
-    ASSERT_NE(world.sky, nullptr);
-    ASSERT_NE(world.fog, nullptr);
-    ASSERT_FALSE(world.lateFaces.empty());
+    ASSERT_NE(world.renderer().sky, nullptr);
+    ASSERT_NE(world.renderer().fog, nullptr);
+    ASSERT_FALSE(world.renderer().lateFaces.empty());
     // From outside the fog and from inside it, looking every way and up.
     for (bool buffers : {true, false}) {
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         for (const Vec3& at : {FromFile(512, 200, 64), FromFile(512, 800, 100), FromFile(200, 700, 300)}) {
             for (float yaw : {0.0f, 1.5f, 3.1f, 4.7f}) {
                 for (float pitch : {0.2f, -1.2f}) {
@@ -117,7 +117,7 @@ TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
                                  std::to_string(pitch));
                     Look(at, pitch, yaw);
                     EXPECT_EQ(Count(30), 0);
-                    EXPECT_GT(world.statFaces, 0);
+                    EXPECT_GT(world.renderer().statFaces, 0);
                 }
             }
         }
@@ -136,7 +136,7 @@ TEST_F(RenderAllocTest, FramesOfTheDefaultMap) {
     ASSERT_TRUE(loaded);
     ASSERT_FALSE(world.level().spawnPoints.empty());
     for (bool buffers : {true, false}) {
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         for (const SpawnPoint& spawn : world.level().spawnPoints) {
             for (float turn : {0.0f, 1.6f, 3.2f, 4.8f}) {
                 Look(spawn.origin + Vec3(0, World::kPlayerExtents.y, 0), 0.1f, turn);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "render_scene.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/static_geometry.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/static_geometry.h"
 
 namespace rendertest {
 namespace {
@@ -57,7 +57,7 @@ protected:
 
     // One frame from the origin by the given renderer.
     void FrameBy(bool buffers) {
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         Look({0, 0, 0});
         Frame(16);
         DropText();
@@ -89,11 +89,11 @@ TEST_F(BatchTest, DrawCallsFollowWhatTheFacesSetUp) {
         ASSERT_TRUE(LoadRow(c.textures));
         ASSERT_TRUE(world.DrawsFromBuffers());
         FrameBy(true);
-        EXPECT_EQ(world.staticGeometry->DrawCalls(), c.drawCalls);
-        EXPECT_EQ(world.faceBatches->LastGroupsDrawn(), c.groups);
-        EXPECT_EQ(world.faceBatches->LastFacesAlone(), c.alone);
-        EXPECT_EQ(world.staticGeometry->Passes(), c.drawCalls) << "one draw call a pass";
-        EXPECT_EQ(world.statFaces, 7);
+        EXPECT_EQ(world.renderer().staticGeometry->DrawCalls(), c.drawCalls);
+        EXPECT_EQ(world.renderer().faceBatches->LastGroupsDrawn(), c.groups);
+        EXPECT_EQ(world.renderer().faceBatches->LastFacesAlone(), c.alone);
+        EXPECT_EQ(world.renderer().staticGeometry->Passes(), c.drawCalls) << "one draw call a pass";
+        EXPECT_EQ(world.renderer().statFaces, 7);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(BatchTest, TranslucentFacesKeepTheirOrderWhenDrawnTogether) {
             FrameBy(buffers);
             pixels[buffers ? 1 : 0] = ReadPixelsRGBA(0, 0, width_, height_);
             if (buffers) {
-                EXPECT_EQ(world.staticGeometry->DrawCalls(), 3);  // the wall, the reds, the blue
+                EXPECT_EQ(world.renderer().staticGeometry->DrawCalls(), 3);  // the wall, the reds, the blue
             }
         }
         EXPECT_TRUE(pixels[0] == pixels[1]);
@@ -210,8 +210,8 @@ TEST_F(BatchTest, AnImageAndTheLightMapMultipliedDrawInOnePass) {
             FrameBy(buffers);
             const Rgb dark = Pixel(0.25f, 0.5f), bright = Pixel(0.75f, 0.5f);
             if (buffers) {
-                EXPECT_EQ(world.staticGeometry->Passes(), c.passes);
-                EXPECT_EQ(world.staticGeometry->DrawCalls(), c.passes);
+                EXPECT_EQ(world.renderer().staticGeometry->Passes(), c.passes);
+                EXPECT_EQ(world.renderer().staticGeometry->DrawCalls(), c.passes);
             }
             if (!c.product) continue;
             EXPECT_EQ(dark.g, 0);

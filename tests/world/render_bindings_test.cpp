@@ -11,7 +11,7 @@
 #include "image/jpeg_writer.h"
 #include "image/png_writer.h"
 #include "render_scene.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "materials/material.h"
 
 namespace rendertest {
@@ -78,25 +78,28 @@ TEST_F(RenderTest, FacesOfAnEntryFlaggedNoDrawAreNeitherDrawnNorCounted) {
         desc.brushes.push_back(box);
         ASSERT_TRUE(LoadCompiled(desc));
         int flagged = 0;
-        for (int32_t i = 0; i < world.faceCount; ++i)
-            if (world.faces[i] && world.faces[i]->material && world.faces[i]->material->IsNoDraw()) ++flagged;
+        for (int32_t i = 0; i < world.renderer().faceCount; ++i)
+            if (world.renderer().faces[i] && world.renderer().faces[i]->material &&
+                world.renderer().faces[i]->material->IsNoDraw())
+                ++flagged;
         EXPECT_EQ(flagged, flags ? 6 : 0);
         for (bool buffers : {true, false}) {
             SCOPED_TRACE(std::string(buffers ? "static buffers" : "face by face") + ", flags " + std::to_string(flags));
-            world.useStaticBuffers = buffers;
+            world.SetUseStaticBuffers(buffers);
             Look(FromFile(128, 64, 128));
             Frame(16);
             EXPECT_EQ(Dominant(Pixel()), flags ? 'b' : 'r') << Pixel();
             int& plain = plainFaces[buffers ? 0 : 1];
             if (!flags) {
-                plain = world.statFaces;
+                plain = world.renderer().statFaces;
             } else {
                 // The box's six faces lie in leafs the eye sees: all six go
                 // from the count.
-                EXPECT_EQ(world.statFaces, plain - 6);
-                for (int32_t i = 0; i < world.faceCount; ++i) {
-                    if (world.faces[i] && world.faces[i]->material && world.faces[i]->material->IsNoDraw()) {
-                        EXPECT_FALSE(world.drawnSet.IsSet(i)) << "face " << i;
+                EXPECT_EQ(world.renderer().statFaces, plain - 6);
+                for (int32_t i = 0; i < world.renderer().faceCount; ++i) {
+                    if (world.renderer().faces[i] && world.renderer().faces[i]->material &&
+                        world.renderer().faces[i]->material->IsNoDraw()) {
+                        EXPECT_FALSE(world.renderer().drawnSet.IsSet(i)) << "face " << i;
                     }
                 }
             }

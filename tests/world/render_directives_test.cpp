@@ -14,9 +14,9 @@
 #include "engine/ogl_mgr.h"
 #include "render_scene.h"
 #include "shader/shader.h"
-#include "world/fog.h"
+#include "render/fog.h"
 #include "materials/material.h"
-#include "world/sky.h"
+#include "render/sky.h"
 
 namespace rendertest {
 namespace {
@@ -223,7 +223,7 @@ TEST_F(DirectiveTest, StagesDrawTheirColoursDepthTestsAndTexModOrder) {
         // The wall's first pass is blue; the stage under test draws over it.
         ASSERT_TRUE(Load("test/fx\n{\n{\nmap textures/blue.tga\n}\n{\n" + std::string(c.stage) + "\n}\n}\n", desc));
         LookFrom(256, 64, 128);
-        world.animationClock = c.clock - (c.clock > 0 ? 16 : 0);
+        world.MutableRenderer().animationClock = c.clock - (c.clock > 0 ? 16 : 0);
         Frame(c.clock > 0 ? 16 : 0);
         ExpectNear(Pixel(), c.expected, 4, "centre");
         DropText();
@@ -278,7 +278,7 @@ TEST_F(DirectiveTest, StageWithAMissingImageIsDroppedNotWhite) {
 TEST_F(DirectiveTest, DetailStagesAreLeftOutWhereTheSettingSaysSo) {
     for (bool draw : {true, false}) {
         SCOPED_TRACE(draw ? "detail drawn" : "detail left out");
-        world.drawDetail = draw;
+        world.SetDrawDetail(draw);
         ASSERT_TRUE(
             Load("test/fx\n{\n{\nmap textures/red.tga\n}\n{\nmap textures/blue.tga\nblendfunc add\ndetail\n}\n}\n",
                  RoomDesc("test/fx")));
@@ -442,8 +442,8 @@ TEST_F(DirectiveTest, SortAfterOpaqueDrawsLateWithoutTrans) {
         ASSERT_TRUE(Load("test/quad\n{\n" + std::string(c.sort) + "\n{\nmap $whiteimage\n}\n}\n", desc));
         LookFrom(256, 64, 128);
         OneFrame();
-        EXPECT_EQ(CountSet(world.deferredSet), c.late);
-        EXPECT_EQ(static_cast<int>(world.lateFaces.size()), c.late);
+        EXPECT_EQ(CountSet(world.MutableRenderer().deferredSet), c.late);
+        EXPECT_EQ(static_cast<int>(world.renderer().lateFaces.size()), c.late);
         ExpectNear(Pixel(), kWhite, 3, "drawn either way");
     }
 }
@@ -498,8 +498,8 @@ TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
         desc.brushes[1].texture = "test/sky";  // the ceiling
         desc.brushes.push_back(Box({224, 400, 0}, {288, 416, 256}, "test/grey"));
         ASSERT_TRUE(Load(c.shader, desc));
-        ASSERT_NE(world.sky, nullptr);
-        world.useStaticBuffers = c.buffers;
+        ASSERT_NE(world.renderer().sky, nullptr);
+        world.SetUseStaticBuffers(c.buffers);
         const int full = SkyLevel(world, 128);
         const int cloud = c.cloud;
 
@@ -510,8 +510,8 @@ TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
         ExpectNear(PixelAt(362, 512, 128), {0, cloud, full}, 3, "ahead, right of the pillar: the right half of _bk");
         // The sky face wrote its depth: nothing behind it would show.
         EXPECT_LT(DepthAt(150, 512, 128), 1.0f);
-        EXPECT_EQ(world.sky->SkiesDrawn(), 1);
-        EXPECT_GE(world.sky->FacesMarked(), 1);
+        EXPECT_EQ(world.renderer().sky->SkiesDrawn(), 1);
+        EXPECT_GE(world.renderer().sky->FacesMarked(), 1);
         // The marks are cleared again by the sky's last pass.
         const Vec2 at = Screen(150, 512, 128);
         EXPECT_EQ(StencilAt(X(at.x), Y(at.y)), 0);
@@ -523,8 +523,8 @@ TEST_F(DirectiveTest, SkyBoxShowsThroughSkyFacesAndHidesBehindWalls) {
         LookFrom(256, 448, 128, kPi, kPi / 4);
         OneFrame();
         ExpectNear(Pixel(), {128, 128, 128}, 3, "a wall that is no sky");
-        EXPECT_EQ(world.sky->SkiesDrawn(), 0);
-        EXPECT_EQ(world.sky->FacesMarked(), 0);
+        EXPECT_EQ(world.renderer().sky->SkiesDrawn(), 0);
+        EXPECT_EQ(world.renderer().sky->FacesMarked(), 0);
     }
 }
 
@@ -542,10 +542,10 @@ TEST_F(DirectiveTest, SkyDrawsOnlyWhereItsFacesAreSeen) {
     desc.meshes.push_back(QuadMesh("test/sky", {128, 400, 64}, {128, 400, 192}, {256, 400, 192}, {256, 400, 64}));
     desc.meshes.push_back(QuadMesh("test/grey", {192, 300, 64}, {192, 300, 192}, {320, 300, 192}, {320, 300, 64}));
     ASSERT_TRUE(Load(script, desc));
-    ASSERT_NE(world.sky, nullptr);
+    ASSERT_NE(world.renderer().sky, nullptr);
     for (bool buffers : {true, false}) {
         SCOPED_TRACE(buffers ? "static buffers" : "face by face");
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         LookFrom(224, 32, 128);
         OneFrame();
         const int red = SkyLevel(world, 100);
@@ -554,7 +554,7 @@ TEST_F(DirectiveTest, SkyDrawsOnlyWhereItsFacesAreSeen) {
         ExpectNear(PixelAt(210, 300, 128), {128, 128, 128}, 3, "the grey quad where it covers the sky quad");
         ExpectNear(PixelAt(100, 400, 128), {0, 0, 0}, 3, "beside the sky quad");
         ExpectNear(PixelAt(150, 400, 220), {0, 0, 0}, 3, "above the sky quad");
-        EXPECT_EQ(world.sky->FacesMarked(), 1);
+        EXPECT_EQ(world.renderer().sky->FacesMarked(), 1);
     }
 }
 
@@ -580,8 +580,8 @@ TEST_F(DirectiveTest, EverySkyShaderOnItsOwnFaces) {
     desc.brushes[3].texture = "test/clouds";  // the wall at file x = 512
     LogCapture cap;
     ASSERT_TRUE(Load(script, desc));
-    ASSERT_NE(world.sky, nullptr);
-    EXPECT_EQ(world.sky->Count(), 3);
+    ASSERT_NE(world.renderer().sky, nullptr);
+    EXPECT_EQ(world.renderer().sky->Count(), 3);
     const std::string entry =
         "\n[World::Shader::ParseSkyParms] no image of the FarBox \"env/nowhere\" : the sky is drawn without it";
     const size_t first = cap.Text().find(entry);
@@ -601,7 +601,7 @@ TEST_F(DirectiveTest, EverySkyShaderOnItsOwnFaces) {
         {"right: the cloud layer over black", kPi / 2, -0.2f, {128, 64, 0}},
     };
     for (bool buffers : {true, false}) {
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         for (const View& v : views) {
             SCOPED_TRACE(v.label);
             LookFrom(256, 256, 128, v.yaw, v.pitch);
@@ -612,7 +612,7 @@ TEST_F(DirectiveTest, EverySkyShaderOnItsOwnFaces) {
     // Ahead and up at once: two skies in one frame, each on its faces.
     LookFrom(256, 256, 128, 0, -kPi / 6);
     OneFrame();
-    EXPECT_GE(world.sky->SkiesDrawn(), 2);
+    EXPECT_GE(world.renderer().sky->SkiesDrawn(), 2);
     ExpectNear(PixelAt(256, 512, 200), {0, 0, static_cast<uint8_t>(level)}, 3, "the wall ahead");
     ExpectNear(PixelAt(256, 420, 256), {0, static_cast<uint8_t>(level), 0}, 3, "the ceiling");
 }
@@ -649,7 +649,7 @@ TEST_F(DirectiveTest, FogDarkensWithTheDepthSeenThroughIt) {
             file.AddEffect("test/fog", brush, 0);
         }
         ASSERT_TRUE(LoadRecords(file));
-        ASSERT_EQ(world.fog != nullptr, withFog);
+        ASSERT_EQ(world.renderer().fog != nullptr, withFog);
 
         // Inside the fog, at y = 800: the wall ahead lies 224 units away.
         LookFrom(256, 800, 128);

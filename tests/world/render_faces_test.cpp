@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "render_scene.h"
 #include "materials/material.h"
-#include "world/face.h"
+#include "render/face.h"
 
 namespace rendertest {
 namespace {
@@ -65,17 +65,17 @@ TEST_F(RenderTest, FaceOfAClusterThatCannotBeSeenIsNeitherDrawnNorCounted) {
         ASSERT_EQ(world.level().visClusterCount, 2);
 
         int32_t farWall = -1;  // the one face bound to an image
-        for (int32_t i = 0; i < world.faceCount; ++i)
-            if (world.faces[i]->material && world.faces[i]->material->GetTexture()) farWall = i;
+        for (int32_t i = 0; i < world.renderer().faceCount; ++i)
+            if (world.renderer().faces[i]->material && world.renderer().faces[i]->material->GetTexture()) farWall = i;
         ASSERT_GE(farWall, 0);
 
         Look(FromFile(128, 64, 128));
         Frame(16);
-        EXPECT_EQ(world.drawnSet.IsSet(farWall), sees);
+        EXPECT_EQ(world.renderer().drawnSet.IsSet(farWall), sees);
         ExpectNear(Pixel(), sees ? Rgb{255, 0, 0} : Rgb{0, 0, 0}, 2, "centre");
         // Only faces that were handled are counted, each once.
-        EXPECT_EQ(world.statFaces, CountSet(world.drawnSet));
-        EXPECT_GT(world.statFaces, 0);  // the near walls, floor and ceiling
+        EXPECT_EQ(world.MutableRenderer().statFaces, CountSet(world.MutableRenderer().drawnSet));
+        EXPECT_GT(world.renderer().statFaces, 0);  // the near walls, floor and ceiling
         DropText();
     }
 }
@@ -124,8 +124,8 @@ TEST_F(RenderTest, FaceListedSeveralTimesIsDrawnOnce) {
             for (int k = 0; k < (frame == 0 ? c.badEntries : 0); ++k)
                 expectedLog += "\n[World::RenderLeaf] idx is invalid";
             EXPECT_EQ(cap.Text(), expectedLog);
-            EXPECT_EQ(world.statFaces, c.faces);
-            EXPECT_EQ(world.statTriangles, 2 * c.faces);
+            EXPECT_EQ(world.renderer().statFaces, c.faces);
+            EXPECT_EQ(world.renderer().statTriangles, 2 * c.faces);
             ExpectNear(Pixel(), {c.grey, c.grey, c.grey}, 2, "centre");
             DropText();
         }
@@ -164,10 +164,10 @@ TEST_F(RenderTest, ShaderSurfaceParametersDecideWhenAFaceIsDrawn) {
         Look({0, 0, 0});
         Frame(16);
         ExpectNear(Pixel(), c.expected, 2, "centre");
-        EXPECT_EQ(world.statFaces, 2);
-        EXPECT_EQ(world.statTriangles, 4);
-        EXPECT_EQ(CountSet(world.drawnSet), c.drawn);
-        EXPECT_EQ(CountSet(world.deferredSet), c.deferred);
+        EXPECT_EQ(world.renderer().statFaces, 2);
+        EXPECT_EQ(world.renderer().statTriangles, 4);
+        EXPECT_EQ(CountSet(world.MutableRenderer().drawnSet), c.drawn);
+        EXPECT_EQ(CountSet(world.MutableRenderer().deferredSet), c.deferred);
         DropText();
     }
 }
@@ -186,7 +186,7 @@ TEST_F(RenderTest, PlainFacesAreCulledFromBehind) {
         Look({0, 0, 0});
         Frame(16);
         ExpectNear(Pixel(), front ? Rgb{255, 0, 0} : Rgb{0, 0, 0}, 2, "centre");
-        EXPECT_EQ(world.statFaces, 1);  // counted either way: culling is OpenGL's
+        EXPECT_EQ(world.renderer().statFaces, 1);  // counted either way: culling is OpenGL's
         DropText();
     }
 }
@@ -261,7 +261,7 @@ TEST_F(RenderTest, NoFacesDrawsNothingAddsNoTextButTheClockRuns) {
         glClear(GL_COLOR_BUFFER_BIT);
         world.Render(16, Vec3(0, 0, 0), 0);
         world.Render(250, Vec3(0, 0, 0), 0);
-        EXPECT_EQ(world.animationClock, 266u);
+        EXPECT_EQ(world.renderer().animationClock, 266u);
         EXPECT_EQ(TextMgr::Get().ItemCount(), items);
         ExpectNear(Pixel(), {51, 102, 153}, 1, "untouched");
         world.Clear();
@@ -284,7 +284,7 @@ TEST_F(RenderTest, FrameLeavesItsStateBehind) {
         for (bool buffers : {true, false}) {
             SCOPED_TRACE(std::to_string(units) + (buffers ? " units, from the buffers" : " units, face by face"));
             GlExtensions::Get().maxTextureUnits = units;
-            world.useStaticBuffers = buffers;
+            world.SetUseStaticBuffers(buffers);
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
             glColor4f(0.5f, 0.5f, 0.5f, 1);
@@ -355,7 +355,7 @@ TEST_F(RenderTest, RecordsThatPointNowhereAreNotFollowed) {
         EXPECT_EQ(world.FindLeaf(Vec3(0, 0, 0)), c.findLeaf);
         Look({0, 0, 0});
         Frame(16);
-        EXPECT_EQ(world.statFaces, 0);
+        EXPECT_EQ(world.renderer().statFaces, 0);
         ExpectNear(Pixel(), {0, 0, 0}, 0, "nothing drawn");
         DropText();
         world.Clear();

@@ -42,7 +42,7 @@ protected:
     Rgb Centre() {
         Rgb seen[2];
         for (bool buffers : {false, true}) {
-            world.useStaticBuffers = buffers;
+            world.SetUseStaticBuffers(buffers);
             Look(FromFile(128, 64, 128));
             Frame(16);
             DropText();
@@ -111,7 +111,7 @@ TEST_F(LightTest, FaceWithoutTextureShowsItsLightMapAsBefore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("factor " + std::to_string(c.factor));
-        world.frameBrightness = c.factor;
+        world.SetFrameBrightness(c.factor);
         ASSERT_TRUE(LoadWall({0, 0, 0}, c.light, false));
         ExpectNear(Centre(), {2 * c.light.r, 2 * c.light.g, 2 * c.light.b}, 3, "centre");
     }
@@ -125,7 +125,7 @@ TEST_F(LightTest, FrameFactorScalesTheLitWall) {
     } cases[] = {{1.0f, 32}, {1.5f, 48}, {2.0f, 64}, {3.0f, 96}, {4.0f, 128}};
     for (const Case& c : cases) {
         SCOPED_TRACE("factor " + std::to_string(c.factor));
-        world.frameBrightness = c.factor;
+        world.SetFrameBrightness(c.factor);
         ASSERT_TRUE(LoadWall({128, 128, 128}, {32, 32, 32}));
         ExpectNear(Centre(), {c.expected, c.expected, c.expected}, 3, "centre");
     }

@@ -245,7 +245,7 @@ protected:
         glLoadMatrixf(view.Data());
         world.Render(ms, camera.position, fps);
         glPopMatrix();
-        BrightenFrame(world.frameBrightness);
+        BrightenFrame(world.FrameBrightness());
     }
 
     // The pixel at a fraction of the window (0, 0 bottom-left).

@@ -60,7 +60,7 @@ TEST_F(StageTest, StagesFollowTheAnimationClock) {
         for (const Step& s : c.frames) {
             clock += s.frameTime;
             Frame(s.frameTime);
-            EXPECT_EQ(world.animationClock, clock);
+            EXPECT_EQ(world.renderer().animationClock, clock);
             ExpectNear(Pixel(), s.expected, 8, "at " + std::to_string(clock) + " ms");
             DropText();
         }

@@ -30,12 +30,12 @@
 #include "render_scene.h"
 #include "shader/shader.h"
 #include "support/effects_map.h"
-#include "world/deform.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/face_scratch.h"
-#include "world/fog.h"
-#include "world/sky.h"
+#include "render/deform.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/face_scratch.h"
+#include "render/fog.h"
+#include "render/sky.h"
 #include "materials/material.h"
 
 namespace rendertest {
@@ -69,7 +69,7 @@ protected:
     // A frame by one renderer, the random values of noise waves drawn from
     // the same seed each time.
     Picture Draw(bool buffers, uint32_t ms) {
-        world.useStaticBuffers = buffers;
+        world.SetUseStaticBuffers(buffers);
         SeedRandom(kSeed);
         Frame(ms);
         DropText();
@@ -77,19 +77,21 @@ protected:
         p.rgba = ReadPixelsRGBA(0, 0, width_, height_);
         p.depth.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
         glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, p.depth.data());
-        p.faces = world.statFaces;
-        p.triangles = world.statTriangles;
-        p.patches = world.statPatches;
-        p.drawn.assign(world.drawnSet.Bits(), world.drawnSet.Bits() + world.drawnSet.Size());
-        p.deferred.assign(world.deferredSet.Bits(), world.deferredSet.Bits() + world.deferredSet.Size());
+        p.faces = world.renderer().statFaces;
+        p.triangles = world.renderer().statTriangles;
+        p.patches = world.renderer().statPatches;
+        p.drawn.assign(world.MutableRenderer().drawnSet.Bits(),
+                       world.MutableRenderer().drawnSet.Bits() + world.MutableRenderer().drawnSet.Size());
+        p.deferred.assign(world.MutableRenderer().deferredSet.Bits(),
+                          world.MutableRenderer().deferredSet.Bits() + world.MutableRenderer().deferredSet.Size());
         return p;
     }
 
     // Whether face i wrote depth in the frame just drawn: handled, not
     // deferred, and a sky face or drawn by a first pass that writes depth.
     bool WroteDepth(int32_t i) {
-        if (!world.drawnSet.IsSet(i) || world.deferredSet.IsSet(i)) return false;
-        const Face& face = *world.faces[i];
+        if (!world.renderer().drawnSet.IsSet(i) || world.renderer().deferredSet.IsSet(i)) return false;
+        const Face& face = *world.renderer().faces[i];
         const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
         if (face.IsListable() || !shader) return true;
         if (shader->IsSky()) return true;
@@ -119,13 +121,13 @@ protected:
         Mat4 view;
         glLoadMatrixf(camera.GetViewMatrix(view).Data());
         // Where each face stands: the brush models' faces moved by their origin.
-        std::vector<Vec3> offset(static_cast<size_t>(world.faceCount), Vec3(0, 0, 0));
+        std::vector<Vec3> offset(static_cast<size_t>(world.renderer().faceCount), Vec3(0, 0, 0));
         for (const BrushModel& m : world.level().brushModels)
             for (int32_t i = m.firstFace; i < m.firstFace + m.faceCount; ++i) offset[static_cast<size_t>(i)] = m.origin;
-        for (int32_t k = 0; k < world.faceCount; ++k) {
-            const int32_t i = forward ? k : world.faceCount - 1 - k;
+        for (int32_t k = 0; k < world.renderer().faceCount; ++k) {
+            const int32_t i = forward ? k : world.renderer().faceCount - 1 - k;
             if (!WroteDepth(i)) continue;
-            Face& face = *world.faces[i];
+            Face& face = *world.renderer().faces[i];
             const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
             if (shader && shader->cullMode == 0) {
                 glDisable(GL_CULL_FACE);
@@ -139,7 +141,8 @@ protected:
             glPushMatrix();
             glTranslatef(at.x, at.y, at.z);
             // A deformed face where the frame drew it.
-            Vertex* deformed = shader ? DeformFace(*shader, face, world.animationClock, camera.position - at) : nullptr;
+            Vertex* deformed =
+                shader ? DeformFace(*shader, face, world.renderer().animationClock, camera.position - at) : nullptr;
             const VertexSwap moved(face, deformed ? deformed : face.vertices);
             face.Draw(camera.position - at);
             glPopMatrix();
@@ -170,9 +173,9 @@ protected:
                 const Picture fromBuffers = Draw(true, 0);
                 // A draw call per light-map set of a pass that binds it, one
                 // for each other pass of every group and face, fog included.
-                EXPECT_LE(world.staticGeometry->DrawCalls(),
-                          world.staticGeometry->Passes() + world.faceBatches->LastSetsDrawn());
-                EXPECT_GT(world.staticGeometry->DrawCalls(), 0);
+                EXPECT_LE(world.renderer().staticGeometry->DrawCalls(),
+                          world.renderer().staticGeometry->Passes() + world.renderer().faceBatches->LastSetsDrawn());
+                EXPECT_GT(world.renderer().staticGeometry->DrawCalls(), 0);
                 EXPECT_EQ(fromBuffers.faces, faceByFace.faces);
                 EXPECT_EQ(fromBuffers.triangles, faceByFace.triangles);
                 EXPECT_EQ(fromBuffers.patches, faceByFace.patches);
@@ -221,10 +224,10 @@ TEST_F(RendererMatchTest, MapOfEveryShaderEffect) {
     ASSERT_TRUE(LoadRecords(
         effects::Scene([this](const std::string& path, const std::string& bytes) { dir.Write(path, bytes); })));
     ASSERT_TRUE(world.DrawsFromBuffers());
-    ASSERT_NE(world.sky, nullptr);
-    ASSERT_NE(world.fog, nullptr);
-    ASSERT_NE(world.sky, nullptr);
-    ASSERT_NE(world.fog, nullptr);
+    ASSERT_NE(world.renderer().sky, nullptr);
+    ASSERT_NE(world.renderer().fog, nullptr);
+    ASSERT_NE(world.renderer().sky, nullptr);
+    ASSERT_NE(world.renderer().fog, nullptr);
     CompareViews("effects", {FromFile(512, 200, 64), FromFile(512, 800, 100), FromFile(200, 700, 300)});
 }
 
@@ -232,7 +235,7 @@ TEST_F(RendererMatchTest, MapInOtherCompilersLayout) {
     if (!LoadFromData("map/Foundry.bsp")) GTEST_SKIP() << "no Foundry map in the run-time tree";
     ASSERT_TRUE(world.DrawsFromBuffers());
     ASSERT_FALSE(world.level().brushModels.empty());
-    ASSERT_GT(world.billboardCount, 0);
+    ASSERT_GT(world.renderer().billboardCount, 0);
     CompareViews("Foundry");
 }
 

@@ -12,9 +12,9 @@
 
 #include "gfx/gl_extensions.h"
 #include "render_scene.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/static_geometry.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/static_geometry.h"
 
 namespace rendertest {
 namespace {
@@ -126,8 +126,8 @@ protected:
 
 TEST_F(StaticBuffersTest, EveryKindOfFaceSendsTheSameTrianglesFromTheBuffers) {
     ASSERT_TRUE(LoadRecords(FaceKinds()));
-    ASSERT_TRUE(world.staticGeometry && world.staticGeometry->IsBuilt());
-    StaticGeometry& geometry = *world.staticGeometry;
+    ASSERT_TRUE(world.renderer().staticGeometry && world.renderer().staticGeometry->IsBuilt());
+    StaticGeometry& geometry = *world.renderer().staticGeometry;
     struct Case {
         const char* what;
         int32_t face;
@@ -141,7 +141,7 @@ TEST_F(StaticBuffersTest, EveryKindOfFaceSendsTheSameTrianglesFromTheBuffers) {
     int64_t total = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Face& face = *world.faces[c.face];
+        Face& face = *world.renderer().faces[c.face];
         EXPECT_EQ(face.buffers, &geometry);
         EXPECT_EQ(face.bufferCount, c.indices);
         EXPECT_EQ(face.bufferFirst, total);  // ranges follow each other in face order
@@ -156,9 +156,9 @@ TEST_F(StaticBuffersTest, EveryKindOfFaceSendsTheSameTrianglesFromTheBuffers) {
         EXPECT_EQ(fromBuffers, fromMemory);
     }
     EXPECT_EQ(geometry.IndexCount(), total);
-    EXPECT_EQ(geometry.VertexCount(), Count(world.level().vertices) + world.patchVertexCount);
+    EXPECT_EQ(geometry.VertexCount(), Count(world.level().vertices) + world.renderer().patchVertexCount);
     // The billboard turns its own square: it has no range.
-    EXPECT_EQ(world.faces[4]->buffers, nullptr);
+    EXPECT_EQ(world.renderer().faces[4]->buffers, nullptr);
     // Drawing leaves no buffer bound for code that points arrays into memory.
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
@@ -169,10 +169,10 @@ TEST_F(StaticBuffersTest, EveryKindOfFaceSendsTheSameTrianglesFromTheBuffers) {
 
 TEST_F(StaticBuffersTest, FacePointedAtOtherVerticesDrawsThemFromMemory) {
     ASSERT_TRUE(LoadRecords(FaceKinds()));
-    ASSERT_TRUE(world.staticGeometry && world.staticGeometry->IsBuilt());
+    ASSERT_TRUE(world.renderer().staticGeometry && world.renderer().staticGeometry->IsBuilt());
     for (int32_t i : {0, 1, 2}) {
         SCOPED_TRACE(i);
-        Face& face = *world.faces[i];
+        Face& face = *world.renderer().faces[i];
         const int32_t span = face.GetType() == Face::kMesh ? 4 : face.count;
         // A copy moved down by a tenth of the view, as a per-frame copy of a
         // deformed face would be.
@@ -181,10 +181,10 @@ TEST_F(StaticBuffersTest, FacePointedAtOtherVerticesDrawsThemFromMemory) {
         Vertex* own = face.vertices;
         face.vertices = moved.data();
         const Triangles expected = Feedback(face);
-        world.staticGeometry->Begin();
+        world.renderer().staticGeometry->Begin();
         EXPECT_FALSE(face.InBuffers());
         EXPECT_EQ(Feedback(face), expected);
-        world.staticGeometry->End();
+        world.renderer().staticGeometry->End();
         face.vertices = own;
         EXPECT_NE(Feedback(face), expected);
     }
@@ -215,19 +215,20 @@ TEST_F(StaticBuffersTest, WithoutBufferObjectsTheMapDrawsFaceByFace) {
         const bool loaded = LoadRecords(f);
         glx::GenBuffers = genBuffers;
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(world.staticGeometry != nullptr, buffers);
+        EXPECT_EQ(world.renderer().staticGeometry != nullptr, buffers);
         EXPECT_EQ(world.DrawsFromBuffers(), buffers);
-        EXPECT_EQ(world.displayListBase != 0, !buffers);
-        for (int32_t i = 0; i < world.faceCount; ++i) EXPECT_EQ(world.faces[i]->buffers != nullptr, buffers);
-        world.useStaticBuffers = k != 2;
+        EXPECT_EQ(world.renderer().displayListBase != 0, !buffers);
+        for (int32_t i = 0; i < world.renderer().faceCount; ++i)
+            EXPECT_EQ(world.renderer().faces[i]->buffers != nullptr, buffers);
+        world.SetUseStaticBuffers(k != 2);
         Look({0, 0, 0});
         Frame(16);
-        EXPECT_EQ(world.displayListBase != 0, k != 1);
+        EXPECT_EQ(world.renderer().displayListBase != 0, k != 1);
         pixels[k] = ReadPixelsRGBA(0, 0, width_, height_);
-        counted[k] = world.statTriangles;
+        counted[k] = world.renderer().statTriangles;
         DropText();
     }
-    world.useStaticBuffers = true;
+    world.SetUseStaticBuffers(true);
     EXPECT_EQ(counted[0], 6);
     EXPECT_EQ(counted[1], counted[0]);
     EXPECT_EQ(counted[2], counted[0]);

@@ -10,7 +10,7 @@
 
 #include "mapc/bsp_writer.h"
 #include "small_map.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "level/read_lump.h"
 #include "world/world.h"
 
@@ -61,7 +61,7 @@ TEST_F(HeaderTest, RefusedHeadersGiveOneEntry) {
             EXPECT_FALSE(LoadBytes(c.bytes, &log)) << c.what;
         }
         EXPECT_EQ(log, HeaderEntry(c.message)) << c.what;
-        EXPECT_EQ(world.faceCount, 0) << c.what;
+        EXPECT_EQ(world.renderer().faceCount, 0) << c.what;
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(ReaderTest, PartialRecordsAreIgnored) {
         std::string log;
         EXPECT_TRUE(Load(f, &log)) << r.op << log;
         const int32_t counts[] = {
-            Count(world.level().vertices),    Count(world.level().meshVertIdx), world.faceCount,
+            Count(world.level().vertices),    Count(world.level().meshVertIdx), world.renderer().faceCount,
             Count(world.level().planes),      Count(world.level().nodes),       Count(world.level().leafs),
             Count(world.level().leafFaces),   Count(world.level().brushes),     Count(world.level().brushSides),
             Count(world.level().leafBrushes), Count(world.level().hshaders)};
@@ -202,11 +202,11 @@ TEST_F(LoadTest, SuccessFillsEveryCount) {
     EXPECT_EQ(world.materials().lightmapCount, 1);
     EXPECT_EQ(Count(world.level().vertices), 7);
     EXPECT_EQ(Count(world.level().meshVertIdx), 3);
-    EXPECT_EQ(world.faceCount, 2);
-    EXPECT_EQ(world.polygonCount, 1);
-    EXPECT_EQ(world.meshCount, 1);
-    EXPECT_EQ(world.patchCount, 0);
-    EXPECT_EQ(world.billboardCount, 0);
+    EXPECT_EQ(world.renderer().faceCount, 2);
+    EXPECT_EQ(world.renderer().polygonCount, 1);
+    EXPECT_EQ(world.renderer().meshCount, 1);
+    EXPECT_EQ(world.renderer().patchCount, 0);
+    EXPECT_EQ(world.renderer().billboardCount, 0);
     EXPECT_EQ(Count(world.level().planes), 1);
     EXPECT_EQ(Count(world.level().nodes), 1);
     EXPECT_EQ(Count(world.level().leafs), 2);
@@ -218,54 +218,42 @@ TEST_F(LoadTest, SuccessFillsEveryCount) {
     EXPECT_EQ(world.level().visClusterCount, 0);
     // Frames draw from the static buffers, which need no display lists.
     EXPECT_TRUE(world.DrawsFromBuffers());
-    EXPECT_EQ(world.displayListBase, 0u);
-    EXPECT_EQ(world.drawnSet.Size(), 1);
-    EXPECT_EQ(world.deferredSet.Size(), 1);
+    EXPECT_EQ(world.renderer().displayListBase, 0u);
+    EXPECT_EQ(world.renderer().drawnSet.Size(), 1);
+    EXPECT_EQ(world.renderer().deferredSet.Size(), 1);
     // No patch faces: no patch array, no patch vertices; the face table is
     // always there.
-    EXPECT_FALSE(world.patches);
-    EXPECT_FALSE(world.patchVertices);
-    ASSERT_TRUE(world.faces);
-    EXPECT_EQ(world.faces[0]->GetType(), 1);
-    EXPECT_EQ(world.faces[1]->GetType(), 3);
+    EXPECT_FALSE(world.renderer().patches);
+    EXPECT_FALSE(world.renderer().patchVertices);
+    ASSERT_TRUE(world.renderer().faces);
+    EXPECT_EQ(world.renderer().faces[0]->GetType(), 1);
+    EXPECT_EQ(world.renderer().faces[1]->GetType(), 3);
 }
 
 TEST_F(LoadTest, FailedLoadLeavesNothingAndKeepsTheEntityValues) {
     ASSERT_TRUE(Load(maptest::SmallMap()));
-    world.animationClock = 1234;
+    world.MutableRenderer().animationClock = 1234;
     const size_t spawns = world.level().spawnPoints.size();
     mapc::BspFile broken = maptest::SmallMap();
     broken.lumps[bsp::kLeafBrushes].clear();
     std::string log;
     ASSERT_FALSE(Load(broken, &log));
     EXPECT_EQ(log, FailedLoad("[World::LoadLeafBrushes] Invalid number"));
-    const int32_t counts[] = {Count(world.level().vertices),
-                              world.patchVertexCount,
-                              Count(world.level().meshVertIdx),
-                              world.materials().materialCount,
-                              world.materials().lightmapCount,
-                              Count(world.level().leafs),
-                              Count(world.level().leafFaces),
-                              Count(world.level().planes),
-                              Count(world.level().nodes),
-                              Count(world.level().leafBrushes),
-                              Count(world.level().brushes),
-                              Count(world.level().brushSides),
-                              Count(world.level().hshaders),
-                              world.faceCount,
-                              world.meshCount,
-                              world.polygonCount,
-                              world.patchCount,
-                              world.billboardCount,
-                              world.level().visClusterCount,
-                              world.level().visBytesPerCluster};
+    const int32_t counts[] = {
+        Count(world.level().vertices),    world.renderer().patchVertexCount, Count(world.level().meshVertIdx),
+        world.materials().materialCount,  world.materials().lightmapCount,   Count(world.level().leafs),
+        Count(world.level().leafFaces),   Count(world.level().planes),       Count(world.level().nodes),
+        Count(world.level().leafBrushes), Count(world.level().brushes),      Count(world.level().brushSides),
+        Count(world.level().hshaders),    world.renderer().faceCount,        world.renderer().meshCount,
+        world.renderer().polygonCount,    world.renderer().patchCount,       world.renderer().billboardCount,
+        world.level().visClusterCount,    world.level().visBytesPerCluster};
     for (int32_t c : counts) EXPECT_EQ(c, 0);
-    EXPECT_EQ(world.animationClock, 0u);
-    EXPECT_EQ(world.displayListBase, 0u);
-    EXPECT_FALSE(world.faces);
+    EXPECT_EQ(world.renderer().animationClock, 0u);
+    EXPECT_EQ(world.renderer().displayListBase, 0u);
+    EXPECT_FALSE(world.renderer().faces);
     EXPECT_FALSE(world.materials().materials);
     EXPECT_FALSE(world.materials().lightmaps);
-    EXPECT_EQ(world.drawnSet.Size(), 0);
+    EXPECT_EQ(world.renderer().drawnSet.Size(), 0);
     // Entity values belong to the run, not to the load: the second load read
     // its entities again before failing.
     EXPECT_EQ(world.level().spawnPoints.size(), 2 * spawns);
@@ -291,7 +279,7 @@ TEST(DefaultMap, Loads) {
         ok = world.Load("map/T8dm6.bsp");
         log = cap.Text();
         entry = cap.HasEntry("[World::Load] map \"map/T8dm6.bsp\" successfully loaded");
-        EXPECT_GT(world.faceCount, 0);
+        EXPECT_GT(world.renderer().faceCount, 0);
         EXPECT_FALSE(world.level().spawnPoints.empty());
     }
     std::filesystem::current_path(previous);

@@ -26,7 +26,7 @@
 
 #include "core/math.h"
 #include "shader/shader.h"
-#include "world/world.h"
+#include "render/renderer.h"
 
 class Face;
 

@@ -1,12 +1,12 @@
 // The vertex deformations of shaders (deform.h).
-#include "world/deform.h"
+#include "render/deform.h"
 
 #include <cmath>
 
 #include <GL/gl.h>
 
-#include "world/face.h"
-#include "world/face_scratch.h"
+#include "render/face.h"
+#include "render/face_scratch.h"
 
 namespace {
 

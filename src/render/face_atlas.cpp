@@ -13,8 +13,8 @@
 #include "image/tex2d.h"
 #include "materials/material.h"
 #include "shader/shader.h"
-#include "world/face.h"
-#include "world/world.h"
+#include "render/face.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 // coordinates: for an image of its own, or moved by a tcMod, whose offsets
 // and scales are in pages.
 bool ReadsPageCoordinates(const Face& face) {
-    const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
+    const Renderer::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     if (!shader) return false;
     for (const auto& stage : shader->stages) {
         const bool generated = stage->tcGen == Stage::kTcGenEnvironment || stage->tcGen == Stage::kTcGenVector;
@@ -36,7 +36,7 @@ bool ReadsPageCoordinates(const Face& face) {
 
 }  // namespace
 
-void World::PlaceFacesInAtlases(const bsp::FaceRecord* records) {
+void Renderer::PlaceFacesInAtlases(const bsp::FaceRecord* records) {
     const int32_t vertexCount = Count(level_.vertices);
     if (!materials_.lightmapAtlases || !materials_.lightmaps || vertexCount <= 0) return;
     // What each vertex's light-map coordinates are to be: a page's cell, or

@@ -7,10 +7,10 @@
 
 #include "shader/shader.h"
 #include "materials/material.h"
-#include "world/face.h"
+#include "render/face.h"
 
 void Face::Render(uint32_t clock, const Vec3& arg) {
-    const World::Shader* shader = material ? material->GetShader() : nullptr;
+    const Renderer::Shader* shader = material ? material->GetShader() : nullptr;
     // The stage renderer counts its own passes.
     if (buffers && !(shader && !shader->DrawsAsUnbound() && !shader->IsSky())) buffers->CountPasses(1);
     if (shader && shader->IsSky()) {

@@ -1,5 +1,5 @@
 // The faces of a frame drawn near to far in groups (face_batches.h).
-#include "world/face_batches.h"
+#include "render/face_batches.h"
 
 #include <algorithm>
 #include <map>
@@ -9,8 +9,8 @@
 #include "image/tex2d.h"
 #include "shader/shader.h"
 #include "materials/material.h"
-#include "world/static_geometry.h"
-#include "world/world.h"
+#include "render/static_geometry.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool DrawsNoise(const Stage& stage) {
 namespace {
 
 // The first stage the stage renderer draws, or none.
-const Stage* FirstDrawnStage(const World::Shader& shader) {
+const Stage* FirstDrawnStage(const Renderer::Shader& shader) {
     for (const auto& stage : shader.stages)
         if (!(stage->detail && !shader.drawDetail)) return stage.get();
     return nullptr;
@@ -35,7 +35,7 @@ const Stage* FirstDrawnStage(const World::Shader& shader) {
 
 }  // namespace
 
-bool ShaderKeepsWalkPlace(const World::Shader& shader) {
+bool ShaderKeepsWalkPlace(const Renderer::Shader& shader) {
     // A sky face writes depth and no colour: what was drawn behind it before
     // stays seen, what is drawn behind it after is hidden.
     if (shader.IsSky()) return true;
@@ -49,7 +49,7 @@ bool ShaderKeepsWalkPlace(const World::Shader& shader) {
     return writesNoDepth || ownTest;
 }
 
-bool ShaderBindsLightmap(const World::Shader& shader) {
+bool ShaderBindsLightmap(const Renderer::Shader& shader) {
     if (shader.IsSky()) return false;
     if (shader.DrawsAsUnbound()) return true;
     for (const auto& stage : shader.stages)
@@ -57,7 +57,7 @@ bool ShaderBindsLightmap(const World::Shader& shader) {
     return false;
 }
 
-bool ShaderSharesPasses(const World::Shader& shader) {
+bool ShaderSharesPasses(const Renderer::Shader& shader) {
     if (shader.IsSky() || shader.DrawsAsUnbound()) return true;
     // Deformations move each face's own vertices.
     if (!shader.deforms.empty()) return false;
@@ -139,7 +139,7 @@ void FaceBatches::Release() {
     lastGroups_ = lastAlone_ = lastSets_ = 0;
 }
 
-void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
+void FaceBatches::Build(const Renderer& world, const StaticGeometry& geometry) {
     Release();
     const size_t n = world.faceCount > 0 ? static_cast<size_t>(world.faceCount) : 0;
     lightmapOf_.assign(n, kAlone);
@@ -153,7 +153,7 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
     for (size_t i = 0; i < n; ++i) {
         const Face* face = world.faces[i];
         if (!face) continue;
-        const World::Shader* shader = face->material ? face->material->GetShader() : nullptr;
+        const Renderer::Shader* shader = face->material ? face->material->GetShader() : nullptr;
         if (!face->IsListable() && shader && ShaderKeepsWalkPlace(*shader)) walkPlace_[i] = 1;
         if (face->buffers != &geometry || face->bufferCount <= 0) continue;
         GroupKey key;
@@ -198,7 +198,7 @@ void FaceBatches::Build(const World& world, const StaticGeometry& geometry) {
     batch_.buffers = &geometry;
 }
 
-void FaceBatches::Draw(World& world, uint32_t clock, const Vec3& eye) {
+void FaceBatches::Draw(Renderer& world, uint32_t clock, const Vec3& eye) {
     const int32_t n = collected_;
     collected_ = 0;
     lastGroups_ = lastAlone_ = lastSets_ = 0;
@@ -217,7 +217,7 @@ void FaceBatches::Draw(World& world, uint32_t clock, const Vec3& eye) {
     batch_.Settle();
 }
 
-void FaceBatches::DrawRun(World& world, int32_t first, int32_t end, uint32_t clock, const Vec3& eye) {
+void FaceBatches::DrawRun(Renderer& world, int32_t first, int32_t end, uint32_t clock, const Vec3& eye) {
     // The drawing order, near to far: each group where its nearest face is,
     // each light map of a group where its nearest face is.
     int32_t steps = 0;
@@ -273,7 +273,7 @@ void FaceBatches::DrawRun(World& world, int32_t first, int32_t end, uint32_t clo
     }
 }
 
-void FaceBatches::DrawGroup(World& world, Group& group, uint32_t clock, const Vec3& eye) {
+void FaceBatches::DrawGroup(Renderer& world, Group& group, uint32_t clock, const Vec3& eye) {
     // The index ranges of each light map's faces; ranges that follow each
     // other in the index buffer become one.
     int32_t ranges = 0;
@@ -334,7 +334,7 @@ void FaceBatches::DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightma
     if (glx::ActiveTexture) glx::ActiveTexture(static_cast<GLenum>(active));
 }
 
-void FaceBatches::DrawLate(World& world, int32_t face, uint32_t clock, const Vec3& eye) {
+void FaceBatches::DrawLate(Renderer& world, int32_t face, uint32_t clock, const Vec3& eye) {
     const int32_t e =
         face >= 0 && face < static_cast<int32_t>(lightmapOf_.size()) ? lightmapOf_[static_cast<size_t>(face)] : kAlone;
     const bool together = e >= 0 && groups_[static_cast<size_t>(lightmaps_[static_cast<size_t>(e)].group)].onePass;
@@ -348,7 +348,7 @@ void FaceBatches::DrawLate(World& world, int32_t face, uint32_t clock, const Vec
     ordered_[static_cast<size_t>(lateCount_++)] = face;
 }
 
-void FaceBatches::FlushLate(World& world, uint32_t clock, const Vec3& eye) {
+void FaceBatches::FlushLate(Renderer& world, uint32_t clock, const Vec3& eye) {
     if (lateCount_ > 0) {
         Lightmap& l = lightmaps_[static_cast<size_t>(lateEntry_)];
         Group& g = groups_[static_cast<size_t>(l.group)];

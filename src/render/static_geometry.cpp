@@ -7,7 +7,7 @@
 // it stands for, in its order; index runs and meshes keep their triangles
 // and their order; a run whose length is no multiple of three loses its
 // incomplete last triangle, which OpenGL would not draw either.
-#include "world/static_geometry.h"
+#include "render/static_geometry.h"
 
 #include <functional>
 #include <memory>
@@ -16,16 +16,16 @@
 
 #include "core/log.h"
 #include "gfx/gl_extensions.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/world.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/renderer.h"
 
 namespace {
 
 // Index of a face's first vertex in the vertex buffer (the vertex lump, then
 // the patch vertices), or -1 when its vertices lie in neither array (a
 // billboard's own square).
-int64_t FirstVertexOf(const World& w, const Face& face) {
+int64_t FirstVertexOf(const Renderer& w, const Face& face) {
     const std::less<const Vertex*> below;
     const Vertex* v = face.vertices;
     if (!v) return -1;
@@ -92,7 +92,7 @@ void StaticGeometry::Release() {
     vertexCount_ = indexCount_ = 0;
 }
 
-bool StaticGeometry::Build(World& world) {
+bool StaticGeometry::Build(Renderer& world) {
     Release();
     if (!GlExtensions::HasBufferObjects()) return false;
     const int64_t vertexTotal = static_cast<int64_t>(Count(world.level().vertices)) + world.patchVertexCount;
@@ -196,7 +196,7 @@ void StaticGeometry::DrawRanges(const GLsizei* counts, const void* const* offset
     glx::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void World::PrepareStaticGeometry() {
+void Renderer::PrepareStaticGeometry() {
     faceBatches.reset();
     staticGeometry.reset();
     try {

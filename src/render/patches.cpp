@@ -10,9 +10,9 @@
 
 #include "core/err_msg.h"
 #include "core/worker_pool.h"
-#include "world/bezier.h"
-#include "world/face.h"
-#include "world/world.h"
+#include "render/bezier.h"
+#include "render/face.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ struct Piece {
 }  // namespace
 
 int64_t Patch::ExpectedVertexCount() const {
-    const int64_t level = World::kPatchLevel;
+    const int64_t level = Renderer::kPatchLevel;
     const int64_t n =
         6 * level * level * ((static_cast<int64_t>(size[0]) - 1) / 2) * ((static_cast<int64_t>(size[1]) - 1) / 2);
     return n > 0 ? n : 0;
@@ -86,7 +86,7 @@ int32_t Patch::Tessellate(Vertex* out) {
     if (!out || !controlPoints || !HasValidGrid()) return 0;
 
     const int32_t w = size[0], h = size[1];
-    const int level = World::kPatchLevel;
+    const int level = Renderer::kPatchLevel;
     const float step = 1.0f / static_cast<float>(level);
     Piece piece;
     for (int32_t y0 = 0; y0 < h - 1; y0 += 2) {
@@ -129,7 +129,7 @@ int32_t Patch::Tessellate(Vertex* out) {
     return count;
 }
 
-void World::ComputePatchs() {
+void Renderer::ComputePatchs() {
     try {
         // A map whose patches each own their control points needs fewer than
         // 54 generated vertices per control point; a larger total can only

@@ -3,7 +3,7 @@
 // faces drawn late, in sort order, and the fog passes.
 //
 // Faces drawn late are those whose shader is "trans" or sorts after opaque
-// (World::Shader::DrawnLate). They are drawn after every other face, by
+// (Renderer::Shader::DrawnLate). They are drawn after every other face, by
 // ascending sort key (the sort directive's order, or additive for a "trans"
 // shader without one), faces of one key in face index order; each is fogged
 // right after it is drawn, the faces of the walk before the first of them.
@@ -11,34 +11,35 @@
 #include <cstddef>
 
 #include "shader/shader.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/face_scratch.h"
-#include "world/fog.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/face_scratch.h"
+#include "render/fog.h"
 #include "materials/material.h"
-#include "world/sky.h"
-#include "world/static_geometry.h"
-#include "world/world.h"
+#include "render/sky.h"
+#include "render/static_geometry.h"
+#include "render/renderer.h"
 
 namespace {
 
-const World::Shader* ShaderOf(const Face* face) {
+const Renderer::Shader* ShaderOf(const Face* face) {
     return face && face->material ? face->material->GetShader() : nullptr;
 }
 
 }  // namespace
 
-void World::PrepareShaderFaces() {
+void Renderer::PrepareShaderFaces() {
     for (int32_t i = 0; i < materials_.materialCount; ++i)
-        if (World::Shader* shader = materials_.materials[i].GetShader()) shader->drawDetail = drawDetail;
+        if (Renderer::Shader* shader = materials_.materials[i].GetShader()) shader->drawDetail = drawDetail;
 
     lateFaces.clear();
     size_t span = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
         if (!faces[i]) continue;
         span = std::max(span, VertexSpan(*faces[i]));
-        const World::Shader* shader = ShaderOf(faces[i]);
-        if (shader && !(shader->surfaceFlags & World::Shader::kNoDraw) && shader->DrawnLate()) lateFaces.push_back(i);
+        const Renderer::Shader* shader = ShaderOf(faces[i]);
+        if (shader && !(shader->surfaceFlags & Renderer::Shader::kNoDraw) && shader->DrawnLate())
+            lateFaces.push_back(i);
     }
     std::stable_sort(lateFaces.begin(), lateFaces.end(), [this](int32_t a, int32_t b) {
         return ShaderOf(faces[a])->SortKey() < ShaderOf(faces[b])->SortKey();
@@ -49,7 +50,7 @@ void World::PrepareShaderFaces() {
     fog = FogVolumes::Build(*this);
 }
 
-void World::RenderLateFaces(const Vec3& eye) {
+void Renderer::RenderLateFaces(const Vec3& eye) {
     // From the static buffers, neighbours in this order that share their
     // drawing go together (face_batches.h), unless fog follows each face.
     const bool together = !fog && staticGeometry && staticGeometry->InUse() && faceBatches;
@@ -65,7 +66,7 @@ void World::RenderLateFaces(const Vec3& eye) {
     if (together) faceBatches->FlushLate(*this, animationClock, eye);
 }
 
-void World::FogDrawnFaces(const Vec3& eye) {
+void Renderer::FogDrawnFaces(const Vec3& eye) {
     if (!fog) return;
     fog->BeginFrame(eye);
     // First the faces that own the depth where they are seen, fogged
@@ -81,8 +82,8 @@ void World::FogDrawnFaces(const Vec3& eye) {
                 const int32_t i = byte * 8 + bit;
                 if (i >= faceCount) break;
                 if (!(drawn[byte] & (1u << bit)) || !faces[i]) continue;
-                const World::Shader* shader = ShaderOf(faces[i]);
-                if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) continue;  // counted, never drawn
+                const Renderer::Shader* shader = ShaderOf(faces[i]);
+                if (shader && (shader->surfaceFlags & Renderer::Shader::kNoDraw)) continue;  // counted, never drawn
                 if (FogVolumes::FoggedTogether(*faces[i]) != together) continue;
                 if (together)
                     fog->Gather(*faces[i], i, animationClock, eye);

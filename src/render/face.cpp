@@ -3,7 +3,7 @@
 // vertex, in the World's static buffers while a face draws from them, else
 // in memory. Tessellation of patches lives in patches.cpp, drawing by
 // material in face_render.cpp.
-#include "world/face.h"
+#include "render/face.h"
 
 #include <cstddef>
 
@@ -196,7 +196,7 @@ void Billboard::Turn(const Vec3& eye) {
     const float rightLength = right.Length();
     right = rightLength > 1e-4f ? right * (1.0f / rightLength) : Vec3(1, 0, 0);
     const Vec3 up = Cross(toEye, right);
-    const float h = World::kBillboardHalfSize;
+    const float h = Renderer::kBillboardHalfSize;
     // Left-bottom, left-top, right-top, right-bottom: clockwise as the eye
     // sees it, the winding of a front face while the World is drawn.
     const Vec3 at[4] = {origin - right * h - up * h, origin - right * h + up * h, origin + right * h + up * h,

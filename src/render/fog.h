@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "core/math.h"
-#include "world/world.h"
+#include "render/renderer.h"
 
 class Face;
 class StaticGeometry;
@@ -71,7 +71,7 @@ public:
     // ramps; null when the map has none. Records of other effects are
     // skipped; a fog record that names a brush the map does not have is
     // logged and skipped.
-    static std::unique_ptr<FogVolumes> Build(const World& world);
+    static std::unique_ptr<FogVolumes> Build(const Renderer& world);
 
     // Which volumes hold the eye, and the planes of their coordinates, once
     // per frame before any fog pass.

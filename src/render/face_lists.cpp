@@ -12,10 +12,10 @@
 
 #include "core/err_msg.h"
 #include "core/log.h"
-#include "world/face.h"
-#include "world/world.h"
+#include "render/face.h"
+#include "render/renderer.h"
 
-void World::ComputeFacesList() {
+void Renderer::ComputeFacesList() {
     displayListBase = faceCount > 0 ? glGenLists(faceCount) : 0;
     if (displayListBase == 0)
         throw ErrMsg("[World::ComputeFacesList] cannot generate a list of " + std::to_string(faceCount) +
@@ -31,7 +31,7 @@ void World::ComputeFacesList() {
     }
 }
 
-void World::PrepareFacesLists() {
+void Renderer::PrepareFacesLists() {
     if (displayListBase != 0 || facesListsTried || faceCount < 1) return;
     facesListsTried = true;
     try {

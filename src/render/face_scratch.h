@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/world.h"
+#include "render/renderer.h"
 
 class Face;
 

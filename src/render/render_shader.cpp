@@ -43,9 +43,9 @@
 #include "image/tex_anim.h"
 #include "materials/material.h"
 #include "shader/shader.h"
-#include "world/deform.h"
-#include "world/face.h"
-#include "world/face_scratch.h"
+#include "render/deform.h"
+#include "render/face.h"
+#include "render/face_scratch.h"
 
 namespace {
 
@@ -386,7 +386,7 @@ void SwitchPass(Face& face, const Pass& pass, const PassColor& color, uint32_t c
 // The state of the whole face: its cull mode, its polygon offset, and unit 0
 // active, where each pass binds its image and sets its texture matrix and
 // coordinate generation.
-void BeginFace(const World::Shader& shader) {
+void BeginFace(const Renderer::Shader& shader) {
     glPushAttrib(GL_ENABLE_BIT);
     if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
     if (shader.cullMode == 0)
@@ -471,7 +471,7 @@ void DrawLitPair(Face& face, const Stage& image, uint32_t clock, const Vec3& arg
 bool StageDrawsFromCopy(const Stage& stage) { return Pass(stage).NeedsCopy(); }
 
 void Face::RenderShader(uint32_t clock, const Vec3& arg) {
-    const World::Shader* shader = material ? material->GetShader() : nullptr;
+    const Renderer::Shader* shader = material ? material->GetShader() : nullptr;
     if (!shader) return;
     if (shader->DrawsAsUnbound()) {
         DrawDefault(arg);

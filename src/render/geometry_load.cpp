@@ -18,9 +18,9 @@
 #include "core/index_range.h"
 #include "image/tex2d.h"
 #include "materials/material.h"
-#include "world/face.h"
+#include "render/face.h"
 #include "level/read_lump.h"
-#include "world/world.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::unique_ptr<T[]> AllocateFaces(int32_t n, const char* failure) {
 }
 
 // First pass: the faces of each type.
-void CountFaceTypes(World& w, const bsp::FaceRecord* records) {
+void CountFaceTypes(Renderer& w, const bsp::FaceRecord* records) {
     w.meshCount = w.polygonCount = w.patchCount = w.billboardCount = 0;
     for (int32_t i = 0; i < w.faceCount; ++i) {
         switch (records[i].type) {
@@ -64,7 +64,7 @@ void CountFaceTypes(World& w, const bsp::FaceRecord* records) {
 }
 
 // The face table and one array per type that occurs.
-void AllocateFaceArrays(World& w) {
+void AllocateFaceArrays(Renderer& w) {
     try {
         w.faces.reset(new Face*[static_cast<size_t>(w.faceCount)]());
     } catch (const std::bad_alloc&) {
@@ -84,7 +84,7 @@ struct FaceCursors {
     Patch* patch;
     Billboard* billboard;
 
-    explicit FaceCursors(World& w)
+    explicit FaceCursors(Renderer& w)
         : mesh(w.meshes.get()), polygon(w.polygons.get()), patch(w.patches.get()), billboard(w.billboards.get()) {}
 
     Face* Take(int32_t type) {
@@ -104,7 +104,7 @@ struct FaceCursors {
 // are fine as long as it holds.
 class DrawBudget {
 public:
-    explicit DrawBudget(int64_t fileSize) : left_(fileSize / World::kFileBytesPerDrawnElement) {}
+    explicit DrawBudget(int64_t fileSize) : left_(fileSize / Renderer::kFileBytesPerDrawnElement) {}
     void Spend(int32_t elements) {
         left_ -= elements;
         if (left_ < 0) throw ErrMsg("faces draw more vertices and indices than the file allows");
@@ -139,7 +139,7 @@ Vec3 FiniteOrZero(const float* v, OddNumbers& odd, int32_t face, bool& noted) {
 
 // Material, light map and the light-map values of the record. The light-map
 // vectors, the origin and the normal of other faces only shade.
-void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r, int32_t index, OddNumbers& odd) {
+void SetFaceSurface(Renderer& w, Face& face, const bsp::FaceRecord& r, int32_t index, OddNumbers& odd) {
     if (r.texture >= w.materials().materialCount) throw ErrMsg("Invalid material ID");
     face.material = r.texture < 0 ? nullptr : &w.materials().materials[r.texture];
     if (r.lightmap >= w.materials().lightmapCount) throw ErrMsg("Invalid lightmap ID");
@@ -163,7 +163,7 @@ void SetFaceSurface(World& w, Face& face, const bsp::FaceRecord& r, int32_t inde
 
 // The record's index run, each index counting from the face's first vertex
 // and landing inside the vertex array; null for an empty run.
-const int32_t* IndexRun(const World& w, const bsp::FaceRecord& r, DrawBudget& budget) {
+const int32_t* IndexRun(const Renderer& w, const bsp::FaceRecord& r, DrawBudget& budget) {
     if (!RangeInside(r.meshVert, r.meshVertCount, Count(w.level().meshVertIdx)))
         throw ErrMsg("Invalid mesh index range");
     if (r.meshVertCount == 0) return nullptr;
@@ -177,7 +177,7 @@ const int32_t* IndexRun(const World& w, const bsp::FaceRecord& r, DrawBudget& bu
 }
 
 void SetPatchGrid(Patch& patch, const bsp::FaceRecord& r) {
-    // The tessellator fills the vertices and count (World::ComputePatchs).
+    // The tessellator fills the vertices and count (Renderer::ComputePatchs).
     patch.controlPoints = patch.vertices;
     patch.controlPointCount = patch.count;
     patch.vertices = nullptr;
@@ -201,7 +201,7 @@ Vec3 BillboardOrigin(const Face& face) {
 }
 
 // Vertices, and what each type makes of them.
-void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget& budget) {
+void SetFaceGeometry(Renderer& w, Face& face, const bsp::FaceRecord& r, DrawBudget& budget) {
     const bool billboard = face.GetType() == Face::kBillboard;
     // A billboard draws a square of its own; one without vertices may name
     // any first vertex, since it never reads one.
@@ -233,7 +233,7 @@ void SetFaceGeometry(World& w, Face& face, const bsp::FaceRecord& r, DrawBudget&
 
 }  // namespace
 
-void World::LoadFaces(std::istream& file, int32_t offset) {
+void Renderer::LoadFaces(std::istream& file, int32_t offset) {
     level_.LoadFaceRecords(file, offset);
     const bsp::FaceRecord* records = level_.faceRecords.data();
 

@@ -5,7 +5,7 @@
 // (a square turned towards the eye every time it is drawn).
 //
 // A face does not own its geometry: it points into the World's vertex, patch
-// vertex and mesh index arrays, whose ranges World::LoadFaces has checked, so
+// vertex and mesh index arrays, whose ranges Renderer::LoadFaces has checked, so
 // that drawing never reads outside them. The client-array operations point
 // OpenGL at the face's vertices with the 44-byte stride of the map vertex:
 // in the World's static buffers while the face draws from them (InBuffers),
@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "core/math.h"
-#include "world/static_geometry.h"
-#include "world/world.h"
+#include "render/static_geometry.h"
+#include "render/renderer.h"
 
 class Stage;  // shader/shader.h
 
@@ -69,7 +69,7 @@ public:
     void DrawDefault(const Vec3& arg);
     // The grey of a face without texture (its light map alone, or white):
     // light maps are brightened on upload and the frame is brightened again
-    // once drawn (World::frameBrightness), so such a face is drawn darker by
+    // once drawn (Renderer::frameBrightness), so such a face is drawn darker by
     // the frame's factor to show its light map as uploaded, and white as
     // white also under what is blended over it. The World sets it from its
     // factor before it draws or compiles its display lists.
@@ -153,7 +153,7 @@ public:
 };
 
 // A billboard (a flare) stands at one point and is drawn as a square of
-// World::kBillboardHalfSize around it that faces the eye: its four vertices
+// Renderer::kBillboardHalfSize around it that faces the eye: its four vertices
 // are its own and are turned every time it is drawn, so it never lives in
 // a display list.
 class Billboard : public Face {
@@ -161,7 +161,7 @@ public:
     // The point it stands at (World's axes); its vertices become the square.
     void Place(const Vec3& at);
     // Turns the square towards the eye and draws it; arg is the eye, as
-    // World::Render passes it to every face.
+    // Renderer::Render passes it to every face.
     void Draw(const Vec3& arg) override;
     // The square around the origin facing the eye.
     void Turn(const Vec3& eye);

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <utility>
 
-#include "world/map_tools.h"
-#include "world/world.h"
+#include "render/map_tools.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void Colour(const Vec3& c, float darkening) { glColor3f(c.x * darkening, c.y * d
 
 }  // namespace
 
-void DrawEntityMarkers(const World& w) {
+void DrawEntityMarkers(const Renderer& w) {
     const PointEntities& entities = w.level().entities;
     const float darkening = w.FrameDarkening();
     glDisable(GL_CULL_FACE);

@@ -23,7 +23,7 @@
 
 #include <GL/gl.h>
 
-class World;
+class Renderer;
 
 class StaticGeometry {
 public:
@@ -37,7 +37,7 @@ public:
     // draws triangles its range. False, with nothing made and no face
     // changed, without buffer objects; false after a log entry when the
     // geometry cannot be held.
-    bool Build(World& world);
+    bool Build(Renderer& world);
     void Release();
     bool IsBuilt() const { return vertexBuffer_ != 0; }
 

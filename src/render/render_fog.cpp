@@ -10,13 +10,13 @@
 #include "core/text.h"
 #include "gfx/gl_extensions.h"
 #include "shader/shader.h"
-#include "world/deform.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/face_scratch.h"
-#include "world/fog.h"
+#include "render/deform.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/face_scratch.h"
+#include "render/fog.h"
 #include "materials/material.h"
-#include "world/static_geometry.h"
+#include "render/static_geometry.h"
 
 namespace {
 
@@ -59,17 +59,17 @@ Box CornersBox(const std::vector<Plane>& planes) {
 
 // The fog shader of an effects record: its brush's material, else a
 // material of the record's name.
-const World::Shader* FogShader(const World& world, const bsp::HShader& effect) {
+const Renderer::Shader* FogShader(const Renderer& world, const bsp::HShader& effect) {
     const int32_t texture = effect.brush >= 0 && effect.brush < Count(world.level().brushes)
                                 ? world.level().brushes[effect.brush].texture
                                 : -1;
     if (texture >= 0 && texture < world.materials().materialCount) {
-        const World::Shader* shader = world.materials().materials[texture].GetShader();
+        const Renderer::Shader* shader = world.materials().materials[texture].GetShader();
         if (shader && shader->fog) return shader;
     }
     const std::string name(effect.name, strnlen(effect.name, sizeof effect.name));
     for (int32_t i = 0; i < world.materials().materialCount; ++i) {
-        const World::Shader* shader = world.materials().materials[i].GetShader();
+        const Renderer::Shader* shader = world.materials().materials[i].GetShader();
         if (shader && shader->fog && EqualNoCase(shader->name, name.c_str())) return shader;
     }
     return nullptr;
@@ -81,7 +81,7 @@ namespace {
 
 // The face state a fog pass takes over from the face: 0 cull back, 1 cull
 // front, 2 cull none; times two, plus one with the shader's polygon offset.
-int StateOf(const World::Shader* shader) {
+int StateOf(const Renderer::Shader* shader) {
     const int cull = !shader || shader->cullMode == GL_BACK ? 0 : shader->cullMode == 0 ? 2 : 1;
     return cull * 2 + (shader && shader->polygonOffset ? 1 : 0);
 }
@@ -212,12 +212,12 @@ FogVolumes::~FogVolumes() {
     if (radial_) glDeleteTextures(1, &radial_);
 }
 
-std::unique_ptr<FogVolumes> FogVolumes::Build(const World& world) {
+std::unique_ptr<FogVolumes> FogVolumes::Build(const Renderer& world) {
     auto fog = std::make_unique<FogVolumes>();
     for (int32_t e = 0; e < Count(world.level().hshaders); ++e) {
         // Records of other effects are not fog volumes.
         const bsp::HShader& effect = world.level().hshaders[e];
-        const World::Shader* shader = FogShader(world, effect);
+        const Renderer::Shader* shader = FogShader(world, effect);
         if (!shader) continue;
         if (effect.brush < 0 || effect.brush >= Count(world.level().brushes)) {
             LogFail("World::PrepareShaderFaces", "fog volume " + std::to_string(e) + " names brush " +
@@ -364,7 +364,7 @@ void FogVolumes::Apply(Face& face, int32_t index, uint32_t clock, const Vec3& ey
     if (index < 0 || static_cast<size_t>(index) >= faceBoxes_.size()) return;
     const Box& box = faceBoxes_[static_cast<size_t>(index)];
     if (box.mins.x > box.maxs.x || face.GetType() == Face::kBillboard) return;  // nothing drawn
-    const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
+    const Renderer::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     bool deformedOnce = false;
     Vertex* deformed = nullptr;
     for (size_t v = 0; v < volumes_.size(); ++v) {
@@ -382,12 +382,12 @@ void FogVolumes::Apply(Face& face, int32_t index, uint32_t clock, const Vec3& ey
 
 bool FogVolumes::FoggedTogether(const Face& face) {
     if (!face.buffers || face.bufferCount <= 0) return false;
-    const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
+    const Renderer::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     return !shader || (shader->deforms.empty() && !ShaderKeepsWalkPlace(*shader));
 }
 
 void FogVolumes::Gather(Face& face, int32_t index, uint32_t clock, const Vec3& eye) {
-    const World::Shader* shader = face.material ? face.material->GetShader() : nullptr;
+    const Renderer::Shader* shader = face.material ? face.material->GetShader() : nullptr;
     if (!face.InBuffers() || !FoggedTogether(face) || index < 0 || static_cast<size_t>(index) >= faceBoxes_.size()) {
         Apply(face, index, clock, eye);
         return;

@@ -10,10 +10,10 @@
 #include "gfx/gl_extensions.h"
 #include "image/tex_cube.h"
 #include "shader/shader.h"
-#include "world/face_scratch.h"
+#include "render/face_scratch.h"
 #include "materials/material.h"
-#include "world/sky.h"
-#include "world/static_geometry.h"
+#include "render/sky.h"
+#include "render/static_geometry.h"
 #include "view/frustum.h"
 
 namespace {
@@ -97,17 +97,17 @@ bool Drawable(const TexCube* box) { return box && box->IsReady(); }
 
 }  // namespace
 
-std::unique_ptr<Sky> Sky::Build(World& world) {
+std::unique_ptr<Sky> Sky::Build(Renderer& world) {
     auto sky = std::make_unique<Sky>();
-    std::unordered_map<const World::Shader*, size_t> index;
+    std::unordered_map<const Renderer::Shader*, size_t> index;
     size_t faceTotal = 0;
     for (int32_t i = 0; world.faces && i < world.faceCount; ++i) {
         const Face* face = world.faces[i];
         if (!face || !face->material || face->GetType() == Face::kBillboard) continue;
         if (world.level().modelFaces.Size() > 0 && world.level().modelFaces.IsSet(i))
             continue;  // drawn where its model stands
-        const World::Shader* shader = face->material->GetShader();
-        if (!shader || !shader->IsSky() || (shader->surfaceFlags & World::Shader::kNoDraw)) continue;
+        const Renderer::Shader* shader = face->material->GetShader();
+        if (!shader || !shader->IsSky() || (shader->surfaceFlags & Renderer::Shader::kNoDraw)) continue;
         auto at = index.find(shader);
         if (at == index.end()) {
             if (sky->skies_.size() < static_cast<size_t>(kMaxSkies)) {
@@ -180,7 +180,7 @@ void Sky::BuildDome(Entry& entry, float h) {
     entry.dome.lightmap = nullptr;
 }
 
-void Sky::FindSeen(const World& world, Entry& entry, const Frustum& frustum) {
+void Sky::FindSeen(const Renderer& world, Entry& entry, const Frustum& frustum) {
     entry.seen.clear();
     for (size_t k = 0; k < entry.faces.size(); ++k) {
         const int32_t i = entry.faces[k];
@@ -189,7 +189,7 @@ void Sky::FindSeen(const World& world, Entry& entry, const Frustum& frustum) {
     }
 }
 
-void Sky::DrawFaces(World& world, const Entry& entry) {
+void Sky::DrawFaces(Renderer& world, const Entry& entry) {
     // The faces in the static buffers in one call, the others one by one.
     const Face* first = nullptr;
     int32_t ranges = 0;
@@ -213,7 +213,7 @@ void Sky::DrawFaces(World& world, const Entry& entry) {
 }
 
 void Sky::DrawSky(Entry& entry, uint32_t clock, float darken) {
-    const World::Shader& shader = *entry.shader;
+    const Renderer::Shader& shader = *entry.shader;
     const bool layers = !shader.stages.empty();
     // With layers the sky is composed at its images' brightness and
     // darkened as a whole at the end; without, each box is darkened.
@@ -252,7 +252,7 @@ void Sky::DrawSky(Entry& entry, uint32_t clock, float darken) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void Sky::Render(World& world, const Frustum& frustum, uint32_t clock, const Vec3& eye) {
+void Sky::Render(Renderer& world, const Frustum& frustum, uint32_t clock, const Vec3& eye) {
     skiesDrawn_ = facesMarked_ = 0;
     for (auto& entry : skies_) {
         FindSeen(world, *entry, frustum);

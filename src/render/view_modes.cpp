@@ -12,10 +12,10 @@
 
 #include "image/tex2d.h"
 #include "shader/shader.h"
-#include "world/face.h"
-#include "world/map_tools.h"
+#include "render/face.h"
+#include "render/map_tools.h"
 #include "materials/material.h"
-#include "world/world.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ namespace {
 bool Shown(const Face& face) {
     if (!face.material) return true;
     if (face.material->IsNoDraw()) return false;
-    const World::Shader* shader = face.material->GetShader();
-    return !shader || (!(shader->surfaceFlags & World::Shader::kNoDraw) && !shader->IsSky());
+    const Renderer::Shader* shader = face.material->GetShader();
+    return !shader || (!(shader->surfaceFlags & Renderer::Shader::kNoDraw) && !shader->IsSky());
 }
 
 // Calls draw(face, eye as the face sees it) for every face the frame drew,
 // brush models' faces where their models stand.
 template <typename Draw>
-void ForEachDrawnFace(World& w, const Vec3& eye, Draw&& draw) {
+void ForEachDrawnFace(Renderer& w, const Vec3& eye, Draw&& draw) {
     auto drawn = [&w](int32_t i) { return w.faces[i] && (w.drawnSet.IsSet(i) || w.deferredSet.IsSet(i)); };
     const bool models = w.level().modelFaces.Size() > 0;
     for (int32_t i = 0; i < w.faceCount; ++i)
@@ -67,7 +67,7 @@ Vec3 BindingTint(const Face& face) {
 Texture* FaceTexture(const Face& face) {
     if (!face.material) return nullptr;
     if (Tex2D* texture = face.material->GetTexture()) return texture;
-    if (const World::Shader* shader = face.material->GetShader())
+    if (const Renderer::Shader* shader = face.material->GetShader())
         for (const auto& stage : shader->stages)
             if (stage && stage->map && !(stage->flags & Stage::kLightmap)) return stage->map.get();
     return nullptr;
@@ -75,7 +75,7 @@ Texture* FaceTexture(const Face& face) {
 
 void Colour(const Vec3& c, float darkening) { glColor3f(c.x * darkening, c.y * darkening, c.z * darkening); }
 
-void DrawWireframe(World& w, const Vec3& eye, float darkening) {
+void DrawWireframe(Renderer& w, const Vec3& eye, float darkening) {
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -111,7 +111,7 @@ void DrawWith(Face& face, const Vec3& eye, Texture* texture, bool lightmapCoords
     }
 }
 
-void DrawAgain(World& w, const Vec3& eye, ViewMode mode, float darkening) {
+void DrawAgain(Renderer& w, const Vec3& eye, ViewMode mode, float darkening) {
     // A picture of its own: the faces again over a cleared depth, opaque.
     glClear(GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_TRUE);
@@ -147,7 +147,7 @@ ViewMode NextViewMode(ViewMode mode) {
     return static_cast<ViewMode>((static_cast<int32_t>(mode) + 1) % kViewModeCount);
 }
 
-void DrawViewMode(World& world, const Vec3& eye) {
+void DrawViewMode(Renderer& world, const Vec3& eye) {
     const ViewMode mode = world.tools.viewMode;
     if (mode == ViewMode::kNormal) return;
     const float darkening = world.FrameDarkening();

@@ -10,8 +10,8 @@
 // into the overlay item's fixed buffer.
 //
 // The loader has already checked every node, plane, leaf and leaf-face range
-// (World::CheckReferences) and every face's vertex and index ranges
-// (World::LoadFaces). The walk still compares each reference with its array
+// (Renderer::CheckReferences) and every face's vertex and index ranges
+// (Renderer::LoadFaces). The walk still compares each reference with its array
 // and meets each node and leaf at most once (world/tree_walk.h), so that
 // neither the order of the nodes, nor nodes and leafs with several parents,
 // nor a World changed by other means can make it read outside an array, loop
@@ -37,11 +37,11 @@
 #include "shader/shader.h"
 #include "text/text_mgr.h"
 #include "view/frustum.h"
-#include "world/face.h"
-#include "world/face_batches.h"
-#include "world/sky.h"
-#include "world/static_geometry.h"
-#include "world/world.h"
+#include "render/face.h"
+#include "render/face_batches.h"
+#include "render/sky.h"
+#include "render/static_geometry.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -60,11 +60,11 @@ int32_t WholeFps(float fps) {
 }
 
 // The shader that decides how a non-listable face is handled, if any.
-const World::Shader* ShaderOf(const Face& face) { return face.material ? face.material->GetShader() : nullptr; }
+const Renderer::Shader* ShaderOf(const Face& face) { return face.material ? face.material->GetShader() : nullptr; }
 
 }  // namespace
 
-void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
+void Renderer::Render(uint32_t frameTime, Vec3 eye, float fps) {
     animationClock += frameTime;  // wraps at 2^32 ms
     if (faceCount < 1) return;
     Face::untexturedGrey = FrameDarkening();
@@ -84,7 +84,7 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);
 
-    const int eyeLeafIndex = FindLeaf(eye);
+    const int eyeLeafIndex = level_.FindLeaf(eye);
     const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &level_.leafs[eyeLeafIndex] : nullptr;
 
     if (buffered) staticGeometry->Begin();
@@ -112,7 +112,7 @@ void World::Render(uint32_t frameTime, Vec3 eye, float fps) {
          << "\nPatchs : " << statPatches;
 }
 
-void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
+void Renderer::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
     // The far side of each plane first, then the near side, so faces are
     // submitted from back to front: the near child goes on the stack below
     // the far one, which is then walked to the end before the near one.
@@ -133,7 +133,7 @@ void World::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const 
     }
 }
 
-void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
+void Renderer::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
     if (index < 0 || index >= Count(level_.leafs) || !eyeLeaf) return;
     const Leaf& leaf = level_.leafs[index];
     const Vec3 min(static_cast<float>(leaf.mins[0]), static_cast<float>(leaf.mins[1]),
@@ -141,7 +141,7 @@ void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, cons
     const Vec3 max(static_cast<float>(leaf.maxs[0]), static_cast<float>(leaf.maxs[1]),
                    static_cast<float>(leaf.maxs[2]));
 
-    if (!IsClusterVisible(eyeLeaf->cluster, leaf.cluster)) return;
+    if (!level_.IsClusterVisible(eyeLeaf->cluster, leaf.cluster)) return;
     if (!frustum.IsBoxVisible(min, max)) return;
     if (leaf.leafFace < 0 || leaf.leafFaceCount < 0 ||
         static_cast<int64_t>(leaf.leafFace) + leaf.leafFaceCount > Count(level_.leafFaces))
@@ -163,11 +163,11 @@ void World::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, cons
     }
 }
 
-bool World::DrawsFromBuffers() const {
+bool Renderer::DrawsFromBuffers() const {
     return useStaticBuffers && staticGeometry && staticGeometry->IsBuilt() && faceBatches;
 }
 
-void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
+void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     Face& face = *faces[i];
     // Hidden by its entry's flags: neither drawn nor counted, by either renderer.
     if (face.material && face.material->IsNoDraw()) return;
@@ -184,8 +184,8 @@ void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
             face.DrawDefault(Vec3(0, 0, 0));  // what its list would hold
         drawnSet.Insert(i);
     } else {
-        const World::Shader* shader = ShaderOf(face);
-        if (shader && (shader->surfaceFlags & World::Shader::kNoDraw)) {
+        const Renderer::Shader* shader = ShaderOf(face);
+        if (shader && (shader->surfaceFlags & Renderer::Shader::kNoDraw)) {
             drawnSet.Insert(i);  // counted, never drawn
         } else if (inWalk && shader && sky && shader->IsSky()) {
             drawnSet.Insert(i);  // drawn by its sky (sky.h), after the opaque world
@@ -202,7 +202,7 @@ void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     AddTo(statFaces, 1);
 }
 
-void World::RenderModels(const Vec3& eye, const Frustum& frustum) {
+void Renderer::RenderModels(const Vec3& eye, const Frustum& frustum) {
     for (const BrushModel& model : level_.brushModels) {
         if (!frustum.IsBoxVisible(model.mins, model.maxs)) continue;
         glPushMatrix();
@@ -214,7 +214,7 @@ void World::RenderModels(const Vec3& eye, const Frustum& frustum) {
         for (bool translucent : {false, true}) {
             for (int32_t i = model.firstFace; i < model.firstFace + model.faceCount; ++i) {
                 if (!faces[i] || drawnSet.IsSet(i)) continue;
-                const World::Shader* shader = faces[i]->IsListable() ? nullptr : ShaderOf(*faces[i]);
+                const Renderer::Shader* shader = faces[i]->IsListable() ? nullptr : ShaderOf(*faces[i]);
                 const bool isTranslucent = shader && shader->DrawnLate();
                 if (isTranslucent == translucent) DrawFace(i, modelEye, false);
             }

@@ -16,7 +16,7 @@
 #include "core/math.h"
 #include "level/point_entities.h"
 
-class World;
+class Renderer;
 
 // How the frame is drawn: the picture as it is; its triangles drawn over it
 // in a colour per kind of face; the light maps alone; the textures alone at
@@ -60,12 +60,12 @@ struct MapTools {
 
 // What the World's frame draws of the tools, after everything else
 // (map_tools.cpp): the view mode's pass, the hidden volumes, the markers.
-void DrawMapTools(World& world, const Vec3& eye);
+void DrawMapTools(Renderer& world, const Vec3& eye);
 // Each part (view_modes.cpp, hidden_volumes.cpp, entity_markers.cpp).
-void DrawViewMode(World& world, const Vec3& eye);
-void BuildHiddenVolumes(World& world);
-void DrawHiddenVolumes(World& world);
-void DrawEntityMarkers(const World& world);
+void DrawViewMode(Renderer& world, const Vec3& eye);
+void BuildHiddenVolumes(Renderer& world);
+void DrawHiddenVolumes(Renderer& world);
+void DrawEntityMarkers(const Renderer& world);
 
 // The point entity whose marker box the ray from eye along dir (a unit
 // vector) meets first, or -1 (entity_markers.cpp).

@@ -1,9 +1,9 @@
 // The per-frame vertex copies of the face being drawn (face_scratch.h).
-#include "world/face_scratch.h"
+#include "render/face_scratch.h"
 
 #include <algorithm>
 
-#include "world/face.h"
+#include "render/face.h"
 
 FaceScratch& FaceScratch::Get() {
     static FaceScratch scratch;

@@ -1,7 +1,7 @@
 // Sky: the skies of a map, one per sky shader that has faces, each drawn
 // only where its own faces are the nearest surface, after the opaque world.
 //
-// During the walk a sky face is only counted (World::DrawFace). Once the
+// During the walk a sky face is only counted (Renderer::DrawFace). Once the
 // opaque world and the brush models are drawn, the visible faces of each sky
 // are drawn again at their place with the depth test and without colour,
 // writing their depth and the sky's number (its position here, plus one)
@@ -14,7 +14,7 @@
 //
 // A sky is a picture, not a lit surface: it keeps the brightness of its
 // images in the finished frame, which is brightened as a whole by
-// World::frameBrightness, so its passes are darkened by that factor (the
+// Renderer::frameBrightness, so its passes are darkened by that factor (the
 // boxes through their colour, or, where there are cloud layers whose blends
 // the colour would not scale alike, by one pass that multiplies the sky's
 // pixels once they are drawn).
@@ -34,8 +34,8 @@
 #include <GL/gl.h>
 
 #include "core/math.h"
-#include "world/face.h"
-#include "world/world.h"
+#include "render/face.h"
+#include "render/renderer.h"
 
 class Frustum;
 class TexCube;
@@ -54,7 +54,7 @@ public:
 
     // The skies of the World's faces (outside brush models); null when no
     // face has a sky shader.
-    static std::unique_ptr<Sky> Build(World& world);
+    static std::unique_ptr<Sky> Build(Renderer& world);
 
     Sky() = default;
     Sky(const Sky&) = delete;
@@ -63,10 +63,10 @@ public:
     // After the opaque world: marks the pixels of the sky faces the frame
     // has counted (the World's drawn set) whose bounds meet the frustum, and
     // draws each sky over its own. The OpenGL state is left as found.
-    void Render(World& world, const Frustum& frustum, uint32_t clock, const Vec3& eye);
+    void Render(Renderer& world, const Frustum& frustum, uint32_t clock, const Vec3& eye);
 
     int32_t Count() const { return static_cast<int32_t>(skies_.size()); }
-    const World::Shader& SkyShader(int32_t sky) const { return *skies_[static_cast<size_t>(sky)]->shader; }
+    const Renderer::Shader& SkyShader(int32_t sky) const { return *skies_[static_cast<size_t>(sky)]->shader; }
     const Mesh& Dome(int32_t sky) const { return skies_[static_cast<size_t>(sky)]->dome; }
     // The largest dome, for the per-frame vertex copies.
     size_t LargestDome() const;
@@ -77,7 +77,7 @@ public:
 
 private:
     struct Entry {
-        const World::Shader* shader = nullptr;
+        const Renderer::Shader* shader = nullptr;
         std::vector<int32_t> faces;  // face indices, ascending
         std::vector<Vec3> bounds;    // each face's minimum and maximum, in turn
         std::vector<Vertex> domeVertices;
@@ -87,9 +87,9 @@ private:
     };
     static void BuildDome(Entry& entry, float cloudHeight);
     // The entry's visible faces, in as few draw calls as the buffers allow.
-    void DrawFaces(World& world, const Entry& entry);
+    void DrawFaces(Renderer& world, const Entry& entry);
     // The faces of the entry that the frame may show, into its seen list.
-    static void FindSeen(const World& world, Entry& entry, const Frustum& frustum);
+    static void FindSeen(const Renderer& world, Entry& entry, const Frustum& frustum);
     void DrawSky(Entry& entry, uint32_t clock, float darken);
 
     std::vector<std::unique_ptr<Entry>> skies_;

@@ -45,7 +45,7 @@
 #include <GL/gl.h>
 
 #include "core/math.h"
-#include "world/face.h"
+#include "render/face.h"
 
 class FaceBatches;
 class StaticGeometry;
@@ -56,16 +56,16 @@ class StaticGeometry;
 // coordinates or colours the CPU computes per vertex (StageDrawsFromCopy)
 // draw each face from its own copy, and a noise wave draws a value of its
 // own for every face it colours: such faces are drawn one by one.
-bool ShaderSharesPasses(const World::Shader& shader);
+bool ShaderSharesPasses(const Renderer::Shader& shader);
 // Whether a pass of the shader binds the face's light map ("map $lightmap").
-bool ShaderBindsLightmap(const World::Shader& shader);
+bool ShaderBindsLightmap(const Renderer::Shader& shader);
 // Whether the faces of a shader must be drawn where the walk meets them:
 // their first pass writes no depth, or tests depth its own way, or they
 // write depth and no colour (the sky's). (The faces
 // of any other shader that shares its passes are drawn pass by pass for
 // several at once, which leaves each later pass over a face to meet that
 // face's own depth.)
-bool ShaderKeepsWalkPlace(const World::Shader& shader);
+bool ShaderKeepsWalkPlace(const Renderer::Shader& shader);
 
 // The faces of one group drawn as one face: the group's material, the light
 // map of its first faces, and through its owner the index ranges of all its
@@ -122,7 +122,7 @@ private:
 class FaceBatches {
 public:
     // Groups the World's faces and sizes the lists of a frame.
-    void Build(const World& world, const StaticGeometry& geometry);
+    void Build(const Renderer& world, const StaticGeometry& geometry);
     void Release();
 
     // During the walk: face i, counted and marked handled, is drawn by Draw.
@@ -131,12 +131,12 @@ public:
     }
     // After the walk: draws the collected faces near to far, and empties the
     // list.
-    void Draw(World& world, uint32_t clock, const Vec3& eye);
+    void Draw(Renderer& world, uint32_t clock, const Vec3& eye);
     // Draws face i after the faces handed before it (the translucent pass),
     // keeping back a face that the next one may be drawn with; FlushLate
     // draws what is kept back.
-    void DrawLate(World& world, int32_t face, uint32_t clock, const Vec3& eye);
-    void FlushLate(World& world, uint32_t clock, const Vec3& eye);
+    void DrawLate(Renderer& world, int32_t face, uint32_t clock, const Vec3& eye);
+    void FlushLate(Renderer& world, uint32_t clock, const Vec3& eye);
 
     // For FaceBatch::Draw: the index ranges of a group, light map after
     // light map from the first, each light map bound on unit first when
@@ -179,8 +179,8 @@ private:
 
     // The collected faces from first to end - 1 (in the walk's order), near
     // to far.
-    void DrawRun(World& world, int32_t first, int32_t end, uint32_t clock, const Vec3& eye);
-    void DrawGroup(World& world, Group& group, uint32_t clock, const Vec3& eye);
+    void DrawRun(Renderer& world, int32_t first, int32_t end, uint32_t clock, const Vec3& eye);
+    void DrawGroup(Renderer& world, Group& group, uint32_t clock, const Vec3& eye);
 
     std::vector<int32_t> lightmapOf_;  // per face: its entry of lightmaps_, or kAlone
     std::vector<uint8_t> walkPlace_;   // per face: drawn where the walk met it

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "shader/shader.h"
-#include "world/map_tools.h"
+#include "render/map_tools.h"
 #include "materials/material.h"
-#include "world/world.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool Cut(const Corners& in, const Plane& plane, Corners& out) {
 }
 
 // The polygon of side `side` of the brush, or false.
-bool SidePolygon(const World& w, const Brush& brush, int32_t side, Corners& result) {
+bool SidePolygon(const Renderer& w, const Brush& brush, int32_t side, Corners& result) {
     const Plane& plane = w.level().planes[w.level().brushSides[side].plane];
     const Vec3 n(plane.x, plane.y, plane.z);
     const float length = n.Length();
@@ -81,15 +81,15 @@ bool SidePolygon(const World& w, const Brush& brush, int32_t side, Corners& resu
     return true;
 }
 
-const Material* MaterialOf(const World& w, int32_t texture) {
+const Material* MaterialOf(const Renderer& w, int32_t texture) {
     return texture >= 0 && texture < w.materials().materialCount ? &w.materials().materials[texture] : nullptr;
 }
 
 bool HiddenSurface(const Material* m) {
     if (!m) return false;
     if (m->IsNoDraw()) return true;
-    const World::Shader* shader = m->GetShader();
-    return shader && (shader->surfaceFlags & World::Shader::kNoDraw);
+    const Renderer::Shader* shader = m->GetShader();
+    return shader && (shader->surfaceFlags & Renderer::Shader::kNoDraw);
 }
 
 void AddPolygon(MapTools& tools, const Corners& c, HiddenKind kind, const Vec3& origin) {
@@ -103,7 +103,7 @@ void AddPolygon(MapTools& tools, const Corners& c, HiddenKind kind, const Vec3& 
 }
 
 // Every side of a brush of the kind, or only its hidden sides (kind none).
-void AddBrush(World& w, int32_t index, const HiddenKind* kind, const Vec3& origin) {
+void AddBrush(Renderer& w, int32_t index, const HiddenKind* kind, const Vec3& origin) {
     const Brush& brush = w.level().brushes[index];
     if (brush.brushSide < 0 || brush.brushSideCount < 0 ||
         static_cast<int64_t>(brush.brushSide) + brush.brushSideCount > Count(w.level().brushSides))
@@ -129,7 +129,7 @@ Vec3 KindColour(HiddenKind kind) {
 
 }  // namespace
 
-void BuildHiddenVolumes(World& w) {
+void BuildHiddenVolumes(Renderer& w) {
     MapTools& tools = w.tools;
     tools.volumesBuilt = true;
     tools.volumeVertices.clear();
@@ -159,7 +159,7 @@ void BuildHiddenVolumes(World& w) {
     }
 }
 
-void DrawHiddenVolumes(World& w) {
+void DrawHiddenVolumes(Renderer& w) {
     MapTools& tools = w.tools;
     if (!tools.volumesBuilt) BuildHiddenVolumes(w);
     const float darkening = w.FrameDarkening();
