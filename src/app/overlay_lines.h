@@ -10,6 +10,7 @@
 #include <string>
 
 class Camera;
+struct FrameStats;
 struct PlayerBody;
 class Input;
 
@@ -22,3 +23,8 @@ const std::string& KeyHelp();
 // Queues the two lines: the position line below the hint line, the key help
 // along the bottom.
 void AddOverlayLines(const Camera& camera, const PlayerBody& body, bool flying);
+
+// Queues the statistics of a frame the map was drawn in (none for a frame
+// that drew no map): the frame rate, measured by the caller, and the faces,
+// triangles and patches drawn.
+void AddFrameStatistics(const FrameStats& stats, float fps);
