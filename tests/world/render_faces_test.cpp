@@ -81,6 +81,38 @@ TEST_F(RenderTest, FaceOfAClusterThatCannotBeSeenIsNeitherDrawnNorCounted) {
     }
 }
 
+TEST_F(RenderTest, FrameStatsNameTheEyesClusterAndTheClustersItSees) {
+    // Three clusters along the room; a and b see each other, c only itself.
+    mapc::MapDesc desc = Room({0, 0, 0}, {256, 1536, 256}, "test/side", "test/far");
+    desc.clusters = {{"a", {{{0, 0, 0}, {256, 512, 256}}}},
+                     {"b", {{{0, 512, 0}, {256, 1024, 256}}}},
+                     {"c", {{{0, 1024, 0}, {256, 1536, 256}}}}};
+    desc.declaredVisibility = true;
+    desc.seesPairs = {{"a", "b"}};
+    ASSERT_TRUE(LoadCompiled(desc));
+    ASSERT_EQ(world.visClusterCount, 3);
+    // Walked from cluster to cluster and back: each frame counts for the
+    // cluster it is in.
+    struct Case {
+        float y;
+        int seen;
+    } cases[] = {{256, 2}, {1280, 1}, {768, 2}, {1400, 1}, {100, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        Look(FromFile(128, c.y, 128));
+        Frame(16);
+        ASSERT_GE(stats.leaf, 0);
+        EXPECT_EQ(stats.leaf, world.FindLeaf(camera.position));
+        EXPECT_EQ(stats.cluster, world.leafs[stats.leaf].cluster);
+        EXPECT_EQ(stats.clustersSeen, c.seen);
+    }
+    // Outside every leaf of the tree: no leaf, no cluster, nothing seen.
+    Look(FromFile(128, 4000, 128));
+    Frame(16);
+    EXPECT_EQ(stats.cluster, -1);
+    EXPECT_EQ(stats.clustersSeen, 0);
+}
+
 // ---------------------------------------------------------------- record maps
 
 // Shader faces of the record maps: a grey added over what is behind (no
