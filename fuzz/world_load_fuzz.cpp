@@ -13,7 +13,6 @@
 
 #include "core/log.h"
 #include "fuzz_support.h"
-#include "text/text_mgr.h"
 #include "view/camera.h"
 #include "world/face.h"
 #include "world/player_body.h"
@@ -67,7 +66,6 @@ FrameStats RunFrames(World& world) {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(view.view.Data());
         stats = world.Render(view);
-        TextMgr::Get().Render(16);
     }
     glLoadIdentity();
     return stats;

@@ -1,4 +1,4 @@
-// The position line and the key help of the overlay.
+// The position line, the key help and the frame statistics of the overlay.
 #include "app/overlay_lines.h"
 
 #include <algorithm>

@@ -1,10 +1,11 @@
 // The overlay lines of the running viewer beside the hint line: where the
 // viewer is (the map's name, the eye position in the map file's frame, walk
-// or fly, the speed) and which keys of the binding file do what.
+// or fly, the speed), which keys of the binding file do what, and the
+// statistics of the frame the renderer drew.
 //
 // The key help is composed once, when the map is loaded (the bindings are
-// read by then); each frame only copies it and prints the position into a
-// fixed buffer, so nothing allocates per frame.
+// read by then); each frame only copies it and prints the position and the
+// statistics into fixed buffers, so nothing allocates per frame.
 #pragma once
 
 #include <string>
