@@ -134,12 +134,13 @@ public:
         camera_.SetAngles(0, s.yaw, 0);
         camera_.SetPosition(s.eye);
         camera_.UpdateVectors();
-        Mat4 view;
+        // The clock goes on from the World's last frame (0 at its load).
+        const FrameView view = ViewOf(camera_, OglMgr::Get().projection, world_.animationClock + ms);
         if (drawing) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glLoadMatrixf(camera_.GetViewMatrix(view).Data());
-        world_.Render(ms, camera_.position, 0);
+        glLoadMatrixf(view.view.Data());
+        last_ = world_.Render(view);
         glPopMatrix();
         if (drawing) BrightenFrame(world_.frameBrightness);
         TextMgr::Get().Render(ms);
@@ -149,7 +150,7 @@ public:
     }
     // Of the last frame, the time until everything was handed to the driver.
     double Submitted() const { return submitted_; }
-    Counts Last() const { return {world_.statFaces, world_.statTriangles, world_.statPatches}; }
+    Counts Last() const { return {last_.faces, last_.triangles, last_.patches}; }
 
     // The frame's colours and depths.
     struct Picture {
@@ -170,6 +171,7 @@ private:
     Camera camera_;
     int width_, height_;
     double submitted_ = 0;
+    FrameStats last_;
 };
 
 void WholeFrame(benchmark::State& state, const BenchMap& subject) {
@@ -274,8 +276,8 @@ void WalkAndCulling(benchmark::State& state, const BenchMap& subject) {
         for (auto _ : state)
             for (const Stop& s : path) {
                 seconds += frames.Draw(s, false, 16, false);
-                faces += world->statFaces;
-                triangles += world->statTriangles;
+                faces += frames.Last().faces;
+                triangles += frames.Last().triangles;
             }
     }
     const double n = static_cast<double>(path.size()) * static_cast<double>(state.iterations());

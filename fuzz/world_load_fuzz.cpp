@@ -13,7 +13,6 @@
 
 #include "core/log.h"
 #include "fuzz_support.h"
-#include "text/text_mgr.h"
 #include "view/camera.h"
 #include "world/face.h"
 #include "world/player_body.h"
@@ -46,13 +45,15 @@ void CheckLoaded(const World& w) {
     for (int32_t i = 0; i < w.faceCount; ++i) FUZZ_CHECK(kTarget, w.faces[i] != nullptr, "a face without object");
 }
 
-// A few frames of the viewer: place the camera, walk forward, draw.
-void RunFrames(World& world) {
+// A few frames of the viewer: place the camera, walk forward, draw. The
+// counts of the last frame.
+FrameStats RunFrames(World& world) {
     Camera camera;
     camera.freeFlight = false;
     world.PlaceCamera(camera);
     PlayerBody body;
     body.PlaceAt(camera.position);
+    FrameStats stats;
     for (int frame = 0; frame < 3; ++frame) {
         camera.UpdateVectors();
         body.previousPosition = body.position;
@@ -60,15 +61,14 @@ void RunFrames(World& world) {
         if (frame == 1) body.jumping = true;
         world.MoveCamera(body, 16);
         camera.SetPosition(body.position);
-        Mat4 view;
-        camera.GetViewMatrix(view);
+        const FrameView view = ViewOf(camera, fuzz::Projection(), 16 * static_cast<uint32_t>(frame + 1));
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(view.Data());
-        world.Render(16, camera.position, 0);
-        TextMgr::Get().Render(16);
+        glLoadMatrixf(view.view.Data());
+        stats = world.Render(view);
     }
     glLoadIdentity();
+    return stats;
 }
 
 }  // namespace
@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ok) {
         FUZZ_CHECK(kTarget, cap.HasEntry(entry + " successfully loaded"), "no log entry for a loaded map");
         CheckLoaded(world);
-        RunFrames(world);
+        const FrameStats stats = RunFrames(world);
         fuzz::Note("loaded: " + std::to_string(world.faceCount) + " faces, " +
-                   std::to_string(world.spawnPoints.size()) + " spawn points, " + std::to_string(world.statFaces) +
+                   std::to_string(world.spawnPoints.size()) + " spawn points, " + std::to_string(stats.faces) +
                    " faces drawn");
     } else {
         FUZZ_CHECK(kTarget, cap.Text().find("\n" + entry + " : ") != std::string::npos,

@@ -17,6 +17,7 @@
 
 #include "world/bit_flags.h"
 #include "world/bsp_format.h"
+#include "world/frame_view.h"
 #include "world/map_tools.h"
 #include "world/tree_walk.h"
 #include "core/math.h"
@@ -189,12 +190,16 @@ public:
     bool PlaceCameraAt(Camera& camera, size_t index);  // entities.cpp
 
     // ---- per frame
-    // fps: the frame rate the statistics show, measured by the caller.
-    void Render(uint32_t frameTime, Vec3 eye, float fps);  // render.cpp
+    // Draws the map as the view sees it at its time and returns what it
+    // drew; reads no OpenGL state back and queues no text.
+    FrameStats Render(const FrameView& view);  // render.cpp
     // Index of the leaf holding the point; -1 when the tree cannot tell (no
     // nodes, a reference outside the arrays, or a path through more nodes
     // than there are).
     int FindLeaf(const Vec3& position) const;  // render.cpp
+    // The clusters the visibility rows let `cluster` see (0 for a cluster
+    // below 0), counted again only when the cluster changes (render.cpp).
+    int32_t ClustersSeen(int32_t cluster);
     // The back-to-front walk from a node reference (a leaf below 0, encoded
     // -(leaf + 1)), meeting each node and leaf once, and the drawing of one
     // leaf's faces (render.cpp).
@@ -323,9 +328,12 @@ public:
     int32_t brushSideCount = 0;
     int32_t hshaderCount = 0;
 
-    int32_t statFaces = 0;
-    int32_t statTriangles = 0;
-    int32_t statPatches = 0;
+    // The counts of the frame being drawn (Render returns them), and the
+    // clusters seen from the cluster counted last (-2: none counted since
+    // the load), kept as the count changes only with the eye's cluster.
+    FrameStats frameStats;
+    int32_t countedCluster = -2;
+    int32_t countedClustersSeen = 0;
 
     int32_t faceCount = 0;
     int32_t meshCount = 0;
@@ -370,6 +378,8 @@ public:
     // renderer as it was, the baseline of the frame benchmarks). What is
     // drawn and counted is the same.
     bool useStaticBuffers = true;
+    // The time of the frame being drawn (FrameView::time), handed to the
+    // faces as they are drawn.
     uint32_t animationClock = 0;
 
     // Threads that work for a load (0: one per core), and the pool of them

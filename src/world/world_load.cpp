@@ -198,7 +198,9 @@ void World::Clear() {
     vertexCount = patchVertexCount = meshVertIdxCount = materialCount = lightmapCount = 0;
     leafCount = leafFaceCount = planeCount = nodeCount = leafBrushCount = 0;
     brushCount = brushSideCount = hshaderCount = 0;
-    statFaces = statTriangles = statPatches = 0;
+    frameStats = FrameStats{};
+    countedCluster = -2;
+    countedClustersSeen = 0;
     faceCount = meshCount = polygonCount = patchCount = billboardCount = 0;
     animationClock = 0;
 

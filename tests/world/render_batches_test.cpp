@@ -93,7 +93,7 @@ TEST_F(BatchTest, DrawCallsFollowWhatTheFacesSetUp) {
         EXPECT_EQ(world.faceBatches->LastGroupsDrawn(), c.groups);
         EXPECT_EQ(world.faceBatches->LastFacesAlone(), c.alone);
         EXPECT_EQ(world.staticGeometry->Passes(), c.drawCalls) << "one draw call a pass";
-        EXPECT_EQ(world.statFaces, 7);
+        EXPECT_EQ(stats.faces, 7);
     }
 }
 

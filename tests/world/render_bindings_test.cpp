@@ -89,11 +89,11 @@ TEST_F(RenderTest, FacesOfAnEntryFlaggedNoDrawAreNeitherDrawnNorCounted) {
             EXPECT_EQ(Dominant(Pixel()), flags ? 'b' : 'r') << Pixel();
             int& plain = plainFaces[buffers ? 0 : 1];
             if (!flags) {
-                plain = world.statFaces;
+                plain = stats.faces;
             } else {
                 // The box's six faces lie in leafs the eye sees: all six go
                 // from the count.
-                EXPECT_EQ(world.statFaces, plain - 6);
+                EXPECT_EQ(stats.faces, plain - 6);
                 for (int32_t i = 0; i < world.faceCount; ++i) {
                     if (world.faces[i] && world.faces[i]->material && world.faces[i]->material->IsNoDraw()) {
                         EXPECT_FALSE(world.drawnSet.IsSet(i)) << "face " << i;

@@ -224,7 +224,7 @@ TEST_F(StaticBuffersTest, WithoutBufferObjectsTheMapDrawsFaceByFace) {
         Frame(16);
         EXPECT_EQ(world.displayListBase != 0, k != 1);
         pixels[k] = ReadPixelsRGBA(0, 0, width_, height_);
-        counted[k] = world.statTriangles;
+        counted[k] = stats.triangles;
         DropText();
     }
     world.useStaticBuffers = true;
