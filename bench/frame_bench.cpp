@@ -135,12 +135,13 @@ public:
         camera_.SetAngles(0, s.yaw, 0);
         camera_.SetPosition(s.eye);
         camera_.UpdateVectors();
-        Mat4 view;
+        // The clock goes on from the World's last frame (0 at its load).
+        const FrameView view = ViewOf(camera_, OglMgr::Get().projection, world_.renderer().animationClock + ms);
         if (drawing) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glLoadMatrixf(camera_.GetViewMatrix(view).Data());
-        world_.Render(ms, camera_.position, 0);
+        glLoadMatrixf(view.view.Data());
+        last_ = world_.Render(view);
         glPopMatrix();
         if (drawing) BrightenFrame(world_.FrameBrightness());
         TextMgr::Get().Render(ms);
@@ -150,9 +151,7 @@ public:
     }
     // Of the last frame, the time until everything was handed to the driver.
     double Submitted() const { return submitted_; }
-    Counts Last() const {
-        return {world_.renderer().statFaces, world_.renderer().statTriangles, world_.renderer().statPatches};
-    }
+    Counts Last() const { return {last_.faces, last_.triangles, last_.patches}; }
 
     // The frame's colours and depths.
     struct Picture {
@@ -173,6 +172,7 @@ private:
     Camera camera_;
     int width_, height_;
     double submitted_ = 0;
+    FrameStats last_;
 };
 
 void WholeFrame(benchmark::State& state, const BenchMap& subject) {
@@ -277,8 +277,8 @@ void WalkAndCulling(benchmark::State& state, const BenchMap& subject) {
         for (auto _ : state)
             for (const Stop& s : path) {
                 seconds += frames.Draw(s, false, 16, false);
-                faces += world->renderer().statFaces;
-                triangles += world->renderer().statTriangles;
+                faces += frames.Last().faces;
+                triangles += frames.Last().triangles;
             }
     }
     const double n = static_cast<double>(path.size()) * static_cast<double>(state.iterations());

@@ -17,6 +17,7 @@
 
 #include "bench_support.h"
 #include "core/log.h"
+#include "engine/ogl_mgr.h"
 #include "mapc/bsp_writer.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
@@ -271,11 +272,10 @@ void Hostile(benchmark::State& state, const HostileCase& c) {
                 body.position = body.position - camera.walkBack * 4.0f;
                 world.MoveCamera(body, 16);
                 camera.SetPosition(body.position);
-                Mat4 view;
-                camera.GetViewMatrix(view);
+                const FrameView view = ViewOf(camera, OglMgr::Get().projection, 16 * static_cast<uint32_t>(i + 1));
                 glMatrixMode(GL_MODELVIEW);
-                glLoadMatrixf(view.Data());
-                world.Render(16, camera.position, 0);
+                glLoadMatrixf(view.view.Data());
+                world.Render(view);
             }
             frames = std::chrono::duration<double, std::milli>(Clock::now() - f0).count() / 10;
             glLoadIdentity();

@@ -157,11 +157,11 @@ void SkyFirstFrame(benchmark::State& state, bool box) {
         world.PlaceCamera(camera);
         camera.SetAngles(-0.5f, 0, 0);  // up toward the sky
         camera.UpdateVectors();
-        Mat4 view;
+        const FrameView view = ViewOf(camera, OglMgr::Get().projection, 16);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glLoadMatrixf(camera.GetViewMatrix(view).Data());
-        world.Render(16, camera.position, 0);
+        glLoadMatrixf(view.view.Data());
+        world.Render(view);
         glPopMatrix();
         TextMgr::Get().Render(16);
         glFinish();

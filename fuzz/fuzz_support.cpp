@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +119,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     WriteFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+Mat4 Projection() { return Mat4::Perspective(60.0, 1.0, 1.0, 10000.0); }
+
 void EnsureContext() {
     static bool ready = false;
     if (ready) return;
@@ -133,7 +134,7 @@ void EnsureContext() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(60.0, 1.0, 1.0, 10000.0);
+    glLoadMatrixf(Projection().Data());
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);

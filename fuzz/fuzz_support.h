@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/math.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fuzz {
@@ -34,6 +36,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // Makes the headless OpenGL context current (once) on a small surface, with
 // a perspective projection and the pixel-store settings of the viewer.
 void EnsureContext();
+// The projection EnsureContext loads (60 degrees, square, near 1, far
+// 10000), for the views of the frames drawn there.
+Mat4 Projection();
 
 // Images and a shader script that the seed maps and scripts name:
 //   textures/base/floor.tga, textures/base/wall.tga (plain 24-bit images),

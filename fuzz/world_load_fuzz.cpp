@@ -13,7 +13,6 @@
 
 #include "core/log.h"
 #include "fuzz_support.h"
-#include "text/text_mgr.h"
 #include "view/camera.h"
 #include "render/face.h"
 #include "collision/player_body.h"
@@ -54,13 +53,15 @@ void CheckLoaded(const World& w) {
         FUZZ_CHECK(kTarget, w.renderer().faces[i] != nullptr, "a face without object");
 }
 
-// A few frames of the viewer: place the camera, walk forward, draw.
-void RunFrames(World& world) {
+// A few frames of the viewer: place the camera, walk forward, draw. The
+// counts of the last frame.
+FrameStats RunFrames(World& world) {
     Camera camera;
     camera.freeFlight = false;
     world.PlaceCamera(camera);
     PlayerBody body;
     body.PlaceAt(camera.position);
+    FrameStats stats;
     for (int frame = 0; frame < 3; ++frame) {
         camera.UpdateVectors();
         body.previousPosition = body.position;
@@ -68,15 +69,14 @@ void RunFrames(World& world) {
         if (frame == 1) body.jumping = true;
         world.MoveCamera(body, 16);
         camera.SetPosition(body.position);
-        Mat4 view;
-        camera.GetViewMatrix(view);
+        const FrameView view = ViewOf(camera, fuzz::Projection(), 16 * static_cast<uint32_t>(frame + 1));
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(view.Data());
-        world.Render(16, camera.position, 0);
-        TextMgr::Get().Render(16);
+        glLoadMatrixf(view.view.Data());
+        stats = world.Render(view);
     }
     glLoadIdentity();
+    return stats;
 }
 
 }  // namespace
@@ -99,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ok) {
         FUZZ_CHECK(kTarget, cap.HasEntry(entry + " successfully loaded"), "no log entry for a loaded map");
         CheckLoaded(world);
-        RunFrames(world);
+        const FrameStats stats = RunFrames(world);
         fuzz::Note("loaded: " + std::to_string(world.renderer().faceCount) + " faces, " +
-                   std::to_string(world.level().spawnPoints.size()) + " spawn points, " +
-                   std::to_string(world.renderer().statFaces) + " faces drawn");
+                   std::to_string(world.level().spawnPoints.size()) + " spawn points, " + std::to_string(stats.faces) +
+                   " faces drawn");
     } else {
         FUZZ_CHECK(kTarget, cap.Text().find("\n" + entry + " : ") != std::string::npos,
                    "a failed load without its log entry");

@@ -31,6 +31,8 @@ int32_t g_appState = kAppLoading;
 World g_world;
 Camera g_camera;
 PlayerBody g_player;
+uint32_t g_mapClock = 0;
+FrameStats g_frameStats;
 ViewerOptions g_viewerOptions;
 char g_mapName[64] = "T8dm6";
 int32_t g_spawnIndex = -1;
@@ -194,6 +196,8 @@ void AppFrame(uint32_t ms) {
             {
                 LogCapture capture;
                 loaded = g_world.Load(g_mapPath);
+                g_mapClock = 0;
+                g_frameStats = FrameStats{};
                 if (!loaded) loadLog = capture.Text();
             }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -238,10 +242,12 @@ void AppFrame(uint32_t ms) {
             // Flying: no gravity and no collision, the body goes where it is steered.
             if (!FlyMode()) g_world.MoveCamera(g_player, ms);
             g_camera.SetPosition(g_player.position);
-            Mat4 view;
-            glLoadMatrixf(g_camera.GetViewMatrix(view).m);
-            g_world.Render(ms, g_camera.position, WinMgr::Get().fpsCounter.fps);
-            AddMapToolTexts(g_camera);
+            g_mapClock += ms;  // wraps at 2^32 ms
+            const FrameView view = ViewOf(g_camera, OglMgr::Get().projection, g_mapClock);
+            glLoadMatrixf(view.view.Data());
+            g_frameStats = g_world.Render(view);
+            AddFrameStatistics(g_frameStats, WinMgr::Get().fpsCounter.fps);
+            AddMapToolTexts(g_camera, g_frameStats);
             glPopMatrix();
             // Every stage and blend has combined texture and light in range:
             // the frame's factor now, before the overlay goes over it.

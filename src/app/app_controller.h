@@ -25,6 +25,11 @@ extern World g_world;
 extern Camera g_camera;
 // The player's movement state; the camera is given its position as the eye.
 extern PlayerBody g_player;
+// The frame clock of the map: ms of the running frames since the map was
+// loaded (0 at each load, wrapping at 2^32 ms), the time the map is drawn at.
+extern uint32_t g_mapClock;
+// What the last running frame drew (World::Render).
+extern FrameStats g_frameStats;
 // How the viewer was started: the start view, field of view and window.
 extern ViewerOptions g_viewerOptions;
 // The map's name for the overlay and the screenshots: the file name of the

@@ -14,7 +14,7 @@
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "view/input.h"
-#include "render/static_geometry.h"
+#include "render/frame_view.h"
 
 namespace {
 
@@ -79,21 +79,15 @@ void AddLabels(const Camera& camera) {
         panel << pair.key.c_str() << " : " << pair.value.c_str() << "\n";
 }
 
-void AddFrameInfo(const Camera& camera) {
-    const World& w = g_world;
-    const int leaf = w.FindLeaf(camera.position);
-    const int32_t cluster = leaf >= 0 ? w.level().leafs[leaf].cluster : -1;
-    int32_t seen = 0;
-    if (cluster >= 0)
-        for (int32_t c = 0; c < w.level().visClusterCount; ++c) seen += w.IsClusterVisible(cluster, c) ? 1 : 0;
+void AddFrameInfo(const FrameStats& stats) {
     char calls[16] = "-", passes[16] = "-";
-    if (const int32_t n = FrameDrawCalls(); n >= 0) std::snprintf(calls, sizeof calls, "%d", n);
-    if (const int32_t n = FramePasses(); n >= 0) std::snprintf(passes, sizeof passes, "%d", n);
+    if (stats.drawCalls >= 0) std::snprintf(calls, sizeof calls, "%d", stats.drawCalls);
+    if (stats.passes >= 0) std::snprintf(passes, sizeof passes, "%d", stats.passes);
     char line[256];
     std::snprintf(line, sizeof line,
                   "leaf %d   cluster %d   clusters seen %d of %d\nfaces %d   triangles %d   draw calls %s   passes %s",
-                  leaf, cluster, seen, w.level().visClusterCount, w.renderer().statFaces, w.renderer().statTriangles,
-                  calls, passes);
+                  stats.leaf, stats.cluster, stats.clustersSeen, g_world.level().visClusterCount, stats.faces,
+                  stats.triangles, calls, passes);
     TextItem& info = *TextMgr::Get().NewItem();
     info.SetPosition(10.0f, 50.0f);
     info.scale = Vec2(0.7f, 0.7f);
@@ -139,19 +133,7 @@ void ApplyMapTools(Input& input) {
     }
 }
 
-void AddMapToolTexts(const Camera& camera) {
+void AddMapToolTexts(const Camera& camera, const FrameStats& stats) {
     if (g_world.Tools().entityMarkers) AddLabels(camera);
-    if (g_tools.frameInfo) AddFrameInfo(camera);
-}
-
-int32_t FrameDrawCalls() {
-    // The draw calls from the static buffers; a frame drawn face by face
-    // does not count its calls.
-    if (!g_world.DrawsFromBuffers()) return -1;
-    return g_world.renderer().staticGeometry->DrawCalls();
-}
-
-int32_t FramePasses() {
-    if (!g_world.DrawsFromBuffers()) return -1;
-    return g_world.renderer().staticGeometry->Passes();
+    if (g_tools.frameInfo) AddFrameInfo(stats);
 }

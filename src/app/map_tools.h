@@ -11,6 +11,7 @@
 
 class Camera;
 class Input;
+struct FrameStats;
 
 // Acts on the tools' actions pressed since the last call (held ones act
 // once).
@@ -21,13 +22,7 @@ void ResetMapTools();
 void AnnounceMapTool(const char* text);
 // Whether the frame information is shown.
 bool FrameInfoShown();
-// Queues the tools' overlay texts of a frame just drawn, while its view
-// matrix is still loaded: the markers' classnames and panel, the frame
-// information.
-void AddMapToolTexts(const Camera& camera);
-
-// The renderer's counts of the frame for the frame information; -1 where
-// it does not count them (a frame drawn face by face). Both are the static
-// buffers' counters.
-int32_t FrameDrawCalls();
-int32_t FramePasses();
+// Queues the tools' overlay texts of a frame just drawn from the camera:
+// the markers' classnames and panel, and the frame information from what
+// the frame drew.
+void AddMapToolTexts(const Camera& camera, const FrameStats& stats);

@@ -1,4 +1,4 @@
-// The position line and the key help of the overlay.
+// The position line, the key help and the frame statistics of the overlay.
 #include "app/overlay_lines.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "text/text_mgr.h"
 #include "view/camera.h"
 #include "view/input.h"
+#include "render/frame_view.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ const char* FirstBound(const Input& input, uint32_t action) {
     for (int32_t b = 0; b < 3; ++b)
         if (input.mouseBindings[b] == action) return Input::GetMouseButtonName(b);
     return nullptr;
+}
+
+int32_t WholeFps(float fps) {
+    if (!(fps >= 0.0f)) return 0;  // also NaN
+    if (fps >= 2147483520.0f) return INT32_MAX;
+    return static_cast<int32_t>(fps);
 }
 
 struct HelpEntry {
@@ -93,4 +100,14 @@ void AddOverlayLines(const Camera& camera, const PlayerBody& body, bool flying) 
     const auto lines = static_cast<float>(1 + std::count(g_keyHelp.begin(), g_keyHelp.end(), '\n'));
     const float scale = lines > 2 ? 0.55f : 0.7f;
     AddShadowedText(10.0f, 478.0f - lines * 16.0f * scale, scale, 0.55f, 0.8f, 1.0f, g_keyHelp.c_str());
+}
+
+void AddFrameStatistics(const FrameStats& stats, float fps) {
+    if (!stats.drawn) return;
+    TextItem& text = *TextMgr::Get().NewItem();
+    text.SetPosition(10.0f, 400.0f);
+    text.scale = Vec2(0.8f, 0.8f);
+    text.SetColor(Vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    text << "FPS : " << WholeFps(fps) << "\nFaces : " << stats.faces << "\nTriangles : " << stats.triangles
+         << "\nPatchs : " << stats.patches;
 }

@@ -1,15 +1,17 @@
 // The overlay lines of the running viewer beside the hint line: where the
 // viewer is (the map's name, the eye position in the map file's frame, walk
-// or fly, the speed) and which keys of the binding file do what.
+// or fly, the speed), which keys of the binding file do what, and the
+// statistics of the frame the renderer drew.
 //
 // The key help is composed once, when the map is loaded (the bindings are
-// read by then); each frame only copies it and prints the position into a
-// fixed buffer, so nothing allocates per frame.
+// read by then); each frame only copies it and prints the position and the
+// statistics into fixed buffers, so nothing allocates per frame.
 #pragma once
 
 #include <string>
 
 class Camera;
+struct FrameStats;
 struct PlayerBody;
 class Input;
 
@@ -22,3 +24,8 @@ const std::string& KeyHelp();
 // Queues the two lines: the position line below the hint line, the key help
 // along the bottom.
 void AddOverlayLines(const Camera& camera, const PlayerBody& body, bool flying);
+
+// Queues the statistics of a frame the map was drawn in (none for a frame
+// that drew no map): the frame rate, measured by the caller, and the faces,
+// triangles and patches drawn.
+void AddFrameStatistics(const FrameStats& stats, float fps);

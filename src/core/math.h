@@ -179,6 +179,24 @@ struct Mat4 {
         t.At(2, 3) = tz;
         return t;
     }
+    // The perspective projection of a vertical field of view (degrees), as
+    // OpenGL's utility library makes it: computed in double, each element
+    // then rounded to float once, as the driver stores it.
+    static Mat4 Perspective(double fovY, double aspect, double zNear, double zFar) {
+        const double radians = fovY / 2 * 3.14159265358979323846 / 180;
+        const double deltaZ = zFar - zNear;
+        const double sine = std::sin(radians);
+        Mat4 p;
+        if (deltaZ == 0 || sine == 0 || aspect == 0) return p;
+        const double cotangent = std::cos(radians) / sine;
+        p.At(0, 0) = static_cast<float>(cotangent / aspect);
+        p.At(1, 1) = static_cast<float>(cotangent);
+        p.At(2, 2) = static_cast<float>(-(zFar + zNear) / deltaZ);
+        p.At(3, 2) = -1;
+        p.At(2, 3) = static_cast<float>(-2 * zNear * zFar / deltaZ);
+        p.At(3, 3) = 0;
+        return p;
+    }
     float* Data() { return m; }
     const float* Data() const { return m; }
 };

@@ -83,6 +83,8 @@ void OglMgr::SetPerspective(int32_t width, int32_t height, float aspect) {
     glLoadIdentity();
     gluPerspective(static_cast<double>(fov), static_cast<double>(aspect), static_cast<double>(zNear),
                    static_cast<double>(zFar));
+    projection = Mat4::Perspective(static_cast<double>(fov), static_cast<double>(aspect), static_cast<double>(zNear),
+                                   static_cast<double>(zFar));
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/math.h"
 #include "platform/platform.h"
 
 class OglMgr {
@@ -38,7 +39,7 @@ public:
     // The resize callback when installed, else the default perspective.
     void Resize(int32_t width, int32_t height);
     // Viewport and projection; a height below 1 counts as 1, an aspect of 0
-    // or less as 1.
+    // or less as 1. Keeps the projection in `projection`.
     void SetPerspective(int32_t width, int32_t height, float aspect);
     // Frame callback, then the text overlay (unless hidden), then the
     // frame-end callback (the caller swaps).
@@ -52,6 +53,9 @@ public:
     float fov = 75.0f;  // vertical field of view, degrees
     float zNear = 0.1f;
     float zFar = 5000.0f;
+    // The projection matrix SetPerspective last loaded, as OpenGL holds it:
+    // the frames' views are made with it.
+    Mat4 projection;
     bool context = false;  // a rendering context was created and not yet deleted
     FrameCallback frameCallback = nullptr;
     ResizeCallback resizeCallback = nullptr;

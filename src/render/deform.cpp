@@ -3,14 +3,15 @@
 
 #include <cmath>
 
-#include <GL/gl.h>
-
 #include "render/face.h"
 #include "render/face_scratch.h"
 
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
+
+// The screen's axes of the frame being drawn (SetFrameViewAxes).
+ViewAxes g_frameAxes;
 
 Vec3 Position(const Vertex& v) { return Vec3(v.position[0], v.position[1], v.position[2]); }
 void SetPosition(Vertex& v, const Vec3& p) {
@@ -112,14 +113,15 @@ void Autosprite2(Vertex* v, size_t count, const Vec3& eye) {
 
 }  // namespace
 
-ViewAxes CurrentViewAxes() {
-    float m[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+ViewAxes ViewAxesOf(const Mat4& view) {
+    const float* m = view.m;
     ViewAxes axes;
     axes.right = Unit(Vec3(m[0], m[4], m[8]));
     axes.up = Unit(Vec3(m[1], m[5], m[9]));
     return axes;
 }
+
+void SetFrameViewAxes(const ViewAxes& axes) { g_frameAxes = axes; }
 
 void DeformVertices(const Shader& shader, const Vertex* in, size_t count, Vertex* out, uint32_t clock, const Vec3& eye,
                     const ViewAxes& axes) {
@@ -144,7 +146,7 @@ Vertex* DeformFace(const Shader& shader, const Face& face, uint32_t clock, const
     if (count == 0 || !out) return nullptr;
     bool sprites = false;
     for (const Deform& d : shader.deforms) sprites = sprites || d.kind == Deform::kAutosprite;
-    const ViewAxes axes = sprites ? CurrentViewAxes() : ViewAxes{};
+    const ViewAxes axes = sprites ? g_frameAxes : ViewAxes{};
     DeformVertices(shader, face.vertices, count, out, clock, eye, axes);
     return out;
 }

@@ -30,13 +30,17 @@
 
 class Face;
 
-// The screen's right and up in the World's frame, as the modelview matrix
-// holds them when a face is drawn.
+// The screen's right and up in the World's frame: the first two rows of the
+// view matrix, made unit length. A brush model's offset moves the modelview
+// matrix, never these rows.
 struct ViewAxes {
     Vec3 right{1, 0, 0};
     Vec3 up{0, 1, 0};
 };
-ViewAxes CurrentViewAxes();
+ViewAxes ViewAxesOf(const Mat4& view);
+// The axes of the frame being drawn, which DeformFace turns sprites to;
+// World::Render sets them from its FrameView.
+void SetFrameViewAxes(const ViewAxes& axes);
 
 // Writes the count vertices at in, deformed for the time, to out.
 void DeformVertices(const Shader& shader, const Vertex* in, size_t count, Vertex* out, uint32_t clock, const Vec3& eye,

@@ -319,8 +319,10 @@ void FaceBatches::DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightma
                               &offsets_[static_cast<size_t>(first.firstRange)], ranges);
         return;
     }
-    GLint active = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    // The light maps' unit stays active after the loop: whoever draws next
+    // selects the unit it works on (Texture::Use; a shader's passes keep
+    // unit 0 active and bind their light map there, and the lit pair
+    // selects unit 0 itself once the drawing is done).
     for (int32_t e = firstLightmap; e >= 0; e = lightmaps_[static_cast<size_t>(e)].next) {
         const Lightmap& l = lightmaps_[static_cast<size_t>(e)];
         if (l.ranges <= 0) continue;
@@ -331,7 +333,6 @@ void FaceBatches::DrawRanges(int32_t firstLightmap, int32_t ranges, bool lightma
         geometry_->DrawRanges(&counts_[static_cast<size_t>(l.firstRange)], &offsets_[static_cast<size_t>(l.firstRange)],
                               l.ranges);
     }
-    if (glx::ActiveTexture) glx::ActiveTexture(static_cast<GLenum>(active));
 }
 
 void FaceBatches::DrawLate(Renderer& world, int32_t face, uint32_t clock, const Vec3& eye) {

@@ -2,12 +2,14 @@
 // tree from back to front, skip every leaf that the visibility rows or the
 // view frustum rule out, draw each reachable face once (plain faces by their
 // display list, shader faces through the stage renderer), keep the
-// translucent shader faces for a second pass in sort order, and queue the
-// statistics text. The sky and the fog go after the walk and the models.
+// translucent shader faces for a second pass in sort order, and count what
+// was drawn. The sky and the fog go after the walk and the models. Every
+// input comes with the FrameView (the frustum from its clip matrix, the
+// sprites' axes from its view matrix, the time the faces animate by); the
+// counts go back as FrameStats, for the caller to show.
 //
-// Nothing here allocates: the frustum lives on the stack, the two face sets
-// were sized at load time and are only zeroed, and the statistics text goes
-// into the overlay item's fixed buffer.
+// Nothing here allocates: the frustum lives on the stack and the two face
+// sets were sized at load time and are only zeroed.
 //
 // The loader has already checked every node, plane, leaf and leaf-face range
 // (Renderer::CheckReferences) and every face's vertex and index ranges
@@ -35,9 +37,9 @@
 #include "gfx/gl_extensions.h"
 #include "materials/material.h"
 #include "shader/shader.h"
-#include "text/text_mgr.h"
 #include "view/frustum.h"
 #include "render/face.h"
+#include "render/deform.h"
 #include "render/face_batches.h"
 #include "render/sky.h"
 #include "render/static_geometry.h"
@@ -53,39 +55,37 @@ void AddTo(int32_t& counter, int32_t amount) {
     counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(amount));
 }
 
-int32_t WholeFps(float fps) {
-    if (!(fps >= 0.0f)) return 0;  // also NaN
-    if (fps >= 2147483520.0f) return INT32_MAX;
-    return static_cast<int32_t>(fps);
-}
-
 // The shader that decides how a non-listable face is handled, if any.
 const Renderer::Shader* ShaderOf(const Face& face) { return face.material ? face.material->GetShader() : nullptr; }
 
 }  // namespace
 
-void Renderer::Render(uint32_t frameTime, Vec3 eye, float fps) {
-    animationClock += frameTime;  // wraps at 2^32 ms
-    if (faceCount < 1) return;
+FrameStats Renderer::Render(const FrameView& view) {
+    animationClock = view.time;
+    frameStats = FrameStats{};
+    const Vec3 eye = view.eye;
+    const int eyeLeafIndex = level_.FindLeaf(eye);
+    const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &level_.leafs[eyeLeafIndex] : nullptr;
+    frameStats.leaf = eyeLeafIndex;
+    frameStats.cluster = eyeLeaf ? eyeLeaf->cluster : -1;
+    frameStats.clustersSeen = ClustersSeen(frameStats.cluster);
+    if (faceCount < 1) return frameStats;
     Face::untexturedGrey = FrameDarkening();
+    SetFrameViewAxes(ViewAxesOf(view.view));
     const bool buffered = DrawsFromBuffers();
     if (!buffered) PrepareFacesLists();
 
     Frustum frustum;
-    frustum.Extract();
+    frustum.ExtractFrom(view.viewProjection);
 
     drawnSet.Zero();
     deferredSet.Zero();
-    statFaces = statTriangles = statPatches = 0;
 
     glColor3f(1.0f, 1.0f, 1.0f);
     if (GlExtensions::Get().maxTextureUnits < 2) glEnable(GL_BLEND);
     // Every later pass over a face must pass the depth test of the first.
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);
-
-    const int eyeLeafIndex = level_.FindLeaf(eye);
-    const Leaf* eyeLeaf = eyeLeafIndex >= 0 ? &level_.leafs[eyeLeafIndex] : nullptr;
 
     if (buffered) staticGeometry->Begin();
     glEnable(GL_CULL_FACE);
@@ -104,12 +104,23 @@ void Renderer::Render(uint32_t frameTime, Vec3 eye, float fps) {
 
     glFrontFace(GL_CCW);
 
-    TextItem& text = *TextMgr::Get().NewItem();
-    text.SetPosition(10.0f, 400.0f);
-    text.scale = Vec2(0.8f, 0.8f);
-    text.SetColor(Vec4(0.0f, 1.0f, 0.0f, 1.0f));
-    text << "FPS : " << WholeFps(fps) << "\nFaces : " << statFaces << "\nTriangles : " << statTriangles
-         << "\nPatchs : " << statPatches;
+    frameStats.drawn = true;
+    if (buffered) {
+        frameStats.drawCalls = staticGeometry->DrawCalls();
+        frameStats.passes = staticGeometry->Passes();
+    }
+    return frameStats;
+}
+
+int32_t Renderer::ClustersSeen(int32_t cluster) {
+    if (cluster < 0) return 0;
+    if (cluster != countedCluster) {
+        countedClustersSeen = 0;
+        for (int32_t c = 0; c < level_.visClusterCount; ++c)
+            countedClustersSeen += level_.IsClusterVisible(cluster, c) ? 1 : 0;
+        countedCluster = cluster;
+    }
+    return countedClustersSeen;
 }
 
 void Renderer::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
@@ -171,8 +182,8 @@ void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     Face& face = *faces[i];
     // Hidden by its entry's flags: neither drawn nor counted, by either renderer.
     if (face.material && face.material->IsNoDraw()) return;
-    if (face.GetType() == Face::kPatch) AddTo(statPatches, 1);
-    AddTo(statTriangles, face.TriangleCount());
+    if (face.GetType() == Face::kPatch) AddTo(frameStats.patches, 1);
+    AddTo(frameStats.triangles, face.TriangleCount());
     const bool collect = inWalk && staticGeometry && staticGeometry->InUse();
 
     if (face.IsListable()) {
@@ -199,7 +210,7 @@ void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
             drawnSet.Insert(i);
         }
     }
-    AddTo(statFaces, 1);
+    AddTo(frameStats.faces, 1);
 }
 
 void Renderer::RenderModels(const Vec3& eye, const Frustum& frustum) {

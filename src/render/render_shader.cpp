@@ -1,7 +1,7 @@
 // The stage renderer: draws a face bound to a shader once per stage, each
 // pass with its blending, alpha and depth tests, image, texture-coordinate
 // source, texture matrix and colour. Everything animated is a function of
-// the World's animation clock, which the world renderer passes in.
+// the frame's time (FrameView::time), which the world renderer passes in.
 //
 // What OpenGL's fixed pipeline cannot do is computed on the CPU into the
 // FaceScratch copies: the shader's vertex deformations, once per face

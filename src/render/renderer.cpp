@@ -57,7 +57,9 @@ void Renderer::Clear() {
     patchVertices.reset();
 
     patchVertexCount = 0;
-    statFaces = statTriangles = statPatches = 0;
+    frameStats = FrameStats{};
+    countedCluster = -2;
+    countedClustersSeen = 0;
     faceCount = meshCount = polygonCount = patchCount = billboardCount = 0;
     animationClock = 0;
 

@@ -23,6 +23,7 @@
 #include "level/tree_walk.h"
 #include "materials/material.h"
 #include "materials/materials.h"
+#include "render/frame_view.h"
 #include "render/map_tools.h"
 
 class Frustum;
@@ -82,8 +83,12 @@ public:
     void PrepareShaderFaces();
 
     // ---- per frame
-    // fps: the frame rate the statistics show, measured by the caller.
-    void Render(uint32_t frameTime, Vec3 eye, float fps);  // render.cpp
+    // Draws the map as the view sees it at its time and returns what it
+    // drew; reads no OpenGL state back and queues no text (render.cpp).
+    FrameStats Render(const FrameView& view);
+    // The clusters the visibility rows let `cluster` see (0 for a cluster
+    // below 0), counted again only when the cluster changes (render.cpp).
+    int32_t ClustersSeen(int32_t cluster);
     // The back-to-front walk from a node reference (a leaf below 0, encoded
     // -(leaf + 1)), meeting each node and leaf once, and the drawing of one
     // leaf's faces (render.cpp).
@@ -131,9 +136,12 @@ public:
 
     int32_t patchVertexCount = 0;
 
-    int32_t statFaces = 0;
-    int32_t statTriangles = 0;
-    int32_t statPatches = 0;
+    // The counts of the frame being drawn (Render returns them), and the
+    // clusters seen from the cluster counted last (-2: none counted since
+    // the load), kept as the count changes only with the eye's cluster.
+    FrameStats frameStats;
+    int32_t countedCluster = -2;
+    int32_t countedClustersSeen = 0;
 
     int32_t faceCount = 0;
     int32_t meshCount = 0;
@@ -167,6 +175,8 @@ public:
     // face-by-face renderer, the baseline of the frame benchmarks). What is
     // drawn and counted is the same.
     bool useStaticBuffers = true;
+    // The time of the frame being drawn (FrameView::time), handed to the
+    // faces as they are drawn.
     uint32_t animationClock = 0;
 
     // Whether shader stages marked "detail" are drawn (read at load).

@@ -1,15 +1,5 @@
-// Plane extraction from the OpenGL matrices and the box-in-frustum test.
+// Plane extraction from a clip matrix and the box-in-frustum test.
 #include "view/frustum.h"
-
-#include <GL/gl.h>
-
-void Frustum::Extract() {
-    Mat4 projection;
-    Mat4 modelview;
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.Data());
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.Data());
-    ExtractFrom(projection * modelview);
-}
 
 void Frustum::ExtractFrom(const Mat4& clip) {
     if (count_ != kPlaneCount) {

@@ -1,7 +1,7 @@
-// Frustum: the six planes of the current view volume, taken from the OpenGL
-// projection and modelview matrices, with a conservative box test. Every
-// normal points into the visible volume; the planes are in world coordinates
-// when the view matrix is loaded before Extract.
+// Frustum: the six planes of a view volume, taken from its clip matrix
+// (projection x view), with a conservative box test. Every normal points
+// into the visible volume; the planes are in world coordinates when the clip
+// matrix includes the view matrix.
 //
 // The planes live inside the object (no heap), so a frustum made on the
 // stack every frame costs nothing to create.
@@ -15,9 +15,6 @@ class Frustum {
 public:
     enum PlaneIndex { kNear, kFar, kBottom, kTop, kLeft, kRight, kPlaneCount };
 
-    // Reads GL_PROJECTION_MATRIX and GL_MODELVIEW_MATRIX and rebuilds the six
-    // planes. Needs a current OpenGL context.
-    void Extract();
     // The planes of the clip-space matrix C (projection x modelview).
     void ExtractFrom(const Mat4& clip);
     // False only when the box lies wholly behind one of the planes; a box

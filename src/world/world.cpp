@@ -90,7 +90,8 @@ void World::PrepareShaderFaces() { renderer_.PrepareShaderFaces(); }
 void World::PrepareStaticGeometry() { renderer_.PrepareStaticGeometry(); }
 void World::ComputeFacesList() { renderer_.ComputeFacesList(); }
 void World::PrepareFacesLists() { renderer_.PrepareFacesLists(); }
-void World::Render(uint32_t frameTime, Vec3 eye, float fps) { renderer_.Render(frameTime, eye, fps); }
+FrameStats World::Render(const FrameView& view) { return renderer_.Render(view); }
+int32_t World::ClustersSeen(int32_t cluster) { return renderer_.ClustersSeen(cluster); }
 bool World::DrawsFromBuffers() const { return renderer_.DrawsFromBuffers(); }
 
 void World::PlaceCamera(Camera& camera) {

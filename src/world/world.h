@@ -104,8 +104,10 @@ public:
     bool PlaceCameraAt(Camera& camera, size_t index);
 
     // ---- per frame
-    // fps: the frame rate the statistics show, measured by the caller.
-    void Render(uint32_t frameTime, Vec3 eye, float fps);
+    // Draws the map as the view sees it at its time and returns what it
+    // drew; reads no OpenGL state back and queues no text.
+    FrameStats Render(const FrameView& view);
+    int32_t ClustersSeen(int32_t cluster);
     bool DrawsFromBuffers() const;
     void MoveCamera(PlayerBody& body, uint32_t frameTime) const;
     bool SetCrouched(PlayerBody& body, bool crouch) const;

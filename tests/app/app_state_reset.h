@@ -1,6 +1,6 @@
 // Puts the application's globals back as a start finds them (the World
 // cleared, the default map, the loading state, a fresh camera, player body,
-// options and controls, no action held, the headless back-end's state
+// map clock, options and controls, no action held, the headless back-end's state
 // dropped), for tests that drive the viewer's frames one after another in
 // one process.
 #pragma once
@@ -22,6 +22,8 @@ inline void ResetAppState() {
     g_appState = kAppLoading;
     g_camera = Camera{};
     g_player = PlayerBody{};
+    g_mapClock = 0;
+    g_frameStats = FrameStats{};
     g_viewerOptions = ViewerOptions{};
     ResetControls();
     Input::Get().actions = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -184,6 +185,28 @@ TEST_F(Switching, BracketsLoadTheNextAndThePreviousMap) {
     Loaded();
     EXPECT_STREQ(g_mapPath, "maps/beta.bsp");
     EXPECT_EQ(std::string(g_world.level().worldspawn.message), "Beta yard");
+}
+
+// The map is drawn at the ms of its running frames since its load: the
+// loading frame counts none, a new map starts again from 0, and the clock
+// wraps at 2^32 ms. Each running frame shows what it drew.
+TEST_F(Switching, TheMapClockStartsAtEachLoadAndTheStatisticsFollowTheFrame) {
+    EXPECT_EQ(g_mapClock, 0u);  // the loading frame of SetUp
+    Frame();
+    Frame();
+    EXPECT_EQ(g_mapClock, 32u);
+    EXPECT_TRUE(g_frameStats.drawn);
+    const std::string shown = "FPS : " + std::to_string(static_cast<int>(WinMgr::Get().fpsCounter.fps)) +
+                              "\nFaces : " + std::to_string(g_frameStats.faces) +
+                              "\nTriangles : " + std::to_string(g_frameStats.triangles) +
+                              "\nPatchs : " + std::to_string(g_frameStats.patches) + "\n";
+    EXPECT_NE(texts.find(shown), std::string::npos) << texts;
+    Press(kActionNextMap);  // a loading frame, then a running one
+    EXPECT_STREQ(g_mapPath, "maps/beta.bsp");
+    EXPECT_EQ(g_mapClock, 16u);
+    g_mapClock = UINT32_MAX - 7;
+    Frame();
+    EXPECT_EQ(g_mapClock, 8u);
 }
 
 TEST_F(Switching, ADroppedMapOpensAndADroppedArchiveAddsItsMaps) {

@@ -139,8 +139,8 @@ TEST_F(MapToolKeys, FrameInformationNamesTheLeafClusterAndCounts) {
     const std::string where = "leaf " + std::to_string(leaf) + "   cluster " +
                               std::to_string(g_world.level().leafs[leaf].cluster) + "   clusters seen";
     EXPECT_TRUE(Has(texts, where)) << where;
-    EXPECT_TRUE(Has(texts, "faces " + std::to_string(g_world.renderer().statFaces) + "   triangles " +
-                               std::to_string(g_world.renderer().statTriangles) + "   draw calls "));
+    EXPECT_TRUE(Has(texts, "faces " + std::to_string(g_frameStats.faces) + "   triangles " +
+                               std::to_string(g_frameStats.triangles) + "   draw calls "));
     Press(kActionFrameInfo);
     EXPECT_FALSE(Has(Frame(), "clusters seen"));
 }

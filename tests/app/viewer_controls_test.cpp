@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "text/text_mgr.h"
 #include "view/input.h"
+#include "render/frame_view.h"
 #include "world/small_map.h"
 
 namespace hl = plat::headless;
@@ -256,6 +257,43 @@ TEST_F(Controls, OverlayShowsWhereAndHowAndTheKeysOfTheBindings) {
         fly = fly || TextMgr::Get().Item(i).text.View().find("   fly   ") != std::string_view::npos;
     TextMgr::Get().Render(16);
     EXPECT_TRUE(fly);
+}
+
+// The statistics of a frame that drew the map, at their place, size and
+// colour; the frame rate as a whole number in range; nothing for a frame
+// that drew no map.
+TEST_F(Controls, FrameStatisticsShowTheCountsAndTheFrameRate) {
+    FrameStats stats;
+    stats.drawn = true;
+    stats.faces = 4;
+    stats.triangles = 77;
+    stats.patches = 1;
+    struct Case {
+        float fps;
+        const char* shown;
+    } cases[] = {
+        {57.9f, "FPS : 57"},        {0.0f, "FPS : 0"},           {-3.0f, "FPS : 0"},
+        {std::nanf(""), "FPS : 0"}, {1e12f, "FPS : 2147483647"},
+    };
+    TextMgr::Get().Render(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        AddFrameStatistics(stats, c.fps);
+        ASSERT_EQ(TextMgr::Get().ItemCount(), 1u);
+        const TextItem& item = TextMgr::Get().Item(0);
+        EXPECT_EQ(std::string(item.text.View()), std::string(c.shown) + "\nFaces : 4\nTriangles : 77\nPatchs : 1");
+        EXPECT_EQ(item.position.x, 10.0f);
+        EXPECT_EQ(item.position.y, 480.0f - 400.0f);
+        EXPECT_EQ(item.scale.x, 0.8f);
+        EXPECT_EQ(item.scale.y, 0.8f);
+        EXPECT_EQ(item.color.x, 0.0f);
+        EXPECT_EQ(item.color.y, 1.0f);
+        EXPECT_EQ(item.color.z, 0.0f);
+        TextMgr::Get().Render(0);
+    }
+    stats.drawn = false;
+    AddFrameStatistics(stats, 60.0f);
+    EXPECT_EQ(TextMgr::Get().ItemCount(), 0u);
 }
 
 TEST_F(Controls, KeyHelpOfTheShippedBindingsFitsThreeLines) {

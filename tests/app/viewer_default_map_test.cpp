@@ -67,9 +67,9 @@ TEST(ViewerDefaultMap, HintLineStatisticsAndSceneOnScreen) {
     run.At(80, [&] {
         frame = hl::ReadFramebuffer();
         figures = "FPS : " + std::to_string(static_cast<int>(WinMgr::Get().fpsCounter.fps)) +
-                  "\nFaces : " + std::to_string(g_world.renderer().statFaces) +
-                  "\nTriangles : " + std::to_string(g_world.renderer().statTriangles) +
-                  "\nPatchs : " + std::to_string(g_world.renderer().statPatches);
+                  "\nFaces : " + std::to_string(g_frameStats.faces) +
+                  "\nTriangles : " + std::to_string(g_frameStats.triangles) +
+                  "\nPatchs : " + std::to_string(g_frameStats.patches);
     });
     EXPECT_EQ(run.Run({}, 20.0), 0);
     EXPECT_NE(run.log.Text().find("\n[World::Load] map \"map/T8dm6.bsp\" successfully loaded\n"), std::string::npos)

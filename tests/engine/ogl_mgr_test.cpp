@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "core/log.h"
 #include "platform/headless.h"
@@ -98,6 +99,37 @@ TEST_F(Device, SetPerspectiveReplacesBadArguments) {
     Projection p = CurrentProjection();
     EXPECT_EQ(p.viewport[3], 1);
     EXPECT_NEAR(p.aspect, 1.0f, 1e-4f);
+}
+
+// The frames' frustum and sprite axes come from the kept matrix, not from
+// OpenGL: it must be the very floats the driver holds, or culling moves.
+TEST_F(Device, KeptProjectionIsTheOneOpenGlHolds) {
+    struct Case {
+        float fov, zNear, zFar;
+        int32_t width, height;
+        float aspect;
+    } cases[] = {
+        {75.0f, 0.1f, 5000.0f, 800, 600, 800.0f / 600.0f},
+        {75.0f, 0.1f, 5000.0f, 640, 480, 4.0f / 3.0f},
+        {90.0f, 1.0f, 100.0f, 333, 77, 333.0f / 77.0f},
+        {60.0f, 0.5f, 10000.0f, 64, 64, 1.0f},
+        {75.0f, 0.1f, 5000.0f, 400, -5, -2.0f},
+        {13.7f, 3.0f, 7.0f, 1920, 1080, 1.7777778f},
+    };
+    OglMgr& o = OglMgr::Get();
+    const float savedNear = o.zNear, savedFar = o.zFar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fov) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        o.fov = c.fov;
+        o.zNear = c.zNear;
+        o.zFar = c.zFar;
+        o.SetPerspective(c.width, c.height, c.aspect);
+        GLfloat held[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, held);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(o.projection.m[i], held[i]) << "element " << i;
+    }
+    o.zNear = savedNear;
+    o.zFar = savedFar;
 }
 
 int32_t g_resizeW = -1, g_resizeH = -1;

@@ -1,23 +1,17 @@
-// The frustum read back from the driver's matrices, and the box test.
+// The frustum of a camera's view through a perspective projection, and the
+// box test.
 #include "view/frustum.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include "support/gl_context.h"
 #include "view/camera.h"
 
 namespace {
 
-// Loads a 90 degree square projection (near 1, far 100) and the camera's view.
-void LoadMatrices(const Camera& cam) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90.0, 1.0, 1.0, 100.0);
-    glMatrixMode(GL_MODELVIEW);
+// A 90 degree square projection (near 1, far 100) times the camera's view.
+Mat4 ClipOf(const Camera& cam) {
     Mat4 view;
-    glLoadMatrixf(cam.GetViewMatrix(view).Data());
+    return Mat4::Perspective(90.0, 1.0, 1.0, 100.0) * cam.GetViewMatrix(view);
 }
 
 struct BoxCase {
@@ -26,8 +20,7 @@ struct BoxCase {
     bool visible;
 };
 
-TEST(FrustumExtract, BoxesAgainstTheDriversMatrices) {
-    ASSERT_TRUE(EnsureGlContext());
+TEST(FrustumExtract, BoxesAgainstTheCamerasView) {
     struct View {
         const char* name;
         Vec3 eye;
@@ -68,24 +61,20 @@ TEST(FrustumExtract, BoxesAgainstTheDriversMatrices) {
         cam.SetPosition(v.eye);
         cam.SetAngles(0, v.yaw, 0);
         cam.UpdateVectors();
-        LoadMatrices(cam);
         Frustum frustum;
-        frustum.Extract();
-        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        frustum.ExtractFrom(ClipOf(cam));
         ASSERT_EQ(frustum.PlaneCount(), 6);
         for (const BoxCase& b : v.boxes) EXPECT_EQ(frustum.IsBoxVisible(b.min, b.max), b.visible) << b.name;
     }
 }
 
 TEST(FrustumExtract, PlanesPointInwardsInTheirOrder) {
-    ASSERT_TRUE(EnsureGlContext());
     Camera cam;
     cam.UpdateVectors();
-    LoadMatrices(cam);
     Frustum frustum;
     EXPECT_EQ(frustum.PlaneCount(), 0);
     EXPECT_TRUE(frustum.IsBoxVisible({1000, 1000, 1000}, {1001, 1001, 1001}));  // nothing extracted yet
-    frustum.Extract();
+    frustum.ExtractFrom(ClipOf(cam));
     const float h = 0.70710678f;
     struct Case {
         int index;
@@ -110,8 +99,7 @@ TEST(FrustumExtract, PlanesPointInwardsInTheirOrder) {
     }
     // A second extraction reuses the six planes and follows the new matrices.
     cam.SetPosition({0, 0, -50});
-    LoadMatrices(cam);
-    frustum.Extract();
+    frustum.ExtractFrom(ClipOf(cam));
     EXPECT_EQ(frustum.PlaneCount(), 6);
     EXPECT_NEAR(frustum.GetPlane(Frustum::kNear).w, -51, 1e-3f);
 }

@@ -94,7 +94,7 @@ TEST_F(RenderAllocTest, FramesOfAMapWithEveryKindOfFace) {
             SCOPED_TRACE(std::string(buffers ? "from the buffers, " : "face by face, ") + std::to_string(yaw));
             Look(FromFile(256, 100, 128), 0.2f, yaw);
             EXPECT_EQ(Count(60), 0);
-            EXPECT_GT(world.renderer().statFaces, 0);
+            EXPECT_GT(stats.faces, 0);
         }
     }
 }
@@ -117,7 +117,7 @@ TEST_F(RenderAllocTest, FramesWithDeformationsSkyAndFog) {
                                  std::to_string(pitch));
                     Look(at, pitch, yaw);
                     EXPECT_EQ(Count(30), 0);
-                    EXPECT_GT(world.renderer().statFaces, 0);
+                    EXPECT_GT(stats.faces, 0);
                 }
             }
         }
@@ -131,6 +131,7 @@ TEST_F(RenderAllocTest, FramesOfTheDefaultMap) {
     if (!std::filesystem::exists(data / "map/T8dm6.bsp")) GTEST_SKIP() << "no default map in " << data;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(data);
+    frameClock = 0;
     const bool loaded = world.Load("map/T8dm6.bsp");
     std::filesystem::current_path(previous);
     ASSERT_TRUE(loaded);

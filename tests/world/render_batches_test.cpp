@@ -93,7 +93,7 @@ TEST_F(BatchTest, DrawCallsFollowWhatTheFacesSetUp) {
         EXPECT_EQ(world.renderer().faceBatches->LastGroupsDrawn(), c.groups);
         EXPECT_EQ(world.renderer().faceBatches->LastFacesAlone(), c.alone);
         EXPECT_EQ(world.renderer().staticGeometry->Passes(), c.drawCalls) << "one draw call a pass";
-        EXPECT_EQ(world.renderer().statFaces, 7);
+        EXPECT_EQ(stats.faces, 7);
     }
 }
 

@@ -91,11 +91,11 @@ TEST_F(RenderTest, FacesOfAnEntryFlaggedNoDrawAreNeitherDrawnNorCounted) {
             EXPECT_EQ(Dominant(Pixel()), flags ? 'b' : 'r') << Pixel();
             int& plain = plainFaces[buffers ? 0 : 1];
             if (!flags) {
-                plain = world.renderer().statFaces;
+                plain = stats.faces;
             } else {
                 // The box's six faces lie in leafs the eye sees: all six go
                 // from the count.
-                EXPECT_EQ(world.renderer().statFaces, plain - 6);
+                EXPECT_EQ(stats.faces, plain - 6);
                 for (int32_t i = 0; i < world.renderer().faceCount; ++i) {
                     if (world.renderer().faces[i] && world.renderer().faces[i]->material &&
                         world.renderer().faces[i]->material->IsNoDraw()) {

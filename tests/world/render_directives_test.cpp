@@ -223,7 +223,7 @@ TEST_F(DirectiveTest, StagesDrawTheirColoursDepthTestsAndTexModOrder) {
         // The wall's first pass is blue; the stage under test draws over it.
         ASSERT_TRUE(Load("test/fx\n{\n{\nmap textures/blue.tga\n}\n{\n" + std::string(c.stage) + "\n}\n}\n", desc));
         LookFrom(256, 64, 128);
-        world.MutableRenderer().animationClock = c.clock - (c.clock > 0 ? 16 : 0);
+        frameClock = c.clock - (c.clock > 0 ? 16 : 0);
         Frame(c.clock > 0 ? 16 : 0);
         ExpectNear(Pixel(), c.expected, 4, "centre");
         DropText();

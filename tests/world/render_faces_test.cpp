@@ -1,8 +1,8 @@
 // World rendering: what reaches the screen and the counters from a fixed
 // camera. Plain faces with their light maps, visibility culling, faces
 // listed by several leafs, how shader faces are handled (drawn in the walk,
-// deferred, never drawn), the statistics text, the state a frame leaves
-// behind, and a tree whose records point nowhere.
+// deferred, never drawn), the counts a frame hands back, the state a frame
+// leaves behind, and a tree whose records point nowhere.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "render_scene.h"
 #include "materials/material.h"
 #include "render/face.h"
+#include "render/static_geometry.h"
 
 namespace rendertest {
 namespace {
@@ -74,10 +75,42 @@ TEST_F(RenderTest, FaceOfAClusterThatCannotBeSeenIsNeitherDrawnNorCounted) {
         EXPECT_EQ(world.renderer().drawnSet.IsSet(farWall), sees);
         ExpectNear(Pixel(), sees ? Rgb{255, 0, 0} : Rgb{0, 0, 0}, 2, "centre");
         // Only faces that were handled are counted, each once.
-        EXPECT_EQ(world.MutableRenderer().statFaces, CountSet(world.MutableRenderer().drawnSet));
-        EXPECT_GT(world.renderer().statFaces, 0);  // the near walls, floor and ceiling
+        EXPECT_EQ(stats.faces, CountSet(world.MutableRenderer().drawnSet));
+        EXPECT_GT(stats.faces, 0);  // the near walls, floor and ceiling
         DropText();
     }
+}
+
+TEST_F(RenderTest, FrameStatsNameTheEyesClusterAndTheClustersItSees) {
+    // Three clusters along the room; a and b see each other, c only itself.
+    mapc::MapDesc desc = Room({0, 0, 0}, {256, 1536, 256}, "test/side", "test/far");
+    desc.clusters = {{"a", {{{0, 0, 0}, {256, 512, 256}}}},
+                     {"b", {{{0, 512, 0}, {256, 1024, 256}}}},
+                     {"c", {{{0, 1024, 0}, {256, 1536, 256}}}}};
+    desc.declaredVisibility = true;
+    desc.seesPairs = {{"a", "b"}};
+    ASSERT_TRUE(LoadCompiled(desc));
+    ASSERT_EQ(world.level().visClusterCount, 3);
+    // Walked from cluster to cluster and back: each frame counts for the
+    // cluster it is in.
+    struct Case {
+        float y;
+        int seen;
+    } cases[] = {{256, 2}, {1280, 1}, {768, 2}, {1400, 1}, {100, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        Look(FromFile(128, c.y, 128));
+        Frame(16);
+        ASSERT_GE(stats.leaf, 0);
+        EXPECT_EQ(stats.leaf, world.FindLeaf(camera.position));
+        EXPECT_EQ(stats.cluster, world.level().leafs[stats.leaf].cluster);
+        EXPECT_EQ(stats.clustersSeen, c.seen);
+    }
+    // Outside every leaf of the tree: no leaf, no cluster, nothing seen.
+    Look(FromFile(128, 4000, 128));
+    Frame(16);
+    EXPECT_EQ(stats.cluster, -1);
+    EXPECT_EQ(stats.clustersSeen, 0);
 }
 
 // ---------------------------------------------------------------- record maps
@@ -124,8 +157,8 @@ TEST_F(RenderTest, FaceListedSeveralTimesIsDrawnOnce) {
             for (int k = 0; k < (frame == 0 ? c.badEntries : 0); ++k)
                 expectedLog += "\n[World::RenderLeaf] idx is invalid";
             EXPECT_EQ(cap.Text(), expectedLog);
-            EXPECT_EQ(world.renderer().statFaces, c.faces);
-            EXPECT_EQ(world.renderer().statTriangles, 2 * c.faces);
+            EXPECT_EQ(stats.faces, c.faces);
+            EXPECT_EQ(stats.triangles, 2 * c.faces);
             ExpectNear(Pixel(), {c.grey, c.grey, c.grey}, 2, "centre");
             DropText();
         }
@@ -164,8 +197,8 @@ TEST_F(RenderTest, ShaderSurfaceParametersDecideWhenAFaceIsDrawn) {
         Look({0, 0, 0});
         Frame(16);
         ExpectNear(Pixel(), c.expected, 2, "centre");
-        EXPECT_EQ(world.renderer().statFaces, 2);
-        EXPECT_EQ(world.renderer().statTriangles, 4);
+        EXPECT_EQ(stats.faces, 2);
+        EXPECT_EQ(stats.triangles, 4);
         EXPECT_EQ(CountSet(world.MutableRenderer().drawnSet), c.drawn);
         EXPECT_EQ(CountSet(world.MutableRenderer().deferredSet), c.deferred);
         DropText();
@@ -186,14 +219,14 @@ TEST_F(RenderTest, PlainFacesAreCulledFromBehind) {
         Look({0, 0, 0});
         Frame(16);
         ExpectNear(Pixel(), front ? Rgb{255, 0, 0} : Rgb{0, 0, 0}, 2, "centre");
-        EXPECT_EQ(world.renderer().statFaces, 1);  // counted either way: culling is OpenGL's
+        EXPECT_EQ(stats.faces, 1);  // counted either way: culling is OpenGL's
         DropText();
     }
 }
 
 // ---------------------------------------------------------------- statistics
 
-TEST_F(RenderTest, StatisticsTextCountsTheFrame) {
+TEST_F(RenderTest, FrameStatsCountTheFrame) {
     mapc::BspFile f;
     f.AddTexture("test/none", 0, 1);
     AddQuad(f, {});  // face 0: polygon, 2 triangles
@@ -227,28 +260,37 @@ TEST_F(RenderTest, StatisticsTextCountsTheFrame) {
     FinishRecordMap(f, {0, 1, 2, 3}, {});
     ASSERT_TRUE(LoadRecords(f));
 
-    fps = 57.9f;
     Look({0, 0, 0});
-    const uint32_t before = TextMgr::Get().ItemCount();
-    Frame(16);
-    ASSERT_EQ(TextMgr::Get().ItemCount(), before + 1);
-    EXPECT_EQ(LastText(), "FPS : 57\nFaces : 4\nTriangles : 77\nPatchs : 1");
-    const TextItem& item = TextMgr::Get().Item(TextMgr::Get().ItemCount() - 1);
-    EXPECT_EQ(item.position.x, 10.0f);
-    EXPECT_EQ(item.position.y, 480.0f - 400.0f);
-    EXPECT_EQ(item.scale.x, 0.8f);
-    EXPECT_EQ(item.scale.y, 0.8f);
-    EXPECT_EQ(item.color.x, 0.0f);
-    EXPECT_EQ(item.color.y, 1.0f);
-    EXPECT_EQ(item.color.z, 0.0f);
-    DropText();
+    // The faces of the near side of the tree, counted whichever renderer
+    // draws them; the draw calls and passes only from the buffers.
+    for (bool buffers : {true, false}) {
+        SCOPED_TRACE(buffers ? "from the buffers" : "face by face");
+        world.SetUseStaticBuffers(buffers);
+        const uint32_t before = TextMgr::Get().ItemCount();
+        Frame(16);
+        EXPECT_EQ(TextMgr::Get().ItemCount(), before) << "the renderer queues no text";
+        EXPECT_TRUE(stats.drawn);
+        EXPECT_EQ(stats.faces, 4);
+        EXPECT_EQ(stats.triangles, 77);
+        EXPECT_EQ(stats.patches, 1);
+        EXPECT_EQ(stats.leaf, world.FindLeaf(camera.position));
+        EXPECT_EQ(stats.cluster, world.level().leafs[stats.leaf].cluster);
+        EXPECT_EQ(stats.drawCalls >= 0, buffers);
+        EXPECT_EQ(stats.passes >= 0, buffers);
+        if (buffers) {
+            EXPECT_EQ(stats.drawCalls, world.renderer().staticGeometry->DrawCalls());
+        }
 
-    // The counters restart every frame.
-    Frame(16);
-    EXPECT_EQ(LastText(), "FPS : 57\nFaces : 4\nTriangles : 77\nPatchs : 1");
+        // The counters restart every frame.
+        Frame(16);
+        EXPECT_EQ(stats.faces, 4);
+        EXPECT_EQ(stats.triangles, 77);
+        EXPECT_EQ(stats.patches, 1);
+    }
+    world.SetUseStaticBuffers(true);
 }
 
-TEST_F(RenderTest, NoFacesDrawsNothingAddsNoTextButTheClockRuns) {
+TEST_F(RenderTest, NoFacesDrawsNothingAddsNoTextAndTakesTheFramesTime) {
     // Nothing loaded, then a failed load.
     for (bool failedLoad : {false, true}) {
         SCOPED_TRACE(failedLoad ? "failed load" : "nothing loaded");
@@ -259,8 +301,11 @@ TEST_F(RenderTest, NoFacesDrawsNothingAddsNoTextButTheClockRuns) {
         const uint32_t items = TextMgr::Get().ItemCount();
         glClearColor(0.2f, 0.4f, 0.6f, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        world.Render(16, Vec3(0, 0, 0), 0);
-        world.Render(250, Vec3(0, 0, 0), 0);
+        FrameView view;
+        view.time = 16;
+        EXPECT_FALSE(world.Render(view).drawn);
+        view.time = 266;
+        EXPECT_FALSE(world.Render(view).drawn);
         EXPECT_EQ(world.renderer().animationClock, 266u);
         EXPECT_EQ(TextMgr::Get().ItemCount(), items);
         ExpectNear(Pixel(), {51, 102, 153}, 1, "untouched");
@@ -355,7 +400,7 @@ TEST_F(RenderTest, RecordsThatPointNowhereAreNotFollowed) {
         EXPECT_EQ(world.FindLeaf(Vec3(0, 0, 0)), c.findLeaf);
         Look({0, 0, 0});
         Frame(16);
-        EXPECT_EQ(world.renderer().statFaces, 0);
+        EXPECT_EQ(stats.faces, 0);
         ExpectNear(Pixel(), {0, 0, 0}, 0, "nothing drawn");
         DropText();
         world.Clear();

@@ -75,7 +75,7 @@ TEST_F(RenderTest, MergedPolygonDrawsItsIndexRunAndNothingOutsideIt) {
         const Screen notch = ScreenOf(15, 30, 100, width_, height_);
         ExpectNear(Pixel(notch.fx, notch.fy), c.inNotch, 2, "missing quarter");
         // Each way draws four triangles.
-        EXPECT_EQ(world.renderer().statTriangles, 4);
+        EXPECT_EQ(stats.triangles, 4);
         DropText();
     }
 }
@@ -119,7 +119,7 @@ TEST_F(RenderTest, BillboardFacesTheEyeFromWhereverItIsSeen) {
         ExpectNear(Pixel(0.5f, 0.5f + 0.8f * halfHeight), {255, 64, 64}, 3, "inside the square");
         ExpectNear(Pixel(0.5f, 0.5f + 1.3f * halfHeight), {255, 0, 0}, 3, "above the square");
         ExpectNear(Pixel(0.5f - 1.3f * halfHeight * height_ / width_, 0.5f), {255, 0, 0}, 3, "beside the square");
-        EXPECT_EQ(world.renderer().statTriangles, 4);  // the wall and the billboard
+        EXPECT_EQ(stats.triangles, 4);  // the wall and the billboard
         DropText();
     }
 }

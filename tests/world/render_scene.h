@@ -208,6 +208,7 @@ protected:
     // Writes the map as m.bsp in the working directory and loads it.
     ::testing::AssertionResult LoadRecords(const mapc::BspFile& file) {
         if (!file.WriteFile("m.bsp")) return ::testing::AssertionFailure() << "cannot write the map";
+        frameClock = 0;  // the map's frame clock starts at its load
         if (!world.Load("m.bsp")) return ::testing::AssertionFailure() << "World::Load failed";
         return ::testing::AssertionSuccess();
     }
@@ -229,7 +230,8 @@ protected:
     }
 
     // One running frame of the viewer: clear, projection of the window,
-    // the camera's view matrix, World::Render, the frame's brightening.
+    // the camera's view matrix, World::Render at the clock advanced by ms
+    // (its counts kept in stats), the frame's brightening.
     void Frame(uint32_t ms) {
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
@@ -240,10 +242,10 @@ protected:
         OglMgr::Get().SetPerspective(width_, height_, static_cast<float>(width_) / static_cast<float>(height_));
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        Mat4 view;
-        camera.GetViewMatrix(view);
-        glLoadMatrixf(view.Data());
-        world.Render(ms, camera.position, fps);
+        frameClock += ms;
+        const FrameView view = ViewOf(camera, OglMgr::Get().projection, frameClock);
+        glLoadMatrixf(view.view.Data());
+        stats = world.Render(view);
         glPopMatrix();
         BrightenFrame(world.FrameBrightness());
     }
@@ -288,7 +290,8 @@ protected:
     TempDir dir;
     World world;
     Camera camera;
-    float fps = 0;  // the frame rate the statistics text shows
+    uint32_t frameClock = 0;  // ms since the load
+    FrameStats stats;         // what the last Frame drew
     int width_ = 0, height_ = 0;
     bool savedArb_ = false, savedS3tc_ = false;
     int savedUnits_ = 0;

@@ -60,6 +60,7 @@ protected:
         if (!std::filesystem::exists(data / map)) return false;
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(data);
+        frameClock = 0;
         const bool loaded = world.Load(map);
         std::filesystem::current_path(previous);
         EXPECT_TRUE(loaded) << map;
@@ -77,9 +78,9 @@ protected:
         p.rgba = ReadPixelsRGBA(0, 0, width_, height_);
         p.depth.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
         glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, p.depth.data());
-        p.faces = world.renderer().statFaces;
-        p.triangles = world.renderer().statTriangles;
-        p.patches = world.renderer().statPatches;
+        p.faces = stats.faces;
+        p.triangles = stats.triangles;
+        p.patches = stats.patches;
         p.drawn.assign(world.MutableRenderer().drawnSet.Bits(),
                        world.MutableRenderer().drawnSet.Bits() + world.MutableRenderer().drawnSet.Size());
         p.deferred.assign(world.MutableRenderer().deferredSet.Bits(),

@@ -225,7 +225,7 @@ TEST_F(StaticBuffersTest, WithoutBufferObjectsTheMapDrawsFaceByFace) {
         Frame(16);
         EXPECT_EQ(world.renderer().displayListBase != 0, k != 1);
         pixels[k] = ReadPixelsRGBA(0, 0, width_, height_);
-        counted[k] = world.renderer().statTriangles;
+        counted[k] = stats.triangles;
         DropText();
     }
     world.SetUseStaticBuffers(true);

@@ -207,8 +207,7 @@ int main(int argc, char** argv) {
     if (shown) {
         const Vec3& p = g_camera.position;
         std::printf("last frame: %d faces, %d triangles, %d patches; eye at %.6f %.6f %.6f (map file frame)\n",
-                    g_world.renderer().statFaces, g_world.renderer().statTriangles, g_world.renderer().statPatches, p.x,
-                    -p.z, p.y);
+                    g_frameStats.faces, g_frameStats.triangles, g_frameStats.patches, p.x, -p.z, p.y);
     }
     return shown ? 0 : 1;
 }
