@@ -8,6 +8,7 @@
 // Clearing a level is assigning it a new one: `level = Level{}`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <vector>
@@ -87,6 +88,11 @@ int32_t Count(const std::vector<T>& records) {
 }
 
 struct Level {
+    // Every lump of a map file the level holds, in the order of the World's
+    // load (world/world_load.cpp), for what needs the records without
+    // drawing them. False after logging the step's failure (the header's
+    // as "[Level::Load] ..."), the level then empty.
+    bool Load(const uint8_t* bytes, size_t size);
     // The counts of the header's directory and the file's size, set before
     // any lump is read, so that readers can refuse counts the file cannot
     // hold.

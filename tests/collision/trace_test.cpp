@@ -1,18 +1,18 @@
 // The box trace through the tree and the brushes of compiled maps: where a
 // swept player box is stopped, by what, and that records pointing outside
-// their arrays are passed over instead of read.
+// their arrays are passed over instead of read. On a level alone.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <functional>
 #include <memory>
 
-#include "world/movement_maps.h"
+#include "collision/collision_scene.h"
 
 namespace {
 
-using movetest::Box;
-using movetest::Scene;
+using collisiontest::Box;
+using collisiontest::Scene;
 
 constexpr float kEps = 1.0f / 32;
 
@@ -28,8 +28,8 @@ struct TraceCase {
 };
 
 void PrintTo(const TraceCase& c, std::ostream* os) {
-    *os << movetest::Text(c.start) << " to " << movetest::Text(c.end) << " from fraction " << c.initialFraction
-        << ": expects fraction " << c.fraction << ", normal " << movetest::Text(c.normal);
+    *os << collisiontest::Text(c.start) << " to " << collisiontest::Text(c.end) << " from fraction "
+        << c.initialFraction << ": expects fraction " << c.fraction << ", normal " << collisiontest::Text(c.normal);
 }
 
 class CubeTrace : public ::testing::TestWithParam<TraceCase> {};
@@ -39,7 +39,7 @@ TEST_P(CubeTrace, StopsTheBoxAtTheFirstSideItEnters) {
     Scene s;
     ASSERT_TRUE(s.Build(Cube(), {300, 0, 0}));
     TraceResult r{c.initialFraction, Vec3(0, 0, 0)};
-    s.world.CheckNode(0, c.start, c.end, r);
+    s.collision.CheckNode(0, c.start, c.end, r);
     EXPECT_NEAR(r.fraction, c.fraction, 1e-5f);
     EXPECT_EQ(r.normal.x, c.normal.x);
     EXPECT_EQ(r.normal.y, c.normal.y);
@@ -91,7 +91,7 @@ TEST_P(NearestSolid, StopsAtTheNearestSolidBrush) {
         s.Build({Box({100, -64, -64}, {164, 64, 64}, c.nearContents, "test/near"), Box({300, -64, -64}, {364, 64, 64})},
                 {0, 0, 0}));
     TraceResult r{1, Vec3(0, 0, 0)};
-    s.world.CheckNode(0, {0, 0, 0}, {500, 0, 0}, r);
+    s.collision.CheckNode(0, {0, 0, 0}, {500, 0, 0}, r);
     EXPECT_NEAR(r.fraction, c.fraction, 1e-5f);
     EXPECT_EQ(r.normal.x, -1);
 }
@@ -108,7 +108,7 @@ enum class Expect { kHits, kMisses, kEither };
 
 struct DamageCase {
     const char* name;
-    std::function<void(World&)> damage;
+    std::function<void(Level&)> damage;
     Expect expect;
 };
 
@@ -125,23 +125,23 @@ class DamagedRecords : public ::testing::TestWithParam<DamageCase> {};
 // frames may read outside an array or hang.
 TEST_P(DamagedRecords, AreSkippedWithoutReadingOutside) {
     const DamageCase& c = GetParam();
-    std::vector<mapc::BoxBrush> brushes = {movetest::Floor()};
+    std::vector<mapc::BoxBrush> brushes = {collisiontest::Floor()};
     for (int i = 0; i < 24; ++i) {
         const float x = -600 + i * 50.0f;
         brushes.push_back(Box({x, 0, -200 - 10.0f * (i % 5)}, {x + 20, 150, -180}));
     }
     Scene s;
     ASSERT_TRUE(s.Build(brushes, {0, 46, 0}));
-    ASSERT_GT(Count(s.world.level().nodes), 8);
+    ASSERT_GT(Count(s.level.nodes), 8);
 
     // A drop onto the floor, before the damage.
     TraceResult before{1, Vec3(0, 0, 0)};
-    s.world.CheckNode(0, {0, 100, 0}, {0, 0, 0}, before);
+    s.collision.CheckNode(0, {0, 100, 0}, {0, 0, 0}, before);
     ASSERT_LT(before.fraction, 1);
 
-    c.damage(s.world);
+    c.damage(s.level);
     TraceResult r{1, Vec3(0, 0, 0)};
-    s.world.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
     if (c.expect == Expect::kHits) {
         EXPECT_EQ(r.fraction, before.fraction);
     }
@@ -149,71 +149,66 @@ TEST_P(DamagedRecords, AreSkippedWithoutReadingOutside) {
         EXPECT_EQ(r.fraction, 1);
     }
 
-    s.world.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
-    s.world.CheckLeaf(-1, {0, 100, 0}, {0, 0, 0}, r);
-    s.world.CheckLeaf(Count(s.world.level().leafs), {0, 100, 0}, {0, 0, 0}, r);
-    s.world.CheckBrush(-1, {0, 100, 0}, {0, 0, 0}, r);
-    s.world.CheckBrush(Count(s.world.level().brushes), {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckLeaf(-1, {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckLeaf(Count(s.level.leafs), {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckBrush(-1, {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckBrush(Count(s.level.brushes), {0, 100, 0}, {0, 0, 0}, r);
     for (int i = 0; i < 200; ++i) {
-        const uint32_t strafe = i % 3 ? 0u : static_cast<uint32_t>(kActionStrafeLeft);
-        s.Frame(i % 7 == 0 ? 400 : 16, kActionForward | strafe);
+        const Vec3 strafe = i % 3 ? Vec3(0, 0, 0) : Vec3(-0.3f, 0, 0);
+        s.Frame(i % 7 == 0 ? 400 : 16, Vec3(0, 0, -0.3f) + strafe);
     }
 }
 
-void AllNodes(World& w, const std::function<void(Node&, int32_t)>& f) {
-    for (int32_t i = 0; i < Count(w.MutableLevel().nodes); ++i) f(w.MutableLevel().nodes[i], i);
+void AllNodes(Level& w, const std::function<void(Node&, int32_t)>& f) {
+    for (int32_t i = 0; i < Count(w.nodes); ++i) f(w.nodes[i], i);
 }
-void AllLeafs(World& w, const std::function<void(Leaf&)>& f) {
-    for (int32_t i = 0; i < Count(w.MutableLevel().leafs); ++i) f(w.MutableLevel().leafs[i]);
+void AllLeafs(Level& w, const std::function<void(Leaf&)>& f) {
+    for (int32_t i = 0; i < Count(w.leafs); ++i) f(w.leafs[i]);
 }
-void AllBrushes(World& w, const std::function<void(Brush&)>& f) {
-    for (int32_t i = 0; i < Count(w.MutableLevel().brushes); ++i) f(w.MutableLevel().brushes[i]);
+void AllBrushes(Level& w, const std::function<void(Brush&)>& f) {
+    for (int32_t i = 0; i < Count(w.brushes); ++i) f(w.brushes[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, DamagedRecords,
     ::testing::Values(
-        DamageCase{"Intact", [](World&) {}, Expect::kHits},
-        DamageCase{"RootPlanePastTheEnd",
-                   [](World& w) { w.MutableLevel().nodes[0].plane = Count(w.MutableLevel().planes); }, Expect::kMisses},
-        DamageCase{"RootPlaneNegative", [](World& w) { w.MutableLevel().nodes[0].plane = -1; }, Expect::kMisses},
+        DamageCase{"Intact", [](Level&) {}, Expect::kHits},
+        DamageCase{"RootPlanePastTheEnd", [](Level& w) { w.nodes[0].plane = Count(w.planes); }, Expect::kMisses},
+        DamageCase{"RootPlaneNegative", [](Level& w) { w.nodes[0].plane = -1; }, Expect::kMisses},
         DamageCase{"ChildrenPastTheNodes",
-                   [](World& w) {
-                       w.MutableLevel().nodes[0].children[0] = w.MutableLevel().nodes[0].children[1] =
-                           Count(w.MutableLevel().nodes) + 7;
-                   },
+                   [](Level& w) { w.nodes[0].children[0] = w.nodes[0].children[1] = Count(w.nodes) + 7; },
                    Expect::kMisses},
         DamageCase{"ChildrenPastTheLeafs",
-                   [](World& w) {
-                       AllNodes(
-                           w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(Count(w.level().leafs) + 1); });
+                   [](Level& w) {
+                       AllNodes(w, [&](Node& n, int32_t) { n.children[0] = n.children[1] = -(Count(w.leafs) + 1); });
                    },
                    Expect::kMisses},
         DamageCase{"ChildrenMostNegative",
-                   [](World& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = INT32_MIN; }); },
+                   [](Level& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = INT32_MIN; }); },
                    Expect::kMisses},
         DamageCase{"NodesFormACycle",
-                   [](World& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = 0; }); },
+                   [](Level& w) { AllNodes(w, [](Node& n, int32_t) { n.children[0] = n.children[1] = 0; }); },
                    Expect::kMisses},
         // Every node's two children are the next node: a walk that trusted
         // the records would make 2^n visits.
         DamageCase{"NodesShareTheirChildren",
-                   [](World& w) {
+                   [](Level& w) {
                        AllNodes(w, [&](Node& n, int32_t i) {
-                           n.children[0] = n.children[1] = i + 1 < Count(w.level().nodes) ? i + 1 : -1;
+                           n.children[0] = n.children[1] = i + 1 < Count(w.nodes) ? i + 1 : -1;
                        });
                    },
                    Expect::kEither},
         DamageCase{"LeafBrushRangesRunPastTheEnd",
-                   [](World& w) {
+                   [](Level& w) {
                        AllLeafs(w, [&](Leaf& l) {
-                           l.leafBrush = Count(w.level().leafBrushes) - 1;
+                           l.leafBrush = Count(w.leafBrushes) - 1;
                            l.leafBrushCount = INT32_MAX;
                        });
                    },
                    Expect::kEither},
         DamageCase{"LeafBrushRangesStartNegative",
-                   [](World& w) {
+                   [](Level& w) {
                        AllLeafs(w, [&](Leaf& l) {
                            l.leafBrush = INT32_MIN;
                            l.leafBrushCount = INT32_MAX;
@@ -222,42 +217,38 @@ INSTANTIATE_TEST_SUITE_P(
                    Expect::kEither},
         // Every leaf lists every brush: still one bounded walk.
         DamageCase{"LeafsShareOneRange",
-                   [](World& w) {
+                   [](Level& w) {
                        AllLeafs(w, [&](Leaf& l) {
                            l.leafBrush = 0;
-                           l.leafBrushCount = Count(w.level().leafBrushes);
+                           l.leafBrushCount = Count(w.leafBrushes);
                        });
                    },
                    Expect::kEither},
         DamageCase{"LeafBrushesPastTheBrushes",
-                   [](World& w) {
-                       for (int32_t i = 0; i < Count(w.MutableLevel().leafBrushes); ++i)
-                           w.MutableLevel().leafBrushes[i] = Count(w.MutableLevel().brushes) + i;
+                   [](Level& w) {
+                       for (int32_t i = 0; i < Count(w.leafBrushes); ++i) w.leafBrushes[i] = Count(w.brushes) + i;
                    },
                    Expect::kMisses},
         DamageCase{"LeafBrushesNegative",
-                   [](World& w) {
-                       for (int32_t i = 0; i < Count(w.MutableLevel().leafBrushes); ++i)
-                           w.MutableLevel().leafBrushes[i] = -1 - i;
+                   [](Level& w) {
+                       for (int32_t i = 0; i < Count(w.leafBrushes); ++i) w.leafBrushes[i] = -1 - i;
                    },
                    Expect::kMisses},
         DamageCase{"SideRangesPastTheEnd",
-                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.brushSideCount = Count(w.level().brushSides); }); },
+                   [](Level& w) { AllBrushes(w, [&](Brush& b) { b.brushSideCount = Count(w.brushSides); }); },
                    Expect::kMisses},
-        DamageCase{"SideRangesNegative", [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSide = -3; }); },
+        DamageCase{"SideRangesNegative", [](Level& w) { AllBrushes(w, [](Brush& b) { b.brushSide = -3; }); },
                    Expect::kMisses},
-        DamageCase{"SideCountsHuge", [](World& w) { AllBrushes(w, [](Brush& b) { b.brushSideCount = INT32_MAX; }); },
+        DamageCase{"SideCountsHuge", [](Level& w) { AllBrushes(w, [](Brush& b) { b.brushSideCount = INT32_MAX; }); },
                    Expect::kMisses},
         DamageCase{"SidePlanesPastTheEnd",
-                   [](World& w) {
-                       for (int32_t i = 0; i < Count(w.MutableLevel().brushSides); ++i)
-                           w.MutableLevel().brushSides[i].plane = Count(w.MutableLevel().planes) + i;
+                   [](Level& w) {
+                       for (int32_t i = 0; i < Count(w.brushSides); ++i) w.brushSides[i].plane = Count(w.planes) + i;
                    },
                    Expect::kMisses},
         DamageCase{"BrushTexturesPastTheEnd",
-                   [](World& w) { AllBrushes(w, [&](Brush& b) { b.texture = w.materials().materialCount; }); },
-                   Expect::kMisses},
-        DamageCase{"BrushTexturesNegative", [](World& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); },
+                   [](Level& w) { AllBrushes(w, [&](Brush& b) { b.texture = Count(w.textures); }); }, Expect::kMisses},
+        DamageCase{"BrushTexturesNegative", [](Level& w) { AllBrushes(w, [](Brush& b) { b.texture = -1; }); },
                    Expect::kMisses}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
@@ -266,15 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
 // which starts inside every side, is never stopped.
 TEST(TraceManySidedBrush, EntriesNamingOneBrushNeverStopABoxInsideIt) {
     Scene s;
-    ASSERT_TRUE(s.Build({movetest::Floor()}, {0, 46, 0}));
-    World& w = s.world;
+    ASSERT_TRUE(s.Build({collisiontest::Floor()}, {0, 46, 0}));
     int32_t solid = -1;
-    for (int32_t b = 0; b < Count(w.level().brushes) && solid < 0; ++b)
-        if (w.materials().materials[w.level().brushes[b].texture].IsSolid()) solid = b;
+    for (int32_t b = 0; b < Count(s.level.brushes) && solid < 0; ++b)
+        if (s.level.textures[s.level.brushes[b].texture].contents & Collision::kContentsSolid) solid = b;
     ASSERT_GE(solid, 0);
 
     constexpr int32_t kN = 20000;
-    Level& level = w.MutableLevel();
+    Level& level = s.level;
     const int32_t far = Count(level.planes);
     level.planes.push_back(Plane(0, 1, 0, -1e6f));  // every point of the map lies behind it
     level.brushSides.assign(kN, BrushSide{far, 0});
@@ -287,8 +277,8 @@ TEST(TraceManySidedBrush, EntriesNamingOneBrushNeverStopABoxInsideIt) {
     }
 
     TraceResult r{1, Vec3(0, 0, 0)};
-    w.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
-    w.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
+    s.collision.CheckNode(0, {0, 100, 0}, {0, 0, 0}, r);
     EXPECT_EQ(r.fraction, 1);  // the box starts inside: never stopped
     // Its time is measured by the benchmark CostTraceManySidedBrush
     // (bench/cost_bench.cpp): two walks of 64 x 20000 side tests take

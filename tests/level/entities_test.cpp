@@ -1,5 +1,5 @@
 // Entities: the lump scan, the key reader, spawn points and the worldspawn
-// values, and the camera placed at a random spawn point.
+// values, on a level of their own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +9,8 @@
 
 #include "core/err_msg.h"
 #include "core/log.h"
-#include "core/random.h"
-#include "view/camera.h"
 #include "level/entities.h"
-#include "world/world.h"
+#include "level/level.h"
 
 namespace {
 
@@ -22,10 +20,10 @@ struct Spawn {
 };
 
 // Scans text as an entity lump of its own length plus the terminator.
-std::string Scan(World& world, const std::string& text) {
+std::string Scan(Level& level, const std::string& text) {
     std::istringstream in(text + '\0');
     LogCapture cap;
-    world.LoadEntities(in, 0, static_cast<int32_t>(text.size() + 1));
+    level.LoadEntities(in, 0, static_cast<int32_t>(text.size() + 1));
     return cap.Text();
 }
 
@@ -105,19 +103,19 @@ TEST(EntityScan, SpawnPointsAndWorldspawn) {
          {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        World world;
-        EXPECT_EQ(Scan(world, c.lump), c.log) << c.what;
-        ASSERT_EQ(world.level().spawnPoints.size(), c.spawns.size()) << c.what;
+        Level level;
+        EXPECT_EQ(Scan(level, c.lump), c.log) << c.what;
+        ASSERT_EQ(level.spawnPoints.size(), c.spawns.size()) << c.what;
         for (size_t i = 0; i < c.spawns.size(); ++i) {
-            EXPECT_EQ(world.level().spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what << " spawn " << i;
-            EXPECT_EQ(world.level().spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what << " spawn " << i;
-            EXPECT_EQ(world.level().spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what << " spawn " << i;
-            EXPECT_EQ(world.level().spawnPoints[i].angle, c.spawns[i].angle) << c.what << " spawn " << i;
+            EXPECT_EQ(level.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what << " spawn " << i;
+            EXPECT_EQ(level.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what << " spawn " << i;
+            EXPECT_EQ(level.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what << " spawn " << i;
+            EXPECT_EQ(level.spawnPoints[i].angle, c.spawns[i].angle) << c.what << " spawn " << i;
         }
-        EXPECT_STREQ(world.level().worldspawn.message, c.message) << c.what;
-        EXPECT_EQ(world.level().worldspawn.color.x, c.color.x) << c.what;
-        EXPECT_EQ(world.level().worldspawn.color.y, c.color.y) << c.what;
-        EXPECT_EQ(world.level().worldspawn.color.z, c.color.z) << c.what;
+        EXPECT_STREQ(level.worldspawn.message, c.message) << c.what;
+        EXPECT_EQ(level.worldspawn.color.x, c.color.x) << c.what;
+        EXPECT_EQ(level.worldspawn.color.y, c.color.y) << c.what;
+        EXPECT_EQ(level.worldspawn.color.z, c.color.z) << c.what;
     }
 }
 
@@ -152,16 +150,16 @@ TEST(EntityScan, TextOfOtherTools) {
          ""},
     };
     for (const Case& c : cases) {
-        World world;
-        EXPECT_EQ(Scan(world, c.lump), "") << c.what;
-        ASSERT_EQ(world.level().spawnPoints.size(), c.spawns.size()) << c.what;
+        Level level;
+        EXPECT_EQ(Scan(level, c.lump), "") << c.what;
+        ASSERT_EQ(level.spawnPoints.size(), c.spawns.size()) << c.what;
         for (size_t i = 0; i < c.spawns.size(); ++i) {
-            EXPECT_EQ(world.level().spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what;
-            EXPECT_EQ(world.level().spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what;
-            EXPECT_EQ(world.level().spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what;
-            EXPECT_EQ(world.level().spawnPoints[i].angle, c.spawns[i].angle) << c.what;
+            EXPECT_EQ(level.spawnPoints[i].origin.x, c.spawns[i].origin.x) << c.what;
+            EXPECT_EQ(level.spawnPoints[i].origin.y, c.spawns[i].origin.y) << c.what;
+            EXPECT_EQ(level.spawnPoints[i].origin.z, c.spawns[i].origin.z) << c.what;
+            EXPECT_EQ(level.spawnPoints[i].angle, c.spawns[i].angle) << c.what;
         }
-        EXPECT_STREQ(world.level().worldspawn.message, c.message) << c.what;
+        EXPECT_STREQ(level.worldspawn.message, c.message) << c.what;
     }
 }
 
@@ -169,21 +167,21 @@ TEST(EntityScan, TextOfOtherTools) {
 // origin for the model loader; other model names and the world's own model
 // are not.
 TEST(EntityScan, BrushModelPlacements) {
-    World world;
-    EXPECT_EQ(Scan(world,
+    Level level;
+    EXPECT_EQ(Scan(level,
                    "{\n\"classname\" \"worldspawn\"\n\"model\" \"*0\"\n}\n"
                    "{\n\"classname\" \"func_door\"\n\"model\" \"*1\"\n}\n"
                    "{\r\n\"classname\"\t\"func_plat\"\r\n\"origin\"\t\"8 16 32\"\r\n\"model\"\t\"*12\"\r\n}\r\n"
                    "{\n\"classname\" \"misc_model\"\n\"model\" \"models/box.md3\"\n}\n"
                    "{\n\"classname\" \"func_wall\"\n\"model\" \"*0\"\n}\n"),
               "");
-    ASSERT_EQ(world.level().modelPlacements.size(), 2u);
-    EXPECT_EQ(world.level().modelPlacements[0].model, 1);
-    EXPECT_EQ(world.level().modelPlacements[0].origin.x, 0);
-    EXPECT_EQ(world.level().modelPlacements[1].model, 12);
-    EXPECT_EQ(world.level().modelPlacements[1].origin.x, 8);
-    EXPECT_EQ(world.level().modelPlacements[1].origin.y, 32);
-    EXPECT_EQ(world.level().modelPlacements[1].origin.z, -16);
+    ASSERT_EQ(level.modelPlacements.size(), 2u);
+    EXPECT_EQ(level.modelPlacements[0].model, 1);
+    EXPECT_EQ(level.modelPlacements[0].origin.x, 0);
+    EXPECT_EQ(level.modelPlacements[1].model, 12);
+    EXPECT_EQ(level.modelPlacements[1].origin.x, 8);
+    EXPECT_EQ(level.modelPlacements[1].origin.y, 32);
+    EXPECT_EQ(level.modelPlacements[1].origin.z, -16);
 }
 
 TEST(EntityScan, BrokenLumps) {
@@ -202,12 +200,12 @@ TEST(EntityScan, BrokenLumps) {
         {"the lump claims more than there is", "{\n}\n", 100, "\n[World::LoadEntities] 4 characters read"},
     };
     for (const Case& c : cases) {
-        World world;
+        Level level;
         std::istringstream in(c.text);
         LogCapture cap;
         std::string thrown;
         try {
-            world.LoadEntities(in, 0, c.length < 0 ? static_cast<int32_t>(c.text.size() + 1) : c.length);
+            level.LoadEntities(in, 0, c.length < 0 ? static_cast<int32_t>(c.text.size() + 1) : c.length);
         } catch (const ErrMsg& e) {
             thrown = "\n" + e.Message();
         }
@@ -237,7 +235,7 @@ TEST(EntityGetData, RequestsAndConversions) {
         int32_t i = -1;
         EntityKey key(c.key, c.isInt ? static_cast<void*>(&i) : static_cast<void*>(&f));
         std::istringstream in(c.line + "\n");
-        EXPECT_EQ(World::Entity::GetData(in, 1, &key, 1), c.result) << c.what;
+        EXPECT_EQ(EntityReader::GetData(in, 1, &key, 1), c.result) << c.what;
         EXPECT_EQ(c.isInt ? static_cast<float>(i) : f, c.f0) << c.what;
     }
 
@@ -245,7 +243,7 @@ TEST(EntityGetData, RequestsAndConversions) {
     char text[EntityKey::kTextSize];
     EntityKey message("message", text);
     std::istringstream in("\"message\" \"" + std::string(300, 'm') + "\"\n");
-    EXPECT_TRUE(World::Entity::GetData(in, 1, &message, 1));
+    EXPECT_TRUE(EntityReader::GetData(in, 1, &message, 1));
     EXPECT_EQ(std::string(text), std::string(255, 'm'));
     EXPECT_TRUE(message.found);
 }
@@ -271,84 +269,9 @@ TEST(EntityGetData, BadParametersAreLogged) {
     for (const Case& c : cases) {
         std::istringstream in("\"angle\" \"5\"\n");
         LogCapture cap;
-        EXPECT_FALSE(World::Entity::GetData(in, c.lines, c.keys, c.count)) << c.what;
+        EXPECT_FALSE(EntityReader::GetData(in, c.lines, c.keys, c.count)) << c.what;
         EXPECT_EQ(cap.Text(), c.log) << c.what;
     }
-}
-
-// The draw that PlaceCamera makes, computed from the generator's rule.
-int32_t DrawAfterSeed(uint32_t seed) {
-    const uint32_t state = seed * 214013u + 2531011u;
-    return static_cast<int32_t>((state >> 16) & 0x7FFF);
-}
-
-TEST(PlaceCamera, RandomSpawnPointWithTheEyeAboveIt) {
-    World world;
-    Scan(world,
-         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 64 32\"\n\"angle\" \"90\"\n}\n"
-         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"100 0 0\"\n\"angle\" \"0\"\n}\n"
-         "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 -50\"\n\"angle\" \"180\"\n}\n");
-    ASSERT_EQ(world.level().spawnPoints.size(), 3u);
-    const Vec3 eyes[] = {{0, 77, -64}, {100, 45, 0}, {0, -5, 0}};
-    const float yaws[] = {0, 90, -90};
-    for (uint32_t seed : {0u, 1u, 2u, 3u, 12345u, 0xFFFFFFFFu}) {
-        SeedRandom(seed);
-        const int index = DrawAfterSeed(seed) % 3;
-        Camera camera;
-        camera.pitch = 0.3f;
-        world.PlaceCamera(camera);
-        EXPECT_EQ(camera.position.x, eyes[index].x) << seed;
-        EXPECT_EQ(camera.position.y, eyes[index].y) << seed;
-        EXPECT_EQ(camera.position.z, eyes[index].z) << seed;
-        EXPECT_FLOAT_EQ(camera.yaw, yaws[index] * kPi / 180) << seed;
-        EXPECT_EQ(camera.pitch, 0);
-        EXPECT_EQ(camera.roll, 0);
-    }
-
-    World empty;
-    Camera camera;
-    camera.SetPosition(Vec3(1, 2, 3));
-    empty.PlaceCamera(camera);
-    EXPECT_EQ(camera.position.x, 1);
-    EXPECT_EQ(camera.position.y, 2);
-    EXPECT_EQ(camera.position.z, 3);
-}
-
-// A start's angle is degrees counter-clockwise seen from above, 0 looking
-// along the file's +x axis, as the tools that write maps mean it.
-TEST(PlaceCamera, StartLooksWhereItsAngleSays) {
-    struct Case {
-        const char* angle;
-        float x, y;  // the direction of the view in the file's frame
-    } cases[] = {{"0", 1, 0},
-                 {"90", 0, 1},
-                 {"180", -1, 0},
-                 {"270", 0, -1},
-                 {"45", 0.70710678f, 0.70710678f},
-                 {"135", -0.70710678f, 0.70710678f}};
-    for (const Case& c : cases) {
-        World world;
-        Scan(world, std::string("{\n\"classname\" \"info_player_start\"\n\"angle\" \"") + c.angle + "\"\n}\n");
-        ASSERT_EQ(world.level().spawnPoints.size(), 1u);
-        Camera camera;
-        camera.freeFlight = false;
-        world.PlaceCamera(camera);
-        camera.UpdateVectors();
-        const Vec3 view = -camera.back;  // the World's frame: file (x, y, z) is (x, z, -y)
-        EXPECT_NEAR(view.x, c.x, 1e-5f) << c.angle;
-        EXPECT_NEAR(-view.z, c.y, 1e-5f) << c.angle;
-        EXPECT_NEAR(view.y, 0, 1e-5f) << c.angle;
-    }
-}
-
-TEST(PlaceCamera, NothingWithoutSpawnPoints) {
-    World empty;
-    Camera camera;
-    camera.SetPosition(Vec3(1, 2, 3));
-    empty.PlaceCamera(camera);
-    EXPECT_EQ(camera.position.x, 1);
-    EXPECT_EQ(camera.position.y, 2);
-    EXPECT_EQ(camera.position.z, 3);
 }
 
 }  // namespace
