@@ -93,6 +93,16 @@ void World::PrepareFacesLists() { renderer_.PrepareFacesLists(); }
 FrameStats World::Render(const FrameView& view) { return renderer_.Render(view); }
 int32_t World::ClustersSeen(int32_t cluster) { return renderer_.ClustersSeen(cluster); }
 bool World::DrawsFromBuffers() const { return renderer_.DrawsFromBuffers(); }
+void World::RenderNode(int32_t node, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
+    renderer_.RenderNode(node, eyeLeaf, eye, frustum);
+}
+void World::RenderLeaf(int32_t leaf, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum) {
+    renderer_.RenderLeaf(leaf, eyeLeaf, eye, frustum);
+}
+void World::RenderModels(const Vec3& eye, const Frustum& frustum) { renderer_.RenderModels(eye, frustum); }
+void World::DrawFace(int32_t i, const Vec3& eye, bool inWalk) { renderer_.DrawFace(i, eye, inWalk); }
+void World::RenderLateFaces(const Vec3& eye) { renderer_.RenderLateFaces(eye); }
+void World::FogDrawnFaces(const Vec3& eye) { renderer_.FogDrawnFaces(eye); }
 
 void World::PlaceCamera(Camera& camera) {
     if (level_.spawnPoints.empty()) return;

@@ -23,6 +23,7 @@
 #include "render/renderer.h"
 
 class Camera;
+class Frustum;
 struct PlayerBody;       // collision/player_body.h
 struct EntityRecord;     // level/entity_text.h
 class EntityReader;      // level/entities.h
@@ -109,6 +110,13 @@ public:
     FrameStats Render(const FrameView& view);
     int32_t ClustersSeen(int32_t cluster);
     bool DrawsFromBuffers() const;
+    // The frame's parts (render/renderer.h).
+    void RenderNode(int32_t node, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
+    void RenderLeaf(int32_t leaf, const Leaf* eyeLeaf, const Vec3& eye, const Frustum& frustum);
+    void RenderModels(const Vec3& eye, const Frustum& frustum);
+    void DrawFace(int32_t i, const Vec3& eye, bool inWalk);
+    void RenderLateFaces(const Vec3& eye);
+    void FogDrawnFaces(const Vec3& eye);
     void MoveCamera(PlayerBody& body, uint32_t frameTime) const;
     bool SetCrouched(PlayerBody& body, bool crouch) const;
     static Vec3 BoxExtents(const PlayerBody& body);
