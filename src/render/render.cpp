@@ -72,8 +72,7 @@ FrameStats Renderer::Render(const FrameView& view) {
     if (faceCount < 1) return frameStats;
     Face::untexturedGrey = FrameDarkening();
     SetFrameViewAxes(ViewAxesOf(view.view));
-    const bool buffered = DrawsFromBuffers();
-    if (!buffered) PrepareFacesLists();
+    FaceSubmitter& submitter = DrawsFromBuffers() ? static_cast<FaceSubmitter&>(buffers_) : lists_;
 
     Frustum frustum;
     frustum.ExtractFrom(view.viewProjection);
@@ -87,10 +86,11 @@ FrameStats Renderer::Render(const FrameView& view) {
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);
 
-    if (buffered) staticGeometry->Begin();
+    submitter.BeginFrame(*this);
+    submitter_ = &submitter;
     glEnable(GL_CULL_FACE);
     RenderNode(0, eyeLeaf, eye, frustum);
-    if (buffered) faceBatches->Draw(*this, animationClock, eye);
+    submitter.AfterWalk(*this, animationClock, eye);
     RenderModels(eye, frustum);
     // The skies over the pixels of their faces that the world left seen.
     if (sky) sky->Render(*this, frustum, animationClock, eye);
@@ -99,16 +99,14 @@ FrameStats Renderer::Render(const FrameView& view) {
     // opaque, in sort order (shader_faces.cpp).
     FogDrawnFaces(eye);
     RenderLateFaces(eye);
-    if (buffered) staticGeometry->End();
+    submitter.EndFrame(*this);
+    submitter_ = &lists_;
     if (tools.AnyOn()) DrawMapTools(*this, eye);
 
     glFrontFace(GL_CCW);
 
     frameStats.drawn = true;
-    if (buffered) {
-        frameStats.drawCalls = staticGeometry->DrawCalls();
-        frameStats.passes = staticGeometry->Passes();
-    }
+    submitter.Count(*this, frameStats);
     return frameStats;
 }
 
@@ -174,9 +172,7 @@ void Renderer::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, c
     }
 }
 
-bool Renderer::DrawsFromBuffers() const {
-    return useStaticBuffers && staticGeometry && staticGeometry->IsBuilt() && faceBatches;
-}
+bool Renderer::DrawsFromBuffers() const { return BufferSubmitter::Ready(*this); }
 
 void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     Face& face = *faces[i];
@@ -184,15 +180,15 @@ void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     if (face.material && face.material->IsNoDraw()) return;
     if (face.GetType() == Face::kPatch) AddTo(frameStats.patches, 1);
     AddTo(frameStats.triangles, face.TriangleCount());
-    const bool collect = inWalk && staticGeometry && staticGeometry->InUse();
-
+    // A face of the walk may be kept by the frame's submitter for later;
+    // any other is drawn now.
     if (face.IsListable()) {
-        if (collect)
-            faceBatches->Collect(i);
-        else if (displayListBase != 0)
-            glCallList(displayListBase + static_cast<GLuint>(i));
-        else
-            face.DrawDefault(Vec3(0, 0, 0));  // what its list would hold
+        if (!inWalk || !submitter_->Collect(i)) {
+            if (displayListBase != 0)
+                glCallList(displayListBase + static_cast<GLuint>(i));
+            else
+                face.DrawDefault(Vec3(0, 0, 0));  // what its list would hold
+        }
         drawnSet.Insert(i);
     } else {
         const Renderer::Shader* shader = ShaderOf(face);
@@ -203,10 +199,7 @@ void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
         } else if (inWalk && shader && shader->DrawnLate()) {
             deferredSet.Insert(i);  // drawn once, in the second pass
         } else {
-            if (collect)
-                faceBatches->Collect(i);
-            else
-                face.Render(animationClock, eye);
+            if (!inWalk || !submitter_->Collect(i)) face.Render(animationClock, eye);
             drawnSet.Insert(i);
         }
     }

@@ -23,6 +23,7 @@
 #include "level/tree_walk.h"
 #include "materials/material.h"
 #include "materials/materials.h"
+#include "render/face_submitter.h"
 #include "render/frame_view.h"
 #include "render/map_tools.h"
 
@@ -98,11 +99,12 @@ public:
     // (render.cpp).
     void RenderModels(const Vec3& eye, const Frustum& frustum);
     // Counts face i and draws it, marking it handled for the frame. A face
-    // met by the tree walk (inWalk) is deferred when translucent, and with
-    // the static buffers in use collected for the batches drawn after the
-    // walk; any other (a brush model's) is drawn at once.
+    // met by the tree walk (inWalk) is deferred when translucent, and may be
+    // kept for later by the frame's submitter (face_submitter.h); any other
+    // (a brush model's) is drawn at once.
     void DrawFace(int32_t i, const Vec3& eye, bool inWalk);
-    // Whether this frame draws from the static buffers (render.cpp).
+    // Whether this frame draws from the static buffers (BufferSubmitter),
+    // else face by face (ListSubmitter).
     bool DrawsFromBuffers() const;
     // The faces kept for after the opaque ones, in the order of lateFaces,
     // each with its fog (shader_faces.cpp).
@@ -193,4 +195,9 @@ private:
     Level& level_;
     Materials& materials_;
     LoadScheduler& scheduler_;
+    // The submitters of a frame's faces, and the one of the frame being
+    // drawn (the face-by-face one outside a frame).
+    BufferSubmitter buffers_;
+    ListSubmitter lists_;
+    FaceSubmitter* submitter_ = &lists_;
 };
