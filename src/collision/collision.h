@@ -20,8 +20,8 @@ public:
     Collision(const Collision&) = delete;
     Collision& operator=(const Collision&) = delete;
 
-    // Room for a walk through every node, leaf and brush of the level as it
-    // is now. Throws std::bad_alloc.
+    // Room for a walk through every node, leaf and brush the level holds.
+    // Throws std::bad_alloc.
     void Prepare();
     void Release();
 

@@ -1,6 +1,6 @@
 // The geometry lumps: vertices (converted to the y-up frame), mesh vertex
-// indices, and the face records as the file gives them. The World makes its
-// face objects of the records (world/geometry_load.cpp), checking every
+// indices, and the face records as the file gives them. The renderer makes its
+// face objects of the records (render/geometry_load.cpp), checking every
 // range they name.
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The header's directory, and the texture lump's records, which the World
-// binds to materials (world/materials.cpp) and the trace reads the content
+// binds to materials (materials/materials.cpp) and the trace reads the content
 // flags of.
 #include "level/level.h"
 

@@ -1,6 +1,6 @@
 // Light-map atlases: the pages' prepared levels tiled into a few large
 // textures, into whose cells the World moves the faces' light-map
-// coordinates (world/face_atlas.cpp), so that the faces of many pages draw
+// coordinates (render/face_atlas.cpp), so that the faces of many pages draw
 // with one light map bound and a set of a group (face_batches.h) spans
 // many pages.
 //

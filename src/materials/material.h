@@ -1,6 +1,7 @@
 // Material: what one entry of the map's texture lump is bound to. Faces and
 // brushes refer to entries by index; the renderer draws a face by its
-// Material's type and the movement code reads the content flags.
+// Material's type (the collision reads the content flags from the level's
+// texture records).
 //
 // A Material owns its object: a Shader (type 1, set by
 // Materials::LoadShader) or a Tex2D (type 2, set by

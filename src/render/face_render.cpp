@@ -1,6 +1,6 @@
 // Drawing a face by its material, once per frame for the faces that cannot
 // live in a display list: a face of the sky drawn this way (one of a brush
-// model; the World's own are drawn by their sky, world/sky.h) writes depth
+// model; the World's own are drawn by their sky, render/sky.h) writes depth
 // only, hiding what lies beyond it; a face bound to any other shader is
 // drawn by the stage renderer, every other face by its default drawing.
 #include <GL/gl.h>

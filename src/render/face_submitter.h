@@ -23,7 +23,7 @@ public:
     // Before the walk.
     virtual void BeginFrame(Renderer& renderer) = 0;
     // A face of the walk drawn with the opaque ones: true when it is kept
-    // for later, false when the renderer is to draw it now.
+    // for later, false when the renderer is to draw it at once.
     virtual bool Collect(int32_t face) = 0;
     // After the walk: what was kept for later, drawn.
     virtual void AfterWalk(Renderer& renderer, uint32_t clock, const Vec3& eye) = 0;

@@ -14,7 +14,7 @@
 // The loader has already checked every node, plane, leaf and leaf-face range
 // (Renderer::CheckReferences) and every face's vertex and index ranges
 // (Renderer::LoadFaces). The walk still compares each reference with its array
-// and meets each node and leaf at most once (world/tree_walk.h), so that
+// and meets each node and leaf at most once (level/tree_walk.h), so that
 // neither the order of the nodes, nor nodes and leafs with several parents,
 // nor a World changed by other means can make it read outside an array, loop
 // or walk a leaf twice. Leaf-face values are the one thing the loader leaves
@@ -181,7 +181,7 @@ void Renderer::DrawFace(int32_t i, const Vec3& eye, bool inWalk) {
     if (face.GetType() == Face::kPatch) AddTo(frameStats.patches, 1);
     AddTo(frameStats.triangles, face.TriangleCount());
     // A face of the walk may be kept by the frame's submitter for later;
-    // any other is drawn now.
+    // any other is drawn at once.
     if (face.IsListable()) {
         if (!inWalk || !submitter_->Collect(i)) {
             if (displayListBase != 0)

@@ -269,7 +269,7 @@ public:
     // additive when a "trans" shader has none.
     float SortKey() const { return sort > 0 ? sort : kSortAdditive; }
     // Faces of the sky: the sky of their shader is drawn over their pixels
-    // (world/sky.h).
+    // (render/sky.h).
     bool IsSky() const { return (surfaceFlags & kSky) != 0 || skyParms; }
     // Every stage was dropped: the face draws as if no shader were bound.
     bool DrawsAsUnbound() const { return stages.empty() && droppedStages > 0; }

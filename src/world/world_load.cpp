@@ -48,12 +48,12 @@ bool World::Load(const char* path) {
     try {
         if (!path || !ReadMapFile(path, bytes)) throw ErrMsg("failed to open file");
         file.open(bytes.data(), bytes.size());
+        level_.fileSize = static_cast<int64_t>(bytes.size());
 
         bsp::Header header;
         if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) throw ErrMsg("failed to load header");
         if (!EqualPrefixNoCase(header.magic, "IBSP", 4)) throw ErrMsg("Invalid IBSP");
         if (header.version != bsp::kVersion) throw ErrMsg("Invalid file version (MUST BE 46)");
-        level_.SetDirectory(header, static_cast<int64_t>(bytes.size()));
         if (!LoadScene(file, header)) throw ErrMsg("failed to load scene");
     } catch (const ErrMsg& e) {
         LogEntry("[World::Load] map \"" + shown + "\" : " + e.Message());
@@ -77,6 +77,7 @@ bool World::ReadMapFile(const char* path, std::vector<uint8_t>& bytes) {
 
 bool World::LoadScene(std::istream& file, const bsp::Header& header) {
     const bsp::LumpEntry* lumps = header.lumps;
+    level_.SetDirectory(header, level_.fileSize);
     const LumpCounts& counts = level_.counts;
     renderer_.faceCount = counts.faces;
     materials_.materialCount = counts.textures;
