@@ -36,6 +36,7 @@
 
 #include "core/byte_stream.h"
 #include "core/math.h"
+#include "image/load_context.h"
 #include "shader/script_lexer.h"
 
 class Texture;
@@ -207,11 +208,14 @@ public:
     // Reads the definition of name from the script at path, starting at line
     // (the line World::Grep found the name on). False after logging; the
     // stages built so far stay and go with the shader. lineOffset: see
-    // FileParser::Open.
-    bool Parse(const char* path, const char* wanted, int line, int64_t lineOffset = -1);
+    // FileParser::Open. The stages' images and the sky boxes are made with
+    // context (a load's, or none).
+    bool Parse(const char* path, const char* wanted, int line, int64_t lineOffset = -1,
+               const LoadContext& context = {});
     // The same on the script's bytes held in memory (the shader search's
     // reading of the file); path only names it in the log.
-    bool Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset = -1);
+    bool Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset = -1,
+               const LoadContext& context = {});
 
     // ---- shader-level directives (shader_directives.cpp); entered with the
     // keyword at the front of the parser's token queue, they throw ErrMsg.
@@ -339,6 +343,9 @@ public:
 
     // Number of the line last read (1-based).
     int32_t Line() const { return line_; }
+
+    // What the images the directives make are made with.
+    LoadContext context;
 
     // The six face names of a sky box: base + "_lt", "_rt", "_up", "_dn",
     // "_ft", "_bk". False after logging when an argument is missing or a

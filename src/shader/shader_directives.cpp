@@ -67,9 +67,9 @@ int FindFaceFiles(char (*names)[Shader::FileParser::kCubeNameSize]) {
 // attached to the shader as soon as it exists, so a box that fails to load
 // stays with the shader and goes with it. A box none of whose images the
 // game data hold is not made: one entry says so, and the sky is drawn
-// without it. Within an open upload batch the faces are prepared on the
+// without it. With the context's upload batch the faces are prepared on the
 // load threads and uploaded with the batch.
-void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* which) {
+void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* which, const LoadContext& context) {
     static const GLenum kTargets[6] = {
         GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
         GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
@@ -87,10 +87,10 @@ void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* whi
 
     box.reset(new (std::nothrow) TexCube);
     if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");
-    if (!box->Load(names.get(), kTargets)) throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
+    if (!box->Load(names.get(), kTargets, context)) throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
     // Clamped edges leave no seams between faces.
-    if (UploadBatch* batch = UploadBatch::Current()) {
-        batch->AddCube(*box, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
+    if (context.batch) {
+        context.batch->AddCube(*box, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
         return;
     }
     // The upload goes to the texture bound to the cube-map target: bind the
@@ -258,7 +258,7 @@ void Shader::ParseSkyParms(FileParser& parser, Shader* shader) {
     const char* farName = parser.NextToken();
     if (!farName) throw ErrMsg("too few parameters for function ParseSkyParms");
     shader->skyParms = true;
-    if (std::string(farName) != "-") LoadSkyBox(farName, shader->farBox, "FarBox");
+    if (std::string(farName) != "-") LoadSkyBox(farName, shader->farBox, "FarBox", parser.context);
 
     const char* height = parser.NextToken();
     if (!height) throw ErrMsg("too few parameters for function ParseSkyParms");
@@ -266,5 +266,5 @@ void Shader::ParseSkyParms(FileParser& parser, Shader* shader) {
 
     const char* nearName = parser.NextToken();
     if (!nearName) throw ErrMsg("too few parameters for function ParseSkyParms");
-    if (std::string(nearName) != "-") LoadSkyBox(nearName, shader->nearBox, "NearBox");
+    if (std::string(nearName) != "-") LoadSkyBox(nearName, shader->nearBox, "NearBox", parser.context);
 }

@@ -93,18 +93,21 @@ Shader::Shader() = default;
 
 Shader::~Shader() = default;
 
-bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
+bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset, const LoadContext& context) {
     // A script of a million bad lines writes a hundred of each kind.
     LogQuota quota(path ? path : "");
     FileParser parser;
+    parser.context = context;
     if (!parser.Open(path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
     return ParseDefinition(parser, wanted);
 }
 
-bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset) {
+bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset,
+                   const LoadContext& context) {
     LogQuota quota(path ? path : "");
     FileParser parser;
+    parser.context = context;
     if (!parser.Open(text, path, line, lineOffset))
         return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
     return ParseDefinition(parser, wanted);

@@ -125,7 +125,7 @@ void ParseImage(Shader::FileParser& parser, Stage* stage, const char* tooFew, GL
     std::string file;
     script::FindPicture(path, file);
     const GLint minFilter = stage->mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
-    if (!texture->Create(file.c_str(), wrap, wrap, minFilter, GL_LINEAR)) {
+    if (!texture->Create(file.c_str(), wrap, wrap, minFilter, GL_LINEAR, parser.context)) {
         stage->missingImage = path;
         throw ErrMsg("failed to read a map");
     }
@@ -215,7 +215,7 @@ void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
     auto texture = std::unique_ptr<TexAnim>(new (std::nothrow) TexAnim);
     if (!texture) throw ErrMsg("Not enough memory to allocate a map");
     if (!texture->Create(names.get(), count, static_cast<int>(slot), GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR,
-                         GL_LINEAR)) {
+                         GL_LINEAR, parser.context)) {
         // The frame to name: the first whose file is not there.
         stage->missingImage = paths[0];
         for (int i = 0; i < count; ++i)

@@ -27,7 +27,7 @@
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
-void World::LoadShader(Material& material, const char* name) {
+void World::LoadShader(Material& material, const char* name, const LoadContext& context) {
     if (!name) return;
     ScriptIndex* index = scriptIndex.get();
     std::unique_ptr<ScriptIndex> once;
@@ -53,7 +53,7 @@ void World::LoadShader(Material& material, const char* name) {
     {
         JobLogRedirect redirect(parseLog);
         // The index read every line before the one found: the parser seeks there.
-        parsed = shader->Parse(hit.text, hit.path, name, hit.line, hit.offset);
+        parsed = shader->Parse(hit.text, hit.path, name, hit.line, hit.offset, context);
         // No further file is tried.
         if (!parsed)
             LogFail("World::LoadShader",
