@@ -169,6 +169,7 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
         UploadBatch uploads(LoadQueue(), textureBrightness,
                             keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, backgroundUploads.get());
         DecodeAhead ahead(LoadPool());
+        const LoadContext context{&uploads, &ahead};
         const size_t count = records.size();
         std::vector<std::vector<std::string>> pictures(count);
         std::vector<uint8_t> animated(count, 0);
@@ -191,8 +192,8 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
             material.flags = records[i].flags;
             material.contents = records[i].contents;
             const auto name = NameOf(records[i]);
-            LoadShader(material, name.data());
-            if (material.Type() == Material::kUnbound) LoadTextureImage(material, name.data());
+            LoadShader(material, name.data(), context);
+            if (material.Type() == Material::kUnbound) LoadTextureImage(material, name.data(), context);
         };
         // The entries whose shaders animate frames are loaded first: the
         // volumes of the frames are the longest uploads of the load, which
@@ -221,7 +222,7 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
     }
 }
 
-bool World::LoadTextureImage(Material& material, const char* name) {
+bool World::LoadTextureImage(Material& material, const char* name, const LoadContext& context) {
     if (!name) return false;
     std::string path;
     if (!Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
@@ -236,7 +237,7 @@ bool World::LoadTextureImage(Material& material, const char* name) {
     std::unique_ptr<Tex2D> texture(new (std::nothrow) Tex2D);
     if (!texture) return false;
     if (texture->Create(path.c_str(), GL_REPEAT, GL_REPEAT, static_cast<int32_t>(minFilter),
-                        static_cast<int32_t>(magFilter)))
+                        static_cast<int32_t>(magFilter), context))
         material.SetTexture(std::move(texture));
     return true;
 }

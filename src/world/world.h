@@ -21,6 +21,7 @@
 #include "world/map_tools.h"
 #include "world/tree_walk.h"
 #include "core/math.h"
+#include "image/load_context.h"
 
 #include <GL/gl.h>
 
@@ -124,13 +125,16 @@ public:
     void LoadEntities(std::istream& file, int32_t offset, int32_t length);  // entities.cpp
     // One entity of the lump: keeps what the World needs of it (entities.cpp).
     void ProcessEntity(const EntityRecord& entity);
-    void LoadTextures(std::istream& file, int32_t offset);        // materials.cpp
-    bool LoadTextureImage(Material& material, const char* name);  // materials.cpp
+    void LoadTextures(std::istream& file, int32_t offset);  // materials.cpp
+    // The texture of an entry without a shader, made with context (a load's,
+    // or none). materials.cpp
+    bool LoadTextureImage(Material& material, const char* name, const LoadContext& context = {});
     // The files an entry will load, into paths; true when its shader
     // animates frames (a volume to upload). materials.cpp
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
-    void LoadShader(Material& material, const char* name);  // shader_search.cpp
-    static int Grep(const char* path, const char* name);    // shader_search.cpp
+    // The shader of an entry, its images made with context. shader_search.cpp
+    void LoadShader(Material& material, const char* name, const LoadContext& context = {});
+    static int Grep(const char* path, const char* name);  // shader_search.cpp
     // Reads the light-map pages and hands their preparation to the load
     // queue, for LoadLightmaps to take; nothing when the lump is not one
     // LoadLightmaps would load (it then reads the pages itself, and says
