@@ -12,26 +12,16 @@
 #include "image/tex3d.h"
 #include "platform/platform.h"
 
-namespace {
-BackgroundUploads* g_current = nullptr;
-}  // namespace
-
 BackgroundUploads::BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread, OwnContexts* own)
-    : queue_(queue), thread_(std::move(thread)), own_(own) {
-    g_current = this;
-}
+    : queue_(queue), thread_(std::move(thread)), own_(own) {}
 
-BackgroundUploads::~BackgroundUploads() {
-    Finish();
-    g_current = nullptr;
-}
-
-BackgroundUploads* BackgroundUploads::Current() { return g_current; }
+BackgroundUploads::~BackgroundUploads() { Finish(); }
 
 void BackgroundUploads::AddVolume(const UploadTarget& target, float rgbScale, PixelBlock block) {
     // The name is had here, so that names follow the order of the load.
     if (target.texture->name == 0) glGenTextures(1, &target.texture->name);
     pending_.push_back(std::make_unique<Pending>(target, block, rgbScale));
+    target.texture->sentTo_ = this;
     Pending& p = *pending_.back();
     // The volumes' uploads are the longest part of the thread's work: it
     // begins the first at once, while the queue prepares the next ones.
@@ -43,6 +33,7 @@ bool BackgroundUploads::AddPrepared(const UploadTarget& target, PreparedTexture&
     if (!CanApplyPrepared(*target.texture, levels)) return false;
     if (target.texture->name == 0) glGenTextures(1, &target.texture->name);
     pending_.push_back(std::make_unique<Pending>(target, block, 1.0f));
+    target.texture->sentTo_ = this;
     std::swap(pending_.back()->levels, levels);
     Submit(*pending_.back());
     return true;
@@ -76,7 +67,8 @@ void BackgroundUploads::Submit(Pending& p) {
     });
 }
 
-bool BackgroundUploads::Forget(const Tex2D& texture) {
+bool BackgroundUploads::Forget(Tex2D& texture) {
+    texture.sentTo_ = nullptr;
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (pending_[i]->target.texture != &texture) continue;
         // Its job reads the pixels the texture is about to free.
@@ -107,6 +99,7 @@ void BackgroundUploads::Finish() {
     for (const std::unique_ptr<Pending>& p : pending_) {
         p->log.Flush();
         if (!p->uploaded) Upload(*p);
+        p->target.texture->sentTo_ = nullptr;
     }
     pending_.clear();
 }

@@ -56,9 +56,6 @@ public:
     BackgroundUploads(const BackgroundUploads&) = delete;
     BackgroundUploads& operator=(const BackgroundUploads&) = delete;
 
-    // The one that exists, or null.
-    static BackgroundUploads* Current();
-
     // A loaded volume (target.volume), to be brightened by rgbScale.
     void AddVolume(const UploadTarget& target, float rgbScale, PixelBlock block);
     // A texture's prepared levels, taken over; false (levels untouched) when
@@ -66,7 +63,7 @@ public:
     bool AddPrepared(const UploadTarget& target, PreparedTexture& levels, PixelBlock block);
     // Whether texture was handed over and is not finished yet; it is
     // dropped, once its upload has ended.
-    bool Forget(const Tex2D& texture);
+    bool Forget(Tex2D& texture);
     void Finish();
 
 private:

@@ -9,23 +9,10 @@
 #include "core/worker_pool.h"
 #include "files/file_system.h"
 
-namespace {
-DecodeAhead* g_open = nullptr;
-}  // namespace
-
 DecodeAhead::DecodeAhead(WorkerPool& pool, size_t windowBytes)
-    : pool_(pool), windowBytes_(windowBytes), owner_(std::this_thread::get_id()), outer_(g_open) {
-    g_open = this;
-}
+    : pool_(pool), windowBytes_(windowBytes), owner_(std::this_thread::get_id()) {}
 
-DecodeAhead::~DecodeAhead() {
-    DropWindow();
-    g_open = outer_;
-}
-
-DecodeAhead* DecodeAhead::Current() {
-    return g_open && std::this_thread::get_id() == g_open->owner_ ? g_open : nullptr;
-}
+DecodeAhead::~DecodeAhead() { DropWindow(); }
 
 void DecodeAhead::Hint(const std::string& name) {
     if (name.empty() || hintIndex_.count(name)) return;
@@ -112,7 +99,8 @@ void DecodeAhead::Fill(size_t first) {
 }
 
 DecodeAhead::Entry* DecodeAhead::Find(const char* name) {
-    if (!name) return nullptr;
+    // The window and its look-ups belong to the opening thread.
+    if (!name || std::this_thread::get_id() != owner_) return nullptr;
     auto at = inWindow_.find(name);
     if (at == inWindow_.end()) {
         // Beyond the window: the window moves there.

@@ -1,16 +1,16 @@
 // DecodeAhead: the image files a load is about to read, decoded ahead on the
-// worker pool, so that the OpenGL thread no longer decodes them one by one.
+// worker pool, so that the OpenGL thread does not decode them one by one.
 //
 // The loader names the files it expects to load, in the order it expects
-// to load them (Hint). While a DecodeAhead is open (one at a time, on the
-// thread that opened it), Image::Load first asks it for the name: when the
+// to load them (Hint), and hands it to the loads (load_context.h), on the
+// thread that made it. Image::Load given one first asks it for the name: when the
 // file was decoded ahead from the very bytes Image::Load is given, the
 // pixels come from there, and the log entries the decoding wrote (as a job,
 // into its JobLog) are written at that moment. So a load logs and gets
 // exactly what it would without the look ahead: a name hinted wrongly only
 // costs the work done for it, a file that fails to decode is decoded again
 // by Image::Load itself (which writes its entries and frees what it must),
-// and a name never hinted is decoded as before.
+// and a name never hinted is decoded where it is loaded.
 //
 // The files are located on the opening thread (the file system's look-ups
 // are not shared between threads) and read on the pool, a window at a time:
@@ -46,9 +46,6 @@ public:
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-    // The open one, when called on the thread that opened it; else null.
-    static DecodeAhead* Current();
-
     // A file the load expects to read, by the name it will give
     // Image::Load. A name hinted before is not hinted again.
     void Hint(const std::string& name);
@@ -56,6 +53,9 @@ public:
     // a few files first waits for those alone, not for the whole window.
     void Cut();
 
+    // The three below find nothing when called on another thread than the
+    // one that made it.
+    //
     // Image::Read's share: true, with a copy of the bytes read ahead, when
     // name was read ahead (the file system holds the same bytes for the
     // length of a load); false otherwise, with nothing changed.
@@ -111,6 +111,5 @@ private:
     std::vector<Entry> window_;
     std::unordered_map<std::string, size_t> inWindow_;  // name -> position in window_
     size_t decoded_ = 0, taken_ = 0;
-    std::thread::id owner_;  // the thread that opened it
-    DecodeAhead* outer_;
+    std::thread::id owner_;  // the thread that made it
 };

@@ -50,10 +50,10 @@ ImageFileType Image::GetFileType(const char* name) {
     return ImageFileType::Unknown;
 }
 
-Image::File Image::Read(const char* name) {
+Image::File Image::Read(const char* name, DecodeAhead* ahead) {
     File file;
     if (GetFileType(name) == ImageFileType::Unknown) return file;
-    if (DecodeAhead* ahead = DecodeAhead::Current(); ahead && ahead->Read(name, file)) return file;
+    if (ahead && ahead->Read(name, file)) return file;
     file.found = FileSystem::Get().Read(name, file.bytes, nullptr, &file.archive);
     return file;
 }
@@ -63,13 +63,11 @@ bool Image::LoadInfo(const char* name, uint32_t& width, uint32_t& height, uint32
 }
 
 uint32_t Image::Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
-                     bool alloc) {
+                     bool alloc, DecodeAhead* ahead) {
     // Pixels decoded ahead are taken without a copy of the file's bytes.
     uint32_t size = 0;
-    if (DecodeAhead* ahead = DecodeAhead::Current();
-        ahead && ahead->Take(name, width, height, format, pixels, alloc, size))
-        return size;
-    return Load(name, Read(name), width, height, format, pixels, alloc);
+    if (ahead && ahead->Take(name, width, height, format, pixels, alloc, size)) return size;
+    return Load(name, Read(name, ahead), width, height, format, pixels, alloc, ahead);
 }
 
 bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
@@ -92,11 +90,9 @@ bool Image::LoadInfo(const char* name, const File& file, uint32_t& width, uint32
 }
 
 uint32_t Image::Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
-                     uint8_t*& pixels, bool alloc) {
+                     uint8_t*& pixels, bool alloc, DecodeAhead* ahead) {
     uint32_t size = 0;
-    if (DecodeAhead* ahead = DecodeAhead::Current();
-        ahead && ahead->Take(name, file, width, height, format, pixels, alloc, size))
-        return size;
+    if (ahead && ahead->Take(name, file, width, height, format, pixels, alloc, size)) return size;
     return Decode(name, file, width, height, format, pixels, alloc);
 }
 

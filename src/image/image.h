@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class DecodeAhead;
+
 enum class ImageFileType : uint32_t {
     Unknown = 0,
     Targa = 1,  // ".tga" and ".font", any case
@@ -49,16 +51,18 @@ public:
         bool found = false;   // false: the file could not be had (the log says why, if anything went wrong)
         std::string archive;  // the archive the bytes were read from; empty for a file on disk
     };
-    // Reads the file of name through the file system; nothing is read for a
-    // name of an unknown type (LoadInfo and Load then refuse it).
-    static File Read(const char* name);
+    // Reads the file of name through the file system, or takes the bytes
+    // ahead read for it (decode_ahead.h) when given one; nothing is read for
+    // a name of an unknown type (LoadInfo and Load then refuse it).
+    static File Read(const char* name, DecodeAhead* ahead = nullptr);
     // LoadInfo and Load (below) on a file already read; name gives the
-    // type and the texts of the log entries.
+    // type and the texts of the log entries. Load takes the pixels ahead
+    // decoded from those bytes when ahead has them.
     static bool LoadInfo(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
                          uint32_t& size);
     static uint32_t Load(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
-                         uint8_t*& pixels, bool alloc);
-    // Load itself, without asking the open DecodeAhead (decode_ahead.h).
+                         uint8_t*& pixels, bool alloc, DecodeAhead* ahead = nullptr);
+    // Load itself, without asking a DecodeAhead.
     static uint32_t Decode(const char* name, const File& file, uint32_t& width, uint32_t& height, uint32_t& format,
                            uint8_t*& pixels, bool alloc);
 
@@ -84,8 +88,9 @@ public:
     // least the size reported by LoadInfo, which is filled. Returns the byte
     // count, or 0 on failure (logged); after a failure pixels is null and the
     // block it held, allocated here or supplied by the caller, is freed.
+    // The pixels come from ahead when it decoded them.
     static uint32_t Load(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, uint8_t*& pixels,
-                         bool alloc);
+                         bool alloc, DecodeAhead* ahead = nullptr);
 };
 
 // Components per pixel of a component count (1 to 4) or an OpenGL pixel

@@ -32,11 +32,10 @@ bool BytesCanHold(const Image::File& file, uint64_t pixelBytes) {
     return pixelBytes / 128 <= b.size();
 }
 
-bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format) {
-    // Pixels decoded ahead have their size without a copy of the file.
-    if (DecodeAhead* ahead = DecodeAhead::Current(); ahead && ahead->Measure(name, width, height, format)) return true;
+bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, DecodeAhead* ahead) {
+    if (ahead && ahead->Measure(name, width, height, format)) return true;
     uint32_t bytes = 0;
-    const Image::File file = Image::Read(name);
+    const Image::File file = Image::Read(name, ahead);
     return Image::LoadInfo(name, file, width, height, format, bytes) && BytesCanHold(file, bytes);
 }
 
@@ -57,9 +56,10 @@ void AllocateSlotBlocks(uint64_t slotBytes, uint32_t count, const char* noMemory
     if (!scratch.block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
 }
 
-bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format) {
+bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format,
+                       DecodeAhead* ahead) {
     uint32_t w = 0, h = 0, f = 0;
-    return Image::Load(name, w, h, f, buffer, false) != 0 && w == width && h == height && f == format;
+    return Image::Load(name, w, h, f, buffer, false, ahead) != 0 && w == width && h == height && f == format;
 }
 
 bool PlaceImage(const uint8_t* image, uint32_t width, uint32_t height, uint32_t format, uint8_t* slot,

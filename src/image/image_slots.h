@@ -25,8 +25,9 @@ bool BytesCanHold(const Image::File& file, uint64_t pixelBytes);
 
 // The size and pixel format of an image file (its header, read through the
 // file system), when the file can also hold the pixel data the header
-// announces (BytesCanHold).
-bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format);
+// announces (BytesCanHold). Pixels ahead decoded (ahead, when given) are
+// measured without a copy of the file.
+bool MeasureImage(const char* name, uint32_t& width, uint32_t& height, uint32_t& format, DecodeAhead* ahead = nullptr);
 
 // A heap block released with std::free when it goes out of scope.
 struct FreeBlock {
@@ -49,8 +50,9 @@ void AllocateSlotBlocks(uint64_t slotBytes, uint32_t count, const char* noMemory
 // Reads the pixels of a file measured before into buffer (a std::malloc
 // block large enough for that size). False unless the file still has the
 // measured size and format; Image::Load frees the buffer when the read
-// fails.
-bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format);
+// fails. ahead: as Image::Load's.
+bool ReadMeasuredImage(const char* name, uint8_t*& buffer, uint32_t width, uint32_t height, uint32_t format,
+                       DecodeAhead* ahead = nullptr);
 
 // Copies a width x height image into its slot, or rescales it with
 // gluScaleImage when its size differs from the slot's. False when the

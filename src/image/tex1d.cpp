@@ -63,16 +63,16 @@ bool Tex1D::IsValid() const {
     return (IsPowerOfTwo(width) || GlExtensions::Get().gl_arb_texture_non_power_of_two) && pixels && format != 0;
 }
 
-bool Tex1D::Load(const char* fname) {
+bool Tex1D::Load(const char* fname, const LoadContext& context) {
     try {
         if (!fname) throw ErrMsg("fname is NULL");
         uint32_t h = 0, size = 0;
         // One read of the file for its header and its pixels.
-        const Image::File file = Image::Read(fname);
+        const Image::File file = Image::Read(fname, context.ahead);
         if (!Image::LoadInfo(fname, file, width, h, format, size))
             throw ErrMsg("cannot read image file " + Quoted(fname));
         if (h != 1) throw ErrMsg("Height must be 1 pixel " + Quoted(fname));
-        if (Image::Load(fname, file, width, h, format, pixels, true) == 0)
+        if (Image::Load(fname, file, width, h, format, pixels, true, context.ahead) == 0)
             throw ErrMsg("cannot read data from image file " + Quoted(fname));
         if (!IsPowerOfTwo(width) && !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
             uint32_t rows = 1;

@@ -27,7 +27,7 @@ public:
     uint32_t width = 0;                // pixels per row
 
     uint32_t GetTarget() const override { return GL_TEXTURE_1D; }
-    bool Load(const char* fname) override;
+    bool Load(const char* fname, const LoadContext& context = {}) override;
     bool Apply() override;
     bool IsValid() const override;
     void Bind() override;

@@ -17,8 +17,8 @@
 Tex2D::~Tex2D() { Tex2D::Release(); }
 
 void Tex2D::Release() {
-    if (UploadBatch* batch = UploadBatch::Current()) batch->Forget(*this);
-    if (BackgroundUploads* background = BackgroundUploads::Current()) background->Forget(*this);
+    if (heldBy_) heldBy_->Forget(*this);
+    if (sentTo_) sentTo_->Forget(*this);
     Tex1D::Release();
     height = 0;
 }
@@ -28,15 +28,15 @@ bool Tex2D::IsValid() const {
            pixels && format != 0;
 }
 
-bool Tex2D::Load(const char* fname) {
+bool Tex2D::Load(const char* fname, const LoadContext& context) {
     try {
         if (!fname) throw ErrMsg("fname is NULL");
         uint32_t size = 0;
         // One read of the file for its header and its pixels.
-        const Image::File file = Image::Read(fname);
+        const Image::File file = Image::Read(fname, context.ahead);
         if (!Image::LoadInfo(fname, file, width, height, format, size))
             throw ErrMsg("cannot read image file " + Quoted(fname));
-        if (Image::Load(fname, file, width, height, format, pixels, true) == 0)
+        if (Image::Load(fname, file, width, height, format, pixels, true, context.ahead) == 0)
             throw ErrMsg("cannot read data from image file " + Quoted(fname));
         if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !GlExtensions::Get().gl_arb_texture_non_power_of_two) {
             const Rescale rescale = ScaleToPowerOfTwo(width, height);

@@ -8,6 +8,9 @@
 
 #include "image/tex1d.h"
 
+class BackgroundUploads;
+class UploadBatch;
+
 class Tex2D : public Tex1D {
 public:
     Tex2D() = default;
@@ -16,8 +19,19 @@ public:
     uint32_t height = 0;  // number of rows
 
     uint32_t GetTarget() const override { return GL_TEXTURE_2D; }
-    bool Load(const char* fname) override;
+    bool Load(const char* fname, const LoadContext& context = {}) override;
     bool Apply() override;
     bool IsValid() const override;
+    // Withdraws a pending upload from the batch or upload thread that holds
+    // it first.
     void Release() override;
+    Tex2D* PlainTex2D() override { return this; }
+
+private:
+    friend class UploadBatch;
+    friend class BackgroundUploads;
+    // Where the texture's upload waits during a load, set and cleared by
+    // those that hold it.
+    UploadBatch* heldBy_ = nullptr;
+    BackgroundUploads* sentTo_ = nullptr;
 };

@@ -18,7 +18,8 @@
 Tex3D::~Tex3D() { Tex3D::Release(); }
 
 void Tex3D::Release() {
-    // Leaves an open batch first: its job may still be placing the slices.
+    // Leaves the batch that holds it first: its job may still be placing the
+    // slices.
     Tex2D::Release();
     unplaced_.clear();
     depth = 0;
@@ -30,7 +31,7 @@ bool Tex3D::IsValid() const {
            pixels && format != 0;
 }
 
-bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
+bool Tex3D::Load(const char* names, int32_t count, int32_t stride, const LoadContext& context) {
     bool result = false;
     image_slots::FreeBlock temp;
     try {
@@ -47,7 +48,7 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
         std::vector<uint32_t> sizes(size_t{depth} * 2);
         for (uint32_t i = 0; i < depth; ++i) {
             uint32_t w = 0, h = 0, f = 0;
-            if (!image_slots::MeasureImage(nameOf(i), w, h, f))
+            if (!image_slots::MeasureImage(nameOf(i), w, h, f, context.ahead))
                 throw ErrMsg("cannot gather info from image file " + Quoted(nameOf(i)));
             width = std::max(width, w);
             height = std::max(height, h);
@@ -70,21 +71,20 @@ bool Tex3D::Load(const char* names, int32_t count, int32_t stride) {
 
         // Rescales that cannot fail (bytes of 1 to 4 components) may wait
         // for the batch's job.
-        const bool placeLater =
-            UploadBatch::Current() && GetType() == GL_UNSIGNED_BYTE && components >= 1 && components <= 4;
+        const bool placeLater = context.batch && GetType() == GL_UNSIGNED_BYTE && components >= 1 && components <= 4;
         for (uint32_t i = 0; i < depth; ++i) {
             const uint32_t w = sizes[i * 2], h = sizes[i * 2 + 1];
             if (placeLater && (w != width || h != height)) {
                 uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t{w} * h * components));
                 if (!block) throw ErrMsg("Failed to allocate memory for the temporary buffer");
-                if (!image_slots::ReadMeasuredImage(nameOf(i), block, w, h, format)) {
+                if (!image_slots::ReadMeasuredImage(nameOf(i), block, w, h, format, context.ahead)) {
                     std::free(block);
                     throw ErrMsg("cannot read image file " + Quoted(nameOf(i)));
                 }
                 unplaced_.push_back({i, w, h, std::unique_ptr<uint8_t, FreeDeleter>(block)});
                 continue;
             }
-            if (!image_slots::ReadMeasuredImage(nameOf(i), temp.block, w, h, format))
+            if (!image_slots::ReadMeasuredImage(nameOf(i), temp.block, w, h, format, context.ahead))
                 throw ErrMsg("cannot read image file " + Quoted(nameOf(i)));
             if (!image_slots::PlaceImage(temp.block, w, h, format, pixels + i * sliceBytes, width, height, GetType(),
                                          sliceBytes))

@@ -3,7 +3,7 @@
 // are smaller than the common size are rescaled into their slice. No mipmaps
 // are built for volumes.
 //
-// Within an open UploadBatch (upload_batch.h) Load leaves those rescales to
+// Given an UploadBatch (load_context.h) Load leaves those rescales to
 // the batch's job on a load thread (PlaceSlices); Apply places whatever is
 // still waiting itself.
 #pragma once
@@ -23,14 +23,16 @@ public:
 
     uint32_t GetTarget() const override { return GL_TEXTURE_3D; }
     // Reads the slices from a ZIP texture archive (texture_archives.cpp).
-    bool Load(const char* fname) override;
+    bool Load(const char* fname, const LoadContext& context = {}) override;
     // Reads count slices; name i starts at names + i * stride.
-    bool Load(const char* names, int32_t count, int32_t stride);
+    bool Load(const char* names, int32_t count, int32_t stride, const LoadContext& context = {});
     // glTexImage3D of level 0 into the bound volume, its slices placed
     // first.
     bool Apply() override;
     bool IsValid() const override;
     void Release() override;
+    // Its upload goes to a batch through UploadBatch::AddVolume.
+    Tex2D* PlainTex2D() override { return nullptr; }
 
     // Rescales the slices Load left waiting into their place in the pixel
     // block. Touches nothing but this volume's blocks, so a load thread may

@@ -62,7 +62,7 @@ void TexAnim::SetRate(float frequency) {
     if (rate > 100.0f) rate = 100.0f;
 }
 
-bool TexAnim::Load(const char* names, int32_t count, int32_t stride) {
+bool TexAnim::Load(const char* names, int32_t count, int32_t stride, const LoadContext& context) {
     // Frames held from an earlier load would otherwise be lost.
     Release();
     try {
@@ -75,12 +75,12 @@ bool TexAnim::Load(const char* names, int32_t count, int32_t stride) {
             frameCount = count;
             for (int32_t i = 0; i < count; ++i) {
                 const char* name = names + static_cast<size_t>(i) * static_cast<size_t>(stride);
-                if (!frames_[i].Load(name)) throw ErrMsg(std::string("cannot load Tex2D ") + name);
+                if (!frames_[i].Load(name, context)) throw ErrMsg(std::string("cannot load Tex2D ") + name);
             }
         } else {
             volume_.reset(new (std::nothrow) Tex3D);
             if (!volume_) throw ErrMsg("Failed to allocate the 3D texture");
-            if (!volume_->Load(names, count, stride)) throw ErrMsg("Failed to read the 3D texture");
+            if (!volume_->Load(names, count, stride, context)) throw ErrMsg("Failed to read the 3D texture");
         }
         frameCount = count;
         return true;
@@ -146,11 +146,10 @@ void TexAnim::UnbindFrames() {
 }
 
 bool TexAnim::Create(const char* names, int32_t count, int32_t stride, int32_t wrapS, int32_t wrapT, int32_t wrapR,
-                     int32_t minFilter, int32_t magFilter) {
-    if (!Load(names, count, stride)) return false;
-    // Within an open batch a volume is uploaded by the batch.
-    if (UploadBatch* batch = UploadBatch::Current(); batch && volume_ && glx::TexImage3D) {
-        batch->AddVolume(*volume_, wrapS, wrapT, wrapR, minFilter, magFilter);
+                     int32_t minFilter, int32_t magFilter, const LoadContext& context) {
+    if (!Load(names, count, stride, context)) return false;
+    if (context.batch && volume_ && glx::TexImage3D) {
+        context.batch->AddVolume(*volume_, wrapS, wrapT, wrapR, minFilter, magFilter);
         return true;
     }
     const uint32_t target = GetTarget();

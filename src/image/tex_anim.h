@@ -25,9 +25,9 @@ public:
 
     uint32_t GetTarget() const override;
     // Reads the frames from a ZIP texture archive (texture_archives.cpp).
-    bool Load(const char* fname) override;
+    bool Load(const char* fname, const LoadContext& context = {}) override;
     // Reads count frames; name i starts at names + i * stride.
-    bool Load(const char* names, int32_t count, int32_t stride);
+    bool Load(const char* names, int32_t count, int32_t stride, const LoadContext& context = {});
     bool Apply() override;
     bool IsValid() const override;
     // Binds the first frame (the one Create gives the filters and wraps).
@@ -44,10 +44,10 @@ public:
     uint32_t GetKind() const override { return kKindAnimated; }
 
     // Load; bind the current frame; filters and the three wrap modes (they
-    // reach the bound frame only); Apply; UnbindFrames. Within an open
-    // UploadBatch a volume is handed to the batch after the load instead.
+    // reach the bound frame only); Apply; UnbindFrames. With the context's
+    // batch a volume is handed to the batch after the load instead.
     bool Create(const char* names, int32_t count, int32_t stride, int32_t wrapS, int32_t wrapT, int32_t wrapR,
-                int32_t minFilter, int32_t magFilter);
+                int32_t minFilter, int32_t magFilter, const LoadContext& context = {});
     using Texture::Create;
     // Frequency in frames per second; the rate is kept within 0 to 100
     // frames per millisecond.

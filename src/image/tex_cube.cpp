@@ -44,7 +44,7 @@ void TexCube::Release() {
     ready_ = false;
 }
 
-bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces]) {
+bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces], const LoadContext& context) {
     if (!CheckPos(targets)) return false;
     width = height = 0;
     ready_ = false;
@@ -55,7 +55,7 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
         uint32_t formats[kFaces] = {};
         for (int i = 0; i < kFaces; ++i) {
             uint32_t w = 0, h = 0, f = 0;
-            if (!image_slots::MeasureImage(names[i], w, h, f))
+            if (!image_slots::MeasureImage(names[i], w, h, f, context.ahead))
                 throw ErrMsg(std::string("cannot retrieve infomation from image file \"") + names[i] + "\"");
             width = std::max(width, w);
             height = std::max(height, h);
@@ -81,7 +81,7 @@ bool TexCube::Load(const char (*names)[kNameSize], const uint32_t targets[kFaces
 
         for (int i = 0; i < kFaces; ++i) {
             const uint32_t w = sizes[i][0], h = sizes[i][1];
-            if (!image_slots::ReadMeasuredImage(names[i], temp.block, w, h, formats[i]))
+            if (!image_slots::ReadMeasuredImage(names[i], temp.block, w, h, formats[i], context.ahead))
                 throw ErrMsg(std::string("Failed to read image ") + names[i]);
             // The scratch slot holds the face at the common format too.
             image_slots::WidenPixels(temp.block, size_t{w} * h, formats[i], format);

@@ -7,7 +7,7 @@
 //
 // The upload is that of a 2D texture, six times: each face's levels are
 // prepared on the CPU (texture_prep.h: mipmap chain, brightness,
-// compression), within an open UploadBatch by a job on a load thread, and
+// compression), in an UploadBatch (AddCube) by a job on a load thread, and
 // the GL thread hands the finished levels to the driver.
 #pragma once
 
@@ -27,16 +27,18 @@ public:
 
     uint32_t GetTarget() const override { return GL_TEXTURE_CUBE_MAP_ARB; }
     // Reads the six faces from a ZIP texture archive (texture_archives.cpp).
-    bool Load(const char* fname) override;
+    bool Load(const char* fname, const LoadContext& context = {}) override;
     // Reads face i from names[i]. The targets must be the six distinct face
     // targets; they do not reorder anything (file i is face i).
-    bool Load(const char (*names)[kNameSize], const uint32_t targets[kFaces]);
+    bool Load(const char (*names)[kNameSize], const uint32_t targets[kFaces], const LoadContext& context = {});
     // Prepares the faces and uploads their mipmap chains into the bound cube
     // map, brightened by the pixel-transfer scale in force.
     bool Apply() override;
     // Pixels and format set, square and not empty.
     bool IsValid() const override;
     void Release() override;
+    // Its upload goes to a batch through UploadBatch::AddCube.
+    Tex2D* PlainTex2D() override { return nullptr; }
 
     // The levels of face (0 to 5) from the pixel block; reads nothing but
     // this cube's pixels and writes only out, so load threads may prepare

@@ -1,8 +1,6 @@
 // The operations every texture kind shares; they act on GetTarget().
 #include "image/texture.h"
 
-#include <typeinfo>
-
 #include "image/tex2d.h"
 #include "image/upload_batch.h"
 
@@ -54,11 +52,11 @@ void Texture::SetFilters(int32_t minFilter, int32_t magFilter) {
     TexParameteri(GL_TEXTURE_MAG_FILTER, magFilter);
 }
 
-bool Texture::Create(const char* fname, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
-    if (!Load(fname)) return false;
-    // Within an open batch a plain 2D texture is uploaded by the batch.
-    if (UploadBatch* batch = UploadBatch::Current(); batch && typeid(*this) == typeid(Tex2D)) {
-        batch->Add(static_cast<Tex2D&>(*this), wrapS, wrapT, minFilter, magFilter);
+bool Texture::Create(const char* fname, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter,
+                     const LoadContext& context) {
+    if (!Load(fname, context)) return false;
+    if (Tex2D* plain = PlainTex2D(); plain && context.batch) {
+        context.batch->Add(*plain, wrapS, wrapT, minFilter, magFilter);
         return true;
     }
     Enable();

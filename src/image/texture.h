@@ -17,6 +17,10 @@
 
 #include <cstdint>
 
+#include "image/load_context.h"
+
+class Tex2D;
+
 // Upload RGB and RGBA images with a compressed internal format when the
 // driver offers one (see Tex1D::GetInternalFormat).
 constexpr bool kCompressTextures = true;
@@ -35,8 +39,10 @@ public:
     // or (animated) the inner texture's target; 0 when there is none.
     virtual uint32_t GetTarget() const = 0;
     // Reads the object's pixels from a file. Expects an Empty object; on
-    // failure logs, releases the object (Empty) and returns false.
-    virtual bool Load(const char* fname) = 0;
+    // failure logs, releases the object (Empty) and returns false. Within a
+    // load, context gives the images decoded ahead (every kind declares the
+    // same empty default).
+    virtual bool Load(const char* fname, const LoadContext& context = {}) = 0;
     // Uploads the pixels into the texture bound to GetTarget(). On an
     // invalid object logs and returns false without touching OpenGL.
     virtual bool Apply() = 0;
@@ -54,6 +60,10 @@ public:
     virtual uint32_t GetInternalFormat() const = 0;
     // 5 for an animated texture, 0 for every other kind.
     virtual uint32_t GetKind() const { return 0; }
+    // The texture itself when it is a plain Tex2D, whose upload an upload
+    // batch takes from Create; null for every other kind (volumes and cube
+    // maps go to the batch their own ways).
+    virtual Tex2D* PlainTex2D() { return nullptr; }
 
     // --- common operations, acting on whatever GetTarget() returns ---------
     // GetFormat(GetPixelFormat()).
@@ -90,8 +100,10 @@ public:
     // The usual way to make a file-backed texture ready for drawing: Load;
     // Enable, Bind; filters and wrap modes; Apply; Unbind, Disable. A failed
     // Load returns false before any OpenGL call; a failed Apply leaves the
-    // object loaded with its name allocated.
-    bool Create(const char* fname, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
+    // object loaded with its name allocated. With the context's batch, a
+    // plain Tex2D is loaded and handed to the batch, which uploads it.
+    bool Create(const char* fname, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter,
+                const LoadContext& context = {});
 };
 
 // Tightly packed pixel transfers (alignment 1, no row length or skips) for

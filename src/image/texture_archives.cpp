@@ -84,22 +84,22 @@ bool LoadFromArchive(const ArchiveTexts& texts, const char* fname, bool cube, Lo
 
 }  // namespace
 
-bool Tex3D::Load(const char* fname) {
-    return LoadFromArchive(kVolumeTexts, fname, false, [this](const char* names, int32_t count, int32_t stride) {
-        return Load(names, count, stride);
+bool Tex3D::Load(const char* fname, const LoadContext& context) {
+    return LoadFromArchive(kVolumeTexts, fname, false, [&](const char* names, int32_t count, int32_t stride) {
+        return Load(names, count, stride, context);
     });
 }
 
-bool TexAnim::Load(const char* fname) {
-    return LoadFromArchive(kAnimTexts, fname, false, [this](const char* names, int32_t count, int32_t stride) {
-        return Load(names, count, stride);
+bool TexAnim::Load(const char* fname, const LoadContext& context) {
+    return LoadFromArchive(kAnimTexts, fname, false, [&](const char* names, int32_t count, int32_t stride) {
+        return Load(names, count, stride, context);
     });
 }
 
-bool TexCube::Load(const char* fname) {
-    return LoadFromArchive(kCubeTexts, fname, true, [this](const char* names, int32_t, int32_t) {
+bool TexCube::Load(const char* fname, const LoadContext& context) {
+    return LoadFromArchive(kCubeTexts, fname, true, [&](const char* names, int32_t, int32_t) {
         uint32_t targets[kFaces];
         for (int i = 0; i < kFaces; ++i) targets[i] = GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i;
-        return Load(reinterpret_cast<const char(*)[kNameSize]>(names), targets);
+        return Load(reinterpret_cast<const char(*)[kNameSize]>(names), targets, context);
     });
 }

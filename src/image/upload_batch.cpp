@@ -13,27 +13,17 @@
 #include "image/tex_cube.h"
 #include "image/texture_prep.h"
 
-namespace {
-UploadBatch* g_current = nullptr;
-}  // namespace
-
 UploadBatch::UploadBatch(JobQueue& queue, float rgbScale, PixelBlock block, BackgroundUploads* background)
-    : queue_(queue), background_(background), rgbScale_(rgbScale), block_(block), outer_(g_current) {
-    g_current = this;
-}
+    : queue_(queue), background_(background), rgbScale_(rgbScale), block_(block) {}
 
-UploadBatch::~UploadBatch() {
-    Flush();
-    g_current = outer_;
-}
-
-UploadBatch* UploadBatch::Current() { return g_current; }
+UploadBatch::~UploadBatch() { Flush(); }
 
 void UploadBatch::Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
     // What needs the driver is asked here, on the OpenGL thread; the job
     // reads only this texture's pixels and writes its own levels.
     const TexturePrepOptions options = PrepOptionsFor(texture, rgbScale_);
     pending_.push_back({{&texture, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
+    texture.heldBy_ = this;
     Pending::Job* job = pending_.back().job.get();
     const uint8_t* pixels = texture.GetPixels();
     const uint32_t width = texture.width, height = texture.height, format = texture.format, type = texture.type;
@@ -49,6 +39,7 @@ void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t
         return;
     }
     pending_.push_back({target, std::make_unique<Pending::Job>()});
+    volume.heldBy_ = this;
     Pending::Job* job = pending_.back().job.get();
     const float scale = rgbScale_;
     queue_.Submit([&volume, job, scale] { PrepareVolume(volume, scale, job->brightened); });
@@ -58,6 +49,7 @@ void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t
 void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
     const TexturePrepOptions options = PrepOptionsFor(cube, rgbScale_);
     pending_.push_back({{&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
+    cube.heldBy_ = this;
     Pending::Job* job = pending_.back().job.get();
     job->cube = &cube;
     job->faces = std::make_unique<PreparedTexture[]>(TexCube::kFaces);
@@ -95,7 +87,8 @@ void UploadBatch::Hold(size_t bytes) {
     if (pendingBytes_ >= kFlushBytes) Flush();
 }
 
-void UploadBatch::Forget(const Tex2D& texture) {
+void UploadBatch::Forget(Tex2D& texture) {
+    texture.heldBy_ = nullptr;
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (pending_[i].target.texture != &texture) continue;
         // Its job reads the pixels the texture is about to free.
@@ -117,6 +110,7 @@ void UploadBatch::Flush() {
         for (int i = 0; p.job->faceLogs && i < TexCube::kFaces; ++i) p.job->faceLogs[i].Flush();
     }
     for (Pending& p : pending_) {
+        p.target.texture->heldBy_ = nullptr;
         if (TexCube* cube = p.job->cube) {
             p.target.BindWithParameters();
             if (cube->Upload(p.job->faces.get()) && block_ == PixelBlock::kRelease) ReleasePixels(*cube);

@@ -1,6 +1,6 @@
-// UploadBatch: the 2D textures of a load, uploaded together. While a batch
-// is open (one at a time, on the OpenGL thread), Texture::Create reads a
-// Tex2D's image at once but leaves its upload to the batch: the levels of
+// UploadBatch: the 2D textures of a load, uploaded together. Given a batch
+// (load_context.h; one at a time, on the OpenGL thread), Texture::Create
+// reads a Tex2D's image at once but leaves its upload to the batch: the levels of
 // the texture (brightened, halved, compressed as the driver would do it:
 // texture_prep.h) are prepared in the background on a job queue from the
 // moment it is added, while the OpenGL thread goes on with the load. When
@@ -44,7 +44,7 @@ class BackgroundUploads;
 
 class UploadBatch {
 public:
-    // Opens the batch: textures made from now on are uploaded by it, their
+    // Opens the batch: textures created with it are uploaded by it, their
     // levels brightened by rgbScale.
     // block: whether each texture keeps its pixel copy once uploaded.
     // background: where the uploads go, or null.
@@ -55,9 +55,6 @@ public:
     UploadBatch(const UploadBatch&) = delete;
     UploadBatch& operator=(const UploadBatch&) = delete;
 
-    // The open batch, or null.
-    static UploadBatch* Current();
-
     // Takes the upload of a loaded texture (Texture::Create's part after the
     // load).
     void Add(Tex2D& texture, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
@@ -67,7 +64,7 @@ public:
     // The same for a loaded cube map (a sky box).
     void AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter);
     // Drops a texture that goes before its upload (Tex2D::Release).
-    void Forget(const Tex2D& texture);
+    void Forget(Tex2D& texture);
     // Prepares and uploads every texture held so far.
     void Flush();
 
@@ -99,5 +96,4 @@ private:
     PixelBlock block_;
     std::vector<Pending> pending_;
     size_t pendingBytes_ = 0;
-    UploadBatch* outer_;
 };

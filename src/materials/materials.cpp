@@ -188,6 +188,7 @@ void Materials::LoadTextures() {
         UploadBatch uploads(scheduler_.Queue(), textureBrightness,
                             keepTexturePixels ? PixelBlock::kKeep : PixelBlock::kRelease, scheduler_.Uploads());
         DecodeAhead ahead(scheduler_.Pool());
+        const LoadContext context{&uploads, &ahead};
         const size_t count = records.size();
         std::vector<std::vector<std::string>> pictures(count);
         std::vector<uint8_t> animated(count, 0);
@@ -210,8 +211,8 @@ void Materials::LoadTextures() {
             material.flags = records[i].flags;
             material.contents = records[i].contents;
             const auto name = NameOf(records[i]);
-            LoadShader(material, name.data());
-            if (material.Type() == Material::kUnbound) LoadTextureImage(material, name.data());
+            LoadShader(material, name.data(), context);
+            if (material.Type() == Material::kUnbound) LoadTextureImage(material, name.data(), context);
         };
         // The entries whose shaders animate frames are loaded first: the
         // volumes of the frames are the longest uploads of the load, which
@@ -240,7 +241,7 @@ void Materials::LoadTextures() {
     }
 }
 
-bool Materials::LoadTextureImage(Material& material, const char* name) {
+bool Materials::LoadTextureImage(Material& material, const char* name, const LoadContext& context) {
     if (!name) return false;
     std::string path;
     if (!Image::FindFile((std::string(name) + ".tga").c_str(), path)) {
@@ -255,7 +256,7 @@ bool Materials::LoadTextureImage(Material& material, const char* name) {
     std::unique_ptr<Tex2D> texture(new (std::nothrow) Tex2D);
     if (!texture) return false;
     if (texture->Create(path.c_str(), GL_REPEAT, GL_REPEAT, static_cast<int32_t>(minFilter),
-                        static_cast<int32_t>(magFilter)))
+                        static_cast<int32_t>(magFilter), context))
         material.SetTexture(std::move(texture));
     return true;
 }

@@ -14,6 +14,8 @@
 
 #include <GL/gl.h>
 
+#include "image/load_context.h"
+
 struct Level;            // level/level.h
 class LoadScheduler;     // materials/load_scheduler.h
 class ScriptIndex;       // shader/script_index.h
@@ -41,12 +43,15 @@ public:
     // The entries of the level's texture records bound, each to a shader,
     // an image or nothing (materials.cpp).
     void LoadTextures();
-    bool LoadTextureImage(Material& material, const char* name);  // materials.cpp
+    // The texture of an entry without a shader, made with context (a load's,
+    // or none). materials.cpp
+    bool LoadTextureImage(Material& material, const char* name, const LoadContext& context = {});
     // The files an entry will load, into paths; true when its shader
     // animates frames (a volume to upload). materials.cpp
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
-    void LoadShader(Material& material, const char* name);  // shader_search.cpp
-    static int Grep(const char* path, const char* name);    // shader_search.cpp
+    // The shader of an entry, its images made with context. shader_search.cpp
+    void LoadShader(Material& material, const char* name, const LoadContext& context = {});
+    static int Grep(const char* path, const char* name);  // shader_search.cpp
     // The shader scripts read and scanned on the load queue while the map
     // file is read (the load's first step).
     void StartScripts();

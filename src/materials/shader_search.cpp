@@ -27,8 +27,9 @@
 #include "shader/script_lines.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
+#include "materials/shader_binding.h"
 
-void Materials::LoadShader(Material& material, const char* name) {
+void Materials::LoadShader(Material& material, const char* name, const LoadContext& context) {
     if (!name) return;
     ScriptIndex* index = scriptIndex.get();
     std::unique_ptr<ScriptIndex> once;
@@ -53,8 +54,12 @@ void Materials::LoadShader(Material& material, const char* name) {
     bool parsed = false;
     {
         JobLogRedirect redirect(parseLog);
-        // The index read every line before the one found: the parser seeks there.
-        parsed = shader->Parse(hit.text, hit.path, name, hit.line, hit.offset);
+        // The index read every line before the one found: the parser seeks
+        // there. The binding writes the parse's entries among its own, as
+        // the lines of the script meet them; a definition that fails to
+        // parse is bound all the same, so that it logs what its images do.
+        parsed = shader->Parse(hit.text, hit.path, name, hit.line, hit.offset, Shader::ParseLog::kHold);
+        BindShader(*shader, context);
         // No further file is tried.
         if (!parsed)
             LogFail("World::LoadShader",

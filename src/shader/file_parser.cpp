@@ -1,5 +1,5 @@
 // The line reader of shader scripts, over the script's bytes in memory (read
-// through the file system). Lines are read into fixed buffers with
+// by the caller). Lines are read into fixed buffers with
 // script::GetLine, which never writes past the count it is given and fails
 // the stream on a line that does not fit; the tokens (script::LineLexer,
 // which also drops the comments) are copied out of the buffer before the
@@ -9,23 +9,25 @@
 #include <string>
 
 #include "core/err_msg.h"
+#include "core/job_log.h"
 #include "core/log.h"
-#include "files/file_system.h"
 #include "shader/script_lexer.h"
 #include "shader/script_lines.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
-bool Shader::FileParser::Open(const char* path, int line, int64_t lineOffset) {
-    bytes_.clear();
-    const bool read = path && FileSystem::Get().Read(path, bytes_);
-    return Start(reinterpret_cast<const char*>(bytes_.data()), bytes_.size(), read, path, line, lineOffset);
-}
-
 bool Shader::FileParser::Open(std::string_view text, const char* path, int line, int64_t lineOffset) {
     bytes_.clear();
     return Start(text.data(), text.size(), true, path, line, lineOffset);
 }
+
+void Shader::FileParser::AddStep(ShaderStep step) {
+    if (!steps_) return;
+    step.log = LogSize();
+    steps_->push_back(step);
+}
+
+size_t Shader::FileParser::LogSize() const { return held_ ? held_->Text().size() : 0; }
 
 bool Shader::FileParser::Start(const char* data, size_t size, bool readable, const char* path, int line,
                                int64_t lineOffset) {

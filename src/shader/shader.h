@@ -3,6 +3,13 @@
 // (Shader::FileParser), and the directive handlers that fill the two
 // records.
 //
+// The parse reads the script's text only: it makes no image and asks no
+// file system. It leaves the names of the images the stages and the sky
+// boxes draw (StageImage, SkyBoxName) and the steps that make
+// them (ShaderStep), in script order; the binding (world/shader_binding.h)
+// loads them and writes its log entries where the parse would have met
+// them.
+//
 // A definition in a script looks like
 //
 //     textures/base/pulse        // header: the shader's name
@@ -38,6 +45,8 @@
 #include "core/math.h"
 #include "shader/script_lexer.h"
 
+class JobLog;
+class Stage;
 class Texture;
 class TexCube;
 
@@ -129,6 +138,57 @@ Mat4 TexModStepMatrix(const TexModStep& step, uint32_t time);
 // with t in seconds and the wave's base ignored.
 Vec2 TurbOffset(const Waveform& wave, const Vec3& position, uint32_t time);
 
+// An image directive of a stage (map, clampMap, animMap) that the binding
+// resolves: one that names files, and any that comes after such a one in
+// the same stage (whether the stage already has a map is then the
+// binding's to say: it refuses the directive when it has).
+struct StageImage {
+    enum Kind : uint8_t { kMap, kClampMap, kAnimMap };
+
+    Kind kind = kMap;
+    int32_t line = 0;                // of the directive, for its warnings
+    std::vector<std::string> names;  // as written: the image, or the frames of animMap
+    float frequency = 0;             // animMap: frames per second
+    std::string error;               // a directive its own arguments refuse: the warning's text
+    uint8_t flag = 0;                // "$lightmap" or "$whiteimage": the Stage flag it sets
+};
+
+// A sky box a skyParms directive names (not "-"), for the binding to make.
+struct SkyBoxName {
+    uint32_t directive = 0;  // which skyParms directive of the shader (0, 1, ...)
+    bool far = true;         // the far box, else the near one
+    std::string base;        // as written: the faces are base + "_rt", ...
+};
+
+// One step of the binding, in script order. log is where the parse's own
+// entries stand at that point (a length of Shader::log).
+struct ShaderStep {
+    enum Kind : uint8_t {
+        kImage,     // stage->images[index]
+        kStageEnd,  // the stage ends: dropped when one of its images could not be loaded
+        kSkyParms,  // a skyParms directive begins (index: its number in the shader)
+        kSkyBox,    // skyBoxes[index]
+    };
+    // What a kSkyParms directive does.
+    enum : uint8_t {
+        kSkyChecks = 0x01,  // comes after one that named a box: refused when that made one
+        kSkyHeight = 0x02,  // sets the cloud height
+        kSkyFar = 0x04,     // names a far box: its height holds once the box is made
+    };
+
+    Kind kind = kImage;
+    size_t log = 0;
+    // kImage: where the directive's entries begin, which the binding leaves
+    // out when it refuses the directive; kSkyParms: where they end.
+    size_t begin = 0;
+    size_t end = 0;
+    Stage* stage = nullptr;  // kImage, kStageEnd
+    size_t index = 0;
+    int32_t line = 0;       // kStageEnd: the stage's level; the others: the directive's line
+    uint8_t sky = 0;        // kSkyParms
+    float cloudHeight = 0;  // kSkyParms with kSkyHeight
+};
+
 // One drawing pass of a shader.
 class Stage {
 public:
@@ -159,7 +219,7 @@ public:
     Vec4 tcGenPlaneS{1, 0, 0, 1};
     Vec4 tcGenPlaneT{0, 1, 0, 1};
     TexMod tcMod;
-    std::unique_ptr<Texture> map;  // a Tex2D or, for animMap, a TexAnim
+    std::unique_ptr<Texture> map;  // a Tex2D or, for animMap, a TexAnim (bound)
     GLenum blendSrc = GL_ONE;
     GLenum blendDst = GL_ONE;
     uint8_t flags = 0;
@@ -172,6 +232,8 @@ public:
     bool detail = false;       // a detail pass, which a setting may leave out
     bool mipmaps = true;       // the image gets mipmapped filtering (the shader's nomipmaps clears it)
     std::string missingImage;  // an image the stage names and could not load: the stage is dropped
+
+    std::vector<StageImage> images;  // what the binding resolves, in script order
 };
 
 // A vertex deformation of a shader (deformVertexes), computed on the CPU
@@ -204,14 +266,18 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
-    // Reads the definition of name from the script at path, starting at line
-    // (the line World::Grep found the name on). False after logging; the
-    // stages built so far stay and go with the shader. lineOffset: see
-    // FileParser::Open.
+    // What the parse does with its log entries: writes them, or keeps them
+    // in log for the binding to write among its own.
+    enum class ParseLog { kWrite, kHold };
+    // Reads the definition of name from the script's text, starting at line
+    // (the line World::Grep found the name on); path only names the script
+    // in the log. False after logging; the stages built so far stay and go
+    // with the shader. lineOffset: see FileParser::Open.
+    bool Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset = -1,
+               ParseLog entries = ParseLog::kWrite);
+    // The same on the script at path, read through the file system first
+    // (shader_file.cpp).
     bool Parse(const char* path, const char* wanted, int line, int64_t lineOffset = -1);
-    // The same on the script's bytes held in memory (the shader search's
-    // reading of the file); path only names it in the log.
-    bool Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset = -1);
 
     // ---- shader-level directives (shader_directives.cpp); entered with the
     // keyword at the front of the parser's token queue, they throw ErrMsg.
@@ -242,10 +308,12 @@ public:
     std::vector<std::unique_ptr<Stage>> stages;  // in script order
     GLenum cullMode = 0;                         // 0: no culling, GL_FRONT or GL_BACK
     uint8_t surfaceFlags = 0;
-    std::unique_ptr<TexCube> farBox;
+    std::unique_ptr<TexCube> farBox;  // bound from skyBoxes
     std::unique_ptr<TexCube> nearBox;
-    float cloudHeight = 0;
-    char name[kNameSize] = {};  // as written in the script
+    std::vector<SkyBoxName> skyBoxes;  // the boxes the skyParms lines name, in script order
+    uint32_t skyParmsCount = 0;        // skyParms directives read
+    float cloudHeight = 0;             // parsed: the last skyParms line's; bound: the one of the line that holds
+    char name[kNameSize] = {};         // as written in the script
 
     std::vector<Deform> deforms;  // deformVertexes lines, applied in script order
     bool polygonOffset = false;   // drawn pulled toward the eye, over the face it lies on
@@ -261,6 +329,12 @@ public:
 
     // The image of each dropped stage, in script order.
     std::vector<std::string> missingImages;
+
+    // What the binding does, and the parse's entries it writes among its
+    // own (ParseLog::kHold; empty otherwise), each "\n" + entry.
+    std::vector<ShaderStep> steps;
+    std::string log;
+    std::string source;  // the script's path: the binding's entries share its quota
 
     // Faces drawn after every opaque face, in the order of SortKey: those of
     // a "trans" shader and those whose sort comes after opaque.
@@ -297,15 +371,20 @@ public:
     FileParser(const FileParser&) = delete;
     FileParser& operator=(const FileParser&) = delete;
 
-    // Opens path so that the next ReadLine reads line (1-based). False after
-    // logging; never throws. With the offset of that line's first byte, known
-    // from an earlier reading of the file in which every line before it was
-    // read (the shader search's), the reader seeks there instead of reading
-    // those lines again; a negative offset reads them.
-    bool Open(const char* path, int line, int64_t lineOffset = -1);
-    // The same on the bytes of a script already read, which must outlive
-    // the parser; path only names it in the log.
+    // Opens the bytes of a script already read, which must outlive the
+    // parser, so that the next ReadLine reads line (1-based); path only
+    // names it in the log. False after logging; never throws. With the
+    // offset of that line's first byte, known from an earlier reading of
+    // the file in which every line before it was read (the shader
+    // search's), the reader seeks there instead of reading those lines
+    // again; a negative offset reads them.
     bool Open(std::string_view text, const char* path, int line, int64_t lineOffset = -1);
+    // The same on the script at path, read through the file system first
+    // (shader_file.cpp); a script that cannot be read is logged as one that
+    // cannot be opened.
+    bool Open(const char* path, int line, int64_t lineOffset = -1);
+    // The entry of a script that could not be read, as Open writes it.
+    static bool FailOpen(const char* path);
 
     // Reads the next line (line ends: shader/script_lines.h) and returns its
     // first token, or null for a line without tokens (blank, or all
@@ -340,6 +419,17 @@ public:
     // Number of the line last read (1-based).
     int32_t Line() const { return line_; }
 
+    // Where the steps of the parse go, and where its entries are kept
+    // (null: written), so that each step knows its place among them.
+    void Keep(std::vector<ShaderStep>& steps, JobLog* entries) {
+        steps_ = &steps;
+        held_ = entries;
+    }
+    // Adds a step at the place the parse's entries have reached.
+    void AddStep(ShaderStep step);
+    // That place: the length of the entries kept so far (0 when written).
+    size_t LogSize() const;
+
     // The six face names of a sky box: base + "_lt", "_rt", "_up", "_dn",
     // "_ft", "_bk". False after logging when an argument is missing or a
     // name does not fit its buffer.
@@ -362,5 +452,7 @@ private:
     std::vector<uint8_t> bytes_;       // the script, when Open read it
     ByteStream file_;
     int32_t line_ = 0;
+    std::vector<ShaderStep>* steps_ = nullptr;
+    JobLog* held_ = nullptr;
     script::LineLexer lexer_{false};  // carriage returns inside a line are token bytes
 };

@@ -13,11 +13,7 @@
 
 #include "core/err_msg.h"
 #include "core/log.h"
-#include "image/image.h"
-#include "image/tex_cube.h"
-#include "image/upload_batch.h"
 #include "shader/directive_args.h"
-#include "shader/image_names.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -43,67 +39,6 @@ float Spread(float div) { return div > 0 ? 1.0f / div : 0.0f; }
 
 void RequireShader(const Shader* shader) {
     if (!shader) throw ErrMsg("pShader is NULL");
-}
-
-// The files of the six faces: a face named without a picture extension
-// ("env/sky_lf") is looked for as ".tga", ".jpg" or ".png", one named with
-// one under the others too (Image::FindFile). A face found nowhere, or
-// whose file name would not fit its slot, keeps its name, which then fails
-// to load. Returns the number of faces found.
-int FindFaceFiles(char (*names)[Shader::FileParser::kCubeNameSize]) {
-    int found = 0;
-    for (int i = 0; i < 6; ++i) {
-        std::string file;
-        const std::string asked = Image::HasPictureExtension(names[i]) ? names[i] : std::string(names[i]) + ".tga";
-        if (!script::FindPicture(asked.c_str(), file)) continue;
-        ++found;
-        if (file.size() >= static_cast<size_t>(Shader::FileParser::kCubeNameSize)) continue;
-        std::memcpy(names[i], file.c_str(), file.size() + 1);
-    }
-    return found;
-}
-
-// Builds, loads and uploads one sky box from its base name. The box is
-// attached to the shader as soon as it exists, so a box that fails to load
-// stays with the shader and goes with it. A box none of whose images the
-// game data hold is not made: one entry says so, and the sky is drawn
-// without it. Within an open upload batch the faces are prepared on the
-// load threads and uploaded with the batch.
-void LoadSkyBox(const char* base, std::unique_ptr<TexCube>& box, const char* which) {
-    static const GLenum kTargets[6] = {
-        GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-        GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-    };
-    // 24 KiB of names: on the heap, the parser runs deep enough already.
-    auto names = std::unique_ptr<char[][Shader::FileParser::kCubeNameSize]>(
-        new (std::nothrow) char[6][Shader::FileParser::kCubeNameSize]);
-    if (!names || !Shader::FileParser::ComputeSkyBoxFilenames(base, names.get()))
-        throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
-    if (FindFaceFiles(names.get()) == 0) {
-        LogFail("World::Shader::ParseSkyParms",
-                std::string("no image of the ") + which + " \"" + base + "\" : the sky is drawn without it");
-        return;
-    }
-
-    box.reset(new (std::nothrow) TexCube);
-    if (!box) throw ErrMsg(std::string("failed to allocate a ") + which + " Cubemap");
-    if (!box->Load(names.get(), kTargets)) throw ErrMsg(std::string("cannot load a ") + which + " cubemap");
-    // Clamped edges leave no seams between faces.
-    if (UploadBatch* batch = UploadBatch::Current()) {
-        batch->AddCube(*box, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
-        return;
-    }
-    // The upload goes to the texture bound to the cube-map target: bind the
-    // box's own name around it.
-    box->Enable();
-    box->Bind();
-    box->SetFilters(GL_LINEAR, GL_LINEAR);
-    box->TexParameteri(GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    box->TexParameteri(GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    bool uploaded = box->Apply();
-    box->Unbind();
-    box->Disable();
-    if (!uploaded) throw ErrMsg(std::string("cannot dump a ") + which + " cubemap");
 }
 
 // Cloud heights beyond any a script writes would only lose the dome's
@@ -251,20 +186,49 @@ void Shader::ParseFogParms(FileParser& parser, Shader* shader) {
     shader->fog = true;
 }
 
+// The sky boxes are named here and made by the binding, each at its place
+// in the line: the far box before the cloud height is read, the near box
+// after. A shader takes one sky: a directive after one that named a box is
+// refused by the binding when that box was made.
 void Shader::ParseSkyParms(FileParser& parser, Shader* shader) {
     RequireShader(shader);
-    if (shader->farBox || shader->nearBox) throw ErrMsg("this shader is already initialized");
+    const uint32_t directive = shader->skyParmsCount++;
+    ShaderStep begin;
+    begin.kind = ShaderStep::kSkyParms;
+    begin.index = directive;
+    begin.line = parser.Line();
+    if (!shader->skyBoxes.empty()) begin.sky |= ShaderStep::kSkyChecks;
+    // The step is completed as the line is read.
+    const size_t at = shader->steps.size();
+    parser.AddStep(begin);
+    const bool kept = shader->steps.size() > at;
+    ShaderStep box;
+    box.kind = ShaderStep::kSkyBox;
+    box.line = parser.Line();
 
     const char* farName = parser.NextToken();
     if (!farName) throw ErrMsg("too few parameters for function ParseSkyParms");
     shader->skyParms = true;
-    if (std::string(farName) != "-") LoadSkyBox(farName, shader->farBox, "FarBox");
+    if (std::string(farName) != "-") {
+        shader->skyBoxes.push_back({directive, true, farName});
+        box.index = shader->skyBoxes.size() - 1;
+        if (kept) shader->steps[at].sky |= ShaderStep::kSkyFar;
+        parser.AddStep(box);
+    }
 
     const char* height = parser.NextToken();
     if (!height) throw ErrMsg("too few parameters for function ParseSkyParms");
     shader->cloudHeight = Clamp(script::ParseNumber(height), 1.0f, kMaxCloudHeight);
+    if (kept) {
+        shader->steps[at].sky |= ShaderStep::kSkyHeight;
+        shader->steps[at].cloudHeight = shader->cloudHeight;
+    }
 
     const char* nearName = parser.NextToken();
     if (!nearName) throw ErrMsg("too few parameters for function ParseSkyParms");
-    if (std::string(nearName) != "-") LoadSkyBox(nearName, shader->nearBox, "NearBox");
+    if (std::string(nearName) != "-") {
+        shader->skyBoxes.push_back({directive, false, nearName});
+        box.index = shader->skyBoxes.size() - 1;
+        parser.AddStep(box);
+    }
 }

@@ -6,9 +6,11 @@
 // header is the wanted name; only that one fills the records.
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/err_msg.h"
+#include "core/job_log.h"
 #include "core/log.h"
 #include "image/tex_cube.h"
 #include "image/texture.h"
@@ -93,21 +95,28 @@ Shader::Shader() = default;
 
 Shader::~Shader() = default;
 
-bool Shader::Parse(const char* path, const char* wanted, int line, int64_t lineOffset) {
-    // A script of a million bad lines writes a hundred of each kind.
-    LogQuota quota(path ? path : "");
-    FileParser parser;
-    if (!parser.Open(path, line, lineOffset))
-        return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
-    return ParseDefinition(parser, wanted);
-}
-
-bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset) {
-    LogQuota quota(path ? path : "");
-    FileParser parser;
-    if (!parser.Open(text, path, line, lineOffset))
-        return LogFail("Parse", "cannot open shader file : \"" + std::string(path ? path : "") + "\"");
-    return ParseDefinition(parser, wanted);
+bool Shader::Parse(std::string_view text, const char* path, const char* wanted, int line, int64_t lineOffset,
+                   ParseLog entries) {
+    steps.clear();
+    log.clear();
+    source = path ? path : "";
+    JobLog held;
+    bool parsed = false;
+    {
+        std::optional<JobLogRedirect> redirect;
+        if (entries == ParseLog::kHold) redirect.emplace(held);
+        // A script of a million bad lines writes a hundred of each kind;
+        // what is left out is said within the entries kept.
+        LogQuota quota(source);
+        FileParser parser;
+        parser.Keep(steps, entries == ParseLog::kHold ? &held : nullptr);
+        if (!parser.Open(text, path, line, lineOffset))
+            parsed = LogFail("Parse", "cannot open shader file : \"" + source + "\"");
+        else
+            parsed = ParseDefinition(parser, wanted);
+    }
+    log = held.Text();
+    return parsed;
 }
 
 bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
@@ -168,15 +177,14 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                         break;
                     }
                     stageOpen = false;
-                    // A stage whose image is missing would draw untextured
-                    // (white, or washing out what lies behind): it is left out.
-                    if (current && !current->missingImage.empty()) {
-                        LogFail("World::Shader::Parse", "stage " + std::to_string(level) + " of \"" +
-                                                            std::string(name) + "\" dropped : image \"" +
-                                                            current->missingImage + "\" cannot be loaded");
-                        missingImages.push_back(current->missingImage);
-                        if (!stages.empty() && stages.back().get() == current) stages.pop_back();
-                        ++droppedStages;
+                    // A stage with images to load: the binding drops it when
+                    // one of them cannot be.
+                    if (current && !current->images.empty()) {
+                        ShaderStep end;
+                        end.kind = ShaderStep::kStageEnd;
+                        end.stage = current;
+                        end.line = level;
+                        parser.AddStep(end);
                         current = nullptr;
                     }
                 } else if (!found || (level > 0 && !stageOpen)) {
@@ -189,6 +197,7 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                     const std::string keyword = token;
                     const bool shaderLevel = level == 0;
                     parser.BeginDirective(shaderLevel ? IsShaderKeyword : IsStageKeyword);
+                    const size_t stepsBefore = steps.size();
                     try {
                         if (shaderLevel)
                             DispatchShaderKeyword(parser, this, keyword.c_str());
@@ -197,6 +206,10 @@ bool Shader::ParseDefinition(FileParser& parser, const char* wanted) {
                     } catch (const ErrMsg& e) {
                         LogEntry("- WARNING - error at line " + std::to_string(parser.Line()) + " : " + e.Message());
                     }
+                    // The end of the directive's entries, which a skyParms
+                    // line the binding does not take leaves out.
+                    for (size_t i = stepsBefore; i < steps.size(); ++i)
+                        if (steps[i].kind == ShaderStep::kSkyParms) steps[i].end = parser.LogSize();
                     // What the handler left of its arguments is not read.
                     parser.EndDirective();
                 }

@@ -5,19 +5,14 @@
 //
 // A token returned by NextToken lives only until the next call, so every
 // handler converts or copies an argument before asking for the next one.
-#include <cstring>
-#include <memory>
-#include <new>
+//
+// The image directives (map, clampMap, animMap) name their files in the
+// stage's images; the binding loads them (world/shader_binding.h).
 #include <string>
 #include <utility>
 
 #include "core/err_msg.h"
-#include "image/image.h"
-#include "image/tex_anim.h"
-#include "image/tex2d.h"
-#include "platform/platform.h"
 #include "shader/directive_args.h"
-#include "shader/image_names.h"
 #include "shader/script_text.h"
 #include "shader/shader.h"
 
@@ -25,16 +20,39 @@ namespace {
 
 using script::EqualNoCase;
 
-constexpr int kMaxAnimFrames = 16;
-constexpr size_t kAnimNameSize = 64;  // slot size of the frame names; longer names widen every slot
+constexpr size_t kMaxAnimFrames = 16;
 
 void RequireStage(const Stage* stage) {
     if (!stage) throw ErrMsg("pStage is NULL");
 }
 
+// The first image directive of a stage: refused when the stage has the
+// light map or white already.
 void RequireNoMap(const Stage* stage) {
-    if (stage->map || (stage->flags & (Stage::kLightmap | Stage::kWhiteImage)))
+    if (stage->images.empty() && (stage->flags & (Stage::kLightmap | Stage::kWhiteImage)))
         throw ErrMsg("This stage has already a map");
+}
+
+// An image directive's end: one that names files, or comes after one that
+// does (whether the stage has a map then is the binding's to say), goes to
+// the binding; any other is settled here: refused, or its flag set.
+void AddImage(Shader::FileParser& parser, Stage* stage, StageImage image, size_t begin) {
+    if (stage->images.empty()) {
+        if (!image.error.empty()) throw ErrMsg(image.error);
+        if (image.flag) {
+            stage->flags |= image.flag;
+            return;
+        }
+    }
+    image.line = parser.Line();
+    stage->images.push_back(std::move(image));
+    ShaderStep step;
+    step.kind = ShaderStep::kImage;
+    step.stage = stage;
+    step.index = stage->images.size() - 1;
+    step.line = parser.Line();
+    step.begin = begin;
+    parser.AddStep(step);
 }
 
 bool BlendFactor(const char* text, GLenum& factor) {
@@ -103,44 +121,34 @@ void Shader::ParseDepthWrite(FileParser& parser, Stage* stage) {
 
 namespace {
 
-// map and clampMap: the light map, white, or an image file with the wrap
-// mode given. An image that cannot be loaded is noted in the stage, which
-// the parser then drops.
-void ParseImage(Shader::FileParser& parser, Stage* stage, const char* tooFew, GLint wrap) {
+// map and clampMap: the light map, white, or an image file, repeated or
+// clamped.
+void ParseImage(Shader::FileParser& parser, Stage* stage, const char* tooFew, StageImage::Kind kind) {
     RequireStage(stage);
     RequireNoMap(stage);
+    const size_t begin = parser.LogSize();
+    StageImage image;
+    image.kind = kind;
     const char* path = parser.NextToken();
-    if (!path) throw ErrMsg(tooFew);
-    if (EqualNoCase(path, "$lightmap")) {
-        stage->flags |= Stage::kLightmap;
-        return;
-    }
-    if (EqualNoCase(path, "$whiteimage")) {
-        stage->flags |= Stage::kWhiteImage;
-        return;
-    }
-    auto texture = std::unique_ptr<Tex2D>(new (std::nothrow) Tex2D);
-    if (!texture) throw ErrMsg("Not enough memory to allocate a map");
-    // The picture may be shipped under another extension.
-    std::string file;
-    script::FindPicture(path, file);
-    const GLint minFilter = stage->mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
-    if (!texture->Create(file.c_str(), wrap, wrap, minFilter, GL_LINEAR)) {
-        stage->missingImage = path;
-        throw ErrMsg("failed to read a map");
-    }
-    stage->map = std::move(texture);
-    stage->clamp = wrap != GL_REPEAT;
+    if (!path)
+        image.error = tooFew;
+    else if (EqualNoCase(path, "$lightmap"))
+        image.flag = Stage::kLightmap;
+    else if (EqualNoCase(path, "$whiteimage"))
+        image.flag = Stage::kWhiteImage;
+    else
+        image.names.emplace_back(path);
+    AddImage(parser, stage, std::move(image), begin);
 }
 
 }  // namespace
 
 void Shader::ParseMap(FileParser& parser, Stage* stage) {
-    ParseImage(parser, stage, "too few parameters for function map", GL_REPEAT);
+    ParseImage(parser, stage, "too few parameters for function map", StageImage::kMap);
 }
 
 void Shader::ParseClampMap(FileParser& parser, Stage* stage) {
-    ParseImage(parser, stage, "too few parameters for function clampMap", GL_CLAMP_TO_EDGE);
+    ParseImage(parser, stage, "too few parameters for function clampMap", StageImage::kClampMap);
 }
 
 void Shader::ParseAlphaFunc(FileParser& parser, Stage* stage) {
@@ -186,47 +194,29 @@ void Shader::ParseDetail(FileParser& parser, Stage* stage) {
 void Shader::ParseAnimMap(FileParser& parser, Stage* stage) {
     RequireStage(stage);
     RequireNoMap(stage);
+    const size_t begin = parser.LogSize();
 
     const char* token = parser.NextToken();
-    const float frequency = script::ParseNumber(token);
-
-    // The frame names go into one buffer of equal slots. A slot is 64
-    // characters unless a longer name needs more: names are never cut.
-    std::string paths[kMaxAnimFrames];
-    int count = 0;
-    size_t slot = kAnimNameSize;
-    std::string files[kMaxAnimFrames];  // as found on disk (image_names.h)
+    StageImage image;
+    image.kind = StageImage::kAnimMap;
+    try {
+        image.frequency = script::ParseNumber(token);
+    } catch (const ErrMsg& e) {
+        // After another image directive the binding says which refusal holds.
+        if (stage->images.empty()) throw;
+        image.error = e.Message();
+        AddImage(parser, stage, std::move(image), begin);
+        return;
+    }
     if (token) {
-        while (count < kMaxAnimFrames && (token = parser.NextToken()) != nullptr) {
-            paths[count] = token;
-            // Each frame may be shipped under another extension.
-            script::FindPicture(token, files[count]);
-            if (files[count].size() + 1 > slot) slot = files[count].size() + 1;
-            ++count;
-        }
+        while (image.names.size() < kMaxAnimFrames && (token = parser.NextToken()) != nullptr)
+            image.names.emplace_back(token);
     }
-    if (count < 2) throw ErrMsg("Invalid number of textures");
-
-    auto names = std::unique_ptr<char[]>(new (std::nothrow) char[slot * kMaxAnimFrames]);
-    if (!names) throw ErrMsg("Failed to allocate filename buffers");
-    std::memset(names.get(), 0, slot * kMaxAnimFrames);
-    for (int i = 0; i < count; ++i) std::memcpy(names.get() + i * slot, files[i].c_str(), files[i].size());
-
-    auto texture = std::unique_ptr<TexAnim>(new (std::nothrow) TexAnim);
-    if (!texture) throw ErrMsg("Not enough memory to allocate a map");
-    if (!texture->Create(names.get(), count, static_cast<int>(slot), GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_LINEAR,
-                         GL_LINEAR)) {
-        // The frame to name: the first whose file is not there.
-        stage->missingImage = paths[0];
-        for (int i = 0; i < count; ++i)
-            if (!plat::FileExists(names.get() + i * slot)) {
-                stage->missingImage = paths[i];
-                break;
-            }
-        throw ErrMsg("failed to read a map");
+    if (image.names.size() < 2) {
+        image.names.clear();
+        image.error = "Invalid number of textures";
     }
-    texture->SetRate(frequency);
-    stage->map = std::move(texture);
+    AddImage(parser, stage, std::move(image), begin);
 }
 
 void Shader::ParseTcGen(FileParser& parser, Stage* stage) {

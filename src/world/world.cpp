@@ -72,11 +72,13 @@ void World::LoadTextures(std::istream& file, int32_t offset) {
     }
     materials_.LoadTextures();
 }
-bool World::LoadTextureImage(Material& material, const char* name) {
-    return materials_.LoadTextureImage(material, name);
+bool World::LoadTextureImage(Material& material, const char* name, const LoadContext& context) {
+    return materials_.LoadTextureImage(material, name, context);
 }
 bool World::PicturesOf(const char* name, std::vector<std::string>& paths) { return materials_.PicturesOf(name, paths); }
-void World::LoadShader(Material& material, const char* name) { materials_.LoadShader(material, name); }
+void World::LoadShader(Material& material, const char* name, const LoadContext& context) {
+    materials_.LoadShader(material, name, context);
+}
 int World::Grep(const char* path, const char* name) { return Materials::Grep(path, name); }
 void World::StartLightmaps(std::istream& file, int32_t offset) { materials_.StartLightmaps(file, offset); }
 void World::LoadLightmaps(std::istream& file, int32_t offset) { materials_.LoadLightmaps(file, offset); }

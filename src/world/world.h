@@ -65,9 +65,9 @@ public:
     void ProcessEntity(const EntityRecord& entity);
     void StartLightmaps(std::istream& file, int32_t offset);
     void LoadTextures(std::istream& file, int32_t offset);
-    bool LoadTextureImage(Material& material, const char* name);
+    bool LoadTextureImage(Material& material, const char* name, const LoadContext& context = {});
     bool PicturesOf(const char* name, std::vector<std::string>& paths);
-    void LoadShader(Material& material, const char* name);
+    void LoadShader(Material& material, const char* name, const LoadContext& context = {});
     static int Grep(const char* path, const char* name);
     void LoadLightmaps(std::istream& file, int32_t offset);
     void DropLightmapsAhead();

@@ -44,13 +44,13 @@ struct Loaded {
 };
 
 // alloc false: into a block of the caller's, as the multi-image loaders do.
-Loaded LoadOnce(const char* name, bool alloc) {
+Loaded LoadOnce(const char* name, bool alloc, DecodeAhead* ahead = nullptr) {
     Loaded out;
     LogCapture log;
-    const Image::File file = Image::Read(name);
+    const Image::File file = Image::Read(name, ahead);
     out.read.assign(file.bytes.begin(), file.bytes.end());
     uint8_t* pixels = alloc ? nullptr : static_cast<uint8_t*>(std::malloc(1 << 16));
-    out.size = Image::Load(name, file, out.width, out.height, out.format, pixels, alloc);
+    out.size = Image::Load(name, file, out.width, out.height, out.format, pixels, alloc, ahead);
     if (pixels) out.pixels.assign(reinterpret_cast<const char*>(pixels), out.size);
     std::free(pixels);
     out.log = log.Text();
@@ -103,7 +103,7 @@ TEST_F(DecodeAheadTest, LoadsGiveWhatTheyGiveWithoutIt) {
             ahead.Hint("t/raw.tga");           // hinted twice
             for (size_t i = 0; i < Names().size(); ++i) {
                 SCOPED_TRACE(Names()[i]);
-                EXPECT_EQ(LoadOnce(Names()[i].c_str(), alloc), expected[i]);
+                EXPECT_EQ(LoadOnce(Names()[i].c_str(), alloc, &ahead), expected[i]);
             }
             // The three that decode came from the pool. The cut JPEG failed
             // there and was decoded again where it was loaded; the TGA
@@ -125,9 +125,9 @@ TEST_F(DecodeAheadTest, WhatIsNotReadAheadIsDecodedWhereItIsLoaded) {
     ahead.Hint("t/plain.png");
     // Out of order: the window moves to the PNG, so the TGA behind it is
     // decoded where it is loaded; a name never hinted is too.
-    EXPECT_EQ(LoadOnce("t/plain.png", true), png);
-    EXPECT_EQ(LoadOnce("t/raw.tga", true), raw);
-    EXPECT_EQ(LoadOnce("t/photo.jpg", true), jpeg);
+    EXPECT_EQ(LoadOnce("t/plain.png", true, &ahead), png);
+    EXPECT_EQ(LoadOnce("t/raw.tga", true, &ahead), raw);
+    EXPECT_EQ(LoadOnce("t/photo.jpg", true, &ahead), jpeg);
     EXPECT_EQ(ahead.Taken(), 1u);
 
     // Bytes other than those read ahead are decoded as they are.
@@ -139,7 +139,7 @@ TEST_F(DecodeAheadTest, WhatIsNotReadAheadIsDecodedWhereItIsLoaded) {
     other.bytes.assign(replaced.begin(), replaced.end());
     uint32_t w = 0, h = 0, f = 0;
     uint8_t* pixels = nullptr;
-    EXPECT_EQ(Image::Load("t/raw.tga", other, w, h, f, pixels, true), 12u);
+    EXPECT_EQ(Image::Load("t/raw.tga", other, w, h, f, pixels, true, &again), 12u);
     EXPECT_EQ(w, 2u);
     std::free(pixels);
     EXPECT_EQ(again.Taken(), 0u);
@@ -158,26 +158,38 @@ TEST_F(DecodeAheadTest, ACutEndsAWindow) {
     ahead.Cut();  // twice at one place: one cut
     ahead.Hint("t/plain.png");
     ahead.Hint("t/photo.jpg");
-    EXPECT_EQ(LoadOnce("t/raw.tga", true), raw);
+    EXPECT_EQ(LoadOnce("t/raw.tga", true, &ahead), raw);
     EXPECT_EQ(ahead.Decoded(), 1u);
-    EXPECT_EQ(LoadOnce("t/plain.png", true), png);
-    EXPECT_EQ(LoadOnce("t/photo.jpg", true), jpeg);
+    EXPECT_EQ(LoadOnce("t/plain.png", true, &ahead), png);
+    EXPECT_EQ(LoadOnce("t/photo.jpg", true, &ahead), jpeg);
     EXPECT_EQ(ahead.Decoded(), 3u);
     EXPECT_EQ(ahead.Taken(), 3u);
 }
 
-TEST_F(DecodeAheadTest, OnlyTheOpeningThreadSeesIt) {
+// Another thread handed it finds nothing there: the window and the file
+// system's look-ups are the opening thread's.
+TEST_F(DecodeAheadTest, OnlyTheOpeningThreadTakesFromIt) {
     GameFiles files({dir.Path() + "/game"});
     DecodeAhead ahead(pool);
-    EXPECT_EQ(DecodeAhead::Current(), &ahead);
-    DecodeAhead* seen = &ahead;
-    std::thread([&] { seen = DecodeAhead::Current(); }).join();
-    EXPECT_EQ(seen, nullptr);
-    {
-        DecodeAhead inner(pool);
-        EXPECT_EQ(DecodeAhead::Current(), &inner);
-    }
-    EXPECT_EQ(DecodeAhead::Current(), &ahead);
+    ahead.Hint("t/raw.tga");
+    bool read = true, measured = true, taken = true;
+    std::thread([&] {
+        Image::File file;
+        read = ahead.Read("t/raw.tga", file);
+        uint32_t w = 0, h = 0, f = 0, size = 0;
+        measured = ahead.Measure("t/raw.tga", w, h, f);
+        uint8_t* pixels = nullptr;
+        taken = ahead.Take("t/raw.tga", w, h, f, pixels, true, size);
+    }).join();
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(measured);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(ahead.Decoded(), 0u);
+    uint32_t w = 0, h = 0, f = 0, size = 0;
+    uint8_t* pixels = nullptr;
+    EXPECT_TRUE(ahead.Take("t/raw.tga", w, h, f, pixels, true, size));
+    EXPECT_EQ(size, 8u * 4u * 3u);
+    std::free(pixels);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // alone under the same pixel-transfer scale, for plain textures and for the
 // volumes of animated textures (their slices rescaled and brightened on the
 // load queue) and for cube maps (their faces' levels prepared there),
-// compressed or not; pixel blocks are kept unbrightened or let
-// go as told; a texture released before its upload leaves; and levels that
-// would fail to upload are not taken by the thread.
+// compressed or not; pixel blocks are kept unbrightened or let go as told;
+// a texture released before its upload leaves whatever holds it; and
+// levels that would fail to upload are not taken by the thread.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
@@ -111,11 +111,12 @@ TEST_F(UploadBatchTest, WhatItUploadsIsWhatCreateStoresAlone) {
                 RgbScale scale(c.scale);
                 {
                     UploadBatch batch(queue, c.scale, c.block, uploads.get());
+                    const LoadContext load{&batch};
                     ASSERT_TRUE(batchedAnim.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR,
-                                                   GL_LINEAR));
-                    ASSERT_TRUE(
-                        dropped.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
-                    ASSERT_TRUE(batchedPlain.Create("plain.tga", GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR));
+                                                   GL_LINEAR, load));
+                    ASSERT_TRUE(dropped.Create(names.data(), 4, kStride, GL_REPEAT, GL_REPEAT, GL_CLAMP, GL_LINEAR,
+                                               GL_LINEAR, load));
+                    ASSERT_TRUE(batchedPlain.Create("plain.tga", GL_REPEAT, GL_CLAMP, GL_LINEAR, GL_LINEAR, load));
                     dropped.Release();  // leaves before its upload
                 }
             }
@@ -132,6 +133,54 @@ TEST_F(UploadBatchTest, WhatItUploadsIsWhatCreateStoresAlone) {
             EXPECT_EQ(Bytes(batchedAnim.Volume()->pixels, volumeBytes), kept ? volumePixels : "");
             EXPECT_EQ(Bytes(batchedPlain.pixels, plainBytes), kept ? plainPixels : "");
         }
+    }
+}
+
+// A plain texture released while the batch holds its upload, or, after the
+// flush, while the upload thread does, leaves the one that holds it, and
+// the others go up all the same; one released after the load touches
+// neither (they are gone).
+TEST_F(UploadBatchTest, AReleasedTextureLeavesWhatHoldsItsUpload) {
+    SetNpot(false);
+    Put("plain.tga", Picture::Pattern(16, 16, 3, 7));
+    const size_t bytes = size_t{16} * 16 * 3;
+    Tex2D alone;
+    ASSERT_TRUE(alone.Create("plain.tga", GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR));
+    glBindTexture(GL_TEXTURE_2D, alone.name);
+    const std::string want = State(GL_TEXTURE_2D, GL_RGB, bytes);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "on an upload thread" : "at the flush");
+        LogCapture log;
+        JobQueue queue(2);
+        Tex2D kept, beforeFlush, afterFlush;
+        auto afterLoad = std::make_unique<Tex2D>();
+        {
+            std::unique_ptr<BackgroundUploads> uploads;
+            if (background) {
+                std::unique_ptr<UploadThread> thread = UploadThread::Start();
+                ASSERT_NE(thread, nullptr);
+                uploads = std::make_unique<BackgroundUploads>(queue, std::move(thread));
+            }
+            {
+                UploadBatch batch(queue, 1.0f, PixelBlock::kKeep, uploads.get());
+                const LoadContext load{&batch};
+                for (Tex2D* t : {&kept, &beforeFlush, &afterFlush, afterLoad.get()})
+                    ASSERT_TRUE(t->Create("plain.tga", GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR, load));
+                beforeFlush.Release();
+            }
+            afterFlush.Release();
+        }
+        afterLoad.reset();
+        for (const Tex2D* t : {&beforeFlush, &afterFlush}) {
+            EXPECT_EQ(t->pixels, nullptr);
+            EXPECT_EQ(t->name, 0u);
+        }
+        ASSERT_NE(kept.name, 0u);
+        glBindTexture(GL_TEXTURE_2D, kept.name);
+        EXPECT_EQ(State(GL_TEXTURE_2D, GL_RGB, bytes), want);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(log.Text(), "");
     }
 }
 
