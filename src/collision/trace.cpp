@@ -64,16 +64,20 @@ bool TestBrush(const Collision& w, int32_t brush, const Vec3& start, const Vec3&
 // brush models are left to the models, which move them.
 void TraceLeaf(const Collision& w, int32_t leaf, const Vec3& start, const Vec3& end, TraceResult& result,
                const Vec3& box, WalkBudget& budget) {
-    if (leaf < 0 || leaf >= Count(w.level().leafs)) return;
-    const Leaf& l = w.level().leafs[leaf];
+    const Level& level = w.level();
+    if (leaf < 0 || leaf >= Count(level.leafs)) return;
+    const Leaf& l = level.leafs[leaf];
     // The part of the leaf's range that lies inside the leaf-brush array.
     const int64_t first = std::max<int64_t>(l.leafBrush, 0);
     const int64_t last =
-        std::min<int64_t>(static_cast<int64_t>(l.leafBrush) + l.leafBrushCount, Count(w.level().leafBrushes));
+        std::min<int64_t>(static_cast<int64_t>(l.leafBrush) + l.leafBrushCount, Count(level.leafBrushes));
+    const int32_t* const leafBrushes = level.leafBrushes.data();
+    const BitFlagMgr& modelBrushes = level.modelBrushes;
+    VisitMarks& visited = w.Walk().brushes;
     for (int64_t i = first; i < last; ++i) {
-        const int32_t brush = w.level().leafBrushes[i];
-        if (!w.Walk().brushes.FirstVisit(brush)) continue;
-        if (w.level().modelBrushes.Size() > 0 && w.level().modelBrushes.IsSet(brush)) continue;
+        const int32_t brush = leafBrushes[i];
+        if (!visited.FirstVisit(brush)) continue;
+        if (modelBrushes.Size() > 0 && modelBrushes.IsSet(brush)) continue;
         if (!TestBrush(w, brush, start, end, result, box, budget)) return;
     }
 }
@@ -83,6 +87,10 @@ void TraceLeaf(const Collision& w, int32_t leaf, const Vec3& start, const Vec3& 
 void TraceTree(const Collision& w, int32_t ref, const Vec3& start, const Vec3& end, TraceResult& result,
                const Vec3& box, WalkBudget& budget) {
     TreeWalk& walk = w.Walk();
+    const Level& level = w.level();
+    const Node* const nodes = level.nodes.data();
+    const Plane* const planes = level.planes.data();
+    const int32_t nodeCount = Count(level.nodes), planeCount = Count(level.planes);
     walk.Push(ref);
     while (!walk.Empty()) {
         const int32_t r = walk.Pop();
@@ -90,10 +98,10 @@ void TraceTree(const Collision& w, int32_t ref, const Vec3& start, const Vec3& e
             TraceLeaf(w, -(r + 1), start, end, result, box, budget);
             continue;
         }
-        if (r >= Count(w.level().nodes)) continue;
-        const Node& n = w.level().nodes[r];
-        if (n.plane < 0 || n.plane >= Count(w.level().planes)) continue;
-        const Plane& p = w.level().planes[n.plane];
+        if (r >= nodeCount) continue;
+        const Node& n = nodes[r];
+        if (n.plane < 0 || n.plane >= planeCount) continue;
+        const Plane& p = planes[n.plane];
 
         const float d1 = p.PlaneValue(start);
         const float d2 = p.PlaneValue(end);
@@ -175,10 +183,13 @@ void Collision::CheckBrush(int32_t brush, const Vec3& start, const Vec3& end, Tr
     bool startsOutside = false;
     Vec3 candidate(0, 0, 0);
 
+    const BrushSide* const sides = level_.brushSides.data();
+    const Plane* const planes = level_.planes.data();
+    const int32_t planeCount = Count(level_.planes);
     for (int32_t i = b.brushSide; i < b.brushSide + b.brushSideCount; ++i) {
-        const int32_t planeIndex = level_.brushSides[i].plane;
-        if (planeIndex < 0 || planeIndex >= Count(level_.planes)) return;  // a brush with a missing side is no shape
-        const Plane& p = level_.planes[planeIndex];
+        const int32_t planeIndex = sides[i].plane;
+        if (planeIndex < 0 || planeIndex >= planeCount) return;  // a brush with a missing side is no shape
+        const Plane& p = planes[planeIndex];
 
         // The corner of the box that lies deepest behind the plane.
         const Vec3& e = box;

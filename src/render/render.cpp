@@ -125,6 +125,9 @@ void Renderer::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, con
     // The far side of each plane first, then the near side, so faces are
     // submitted from back to front: the near child goes on the stack below
     // the far one, which is then walked to the end before the near one.
+    const Node* const nodes = level_.nodes.data();
+    const Plane* const planes = level_.planes.data();
+    const int32_t nodeCount = Count(level_.nodes), planeCount = Count(level_.planes);
     walk.BeginWalk();
     walk.Push(ref);
     while (!walk.Empty()) {
@@ -133,10 +136,10 @@ void Renderer::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, con
             RenderLeaf(LeafOf(r), eyeLeaf, eye, frustum);
             continue;
         }
-        if (r >= Count(level_.nodes)) continue;
-        const Node& node = level_.nodes[r];
-        if (node.plane < 0 || node.plane >= Count(level_.planes)) continue;
-        const bool eyeInFront = level_.planes[node.plane].PlaneValue(eye) > 0;
+        if (r >= nodeCount) continue;
+        const Node& node = nodes[r];
+        if (node.plane < 0 || node.plane >= planeCount) continue;
+        const bool eyeInFront = planes[node.plane].PlaneValue(eye) > 0;
         walk.Push(eyeInFront ? node.children[0] : node.children[1]);  // near
         walk.Push(eyeInFront ? node.children[1] : node.children[0]);  // far
     }
@@ -156,9 +159,11 @@ void Renderer::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, c
         static_cast<int64_t>(leaf.leafFace) + leaf.leafFaceCount > Count(level_.leafFaces))
         return;
 
+    const int32_t* const leafFaces = level_.leafFaces.data();
+    const BitFlagMgr& modelFaces = level_.modelFaces;
     for (int32_t k = 0; k < leaf.leafFaceCount; ++k) {
         const int32_t entry = leaf.leafFace + k;
-        const int32_t i = level_.leafFaces[entry];
+        const int32_t i = leafFaces[entry];
         if (i < 0 || i >= faceCount || !faces[i]) {
             // Once per entry, not every frame: the log of a bad map would
             // otherwise grow for as long as it is viewed.
@@ -167,7 +172,7 @@ void Renderer::RenderLeaf(int32_t index, const Leaf* eyeLeaf, const Vec3& eye, c
             continue;
         }
         if (drawnSet.IsSet(i)) continue;
-        if (level_.modelFaces.Size() > 0 && level_.modelFaces.IsSet(i)) continue;  // drawn where its model stands
+        if (modelFaces.Size() > 0 && modelFaces.IsSet(i)) continue;  // drawn where its model stands
         DrawFace(i, eye, true);
     }
 }
