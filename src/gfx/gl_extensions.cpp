@@ -176,6 +176,7 @@ void GlExtensions::SetFromStrings(const char* version, const char* extensions, c
         ORV_EXT(gl_sgix_shadow_ambient),
         ORV_EXT(gl_sgix_depth_texture),
         ORV_EXT(gl_arb_texture_env_crossbar),
+        ORV_EXT(gl_ati_texture_env_combine3),
         ORV_EXT(gl_arb_texture_mirrored_repeat),
         ORV_EXT(gl_arb_fragment_program),
         ORV_EXT(gl_arb_vertex_program),

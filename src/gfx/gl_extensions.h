@@ -66,6 +66,7 @@ struct GlExtensions {
     bool gl_sgix_shadow_ambient = false;
     bool gl_sgix_depth_texture = false;
     bool gl_arb_texture_env_crossbar = false;
+    bool gl_ati_texture_env_combine3 = false;
     bool gl_arb_texture_mirrored_repeat = false;
     bool gl_arb_fragment_program = false;
     bool gl_arb_vertex_program = false;

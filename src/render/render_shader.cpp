@@ -14,7 +14,11 @@
 // An opaque image followed by the plain light map filtered over it (or the
 // light map followed by an image filtered over it) is drawn as one pass of
 // two texture units (ImageOfLitPair): the same product, and each pixel of
-// the face shaded once instead of twice.
+// the face shaded once instead of twice. An image added over such a pair
+// ("blendfunc add" in one colour, a still image on the face's own
+// coordinates) goes into the same pass on a third unit (AddsOverPair):
+// the pair plus colour times image, clamped once, as the blend of a pass of
+// its own would clamp it.
 //
 // The tcMod lines of a stage apply in the order they are written: the first
 // line transforms the face's texture coordinate, each later line the
@@ -448,8 +452,58 @@ const Stage* ImageOfLitPair(const Stage& first, const Stage& second) {
     return nullptr;
 }
 
-// The pass of an image with the light map multiplied in on unit 1.
-void DrawLitPair(Face& face, const Stage& image, uint32_t clock, const Vec3& arg) {
+// A stage that adds a still image in one colour over what is drawn, with
+// the world's tests, on the face's own coordinates as they are: what a
+// third unit can add in the pass of a lit pair.
+bool AddsOverPair(const Stage& s) {
+    if (!(s.flags & Stage::kBlend) || s.blendSrc != GL_ONE || s.blendDst != GL_ONE) return false;
+    if ((s.flags & Stage::kDepthWrite) || !PlainTests(s) || !UniformImage(s)) return false;
+    if (UsesLightmapCoordinates(s) || GeneratesCoordinates(s) || !s.tcMods.empty() || s.tcMod.kinds != 0) return false;
+    if (s.map->GetKind() == TexAnim::kKindAnimated || s.map->GetTarget() != GL_TEXTURE_2D) return false;
+    // Noise draws its values pass by pass.
+    for (const ColorGen* gen : {&s.rgbGen, &s.alphaGen})
+        if (gen->kind == ColorGen::kWave && gen->wave.function == Waveform::kNoise) return false;
+    return true;
+}
+
+bool CanAddOverPair() {
+    const GlExtensions& e = GlExtensions::Get();
+    return e.maxTextureUnits >= 3 && e.gl_ati_texture_env_combine3 && glx::ActiveTexture && glx::ClientActiveTexture;
+}
+
+// Unit 2 of a lit pair's pass: what the units before it made plus the
+// colour times the added image, in colour and alpha.
+void AddedImage(Face& face, const Stage& added, const PassColor& color, bool on) {
+    glx::ActiveTexture(GL_TEXTURE2);
+    if (on) {
+        face.TexCoordArray(true, 2);
+        added.map->Use(true, 2);
+        const float constant[4] = {color.rgb.x, color.rgb.y, color.rgb.z, color.alpha};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        for (GLenum mode : {GL_COMBINE_RGB, GL_COMBINE_ALPHA}) glTexEnvi(GL_TEXTURE_ENV, mode, GL_MODULATE_ADD_ATI);
+        // Arg0 x Arg2 + Arg1.
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, GL_CONSTANT);
+    } else {
+        const float none[4] = {0, 0, 0, 0};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        added.map->Use(false, 2);
+        face.TexCoordArray(false, 2);
+    }
+    glx::ActiveTexture(GL_TEXTURE0);
+}
+
+// The pass of an image with the light map multiplied in on unit 1, and an
+// image added on unit 2 when there is one.
+void DrawLitPair(Face& face, const Stage& image, const Stage* added, uint32_t clock, const Vec3& arg) {
     // The image's own blending (when it is the second) is what the pass
     // does in one: the pair writes like its first stage, opaque.
     Pass pass(image);
@@ -459,7 +513,10 @@ void DrawLitPair(Face& face, const Stage& image, uint32_t clock, const Vec3& arg
     face.LightmapCoordArray(true, 1);
     face.BindLightmap(true, 1);
     if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
+    const PassColor addedColor = added ? EvaluateColor(Pass(*added), clock) : PassColor{};
+    if (added) AddedImage(face, *added, addedColor, true);
     face.Draw(arg);
+    if (added) AddedImage(face, *added, addedColor, false);
     face.BindLightmap(false, 1);
     face.LightmapCoordArray(false, 1);
     if (glx::ActiveTexture) glx::ActiveTexture(GL_TEXTURE0);
@@ -492,8 +549,14 @@ void Face::RenderShader(uint32_t clock, const Vec3& arg) {
                                  : nullptr;
         if (buffers) buffers->CountPasses(1);
         if (image) {
-            DrawLitPair(*this, *image, clock, arg);
-            k = next;
+            // The stage right after the pair, when it adds an image over it.
+            const size_t after = next + 1;
+            const Stage* added = after < stages && !(shader->stages[after]->detail && !shader->drawDetail) &&
+                                         AddsOverPair(*shader->stages[after]) && CanAddOverPair()
+                                     ? shader->stages[after].get()
+                                     : nullptr;
+            DrawLitPair(*this, *image, added, clock, arg);
+            k = added ? after : next;
             continue;
         }
         const Pass pass(*stage);

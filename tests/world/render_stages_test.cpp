@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render_scene.h"
+#include "render/static_geometry.h"
 
 namespace rendertest {
 namespace {
@@ -112,6 +113,49 @@ TEST_F(StageTest, LaterPassesOfAFaceDrawOverItsFirst) {
         Frame(16);
         ExpectNear(Pixel(), c.expected, 3, "centre");
         DropText();
+    }
+}
+
+TEST_F(StageTest, ImageAddedOverALitPairDrawsAsItsOwnPassWould) {
+    // The pair and the added image in one pass of three units (when the
+    // driver can add on a unit), or in two passes: the same pixels, from
+    // the buffers and face by face, and one pass fewer when merged.
+    GlExtensions& ext = GlExtensions::Get();
+    const bool canAdd = ext.gl_ati_texture_env_combine3;
+    if (!canAdd || ext.maxTextureUnits < 3) {
+        GTEST_SKIP() << "the driver cannot add on a third unit";
+    }
+    const std::string pair = "{\nmap textures/red.tga\n}\n{\nmap $lightmap\nblendfunc filter\n}\n";
+    const std::string pairLightmapFirst = "{\nmap $lightmap\n}\n{\nmap textures/red.tga\nblendfunc filter\n}\n";
+    const char* const bodies[] = {
+        "{\nmap textures/blue.tga\nblendfunc add\nrgbGen wave sin 0.5 0 0 0\n}",
+        "{\nmap textures/blue.tga\nblendfunc GL_ONE GL_ONE\nrgbGen wave sin 0.25 0 0 0\n}",
+        "{\nmap textures/red.tga\nblendfunc add\n}",  // the sum passes full red
+        "{\nmap textures/blue.tga\nblendfunc add\nalphaGen const 0.5\n}",
+    };
+    for (const std::string& first : {pair, pairLightmapFirst}) {
+        for (const char* added : bodies) {
+            SCOPED_TRACE(first + added);
+            ASSERT_TRUE(LoadBody(first + added));
+            for (bool buffers : {true, false}) {
+                SCOPED_TRACE(buffers ? "from the buffers" : "face by face");
+                world.SetUseStaticBuffers(buffers);
+                Rgb pixels[2];
+                int32_t passes[2] = {0, 0};
+                for (int merged : {1, 0}) {
+                    ext.gl_ati_texture_env_combine3 = merged != 0;
+                    Frame(16);
+                    pixels[merged] = Pixel();
+                    if (buffers) passes[merged] = world.renderer().staticGeometry->Passes();
+                    DropText();
+                }
+                ext.gl_ati_texture_env_combine3 = canAdd;
+                ExpectNear(pixels[1], pixels[0], 2, "merged against two passes");
+                if (buffers) {
+                    EXPECT_EQ(passes[1], passes[0] - 1);
+                }
+            }
+        }
     }
 }
 
