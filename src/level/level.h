@@ -109,7 +109,10 @@ struct Level {
     void LoadVerts(std::istream& file, int32_t offset);        // geometry.cpp
     void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry.cpp
     void LoadFaceRecords(std::istream& file, int32_t offset);  // geometry.cpp
-    void LoadPlanes(std::istream& file, int32_t offset);       // tree_load.cpp
+    // The face records' memory handed back, once faces are made of them
+    // (counts.faces still counts them).
+    void ReleaseFaceRecords() { std::vector<bsp::FaceRecord>().swap(faceRecords); }
+    void LoadPlanes(std::istream& file, int32_t offset);  // tree_load.cpp
     void LoadNodes(std::istream& file, int32_t offset);
     void LoadLeafs(std::istream& file, int32_t offset);
     void LoadLeafFaces(std::istream& file, int32_t offset);

@@ -60,20 +60,19 @@ void Level::LoadModels(std::istream& file, const bsp::LumpEntry& lump) {
             records.clear();
         }
     }
-    if (!modelFaces.Create(Count(faceRecords)) || !modelBrushes.Create(Count(brushes)))
+    if (!modelFaces.Create(counts.faces) || !modelBrushes.Create(Count(brushes)))
         throw ErrMsg("[World::LoadModels] Memory allocation failed");
     modelFaces.Zero();
     modelBrushes.Zero();
 
-    int64_t facesLeft = Count(faceRecords), brushesLeft = Count(brushes);
+    int64_t facesLeft = counts.faces, brushesLeft = Count(brushes);
     for (const ModelPlacement& p : modelPlacements) {
         if (records.empty() || p.model < 1 || p.model >= count) {
             Skip(p.model, "no such model");
             continue;
         }
         const bsp::Model& r = records[static_cast<size_t>(p.model)];
-        if (!RangeInside(r.face, r.faceCount, Count(faceRecords)) ||
-            !RangeInside(r.brush, r.brushCount, Count(brushes))) {
+        if (!RangeInside(r.face, r.faceCount, counts.faces) || !RangeInside(r.brush, r.brushCount, Count(brushes))) {
             Skip(p.model, "faces or brushes outside the map");
             continue;
         }

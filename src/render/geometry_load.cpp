@@ -253,6 +253,8 @@ void Renderer::LoadFaces(std::istream& file, int32_t offset) {
         odd.Report();
         // Control points first: the tessellated vertices follow them.
         PlaceFacesInAtlases(records);
+        // The faces hold what frames need of the records, which go.
+        level_.ReleaseFaceRecords();
         ComputePatchs();
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::LoadFaces] " + e.Message());
