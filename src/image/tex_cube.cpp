@@ -110,7 +110,8 @@ bool TexCube::Upload(const PreparedTexture* faces) {
     if (!GlExtensions::Get().gl_version_1_3)
         return LogFail("TexCube::Apply", "cube maps are not supported by the driver");
     for (int i = 0; i < kFaces; ++i)
-        if (faces[i].format != format || faces[i].levelCount < 1)
+        // A face's own format, or widened to RGBA (PrepareBaseLevel).
+        if ((faces[i].format != format && faces[i].format != GL_RGBA) || faces[i].levelCount < 1)
             return LogFail("TexCube::Apply", "texture not prepared");
     for (int i = 0; i < kFaces; ++i)
         if (!UploadPrepared(kFirstFace + static_cast<uint32_t>(i), faces[i]))

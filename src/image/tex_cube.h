@@ -8,7 +8,9 @@
 // The upload is that of a 2D texture, six times: each face's levels are
 // prepared on the CPU (texture_prep.h: mipmap chain, brightness,
 // compression), within an open UploadBatch by a job on a load thread, and
-// the GL thread hands the finished levels to the driver.
+// the GL thread hands the finished levels to the driver. In a batch, a
+// cube drawn without smaller levels (a sky box) gets level 0 alone,
+// uncompressed RGBA (PrepareBaseLevel).
 #pragma once
 
 #include <cstddef>
