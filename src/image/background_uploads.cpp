@@ -10,6 +10,7 @@
 #include "gfx/upload_thread.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
+#include "image/tex_cube.h"
 #include "platform/platform.h"
 
 namespace {
@@ -59,7 +60,27 @@ void BackgroundUploads::Prepare(Pending& p, OwnContexts* own) {
     });
 }
 
+bool BackgroundUploads::AddCube(const UploadTarget& target, TexCube& cube, std::unique_ptr<PreparedTexture[]>& faces,
+                                PixelBlock block) {
+    if (!faces || !cube.CanUpload(faces.get())) return false;
+    if (cube.name == 0) glGenTextures(1, &cube.name);
+    pending_.push_back(std::make_unique<Pending>(target, block, 1.0f));
+    Pending& p = *pending_.back();
+    p.cube = &cube;
+    p.faces = std::move(faces);
+    Submit(p);
+    return true;
+}
+
 void BackgroundUploads::Upload(Pending& p) {
+    if (p.cube) {
+        p.target.BindWithParameters();
+        if (p.cube->Upload(p.faces.get()) && p.block == PixelBlock::kRelease) ReleasePixels(*p.cube);
+        p.cube->Unbind();
+        p.faces.reset();
+        p.uploaded = true;
+        return;
+    }
     if (p.target.volume) Prepare(p, nullptr);
     p.target.Upload(p.levels, p.brightened, p.rgbScale, p.block, &p.slices);
     // What was made for the upload goes with it.

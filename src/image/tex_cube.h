@@ -52,6 +52,8 @@ public:
     // Uploads six prepared faces into the bound cube map (GL thread); false
     // when the cube is invalid or a face was not prepared, after an entry.
     bool Upload(const PreparedTexture* faces);
+    // Whether Upload would take the faces, without an entry.
+    bool CanUpload(const PreparedTexture* faces) const;
     // Uploaded: it can be drawn, whether or not it still holds its pixels.
     bool IsReady() const { return ready_; }
 

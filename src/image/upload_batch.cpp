@@ -121,6 +121,7 @@ void UploadBatch::Flush() {
     }
     for (Pending& p : pending_) {
         if (TexCube* cube = p.job->cube) {
+            if (background_ && background_->AddCube(p.target, *cube, p.job->faces, block_)) continue;
             p.target.BindWithParameters();
             if (cube->Upload(p.job->faces.get()) && block_ == PixelBlock::kRelease) ReleasePixels(*cube);
             cube->Unbind();

@@ -167,7 +167,7 @@ TEST_F(UploadBatchTest, TheThreadTakesOnlyLevelsThatWouldUpload) {
 }
 
 // A cube map in a batch: its six faces' levels prepared on the queue and
-// uploaded at the flush. Under a filter that reads smaller levels, every
+// uploaded at the flush, or by the upload thread. Under a filter that reads smaller levels, every
 // level as the driver stores gluBuild2DMipmaps' levels of the same pixels
 // under the same scale (uncompressed), or as Apply stores them alone
 // (compressed, level 0 of a large face in bands); under one that reads
@@ -268,34 +268,43 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
             alone.Unbind();
         }
 
-        JobQueue queue(2);
-        TexCube batched;
-        {
-            RgbScale brighten(scale);
-            UploadBatch batch(queue, scale, PixelBlock::kRelease);
-            ASSERT_TRUE(batched.Load(slots, kTargets));
-            batch.AddCube(batched, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                          c.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR, GL_LINEAR);
-            EXPECT_FALSE(batched.IsReady());  // until the flush
-        }
-        EXPECT_TRUE(batched.IsReady());
-        EXPECT_EQ(batched.pixels, nullptr);
-        ASSERT_NE(batched.name, 0u);
-        if (c.mipmapped) {
-            EXPECT_EQ(cubeState(batched.name, 11), cubeState(reference, 11));
-        } else {
-            EXPECT_EQ(baseTexels(batched.name), baseTexels(reference));
-            glBindTexture(GL_TEXTURE_CUBE_MAP, batched.name);
-            for (GLenum face = 0x8515; face <= 0x851A; ++face) {
-                GLint internal = 0, compressed = -1, second = -1;
-                glGetTexLevelParameteriv(face, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-                glGetTexLevelParameteriv(face, 0, GL_TEXTURE_COMPRESSED, &compressed);
-                glGetTexLevelParameteriv(face, 1, GL_TEXTURE_WIDTH, &second);
-                EXPECT_EQ(internal, GL_RGBA8) << face;
-                EXPECT_EQ(compressed, 0) << face;
-                EXPECT_EQ(second, 0) << face;
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(background ? "on the upload thread" : "at the flush");
+            JobQueue queue(2);
+            TexCube batched;
+            {
+                std::unique_ptr<BackgroundUploads> uploads;
+                if (background) {
+                    std::unique_ptr<UploadThread> thread = UploadThread::Start();
+                    ASSERT_NE(thread, nullptr);
+                    uploads = std::make_unique<BackgroundUploads>(queue, std::move(thread));
+                }
+                RgbScale brighten(scale);
+                UploadBatch batch(queue, scale, PixelBlock::kRelease, uploads.get());
+                ASSERT_TRUE(batched.Load(slots, kTargets));
+                batch.AddCube(batched, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                              c.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR, GL_LINEAR);
+                EXPECT_FALSE(batched.IsReady());  // until the flush
             }
-            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            EXPECT_TRUE(batched.IsReady());
+            EXPECT_EQ(batched.pixels, nullptr);
+            ASSERT_NE(batched.name, 0u);
+            if (c.mipmapped) {
+                EXPECT_EQ(cubeState(batched.name, 11), cubeState(reference, 11));
+            } else {
+                EXPECT_EQ(baseTexels(batched.name), baseTexels(reference));
+                glBindTexture(GL_TEXTURE_CUBE_MAP, batched.name);
+                for (GLenum face = 0x8515; face <= 0x851A; ++face) {
+                    GLint internal = 0, compressed = -1, second = -1;
+                    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+                    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_COMPRESSED, &compressed);
+                    glGetTexLevelParameteriv(face, 1, GL_TEXTURE_WIDTH, &second);
+                    EXPECT_EQ(internal, GL_RGBA8) << face;
+                    EXPECT_EQ(compressed, 0) << face;
+                    EXPECT_EQ(second, 0) << face;
+                }
+                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            }
         }
         if (!applied) glDeleteTextures(1, &reference);
     }
