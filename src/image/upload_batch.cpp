@@ -57,6 +57,12 @@ void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t
 
 void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
     const TexturePrepOptions options = PrepOptionsFor(cube, rgbScale_);
+    // A filter that reads level 0 alone (the sky box's) gets that level
+    // alone, uncompressed (PrepareBaseLevel); beside an upload thread the
+    // cube goes up as soon as its faces are made.
+    const bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
+    const UploadTarget target = {&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter};
+    if (!mipmapped && background_ && background_->AddBaseCube(target, cube, options, block_)) return;
     pending_.push_back({{&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
     Pending::Job* job = pending_.back().job.get();
     job->cube = &cube;
@@ -64,9 +70,6 @@ void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t m
     job->faceLogs = std::make_unique<JobLog[]>(TexCube::kFaces);
     const TexCube* source = &cube;
     const uint32_t side = cube.width, format = cube.format;
-    // A filter that reads level 0 alone (the sky box's) gets that level
-    // alone, uncompressed (PrepareBaseLevel).
-    const bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
     for (int i = 0; i < TexCube::kFaces; ++i) {
         PreparedTexture* out = &job->faces[i];
         JobLog* log = &job->faceLogs[i];
