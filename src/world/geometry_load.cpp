@@ -277,6 +277,7 @@ void World::LoadFaces(std::istream& file, int32_t offset) {
         odd.Report();
         // Control points first: the tessellated vertices follow them.
         PlaceFacesInAtlases(records.get());
+        UploadLightmapPages();
         records.reset();
         ComputePatchs();
     } catch (const ErrMsg& e) {

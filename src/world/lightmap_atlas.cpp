@@ -13,8 +13,8 @@
 // A face stays on its page when its coordinates must stay the page's (a
 // pass that lays another image over the light-map coordinates, or moves
 // them by a tcMod), and the whole map stays on its pages when one vertex
-// serves faces that would move it differently: the pages are uploaded
-// either way.
+// serves faces that would move it differently. Only the pages that faces
+// keep are uploaded (World::UploadLightmapPages).
 #include <GL/gl.h>
 #include <GL/glext.h>
 

@@ -5,11 +5,13 @@
 // colour instead of turning white. The pages are read first; their levels
 // (brightened, halved, compressed where the texture asks for it) are then
 // prepared on the load threads (on the load queue from the start of the
-// texture lump, StartLightmaps), and the OpenGL thread only uploads them,
-// or hands them to the load's upload thread.
-// The page's own pixels stay as read.
+// texture lump, StartLightmaps), tiled into the light-map atlases, and
+// kept until the faces are placed: the OpenGL thread then uploads the pages
+// that faces still draw from, or hands them to the load's upload thread,
+// and drops the others. A kept page's own pixels stay as read.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "image/prepared_upload.h"
 #include "image/tex2d.h"
 #include "image/texture_prep.h"
+#include "world/face.h"
 #include "world/lightmap_pages.h"
 #include "world/read_lump.h"
 #include "world/world.h"
@@ -134,24 +137,41 @@ void World::LoadLightmaps(std::istream& file, int32_t offset) {
             LoadPool().Run(count, [&](size_t i) { PreparePage(*pages, i); });
         }
         lightmaps = std::move(pages->maps);
-        std::vector<PreparedTexture>& prepared = pages->prepared;
         pages->logs.Flush();
-        // Before the pages' levels go to their uploads, which may take them.
-        MakeLightmapAtlases(prepared);
-
-        for (size_t i = 0; i < count; ++i) {
-            Tex2D& map = lightmaps[i];
-            const UploadTarget target = {
-                &map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
-            if (backgroundUploads && backgroundUploads->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
-            target.BindWithParameters();
-            if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
-                map.Unbind();
-            else
-                map.Release();
-            map.Disable();
-        }
+        MakeLightmapAtlases(pages->prepared);
+        // Uploaded once the faces say which pages they keep.
+        lightmapsToUpload = std::move(pages);
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::LoadLightmaps] " + e.Message());
+    }
+}
+
+void World::UploadLightmapPages() {
+    const std::unique_ptr<LightmapPages> pages = std::move(lightmapsToUpload);
+    if (!pages || !lightmaps) return;
+    const size_t count = static_cast<size_t>(lightmapCount);
+    std::vector<bool> kept(count, false);
+    const std::less_equal<const Tex2D*> notAfter;
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Tex2D* map = faces[i] ? faces[i]->lightmap : nullptr;
+        if (map && notAfter(&lightmaps[0], map) && notAfter(map, &lightmaps[count - 1]))
+            kept[static_cast<size_t>(map - &lightmaps[0])] = true;
+    }
+    std::vector<PreparedTexture>& prepared = pages->prepared;
+    for (size_t i = 0; i < count; ++i) {
+        Tex2D& map = lightmaps[i];
+        if (!kept[i]) {
+            map.Release();  // drawn from an atlas, or by no face
+            continue;
+        }
+        const UploadTarget target = {
+            &map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
+        if (backgroundUploads && backgroundUploads->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
+        target.BindWithParameters();
+        if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
+            map.Unbind();
+        else
+            map.Release();
+        map.Disable();
     }
 }

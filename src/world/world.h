@@ -147,11 +147,14 @@ public:
     void LoadMeshVertIdx(std::istream& file, int32_t offset);  // geometry_load.cpp
     void LoadFaces(std::istream& file, int32_t offset);        // geometry_load.cpp
     void ComputePatchs();                                      // patches.cpp
-    // The prepared pages' levels tiled into a few large light maps, uploaded
-    // beside the pages; then each face whose light map can be one of their
-    // cells drawn from it (lightmap_atlas.cpp).
+    // The prepared pages' levels tiled into a few large light maps; then
+    // each face whose light map can be one of their cells drawn from it
+    // (lightmap_atlas.cpp).
     void MakeLightmapAtlases(const std::vector<PreparedTexture>& pages);
     void PlaceFacesInAtlases(const bsp::FaceRecord* records);
+    // Once the faces are placed: uploads the pages that faces draw from and
+    // releases the others (lightmaps.cpp).
+    void UploadLightmapPages();
     // The display lists of the frames drawn face by face. A load makes them
     // only when its frames cannot draw from the static buffers; otherwise
     // the first frame drawn face by face does (PrepareFacesLists).
@@ -411,6 +414,8 @@ public:
     std::unique_ptr<BackgroundUploads> backgroundUploads;
     // The light-map pages being prepared ahead (StartLightmaps), or null.
     std::unique_ptr<LightmapPages> lightmapsAhead;
+    // The pages' prepared levels from LoadLightmaps to UploadLightmapPages.
+    std::unique_ptr<LightmapPages> lightmapsToUpload;
     // Load's first step: the shader scripts read and scanned on the load
     // queue while the map file is read.
     void StartLoadThreads();

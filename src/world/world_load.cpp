@@ -158,6 +158,7 @@ void World::Clear() {
     // Their jobs read the textures of the materials, and the light-map pages.
     backgroundUploads.reset();
     DropLightmapsAhead();
+    lightmapsToUpload.reset();
     scriptIndex.reset();
     if (displayListBase != 0) {
         glDeleteLists(displayListBase, faceCount);
