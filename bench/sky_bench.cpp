@@ -1,6 +1,7 @@
 // The first frame of a map with a sky box of six 1024 x 1024 images against
-// the same map without the box: the load (images decoded ahead, their
-// levels prepared and compressed on the load threads, uploaded) and one
+// the same map without the box: the load (images decoded ahead, the faces'
+// level 0 widened to RGBA on the load threads and uploaded uncompressed,
+// the floor's levels prepared and compressed there) and one
 // frame looking at the sky, glFinish included; beside it, the processor
 // time of all the process's threads per first frame. The map is a compiled room
 // with 64 textures of 256 x 256 on its floor, a sky for a ceiling whose

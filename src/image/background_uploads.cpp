@@ -10,6 +10,7 @@
 #include "gfx/upload_thread.h"
 #include "image/tex2d.h"
 #include "image/tex3d.h"
+#include "image/tex_cube.h"
 #include "platform/platform.h"
 
 BackgroundUploads::BackgroundUploads(JobQueue& queue, std::unique_ptr<UploadThread> thread, OwnContexts* own)
@@ -50,7 +51,54 @@ void BackgroundUploads::Prepare(Pending& p, OwnContexts* own) {
     });
 }
 
+bool BackgroundUploads::AddCube(const UploadTarget& target, TexCube& cube, std::unique_ptr<PreparedTexture[]>& faces,
+                                PixelBlock block) {
+    if (!faces || !cube.CanUpload(faces.get())) return false;
+    if (cube.name == 0) glGenTextures(1, &cube.name);
+    pending_.push_back(std::make_unique<Pending>(target, block, 1.0f));
+    Pending& p = *pending_.back();
+    p.cube = &cube;
+    p.faces = std::move(faces);
+    Submit(p);
+    return true;
+}
+
+bool BackgroundUploads::AddBaseCube(const UploadTarget& target, TexCube& cube, const TexturePrepOptions& options,
+                                    PixelBlock block) {
+    if (!cube.IsValid()) return false;
+    if (cube.name == 0) glGenTextures(1, &cube.name);
+    pending_.push_back(std::make_unique<Pending>(target, block, 1.0f));
+    Pending& p = *pending_.back();
+    p.cube = &cube;
+    p.faces = std::make_unique<PreparedTexture[]>(TexCube::kFaces);
+    p.faceLogs = std::make_unique<JobLog[]>(TexCube::kFaces);
+    p.facesLeft = std::make_unique<std::latch>(TexCube::kFaces);
+    for (int i = 0; i < TexCube::kFaces; ++i)
+        queue_.SubmitFirst([&p, i, options] {
+            // Counted whatever happens: the thread waits for the six.
+            try {
+                const TexCube& c = *p.cube;
+                if (!PrepareBaseLevel(c.FacePixels(i), c.width, c.height, c.format, c.GetType(), options, p.faces[i]))
+                    c.PrepareFace(i, options, p.faces[i], p.faceLogs[i]);
+            } catch (...) {
+                p.faces[i].Clear();
+            }
+            p.facesLeft->count_down();
+        });
+    Submit(p);
+    return true;
+}
+
 void BackgroundUploads::Upload(Pending& p) {
+    if (p.cube) {
+        if (p.facesLeft) p.facesLeft->wait();
+        p.target.BindWithParameters();
+        if (p.cube->Upload(p.faces.get()) && p.block == PixelBlock::kRelease) ReleasePixels(*p.cube);
+        p.cube->Unbind();
+        p.faces.reset();
+        p.uploaded = true;
+        return;
+    }
     if (p.target.volume) Prepare(p, nullptr);
     p.target.Upload(p.levels, p.brightened, p.rgbScale, p.block, &p.slices);
     // What was made for the upload goes with it.
@@ -97,6 +145,7 @@ void BackgroundUploads::Finish() {
     if (pending_.empty()) return;
     Wait();
     for (const std::unique_ptr<Pending>& p : pending_) {
+        for (int i = 0; p->faceLogs && i < TexCube::kFaces; ++i) p->faceLogs[i].Flush();
         p->log.Flush();
         if (!p->uploaded) Upload(*p);
         p->target.texture->sentTo_ = nullptr;

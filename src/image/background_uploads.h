@@ -18,7 +18,12 @@
 //     the other volumes' jobs, and the thread copies the slices it made
 //     into the volume instead (volume_slices.h);
 //   - prepared levels (AddPrepared) of the upload batch's textures and of
-//     the light maps, which their own jobs have prepared already.
+//     the light maps, and the six prepared faces of its cube maps
+//     (AddCube), which their own jobs have prepared already;
+//   - cube maps read at level 0 alone, the sky boxes (AddBaseCube): their
+//     faces' level 0 is prepared (PrepareBaseLevel) by jobs that go ahead
+//     of the others on the queue, and the thread uploads them once the six
+//     are made, while the load goes on.
 // Each goes up with the wrap modes and filters its Create was given, the
 // pixel block kept or released as told. An upload that would fail is not
 // taken (AddPrepared is false): the caller makes it itself, and logs.
@@ -32,6 +37,7 @@
 // scale. One exists at a time, made on the OpenGL thread.
 #pragma once
 
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +50,7 @@
 class JobQueue;
 class OwnContexts;
 class Tex2D;
+class TexCube;
 class UploadThread;
 
 class BackgroundUploads {
@@ -61,6 +68,14 @@ public:
     // A texture's prepared levels, taken over; false (levels untouched) when
     // ApplyPrepared would refuse them.
     bool AddPrepared(const UploadTarget& target, PreparedTexture& levels, PixelBlock block);
+    // A cube map's six prepared faces (target.texture is the cube), taken
+    // over; false (faces untouched) when TexCube::Upload would refuse them.
+    bool AddCube(const UploadTarget& target, TexCube& cube, std::unique_ptr<PreparedTexture[]>& faces,
+                 PixelBlock block);
+    // A loaded cube map read at level 0 alone, its faces prepared with
+    // options; false (nothing taken) when its faces are not square blocks
+    // of bytes the jobs can prepare.
+    bool AddBaseCube(const UploadTarget& target, TexCube& cube, const TexturePrepOptions& options, PixelBlock block);
     // Whether texture was handed over and is not finished yet; it is
     // dropped, once its upload has ended.
     bool Forget(Tex2D& texture);
@@ -72,8 +87,14 @@ private:
         Pending(const UploadTarget& t, PixelBlock b, float s) : target(t), block(b), rgbScale(s) {}
         UploadTarget target;
         PixelBlock block;
-        float rgbScale;          // of a volume
-        PreparedTexture levels;  // of a texture that is not a volume
+        float rgbScale;           // of a volume
+        PreparedTexture levels;   // of a texture that is not a volume
+        TexCube* cube = nullptr;  // the texture when it is a cube map, with its faces
+        std::unique_ptr<PreparedTexture[]> faces;
+        // Of a cube whose faces the queue prepares (AddBaseCube): what each
+        // face's job logged, and the faces still to be made.
+        std::unique_ptr<JobLog[]> faceLogs;
+        std::unique_ptr<std::latch> facesLeft;
         // Of a volume: PrepareVolume's copy, made once, by whichever of its
         // job on the queue and its upload on the thread comes first.
         std::vector<uint8_t> brightened;

@@ -103,6 +103,13 @@ bool TexCube::PrepareFace(int face, const TexturePrepOptions& options, PreparedT
     return PrepareTexture(FacePixels(face), width, height, format, GetType(), options, out, log);
 }
 
+bool TexCube::CanUpload(const PreparedTexture* faces) const {
+    if (!IsValid() || !GlExtensions::Get().gl_version_1_3) return false;
+    for (int i = 0; i < kFaces; ++i)
+        if ((faces[i].format != format && faces[i].format != GL_RGBA) || faces[i].levelCount < 1) return false;
+    return true;
+}
+
 bool TexCube::Upload(const PreparedTexture* faces) {
     if (!IsValid()) return LogFail("TexCube::Apply", "invalid CUBE MAP Texture !");
     // Cube maps are core from OpenGL 1.3 on; an older driver would only
@@ -110,7 +117,8 @@ bool TexCube::Upload(const PreparedTexture* faces) {
     if (!GlExtensions::Get().gl_version_1_3)
         return LogFail("TexCube::Apply", "cube maps are not supported by the driver");
     for (int i = 0; i < kFaces; ++i)
-        if (faces[i].format != format || faces[i].levelCount < 1)
+        // A face's own format, or widened to RGBA (PrepareBaseLevel).
+        if ((faces[i].format != format && faces[i].format != GL_RGBA) || faces[i].levelCount < 1)
             return LogFail("TexCube::Apply", "texture not prepared");
     for (int i = 0; i < kFaces; ++i)
         if (!UploadPrepared(kFirstFace + static_cast<uint32_t>(i), faces[i]))

@@ -8,7 +8,9 @@
 // The upload is that of a 2D texture, six times: each face's levels are
 // prepared on the CPU (texture_prep.h: mipmap chain, brightness,
 // compression), in an UploadBatch (AddCube) by a job on a load thread, and
-// the GL thread hands the finished levels to the driver.
+// the GL thread hands the finished levels to the driver. In a batch, a
+// cube drawn without smaller levels (a sky box) gets level 0 alone,
+// uncompressed RGBA (PrepareBaseLevel).
 #pragma once
 
 #include <cstddef>
@@ -52,6 +54,8 @@ public:
     // Uploads six prepared faces into the bound cube map (GL thread); false
     // when the cube is invalid or a face was not prepared, after an entry.
     bool Upload(const PreparedTexture* faces);
+    // Whether Upload would take the faces, without an entry.
+    bool CanUpload(const PreparedTexture* faces) const;
     // Uploaded: it can be drawn, whether or not it still holds its pixels.
     bool IsReady() const { return ready_; }
 

@@ -220,3 +220,51 @@ bool PrepareSmallerLevels(const uint8_t* pixels, uint32_t width, uint32_t height
     }
     return true;
 }
+
+bool PrepareBaseLevel(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format, uint32_t type,
+                      const TexturePrepOptions& options, PreparedTexture& out) {
+    out.Clear();
+    const int components = ComponentsOf(format);
+    if (!pixels || width == 0 || height == 0 || components == 0 || type != GL_UNSIGNED_BYTE) return false;
+    uint32_t baseWidth = 0, baseHeight = 0;
+    mipmap::BaseSize(width, height, options.maxTextureSize, baseWidth, baseHeight);
+    if (baseWidth != width || baseHeight != height) return false;
+    const size_t count = size_t{width} * height;
+    try {
+        out.data.resize(count * 4);
+    } catch (const std::bad_alloc&) {
+        out.Clear();
+        return false;
+    }
+    uint8_t* to = out.data.data();
+    const uint8_t* from = pixels;
+    switch (components) {
+        case 1:
+            for (size_t i = 0; i < count; ++i, to += 4) to[0] = to[1] = to[2] = from[i], to[3] = 255;
+            break;
+        case 2:
+            for (size_t i = 0; i < count; ++i, to += 4, from += 2) to[0] = to[1] = to[2] = from[0], to[3] = from[1];
+            break;
+        case 3:
+            for (size_t i = 0; i < count; ++i, to += 4, from += 3) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = 255;
+            }
+            break;
+        default: std::memcpy(to, from, count * 4); break;
+    }
+    HueScale(options.keepHue ? options.rgbScale : 1.0f).Apply(GL_RGBA, out.data.data(), count);
+    RgbScaleTable(options.keepHue ? 1.0f : options.rgbScale).Apply(GL_RGBA, out.data.data(), count);
+    PreparedLevel& l = out.levels[0];
+    l.width = width;
+    l.height = height;
+    l.offset = 0;
+    l.bytes = count * 4;
+    out.format = GL_RGBA;
+    out.internalFormat = GL_RGBA8;
+    out.compressed = false;
+    out.levelCount = 1;
+    return true;
+}

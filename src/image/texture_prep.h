@@ -96,3 +96,15 @@ void PrepareRows(const uint8_t* pixels, uint32_t width, uint32_t firstRow, uint3
 // memory for the smaller levels cannot be had.
 bool PrepareSmallerLevels(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format,
                           const TexturePrepOptions& options, PreparedTexture& out, JobLog& log);
+
+// Level 0 alone, uncompressed and widened to RGBA (GL_RGBA8), for a large
+// texture that a filter without smaller levels reads (a sky box's faces):
+// the driver stores it as a plain copy, where compressing it would be most
+// of a load's work, and samples it faster than DXT blocks. Brightened as
+// PrepareTexture brightens; grey texels are spread over red, green and
+// blue, and a missing alpha is opaque, so that a texel samples as it would
+// in its own format. False, with out empty, when level 0 would need
+// resampling, the components are not bytes or the memory cannot be had:
+// PrepareTexture then prepares it.
+bool PrepareBaseLevel(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t format, uint32_t type,
+                      const TexturePrepOptions& options, PreparedTexture& out);

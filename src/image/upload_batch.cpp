@@ -48,6 +48,12 @@ void UploadBatch::AddVolume(Tex3D& volume, int32_t wrapS, int32_t wrapT, int32_t
 
 void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t minFilter, int32_t magFilter) {
     const TexturePrepOptions options = PrepOptionsFor(cube, rgbScale_);
+    // A filter that reads level 0 alone (the sky box's) gets that level
+    // alone, uncompressed (PrepareBaseLevel); beside an upload thread the
+    // cube goes up as soon as its faces are made.
+    const bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
+    const UploadTarget target = {&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter};
+    if (!mipmapped && background_ && background_->AddBaseCube(target, cube, options, block_)) return;
     pending_.push_back({{&cube, nullptr, wrapS, wrapT, 0, minFilter, magFilter}, std::make_unique<Pending::Job>()});
     cube.heldBy_ = this;
     Pending::Job* job = pending_.back().job.get();
@@ -56,26 +62,26 @@ void UploadBatch::AddCube(TexCube& cube, int32_t wrapS, int32_t wrapT, int32_t m
     job->faceLogs = std::make_unique<JobLog[]>(TexCube::kFaces);
     const TexCube* source = &cube;
     const uint32_t side = cube.width, format = cube.format;
-    // A filter that reads level 0 alone (the sky box's) needs no smaller
-    // levels: they would be a third more of the faces' compression.
-    const bool mipmapped = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
     for (int i = 0; i < TexCube::kFaces; ++i) {
         PreparedTexture* out = &job->faces[i];
         JobLog* log = &job->faceLogs[i];
+        const uint8_t* pixels = cube.FacePixels(i);
+        if (!mipmapped) {
+            queue_.Submit([=] {
+                if (!PrepareBaseLevel(pixels, side, side, format, source->GetType(), options, *out))
+                    source->PrepareFace(i, options, *out, *log);
+            });
+            continue;
+        }
         if (!PlanTexture(side, side, format, cube.GetType(), options, *out)) {
             queue_.Submit([=] { source->PrepareFace(i, options, *out, *log); });
             continue;
         }
         // A large face is made by several jobs: its level 0 in bands of
         // rows, the smaller levels by one more.
-        const uint8_t* pixels = cube.FacePixels(i);
         for (uint32_t row = 0; row < side; row += kCubeBandRows) {
             const uint32_t end = std::min(side, row + kCubeBandRows);
             queue_.Submit([=] { PrepareRows(pixels, side, row, end, format, options, *out); });
-        }
-        if (!mipmapped) {
-            out->levelCount = 1;
-            continue;
         }
         queue_.Submit([=] { PrepareSmallerLevels(pixels, side, side, format, options, *out, *log); });
     }
@@ -112,6 +118,7 @@ void UploadBatch::Flush() {
     for (Pending& p : pending_) {
         p.target.texture->heldBy_ = nullptr;
         if (TexCube* cube = p.job->cube) {
+            if (background_ && background_->AddCube(p.target, *cube, p.job->faces, block_)) continue;
             p.target.BindWithParameters();
             if (cube->Upload(p.job->faces.get()) && block_ == PixelBlock::kRelease) ReleasePixels(*cube);
             cube->Unbind();

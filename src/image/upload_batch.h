@@ -18,8 +18,10 @@
 // and so do the prepared levels at the flush.
 //
 // Cube maps (AddCube) go the same way too: jobs prepare the levels of the
-// six faces (a large face's level 0 in bands of rows, side by side), and the
-// flush uploads them on the OpenGL thread.
+// six faces (a large face's level 0 in bands of rows, side by side; under a
+// filter that reads level 0 alone, as a sky box's does, that level alone,
+// uncompressed, by a job per face), and the flush uploads them, or hands
+// them to the upload thread.
 //
 // The result is what Create uploads itself, under the pixel-transfer scale
 // the batch was opened with. A texture released before the batch uploads it

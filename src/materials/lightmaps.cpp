@@ -5,9 +5,10 @@
 // colour instead of turning white. The pages are read first; their levels
 // (brightened, halved, compressed where the texture asks for it) are then
 // prepared on the load threads (on the load queue from the start of the
-// texture lump, StartLightmaps), and the OpenGL thread only uploads them,
-// or hands them to the load's upload thread.
-// The page's own pixels stay as read.
+// texture lump, StartLightmaps), tiled into the light-map atlases, and
+// kept until the faces are placed: the OpenGL thread then uploads the pages
+// that faces still draw from, or hands them to the load's upload thread,
+// and drops the others. A kept page's own pixels stay as read.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -137,25 +138,34 @@ void Materials::LoadLightmaps(std::istream& file, int32_t offset) {
             scheduler_.Pool().Run(count, [&](size_t i) { PreparePage(*pages, i); });
         }
         lightmaps = std::move(pages->maps);
-        std::vector<PreparedTexture>& prepared = pages->prepared;
         pages->logs.Flush();
-        // Before the pages' levels go to their uploads, which may take them.
-        MakeLightmapAtlases(prepared);
-
-        for (size_t i = 0; i < count; ++i) {
-            Tex2D& map = lightmaps[i];
-            const UploadTarget target = {
-                &map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
-            if (scheduler_.Uploads() && scheduler_.Uploads()->AddPrepared(target, prepared[i], PixelBlock::kKeep))
-                continue;
-            target.BindWithParameters();
-            if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
-                map.Unbind();
-            else
-                map.Release();
-            map.Disable();
-        }
+        MakeLightmapAtlases(pages->prepared);
+        // Uploaded once the faces say which pages they keep.
+        lightmapsToUpload = std::move(pages);
     } catch (const ErrMsg& e) {
         throw ErrMsg("[World::LoadLightmaps] " + e.Message());
+    }
+}
+
+void Materials::UploadLightmapPages(const std::vector<bool>& kept) {
+    const std::unique_ptr<LightmapPages> pages = std::move(lightmapsToUpload);
+    if (!pages || !lightmaps) return;
+    const size_t count = static_cast<size_t>(lightmapCount);
+    std::vector<PreparedTexture>& prepared = pages->prepared;
+    for (size_t i = 0; i < count; ++i) {
+        Tex2D& map = lightmaps[i];
+        if (i >= kept.size() || !kept[i]) {
+            map.Release();  // drawn from an atlas, or by no face
+            continue;
+        }
+        const UploadTarget target = {
+            &map, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
+        if (scheduler_.Uploads() && scheduler_.Uploads()->AddPrepared(target, prepared[i], PixelBlock::kKeep)) continue;
+        target.BindWithParameters();
+        if (ApplyPrepared(map, prepared[i], PixelBlock::kKeep))
+            map.Unbind();
+        else
+            map.Release();
+        map.Disable();
     }
 }

@@ -74,6 +74,7 @@ void Materials::StartScripts() {
 
 void Materials::Clear() {
     DropLightmapsAhead();
+    lightmapsToUpload.reset();
     scriptIndex.reset();
     materials.reset();
     scriptFiles.clear();

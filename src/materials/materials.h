@@ -61,6 +61,9 @@ public:
     // why it cannot).
     void StartLightmaps(std::istream& file, int32_t offset);  // lightmaps.cpp
     void LoadLightmaps(std::istream& file, int32_t offset);   // lightmaps.cpp
+    // Uploads the pages kept (kept[i]: a face draws from page i) and
+    // releases the others (lightmaps.cpp).
+    void UploadLightmapPages(const std::vector<bool>& kept);
     // Waits for the preparation of the pages read ahead and drops them.
     void DropLightmapsAhead();  // lightmaps.cpp
     // The prepared pages' levels tiled into a few large light maps, uploaded
@@ -92,6 +95,8 @@ public:
 
     // The light-map pages being prepared ahead (StartLightmaps), or null.
     std::unique_ptr<LightmapPages> lightmapsAhead;
+    // The pages' prepared levels from LoadLightmaps to UploadLightmapPages.
+    std::unique_ptr<LightmapPages> lightmapsToUpload;
     // The shader script search of the texture lump being loaded: made by
     // StartScripts (or LoadTextures), read by LoadShader, dropped when the
     // lump is done.

@@ -5,9 +5,10 @@
 // A face stays on its page when its coordinates must stay the page's (a
 // pass that lays another image over the light-map coordinates, or moves
 // them by a tcMod), and the whole map stays on its pages when one vertex
-// serves faces that would move it differently: the pages are uploaded
-// either way.
+// serves faces that would move it differently. Only the pages that faces
+// keep are uploaded (UploadLightmapPages).
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "image/tex2d.h"
@@ -75,4 +76,17 @@ void Renderer::PlaceFacesInAtlases(const bsp::FaceRecord* records) {
         const int32_t page = pageOf[static_cast<size_t>(i)];
         if (page >= 0) faces[i]->lightmap = &materials_.lightmapAtlases[page / perAtlas];
     }
+}
+
+void Renderer::UploadLightmapPages() {
+    const Materials& m = materials_;
+    const size_t count = m.lightmaps ? static_cast<size_t>(m.lightmapCount) : 0;
+    std::vector<bool> kept(count, false);
+    const std::less_equal<const Tex2D*> notAfter;
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Tex2D* map = faces[i] ? faces[i]->lightmap : nullptr;
+        if (map && count > 0 && notAfter(&m.lightmaps[0], map) && notAfter(map, &m.lightmaps[count - 1]))
+            kept[static_cast<size_t>(map - &m.lightmaps[0])] = true;
+    }
+    materials_.UploadLightmapPages(kept);
 }

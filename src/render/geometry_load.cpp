@@ -253,6 +253,7 @@ void Renderer::LoadFaces(std::istream& file, int32_t offset) {
         odd.Report();
         // Control points first: the tessellated vertices follow them.
         PlaceFacesInAtlases(records);
+        UploadLightmapPages();
         // The faces hold what frames need of the records, which go.
         level_.ReleaseFaceRecords();
         ComputePatchs();

@@ -68,6 +68,9 @@ public:
     // Each face whose light map can be a cell of the light-map atlases
     // drawn from it (face_atlas.cpp).
     void PlaceFacesInAtlases(const bsp::FaceRecord* records);
+    // Once the faces are placed: the light-map pages that faces draw from
+    // uploaded, the others released (face_atlas.cpp, through the materials).
+    void UploadLightmapPages();
     // The display lists of the frames drawn face by face. A load makes them
     // only when its frames cannot draw from the static buffers; otherwise
     // the first frame drawn face by face does (PrepareFacesLists).

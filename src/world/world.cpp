@@ -88,6 +88,7 @@ void World::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) { mat
 void World::LoadFaces(std::istream& file, int32_t offset) { renderer_.LoadFaces(file, offset); }
 void World::ComputePatchs() { renderer_.ComputePatchs(); }
 void World::PlaceFacesInAtlases(const bsp::FaceRecord* records) { renderer_.PlaceFacesInAtlases(records); }
+void World::UploadLightmapPages() { renderer_.UploadLightmapPages(); }
 void World::PrepareShaderFaces() { renderer_.PrepareShaderFaces(); }
 void World::PrepareStaticGeometry() { renderer_.PrepareStaticGeometry(); }
 void World::ComputeFacesList() { renderer_.ComputeFacesList(); }

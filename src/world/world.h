@@ -77,6 +77,7 @@ public:
     void LoadFaces(std::istream& file, int32_t offset);
     void ComputePatchs();
     void PlaceFacesInAtlases(const bsp::FaceRecord* records);
+    void UploadLightmapPages();
     void LoadPlanes(std::istream& file, int32_t offset);
     void LoadNodes(std::istream& file, int32_t offset);
     void LoadLeafs(std::istream& file, int32_t offset);

@@ -136,6 +136,7 @@ void World::Clear() {
     // Their jobs read the textures of the materials, and the light-map pages.
     scheduler_.EndBackgroundUploads();
     materials_.DropLightmapsAhead();
+    materials_.lightmapsToUpload.reset();
     materials_.scriptIndex.reset();
     // The faces point into the materials and the level: they go first.
     renderer_.Clear();

@@ -542,4 +542,55 @@ TEST_F(TexturePrep, PoolsOfAnySizePrepareTheSameBytesAndLogInOrder) {
     EXPECT_EQ(reference[3].levelCount, 0);
 }
 
+// Level 0 alone, widened to RGBA: grey spread over red, green and blue, a
+// missing alpha opaque, colours brightened as the pixel transfer does (alpha
+// never), or with their hue kept; nothing where level 0 would need
+// resampling or the components are not bytes.
+TEST_F(TexturePrep, BaseLevelAloneIsWidenedToRgbaAndBrightened) {
+    struct Case {
+        const char* what;
+        uint32_t format;
+        std::vector<uint8_t> texel;  // one texel, repeated
+        bool keepHue;
+        std::vector<uint8_t> want;
+    } cases[] = {
+        {"grey", GL_LUMINANCE, {100}, false, {200, 200, 200, 255}},
+        {"grey with alpha", GL_LUMINANCE_ALPHA, {100, 60}, false, {200, 200, 200, 60}},
+        {"RGB clamped", GL_RGB, {10, 100, 200}, false, {20, 200, 255, 255}},
+        {"RGB with its hue kept", GL_RGB, {10, 100, 200}, true, {13, 128, 255, 255}},
+        {"RGBA", GL_RGBA, {10, 20, 30, 40}, false, {20, 40, 60, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr uint32_t kSide = 8;
+        std::vector<uint8_t> pixels;
+        for (uint32_t i = 0; i < kSide * kSide; ++i) pixels.insert(pixels.end(), c.texel.begin(), c.texel.end());
+        TexturePrepOptions options;
+        options.rgbScale = 2.0f;
+        options.keepHue = c.keepHue;
+        options.dxt = true;
+        options.internalFormat = GL_COMPRESSED_RGB_ARB;
+        PreparedTexture out;
+        ASSERT_TRUE(PrepareBaseLevel(pixels.data(), kSide, kSide, c.format, GL_UNSIGNED_BYTE, options, out));
+        EXPECT_EQ(out.levelCount, 1);
+        EXPECT_FALSE(out.compressed);
+        EXPECT_EQ(out.format, static_cast<uint32_t>(GL_RGBA));
+        EXPECT_EQ(out.internalFormat, static_cast<uint32_t>(GL_RGBA8));
+        EXPECT_EQ(out.levels[0].width, kSide);
+        EXPECT_EQ(out.levels[0].height, kSide);
+        ASSERT_EQ(out.levels[0].bytes, size_t{kSide} * kSide * 4);
+        size_t bad = 0;
+        for (size_t i = 0; i < out.levels[0].bytes; ++i) bad += out.LevelData(0)[i] != c.want[i % 4];
+        EXPECT_EQ(bad, 0u);
+    }
+    std::vector<uint8_t> pixels(size_t{6} * 6 * 3, 1);
+    TexturePrepOptions plain;
+    PreparedTexture out;
+    EXPECT_FALSE(
+        PrepareBaseLevel(pixels.data(), 6, 6, GL_RGB, GL_UNSIGNED_BYTE, plain, out));  // resampled to a power of two
+    EXPECT_EQ(out.levelCount, 0);
+    EXPECT_FALSE(PrepareBaseLevel(pixels.data(), 2, 2, GL_RGB, GL_FLOAT, plain, out));
+    EXPECT_FALSE(PrepareBaseLevel(pixels.data(), 2, 2, GL_BGR, GL_UNSIGNED_BYTE, plain, out));
+}
+
 }  // namespace

@@ -215,18 +215,23 @@ TEST_F(UploadBatchTest, TheThreadTakesOnlyLevelsThatWouldUpload) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// A cube map in a batch: its six faces' levels prepared by a job on the
-// queue and uploaded at the flush, as the driver stores gluBuild2DMipmaps'
-// levels of the same pixels under the same scale (uncompressed), or as
-// Apply stores them alone (compressed); its pixel block let go.
+// A cube map in a batch: its six faces' levels prepared on the queue and
+// uploaded at the flush, or by the upload thread. Under a filter that reads smaller levels, every
+// level as the driver stores gluBuild2DMipmaps' levels of the same pixels
+// under the same scale (uncompressed), or as Apply stores them alone
+// (compressed, level 0 of a large face in bands); under one that reads
+// level 0 alone (the sky box's), that level alone, uncompressed whether or
+// not compression is on, texel for texel the pixels brightened. Its pixel
+// block is let go either way.
 TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
     constexpr uint32_t kTargets[6] = {0x8515, 0x8516, 0x8517, 0x8518, 0x8519, 0x851A};
-    // Every level of every face, and the stored blocks when compressed.
-    auto cubeState = [](GLuint name) {
+    // Every level of every face (down to the first that is not there), and
+    // the stored blocks when compressed.
+    auto cubeState = [](GLuint name, int levels) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, name);
         std::string state;
         for (GLenum face = 0x8515; face <= 0x851A; ++face)
-            for (int level = 0; level < 10; ++level) {
+            for (int level = 0; level < levels; ++level) {
                 GLint w = 0, internal = 0, compressed = 0, size = 0;
                 glGetTexLevelParameteriv(face, level, GL_TEXTURE_WIDTH, &w);
                 glGetTexLevelParameteriv(face, level, GL_TEXTURE_INTERNAL_FORMAT, &internal);
@@ -248,15 +253,35 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         return state;
     };
-    // 16 x 16 faces are prepared by one job each, 300 x 300 ones (512 x 512
-    // without NPOT) by several, each a band of level 0's rows.
+    // Level 0's width and texels of every face.
+    auto baseTexels = [](GLuint name) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+        std::string state;
+        PixelStoreGuard packed;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        for (GLenum face = 0x8515; face <= 0x851A; ++face) {
+            GLint w = 0;
+            glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &w);
+            std::string texels(size_t(w) * w * 3, '\0');
+            glGetTexImage(face, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+            state += std::to_string(w) + "\n" + texels;
+        }
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return state;
+    };
+    // 16 x 16 faces are prepared by one job each, as are the faces whose
+    // level 0 goes alone; 300 x 300 ones (512 x 512 without NPOT) by
+    // several when compressed, each a band of level 0's rows.
     struct Case {
         uint16_t side;
         bool compress;
-    } cases[] = {{16, false}, {16, true}, {300, false}, {300, true}};
+        bool mipmapped;
+    } cases[] = {{16, false, true}, {16, true, true},    {300, false, true}, {16, false, false},
+                 {16, true, false}, {300, false, false}, {300, true, false}};
     for (const Case& c : cases) {
         const bool compress = c.compress;
-        SCOPED_TRACE(std::to_string(c.side) + (compress ? " compressed" : " uncompressed"));
+        SCOPED_TRACE(std::to_string(c.side) + (compress ? " compressed" : " uncompressed") +
+                     (c.mipmapped ? ", mipmapped" : ", level 0 alone"));
         SetNpot(c.side == 16);
         std::vector<Picture> faces;
         for (int i = 0; i < 6; ++i) faces.push_back(Picture::Pattern(c.side, c.side, 3, 20 + i));
@@ -270,12 +295,15 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
         if (c.side > 16) {
             ASSERT_GT(alone.width, UploadBatch::kCubeBandRows);
         }
+        // Apply's levels when compressed and mipmapped; gluBuild2DMipmaps'
+        // otherwise, whose level 0 is the pixels brightened.
+        const bool applied = compress && c.mipmapped;
         GLuint reference = 0;
         {
             RgbScale brighten(scale);
             alone.Enable();
             alone.Bind();
-            if (compress) {
+            if (applied) {
                 ASSERT_TRUE(alone.Apply());
                 reference = alone.name;
             } else {
@@ -288,48 +316,46 @@ TEST_F(UploadBatchTest, CubeMapFacesArePreparedOnTheQueue) {
             }
             alone.Unbind();
         }
-        const std::string want = cubeState(reference);
 
-        JobQueue queue(2);
-        TexCube batched;
-        {
-            RgbScale brighten(scale);
-            UploadBatch batch(queue, scale, PixelBlock::kRelease);
-            ASSERT_TRUE(batched.Load(slots, kTargets));
-            batch.AddCube(batched, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
-            EXPECT_FALSE(batched.IsReady());  // until the flush
-        }
-        EXPECT_TRUE(batched.IsReady());
-        EXPECT_EQ(batched.pixels, nullptr);
-        ASSERT_NE(batched.name, 0u);
-        // Faces compressed (in bands) under a filter that reads level 0 alone
-        // (the sky box's) get that level alone, block for block the one
-        // made whole; the others every level.
-        const bool banded = compress;
-        if (!banded) {
-            EXPECT_EQ(cubeState(batched.name), want);
-        } else {
-            auto levelBlocks = [](GLuint name, int level) {
-                glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-                std::string blocks;
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(background ? "on the upload thread" : "at the flush");
+            JobQueue queue(2);
+            TexCube batched;
+            {
+                std::unique_ptr<BackgroundUploads> uploads;
+                if (background) {
+                    std::unique_ptr<UploadThread> thread = UploadThread::Start();
+                    ASSERT_NE(thread, nullptr);
+                    uploads = std::make_unique<BackgroundUploads>(queue, std::move(thread));
+                }
+                RgbScale brighten(scale);
+                UploadBatch batch(queue, scale, PixelBlock::kRelease, uploads.get());
+                ASSERT_TRUE(batched.Load(slots, kTargets));
+                batch.AddCube(batched, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                              c.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR, GL_LINEAR);
+                EXPECT_FALSE(batched.IsReady());  // until the flush
+            }
+            EXPECT_TRUE(batched.IsReady());
+            EXPECT_EQ(batched.pixels, nullptr);
+            ASSERT_NE(batched.name, 0u);
+            if (c.mipmapped) {
+                EXPECT_EQ(cubeState(batched.name, 11), cubeState(reference, 11));
+            } else {
+                EXPECT_EQ(baseTexels(batched.name), baseTexels(reference));
+                glBindTexture(GL_TEXTURE_CUBE_MAP, batched.name);
                 for (GLenum face = 0x8515; face <= 0x851A; ++face) {
-                    GLint size = 0;
-                    glGetTexLevelParameteriv(face, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
-                    std::string b(static_cast<size_t>(size), '\0');
-                    if (size > 0) glGetCompressedTexImage(face, level, b.data());
-                    blocks += std::to_string(size) + "\n" + b;
+                    GLint internal = 0, compressed = -1, second = -1;
+                    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+                    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_COMPRESSED, &compressed);
+                    glGetTexLevelParameteriv(face, 1, GL_TEXTURE_WIDTH, &second);
+                    EXPECT_EQ(internal, GL_RGBA8) << face;
+                    EXPECT_EQ(compressed, 0) << face;
+                    EXPECT_EQ(second, 0) << face;
                 }
                 glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-                return blocks;
-            };
-            EXPECT_EQ(levelBlocks(batched.name, 0), levelBlocks(reference, 0));
-            glBindTexture(GL_TEXTURE_CUBE_MAP, batched.name);
-            GLint second = -1;
-            glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 1, GL_TEXTURE_WIDTH, &second);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-            EXPECT_EQ(second, 0);
+            }
         }
-        if (!compress) glDeleteTextures(1, &reference);
+        if (!applied) glDeleteTextures(1, &reference);
     }
 }
 

@@ -79,6 +79,12 @@ TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
     f.AddLightmapFilled(100, 200, 30);
     f.AddLightmapFilled(10, 20, 127);
     f.lumps[bsp::kLightmaps].resize(f.lumps[bsp::kLightmaps].size() + 100, 0xFF);  // a partial page is ignored
+    // A vertex of the polygon serves the mesh of the second page: both faces
+    // stay on their pages, which are uploaded.
+    bsp::FaceRecord mesh = f.Get<bsp::FaceRecord>(bsp::kFaces, maptest::kMeshFace);
+    mesh.lightmap = 1;
+    mesh.vertex = 1;
+    f.Set(bsp::kFaces, maptest::kMeshFace, mesh);
     ASSERT_TRUE(Load(f));
     ASSERT_EQ(world.materials().lightmapCount, 2);
     struct Case {
@@ -120,7 +126,8 @@ TEST_F(LightmapTest, TexelsAreBrightenedOnTheWayToTheDriver) {
 // Three pages tiled into one atlas of 2 x 2 cells: each cell holds its
 // page's texels, each face draws from the atlas with its coordinates moved
 // into its page's cell; unless one vertex serves faces of two pages, when
-// every face stays on its page with its coordinates as stored.
+// every face stays on its page with its coordinates as stored. Only the
+// pages a face draws from are uploaded; the others are released.
 TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
     NoCompression raw;
     for (const bool shared : {false, true}) {
@@ -163,6 +170,11 @@ TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
         const Face& meshFace = *world.renderer().faces[maptest::kMeshFace];
         const float* p = world.level().vertices[0].lightmapCoord;
         const float* m = world.level().vertices[4].lightmapCoord;
+        const bool uploaded[3] = {shared, false, shared};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(world.materials().lightmaps[i].name != 0, uploaded[i]) << "page " << i;
+            EXPECT_EQ(world.materials().lightmaps[i].pixels != nullptr, uploaded[i]) << "page " << i;
+        }
         if (shared) {
             EXPECT_EQ(polygon.lightmap, &world.materials().lightmaps[0]);
             EXPECT_EQ(meshFace.lightmap, &world.materials().lightmaps[2]);
