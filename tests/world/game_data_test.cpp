@@ -97,7 +97,7 @@ protected:
 TEST_F(GameData, EveryTextureOfTheDefaultMapIsBoundFromTheArchives) {
     GameFiles files({game.string(), data.string()});
     World world;
-    world.MutableMaterials().keepTexturePixels = true;  // the crate's pixels are compared below
+    world.SetKeepTexturePixels(true);  // the crate's pixels are compared below
     LogCapture log;
     ASSERT_TRUE(world.Load("maps/T8dm6.bsp")) << log.Text();
     EXPECT_EQ(log.Text().find("no image or shader"), std::string::npos) << log.Text();

@@ -454,7 +454,7 @@ TEST_F(DirectiveTest, SortAfterOpaqueDrawsLateWithoutTrans) {
 // texel of value v as uploaded (scaled by the texture brightness), whatever
 // the frame's brightening (the sky is drawn darker by its factor first).
 int SkyLevel(const World& world, int v) {
-    return static_cast<int>(std::min(255.0f, std::round(static_cast<float>(v) * world.materials().textureBrightness)));
+    return static_cast<int>(std::min(255.0f, std::round(static_cast<float>(v) * world.TextureBrightness())));
 }
 
 // The stencil value left at a fraction of the window.

@@ -84,7 +84,7 @@ class TextureFiles : public maptest::MapTest {
 protected:
     void SetUp() override {
         maptest::MapTest::SetUp();
-        world.MutableMaterials().keepTexturePixels = true;  // FirstPixel reads the pixel copies
+        world.SetKeepTexturePixels(true);  // FirstPixel reads the pixel copies
     }
 };
 
