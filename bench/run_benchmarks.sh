@@ -169,7 +169,7 @@ report("Shader look-ups of one load", idx, None if grep is None else 2 * grep, "
     f"one plain read of every script (lines split into tokens, as the search reads them): {num(grep)} ms;"
     f" look-ups {ratio(idx, grep)} of it",
     f"the same files read as bytes only: {num(raw, 2)} ms; look-ups {ratio(idx, raw)} of it",
-    f"the search of each file in turn, as before the index: {num(per_file)} ms ({ratio(per_file, idx)} the index)",
+    f"the search of each file in turn, without the index: {num(per_file)} ms ({ratio(per_file, idx)} the index)",
     f"the parser opening the definitions found: {num(ms('ParserOpen/big_seek'), 2)} ms at the line's offset,"
     f" {num(ms('ParserOpen/big_skip'), 2)} ms reading the lines before it"])
 
@@ -237,7 +237,7 @@ def frames(label, title, most_faces=None, most_triangles=None):
         return
     new, old = b["frame_s"] * 1e3, b["baseline_frame_s"] * 1e3
     detail = [
-        f"face by face, as before the static buffers, measured side by side stop after stop: {old:.2f} ms;"
+        f"face by face, without the static buffers, measured side by side: {old:.2f} ms;"
         f" from the buffers {ratio(new, old)} of it",
         f"handing a frame to the driver: {b['submit_s'] * 1e3:.2f} ms against {b['baseline_submit_s'] * 1e3:.2f} ms;"
         f" per frame {b['draw_calls']:.0f} draw calls from the buffers, {b['groups']:.0f} groups, {b['faces_alone']:.0f} faces drawn alone",
@@ -284,18 +284,18 @@ report("First frame of a map with six 1024 x 1024 sky faces", sky, None if nosky
     f" {num(counter('SkyFirstFrame/with_sky_box', 'load_ms'))} and {num(counter('SkyFirstFrame/without_sky_box', 'load_ms'))} ms,"
     f" processor time of all threads {num(counter('SkyFirstFrame/with_sky_box', 'all_threads_cpu_ms'))}"
     f" and {num(counter('SkyFirstFrame/without_sky_box', 'all_threads_cpu_ms'))} ms"])
-today, one, every = ms("UploadToday/big"), ms("UploadPreparedLevels/big_workers_1"), ms("UploadPreparedLevels/big_workers_all")
+driver, one, every = ms("UploadByDriver/big"), ms("UploadPreparedLevels/big_workers_1"), ms("UploadPreparedLevels/big_workers_all")
 print("\nTexture uploads of the load (images decoded beforehand; no target):")
-if today is None or one is None or every is None:
+if driver is None or one is None or every is None:
     print("    not measured (benchmark filtered out or skipped)")
 else:
     workers = counter("UploadPreparedLevels/big_workers_all", "workers")
-    print(f"    today (the driver mipmaps, brightens, compresses): {today:.1f} ms"
-          f" (images {num(counter('UploadToday/big', 'images_ms'))}, light maps {num(counter('UploadToday/big', 'lightmaps_ms'))})")
+    print(f"    by the driver (it mipmaps, brightens, compresses): {driver:.1f} ms"
+          f" (images {num(counter('UploadByDriver/big', 'images_ms'))}, light maps {num(counter('UploadByDriver/big', 'lightmaps_ms'))})")
     print(f"    prepared on 1 worker: {one:.1f} ms (preparation {num(counter('UploadPreparedLevels/big_workers_1', 'prepare_ms'))},"
-          f" upload {num(counter('UploadPreparedLevels/big_workers_1', 'upload_ms'))}), {ratio(today, one)} faster")
+          f" upload {num(counter('UploadPreparedLevels/big_workers_1', 'upload_ms'))}), {ratio(driver, one)} faster")
     print(f"    prepared on {num(workers, 0)} workers: {every:.1f} ms (preparation {num(counter('UploadPreparedLevels/big_workers_all', 'prepare_ms'))},"
-          f" upload {num(counter('UploadPreparedLevels/big_workers_all', 'upload_ms'))}), {ratio(today, every)} faster")
+          f" upload {num(counter('UploadPreparedLevels/big_workers_all', 'upload_ms'))}), {ratio(driver, every)} faster")
     loss = "CompressionLoss/big"
     print(f"    loss per component against the exact levels, mean / max: driver {num(counter(loss, 'driver_mean'), 2)} / {num(counter(loss, 'driver_max'), 0)},"
           f" stb_dxt {num(counter(loss, 'fast_mean'), 2)} / {num(counter(loss, 'fast_max'), 0)},"

@@ -1,4 +1,4 @@
-// Texture uploads of a load, today's way against prepared levels: every
+// Texture uploads of a load, by the driver against prepared levels: every
 // image the large map's load reads and every light-map page, decoded once
 // beforehand, then either given to gluBuild2DMipmaps with the compressed
 // internal formats and the brightness scale of the pixel transfer (the
@@ -107,9 +107,9 @@ private:
     std::string map_;
 };
 
-// Today: gluBuild2DMipmaps of each texture with the internal format it asks
+// By the driver: gluBuild2DMipmaps of each texture with the internal format it asks
 // for, under the brightness scale.
-void UploadToday(benchmark::State& state, const BenchMap& subject) {
+void UploadByDriver(benchmark::State& state, const BenchMap& subject) {
     if (!bench::Enter(state, subject)) return;
     bench::DropWorld();
     LoadTextures load;
@@ -275,7 +275,7 @@ void CompressionLoss(benchmark::State& state, const BenchMap& subject) {
     state.counters["balanced_max"] = balanced.max;
 }
 
-BENCHMARK_CAPTURE(UploadToday, big, bench::BigMap())->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UploadByDriver, big, bench::BigMap())->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(UploadPreparedLevels, big_workers_1, bench::BigMap(), 1u, DxtQuality::kFast)
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond);

@@ -1,40 +1,17 @@
-// BackgroundUploads: the texture uploads of a load handed to an upload
-// thread (upload_thread.h), from the texture lump until the load ends, so
-// that the OpenGL thread goes on with the load meanwhile. What the driver
-// does inside an upload is then done beside it: above all the compression
-// of the volumes of animated textures, which it takes no compressed data
-// for.
+// BackgroundUploads: the uploads of a load handed, in the load's order, to
+// an upload thread with a second context (upload_thread.h), from the texture
+// lump until the load ends: volumes (AddVolume, their slices placed and
+// brightened by a job ahead of the others, compressed in contexts of their
+// own where there are some: volume_slices.h), levels prepared by the upload
+// batch and the light maps (AddPrepared), cube maps (AddCube, AddBaseCube).
+// docs/architecture.md ("A load") says why every upload of a load goes here.
 //
-// The driver lets one upload of a context group run at a time, so an upload
-// the OpenGL thread made itself would wait for the thread's current one;
-// while this exists, the load's uploads all go here, in the order of the
-// load:
-//   - volumes (AddVolume): their slices are placed and a copy of them
-//     brightened (prepared_upload.h: PrepareVolume) by a job that goes
-//     ahead of the others on the load's queue, or by the thread itself when
-//     it comes to the volume first; it then uploads that copy. Given
-//     contexts of groups of their own (gfx/own_contexts.h), the job also
-//     has the driver compress the slices in one of them, side by side with
-//     the other volumes' jobs, and the thread copies the slices it made
-//     into the volume instead (volume_slices.h);
-//   - prepared levels (AddPrepared) of the upload batch's textures and of
-//     the light maps, and the six prepared faces of its cube maps
-//     (AddCube), which their own jobs have prepared already;
-//   - cube maps read at level 0 alone, the sky boxes (AddBaseCube): their
-//     faces' level 0 is prepared (PrepareBaseLevel) by jobs that go ahead
-//     of the others on the queue, and the thread uploads them once the six
-//     are made, while the load goes on.
-// Each goes up with the wrap modes and filters its Create was given, the
-// pixel block kept or released as told. An upload that would fail is not
-// taken (AddPrepared is false): the caller makes it itself, and logs.
-//
-// Finish waits for all of them and writes what their jobs logged, in the
-// order they came; an upload whose job failed is made there, on the OpenGL
-// thread. Nothing may draw the textures before Finish. A texture released
-// before (Tex2D::Release) waits for its upload and leaves.
-//
-// The result is what Create uploads itself under the same pixel-transfer
-// scale. One exists at a time, made on the OpenGL thread.
+// Rules: one exists at a time, made on the OpenGL thread; an upload that
+// would fail is not taken (AddPrepared is false) and the caller makes it;
+// Finish waits for all of them and writes their jobs' log entries in the
+// order they came, and nothing draws the textures before it; a texture
+// released before waits for its upload. The result is what Create uploads
+// itself under the same pixel-transfer scale.
 #pragma once
 
 #include <latch>

@@ -1,23 +1,15 @@
-// DecodeAhead: the image files a load is about to read, decoded ahead on the
-// worker pool, so that the OpenGL thread does not decode them one by one.
+// DecodeAhead: the image files a load is about to read (Hint, in the order
+// it expects them), read and decoded ahead on the worker pool a window at a
+// time. docs/architecture.md ("A load") describes the window.
 //
-// The loader names the files it expects to load, in the order it expects
-// to load them (Hint), and hands it to the loads (load_context.h), on the
-// thread that made it. Image::Load given one first asks it for the name: when the
-// file was decoded ahead from the very bytes Image::Load is given, the
-// pixels come from there, and the log entries the decoding wrote (as a job,
-// into its JobLog) are written at that moment. So a load logs and gets
-// exactly what it would without the look ahead: a name hinted wrongly only
-// costs the work done for it, a file that fails to decode is decoded again
-// by Image::Load itself (which writes its entries and frees what it must),
-// and a name never hinted is decoded where it is loaded.
-//
-// The files are located on the opening thread (the file system's look-ups
-// are not shared between threads) and read on the pool, a window at a time:
-// the hints from the first not yet read, until their pixels pass a bound,
-// are read and measured, then decoded as one batch. A name asked for beyond
-// the window moves the window there; what is left of the old one is
-// dropped. Memory: the bytes and pixels of one window.
+// Rules: it answers on the thread that made it, handed down in the load's
+// LoadContext; Image::Load takes the pixels from it only when they were
+// decoded from the very bytes it is given, and writes the decoding's log
+// entries then, so a load logs and gets exactly what it would without it
+// (a file that failed to decode ahead is decoded again where it is loaded).
+// The files are located on the making thread (the file system's look-ups
+// are not shared between threads). Memory: the bytes and pixels of one
+// window.
 #pragma once
 
 #include <cstddef>

@@ -13,8 +13,8 @@
 // frames still hold theirs before it uploads them (TexAnim::IsValid), a
 // texture is uploaded again from it only by a new Apply, and tests read the
 // light maps' blocks. Where none of these applies, the block can go at
-// upload time (PixelBlock::kRelease), and a loaded map no longer keeps a
-// second copy of its textures on the heap.
+// upload time (PixelBlock::kRelease), so that a loaded map keeps no second
+// copy of its textures on the heap.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Texture preparation: everything an upload of a 2D texture makes of its
-// pixel block on the CPU (today inside gluBuild2DMipmaps and the driver),
+// pixel block on the CPU (what gluBuild2DMipmaps and the driver would do),
 // done ahead on any thread, so that the GL thread only hands finished levels
 // to the driver (prepared_upload.h):
 //   - level 0 at GLU's power-of-two size (mipmap_chain.h), and every level
@@ -11,8 +11,8 @@
 //     takes DXT data: each level compressed, DXT1 for RGB and DXT5 for RGBA
 //     (dxt_blocks.h), so the driver does not compress. Without the S3TC
 //     extension the levels stay uncompressed and keep the generic format.
-// Uncompressed levels are byte for byte what the driver stores from today's
-// upload.
+// Uncompressed levels are byte for byte what the driver stores from a plain
+// upload of the same pixels.
 //
 // The decisions that need the driver (extensions, limits, the texture's
 // internal format) are taken on the GL thread into TexturePrepOptions first;

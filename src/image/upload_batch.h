@@ -1,32 +1,14 @@
-// UploadBatch: the 2D textures of a load, uploaded together. Given a batch
-// (load_context.h; one at a time, on the OpenGL thread), Texture::Create
-// reads a Tex2D's image at once but leaves its upload to the batch: the levels of
-// the texture (brightened, halved, compressed as the driver would do it:
-// texture_prep.h) are prepared in the background on a job queue from the
-// moment it is added, while the OpenGL thread goes on with the load. When
-// the batch closes, or earlier once the pixels it holds pass a bound, the
-// OpenGL thread waits for the preparations and uploads the levels in the
-// order the textures were made, with the wrap modes and filters Create was
-// given. A texture's pixel block is released once its levels are uploaded,
-// unless the batch is told to keep it.
+// UploadBatch: the 2D textures, volumes and cube maps of a load, their
+// levels prepared on the load queue from the moment each is added and
+// uploaded together when the batch closes (or once the pixels it holds pass
+// a bound), in the order they were made, or handed to the load's upload
+// thread. docs/architecture.md ("A load") describes the path.
 //
-// The volumes of animated textures go the same way (AddVolume): their job
-// rescales the slices that need it and brightens a copy of the slices, and
-// the flush hands the driver that copy (the driver still compresses a
-// volume itself: it takes no compressed volume data). Where the load has
-// an upload thread (background_uploads.h), the volumes go to it at once,
-// and so do the prepared levels at the flush.
-//
-// Cube maps (AddCube) go the same way too: jobs prepare the levels of the
-// six faces (a large face's level 0 in bands of rows, side by side; under a
-// filter that reads level 0 alone, as a sky box's does, that level alone,
-// uncompressed, by a job per face), and the flush uploads them, or hands
-// them to the upload thread.
-//
-// The result is what Create uploads itself, under the pixel-transfer scale
-// the batch was opened with. A texture released before the batch uploads it
-// leaves the batch (after its preparation has ended); the batch must close
-// before the textures it holds are drawn.
+// Rules: one batch at a time, made and closed on the OpenGL thread and
+// handed down in the load's LoadContext; what it uploads is what
+// Texture::Create uploads itself under the batch's pixel-transfer scale; a
+// texture released before its upload leaves the batch; the batch must
+// close before the textures it holds are drawn.
 #pragma once
 
 #include <cstddef>
