@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "text/text_mgr.h"
 #include "view/input.h"
+#include "world/player_steer.h"
 
 char g_mapPath[256] = "map/T8dm6.bsp";
 int32_t g_appState = kAppLoading;
@@ -169,7 +170,7 @@ void AppFrame(uint32_t ms) {
     const float speed = g_player.speed;
     if (Input::Get().actions & kActionRun) g_player.speed = speed * 2;
     g_camera.Update(ms, Input::Get(), WinMgr::Get().width, WinMgr::Get().height);
-    g_player.Steer(ms, Input::Get(), g_camera);
+    SteerBody(g_player, ms, Input::Get(), g_camera);
     g_player.speed = speed;
     g_camera.SetPosition(g_player.position);
 

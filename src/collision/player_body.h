@@ -1,5 +1,6 @@
 // PlayerBody: the player's movement state, the one place it is kept. Each
-// frame the input steers it along the camera's axes (Steer), then the
+// frame the input steers it along the camera's axes (SteerBody,
+// world/player_steer.h), then the
 // movement sweeps its box through the map (Collision::MoveCamera) and the
 // camera is given its position as the eye. The box is centred on the
 // position; crouched it is lower (Collision::kCrouchExtentY).
@@ -11,24 +12,14 @@
 
 #include "core/math.h"
 
-class Camera;
-class Input;
-
 struct PlayerBody {
-    // Moves the position by this frame's movement actions along the view's
-    // axes: flying along the view (camera.freeFlight), walking along its
-    // horizontal axes. A walker on the ground may start a jump; in the air
-    // the motion of the last ground frame carries on. ms: the frame time in
-    // milliseconds. It reads the view, so it is the World's
-    // (world/player_steer.cpp).
-    void Steer(uint32_t ms, const Input& input, const Camera& view);
     // Put at p with nothing carried over: no motion, no fall, no jump.
     void PlaceAt(const Vec3& p);
 
     static constexpr int32_t kJumpTime = 25;  // ms on the ground before the next jump
 
     Vec3 position{0, 0, 0};
-    Vec3 previousPosition{0, 0, 0};  // position at the start of the last Steer; the movement traces from it
+    Vec3 previousPosition{0, 0, 0};  // position at the start of the last steering; the movement traces from it
     Vec3 velocity{0, 0, 0};          // of gravity and jumps, units per second
     Vec3 gravity{0, -960, 0};        // units per second per second
     Vec3 motion{0, 0, 0};            // direction of the last input-driven motion (not normalized)

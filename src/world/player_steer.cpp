@@ -1,5 +1,7 @@
 // The player's steering by the input: walking, flying and the start of
-// jumps, along the view's axes (collision/player_body.h).
+// jumps, along the view's axes.
+#include "world/player_steer.h"
+
 #include "collision/player_body.h"
 
 #include <limits>
@@ -13,31 +15,31 @@ constexpr float kDiagonalFactor = 0.7f;
 
 }  // namespace
 
-void PlayerBody::Steer(uint32_t ms, const Input& input, const Camera& view) {
-    float step = static_cast<float>(ms) * speed;
-    previousPosition = position;
+void SteerBody(PlayerBody& body, uint32_t ms, const Input& input, const Camera& view) {
+    float step = static_cast<float>(ms) * body.speed;
+    body.previousPosition = body.position;
 
     const bool freeFlight = view.freeFlight;
     const Vec3& f = freeFlight ? view.back : view.walkBack;
     const Vec3& s = freeFlight ? view.right : view.walkRight;
     uint32_t a = input.actions;
 
-    if (!freeFlight && jumpTimer <= 0 && onGround && (a & kActionJump)) {
-        jumpTimer = kJumpTime;
-        jumping = true;
-        onGround = false;
+    if (!freeFlight && body.jumpTimer <= 0 && body.onGround && (a & kActionJump)) {
+        body.jumpTimer = PlayerBody::kJumpTime;
+        body.jumping = true;
+        body.onGround = false;
     }
-    if (!freeFlight && !onGround) {
+    if (!freeFlight && !body.onGround) {
         // In the air (the jump frame included) input does not steer: the
         // motion of the last ground frame carries on.
-        position = position + step * motion;
+        body.position = body.position + step * body.motion;
         return;
     }
 
     // Counts down on every ground frame; saturates instead of wrapping after
     // a very long time on the ground.
-    int64_t timer = static_cast<int64_t>(jumpTimer) - static_cast<int64_t>(ms);
-    jumpTimer =
+    int64_t timer = static_cast<int64_t>(body.jumpTimer) - static_cast<int64_t>(ms);
+    body.jumpTimer =
         timer < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(timer);
 
     bool forward = a & kActionForward, backward = a & kActionBackward;
@@ -60,6 +62,6 @@ void PlayerBody::Steer(uint32_t ms, const Input& input, const Camera& view) {
         else if (a & kActionDownward)
             d = d - Vec3(0, 1, 0);
     }
-    motion = d;
-    position = position + step * d;
+    body.motion = d;
+    body.position = body.position + step * d;
 }

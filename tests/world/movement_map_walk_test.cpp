@@ -161,7 +161,7 @@ TEST_P(LongWalk, NeverLeavesTheMapNorEndsAFrameInsideABrush) {
         input.actions = actions;
         input.mouseMotion = Vec3(turn, 0, 0);
         camera.Update(ms, input, 800, 600);
-        body.Steer(ms, input, camera);
+        SteerBody(body, ms, input, camera);
         world.MoveCamera(body, ms);
         if (body.onGround) ++contacts;
 

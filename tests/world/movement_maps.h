@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "view/camera.h"
 #include "collision/player_body.h"
+#include "world/player_steer.h"
 #include "view/input.h"
 #include "collision/trace.h"
 #include "world/world.h"
@@ -132,7 +133,7 @@ public:
         input.actions = actions;
         input.mouseMotion = Vec3(0, 0, 0);
         camera.Update(ms, input, 800, 600);
-        body.Steer(ms, input, camera);
+        SteerBody(body, ms, input, camera);
         world.MoveCamera(body, ms);
         camera.SetPosition(body.position);
     }

@@ -277,7 +277,7 @@ TEST_P(Jump, RisesAt225AndStopsAtACeiling) {
         ASSERT_LT(tries, 4);
         s.input.actions = kActionJump;
         s.camera.Update(ms, s.input, 800, 600);
-        s.body.Steer(ms, s.input, s.camera);
+        SteerBody(s.body, ms, s.input, s.camera);
         if (s.body.jumping) break;
         s.world.MoveCamera(s.body, ms);
     }

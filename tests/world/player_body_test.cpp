@@ -2,6 +2,7 @@
 // has turned: walking along the camera's horizontal axes, flying along its
 // view, the diagonal step, jumps and their timer.
 #include "collision/player_body.h"
+#include "world/player_steer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ void ExpectVec(const Vec3& got, const Vec3& want, const char* what) {
 // One frame of the viewer: the camera turns, then its axes steer the body.
 void Frame(Camera& cam, PlayerBody& body, uint32_t ms, const Input& in, int width, int height) {
     cam.Update(ms, in, width, height);
-    body.Steer(ms, in, cam);
+    SteerBody(body, ms, in, cam);
 }
 
 struct Step {
