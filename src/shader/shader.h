@@ -421,9 +421,9 @@ public:
 
     // Where the steps of the parse go, and where its entries are kept
     // (null: written), so that each step knows its place among them.
-    void Keep(std::vector<ShaderStep>& steps, JobLog* entries) {
-        steps_ = &steps;
-        held_ = entries;
+    void Keep(std::vector<ShaderStep>& into, JobLog* kept) {
+        steps_ = &into;
+        held_ = kept;
     }
     // Adds a step at the place the parse's entries have reached.
     void AddStep(ShaderStep step);
