@@ -1,3 +1,4 @@
+// The process-wide pseudo-random generator (random.h).
 #include "core/random.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// OpenGL error codes as the texts the log shows.
 #include "gfx/gl_error.h"
 
 #include <GL/glu.h>

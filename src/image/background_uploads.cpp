@@ -1,3 +1,5 @@
+// A load's uploads on the upload thread, in the load's order, and their
+// jobs' log entries written back in that order at Finish.
 #include "image/background_uploads.h"
 
 #include <GL/gl.h>

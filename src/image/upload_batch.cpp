@@ -1,3 +1,5 @@
+// A load's 2D textures, volumes and cube maps: levels prepared on the load
+// queue, uploaded together at the flush.
 #include "image/upload_batch.h"
 
 #include <GL/gl.h>

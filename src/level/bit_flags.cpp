@@ -1,3 +1,4 @@
+// The fixed-size flag sets (bit_flags.h): sizing, setting, testing, zeroing.
 #include "level/bit_flags.h"
 
 #include <new>
