@@ -4,12 +4,16 @@
 // with one light map bound and a set of a group (face_batches.h) spans
 // many pages.
 //
-// Each cell holds one page and each atlas level k is the pages' own level k
-// side by side, so a cell samples exactly its page's levels; the levels stop
-// where a page's level would be smaller than a DXT block (4 x 4), below
-// which cells would share blocks. A texel within half a texel of a page's
-// edge blends with the next cell rather than the edge clamp, as texels of
-// neighbouring faces inside one page do.
+// Each cell holds one page's first level, and an atlas has that level only,
+// sampled with GL_LINEAR for both filters: a light-map texel spans many
+// pixels on nearly every face in view, and with one filter for both the
+// driver computes no level of detail per pixel, which the software
+// rasterizer pays for on every lit fragment (a frame of the large map some
+// 9 % shorter, of the open map some 6 %, at 1920 x 1080); only faces seen
+// far off or edge-on, where the light map is minified, sample it sharper
+// than a mipmap would. A texel within half a texel of a page's edge blends
+// with the next cell rather than the edge clamp, as texels of neighbouring
+// faces inside one page do.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -28,8 +32,8 @@
 namespace {
 
 constexpr uint32_t kPage = bsp::kLightmapSize;
-// Levels of a cell: a 128-texel page down to 4 texels, one DXT block.
-constexpr int kAtlasLevels = 6;
+// Levels of a cell: the page's first.
+constexpr int kAtlasLevels = 1;
 constexpr int32_t kMaxColumns = 16;
 
 // Whether every page was prepared alike, with levels enough for the cells.
@@ -116,8 +120,7 @@ void Materials::MakeLightmapAtlases(const std::vector<PreparedTexture>& pages) {
         atlas.type = GL_UNSIGNED_BYTE;
         atlas.width = levels.levels[0].width;
         atlas.height = levels.levels[0].height;
-        const UploadTarget target = {
-            &atlas, nullptr, GL_CLAMP, GL_CLAMP, 0, static_cast<int32_t>(minFilter), static_cast<int32_t>(magFilter)};
+        const UploadTarget target = {&atlas, nullptr, GL_CLAMP, GL_CLAMP, 0, GL_LINEAR, GL_LINEAR};
         target.BindWithParameters();
         const bool uploaded = UploadPrepared(atlas.GetTarget(), levels);
         if (uploaded) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kAtlasLevels - 1);

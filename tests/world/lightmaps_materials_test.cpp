@@ -188,11 +188,15 @@ TEST_F(LightmapTest, PagesAreTiledIntoAnAtlasAndFacesMovedIntoTheirCells) {
             EXPECT_EQ(m[0], 0.125f);  // cell (0, 1)
             EXPECT_EQ(m[1], 0.875f);
         }
-        GLint maxLevel = 0;
+        GLint maxLevel = 0, minF = 0, magF = 0;
         glBindTexture(GL_TEXTURE_2D, atlas.name);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minF);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magF);
         glBindTexture(GL_TEXTURE_2D, 0);
-        EXPECT_EQ(maxLevel, 5);  // a page's levels down to one 4 x 4 block
+        EXPECT_EQ(maxLevel, 0);  // the pages' first level, without mipmaps
+        EXPECT_EQ(minF, GL_LINEAR);
+        EXPECT_EQ(magF, GL_LINEAR);
     }
 }
 
