@@ -24,13 +24,6 @@ void VisitMarks::BeginWalk() {
     }
 }
 
-bool VisitMarks::FirstVisit(int32_t i) {
-    if (i < 0 || i >= size_) return false;
-    if (walks_[i] == walk_) return false;
-    walks_[i] = walk_;
-    return true;
-}
-
 void TreeWalk::Reset(int32_t nodeCount, int32_t leafCount, int32_t brushCount) {
     Release();
     nodes.Reset(nodeCount);
@@ -54,11 +47,4 @@ void TreeWalk::BeginWalk() {
     leafs.BeginWalk();
     brushes.BeginWalk();
     top = 0;
-}
-
-void TreeWalk::Push(int32_t ref) {
-    const bool first = ref < 0 ? leafs.FirstVisit(-(ref + 1)) : nodes.FirstVisit(ref);
-    // Each record is pushed once at most, so the stack never fills; the test
-    // only guards against marks and stack sized for other counts.
-    if (first && top < capacity) stack[top++] = ref;
 }

@@ -21,7 +21,12 @@ public:
     void BeginWalk();
     // True the first time the walk meets record i (which is then marked);
     // false when it met it before, and for an i outside the records.
-    bool FirstVisit(int32_t i);
+    bool FirstVisit(int32_t i) {
+        if (i < 0 || i >= size_) return false;
+        if (walks_[i] == walk_) return false;
+        walks_[i] = walk_;
+        return true;
+    }
     int32_t Size() const { return size_; }
 
 private:
@@ -39,7 +44,12 @@ struct TreeWalk {
     void BeginWalk();
     // Pushes a node reference (a leaf below 0, encoded -(leaf + 1)) the first
     // time the walk meets it; references outside the arrays are dropped.
-    void Push(int32_t ref);
+    // Each record is pushed once at most, so the stack never fills; the test
+    // of the top only guards against marks and stack sized for other counts.
+    void Push(int32_t ref) {
+        const bool first = ref < 0 ? leafs.FirstVisit(-(ref + 1)) : nodes.FirstVisit(ref);
+        if (first && top < capacity) stack[top++] = ref;
+    }
     bool Empty() const { return top == 0; }
     int32_t Pop() { return stack[--top]; }
 
