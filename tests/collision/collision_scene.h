@@ -16,28 +16,13 @@
 #include "core/err_msg.h"
 #include "level/level.h"
 #include "mapc/compiler.h"
+#include "support/box_brushes.h"
 
 namespace collisiontest {
 
-inline std::string Text(const Vec3& v) {
-    std::ostringstream os;
-    os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
-    return os.str();
-}
-
-// A box of the World's frame (y up) from min to max, as a brush of the map
-// compiler (z up).
-inline mapc::BoxBrush Box(Vec3 min, Vec3 max, int contents = mapc::kContentsSolid,
-                          const std::string& texture = "test/wall") {
-    mapc::BoxBrush b;
-    b.min = Vec3(min.x, -max.z, min.y);
-    b.max = Vec3(max.x, -min.z, max.y);
-    b.texture = texture;
-    b.contents = contents;
-    return b;
-}
-
-inline mapc::BoxBrush Floor() { return Box({-1024, -32, -1024}, {1024, 0, 1024}); }
+using boxscene::Box;
+using boxscene::Floor;
+using boxscene::Text;
 
 class Scene {
 public:

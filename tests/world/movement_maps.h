@@ -17,6 +17,7 @@
 
 #include "core/err_msg.h"
 #include "mapc/compiler.h"
+#include "support/box_brushes.h"
 #include "materials/material.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
@@ -31,26 +32,9 @@ namespace movetest {
 
 constexpr float kDt16 = 0.016f;
 
-// "(x, y, z)", for the printed parameters of the movement tests.
-inline std::string Text(const Vec3& v) {
-    std::ostringstream os;
-    os << '(' << v.x << ", " << v.y << ", " << v.z << ')';
-    return os.str();
-}
-
-// A box brush given by its corners in the World's frame.
-inline mapc::BoxBrush Box(Vec3 min, Vec3 max, int contents = mapc::kContentsSolid,
-                          const std::string& texture = "test/wall") {
-    mapc::BoxBrush b;
-    b.min = Vec3(min.x, -max.z, min.y);
-    b.max = Vec3(max.x, -min.z, max.y);
-    b.texture = texture;
-    b.contents = contents;
-    return b;
-}
-
-// The floor every scene stands on: its top is at y = 0.
-inline mapc::BoxBrush Floor() { return Box({-1024, -32, -1024}, {1024, 0, 1024}); }
+using boxscene::Box;
+using boxscene::Floor;
+using boxscene::Text;
 
 // True when the box of an eye at p overlaps the inside of a solid brush:
 // every side of the brush has the box's deepest corner strictly behind it.
