@@ -29,7 +29,10 @@
 // it, near to far and in groups (face_batches.h), and every face drawn that
 // frame (models and translucent faces too) takes its geometry from the
 // buffers where it has a range.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -128,6 +131,8 @@ void Renderer::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, con
     const Node* const nodes = level_.nodes.data();
     const Plane* const planes = level_.planes.data();
     const int32_t nodeCount = Count(level_.nodes), planeCount = Count(level_.planes);
+    const NodeBox* const boxes = nodeBoxes.data();
+    const bool culled = Count(nodeBoxes) == nodeCount;
     walk.BeginWalk();
     walk.Push(ref);
     while (!walk.Empty()) {
@@ -139,9 +144,56 @@ void Renderer::RenderNode(int32_t ref, const Leaf* eyeLeaf, const Vec3& eye, con
         if (r >= nodeCount) continue;
         const Node& node = nodes[r];
         if (node.plane < 0 || node.plane >= planeCount) continue;
+        if (culled && !frustum.IsBoxVisible(boxes[r].min, boxes[r].max)) continue;
         const bool eyeInFront = planes[node.plane].PlaneValue(eye) > 0;
         walk.Push(eyeInFront ? node.children[0] : node.children[1]);  // near
         walk.Push(eyeInFront ? node.children[1] : node.children[0]);  // far
+    }
+}
+
+void Renderer::MakeNodeBoxes() {
+    const int32_t nodeCount = Count(level_.nodes), leafCount = Count(level_.leafs);
+    const float inf = std::numeric_limits<float>::infinity();
+    nodeBoxes.assign(static_cast<size_t>(nodeCount), NodeBox{Vec3(inf, inf, inf), Vec3(-inf, -inf, -inf)});
+    if (nodeCount < 1) return;
+    // Depth first from the root: a node is closed once both children are;
+    // 0 not met, 1 open (its children below it on the stack), 2 closed.
+    std::vector<uint8_t> state(static_cast<size_t>(nodeCount), 0);
+    std::vector<int32_t> stack;
+    stack.reserve(2 * static_cast<size_t>(nodeCount) + 1);
+    stack.push_back(0);
+    const auto grow = [](NodeBox& box, const Vec3& min, const Vec3& max) {
+        box.min = Vec3(std::min(box.min.x, min.x), std::min(box.min.y, min.y), std::min(box.min.z, min.z));
+        box.max = Vec3(std::max(box.max.x, max.x), std::max(box.max.y, max.y), std::max(box.max.z, max.z));
+    };
+    while (!stack.empty()) {
+        const int32_t r = stack.back();
+        if (state[r] == 2) {
+            stack.pop_back();
+            continue;
+        }
+        const Node& node = level_.nodes[r];
+        if (state[r] == 0) {
+            state[r] = 1;
+            for (const int32_t child : node.children)
+                if (child >= 0 && child < nodeCount && state[child] == 0) stack.push_back(child);
+            continue;
+        }
+        stack.pop_back();
+        state[r] = 2;
+        NodeBox& box = nodeBoxes[r];
+        for (const int32_t child : node.children) {
+            if (child < 0) {
+                const int32_t leaf = LeafOf(child);
+                if (leaf >= leafCount) continue;
+                const Leaf& l = level_.leafs[leaf];
+                grow(box,
+                     Vec3(static_cast<float>(l.mins[0]), static_cast<float>(l.mins[1]), static_cast<float>(l.mins[2])),
+                     Vec3(static_cast<float>(l.maxs[0]), static_cast<float>(l.maxs[1]), static_cast<float>(l.maxs[2])));
+            } else if (child < nodeCount && state[child] == 2) {
+                grow(box, nodeBoxes[child].min, nodeBoxes[child].max);
+            }
+        }
     }
 }
 

@@ -29,6 +29,7 @@ void Renderer::CreateFaceSets(int32_t flags) {
 
 bool Renderer::PrepareWalk() {
     walk.Reset(Count(level_.nodes), Count(level_.leafs), Count(level_.brushes));
+    MakeNodeBoxes();
     if (!loggedLeafFaces.Create(Count(level_.leafFaces))) return false;
     loggedLeafFaces.Zero();
     return true;
@@ -67,4 +68,5 @@ void Renderer::Clear() {
     deferredSet.Release();
     loggedLeafFaces.Release();
     walk.Release();
+    nodeBoxes = {};
 }

@@ -55,11 +55,17 @@ public:
     void Clear();
     // The flags of the faces' frame state, one per face of the directory.
     void CreateFaceSets(int32_t flags);
-    // Room for a walk through every node and leaf of the level, and the
-    // marks of the leaf-face entries logged (once the level's references
-    // are checked). Throws std::bad_alloc; false when a mark set cannot be
-    // made.
+    // Room for a walk through every node and leaf of the level, the boxes
+    // of the nodes, and the marks of the leaf-face entries logged (once the
+    // level's references are checked). Throws std::bad_alloc; false when a
+    // mark set cannot be made.
     bool PrepareWalk();
+    // Each node's box: the union of the boxes of the leafs below it, made
+    // from the leafs (render.cpp), so that the walk leaves out a subtree
+    // whose box is out of view, whatever the file's own node boxes say. A
+    // node met again below itself (a loop in a broken file) adds nothing to
+    // the boxes above it.
+    void MakeNodeBoxes();
 
     // ---- load steps; each throws ErrMsg prefixed with the World's step
     // (the names are those of the log)
@@ -160,6 +166,10 @@ public:
     BitFlagMgr loggedLeafFaces;
     // Scratch state of the render walk.
     TreeWalk walk;
+    struct NodeBox {
+        Vec3 min, max;
+    };
+    std::vector<NodeBox> nodeBoxes;  // by node; empty when not made
 
     // The factor by which the finished frame (every stage and blend, before
     // the overlay) is brightened, and so the factor by which what must keep
