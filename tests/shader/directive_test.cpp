@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "script_fixture.h"
+#include "script_texts.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ struct DirectiveCase {
     std::string log;    // everything logged by the look-up
     Check check;
 };
-
-std::string Warning(int line, const std::string& message) {
-    return "\n- WARNING - error at line " + std::to_string(line) + " : " + message;
-}
 
 // Shader-level lines start at script line 3, stage-level lines at line 4
 // (after the header, "{" and, for a stage, its "{").

@@ -10,20 +10,10 @@
 #include "image/tex_cube.h"
 #include "script_fixture.h"
 #include "support/gl_context.h"
+#include "script_texts.h"
 #include "support/tga_bytes.h"
 
 namespace {
-
-std::string Image2x2() {
-    TgaHeader h;
-    h.width = 2;
-    h.height = 2;
-    return Tga(h, std::string(12, '\x7f'));
-}
-
-std::string Warning(int line, const std::string& message) {
-    return "\n- WARNING - error at line " + std::to_string(line) + " : " + message;
-}
 
 // A path of about length characters under textures/, split into folders
 // so that no single name grows past what a file system takes.
