@@ -12,6 +12,7 @@
 
 #include "mapc/compiler.h"
 #include "mapc/description.h"
+#include "support/many_sided_brush.h"
 #include "world/movement_maps.h"
 
 namespace {
@@ -39,18 +40,7 @@ void CostTraceManySidedBrush(benchmark::State& state) {
     int32_t solid = -1;
     for (int32_t b = 0; b < Count(w.level().brushes) && solid < 0; ++b)
         if (w.materials().materials[w.level().brushes[b].texture].IsSolid()) solid = b;
-    constexpr int32_t kN = 20000;
-    Level& level = w.MutableLevel();
-    const int32_t far = Count(level.planes);
-    level.planes.push_back(Plane(0, 1, 0, -1e6f));  // every point of the map lies behind it
-    level.brushSides.assign(kN, BrushSide{far, 0});
-    level.brushes[solid].brushSide = 0;
-    level.brushes[solid].brushSideCount = kN;
-    level.leafBrushes.assign(kN, solid);
-    for (Leaf& leaf : level.leafs) {
-        leaf.leafBrush = 0;
-        leaf.leafBrushCount = kN;
-    }
+    MakeManySidedBrush(w.MutableLevel(), solid);
     for (auto _ : state) {
         TraceResult r{1, Vec3(0, 0, 0)};
         w.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "collision/collision_scene.h"
+#include "support/many_sided_brush.h"
 
 namespace {
 
@@ -263,18 +264,7 @@ TEST(TraceManySidedBrush, EntriesNamingOneBrushNeverStopABoxInsideIt) {
         if (s.level.textures[s.level.brushes[b].texture].contents & Collision::kContentsSolid) solid = b;
     ASSERT_GE(solid, 0);
 
-    constexpr int32_t kN = 20000;
-    Level& level = s.level;
-    const int32_t far = Count(level.planes);
-    level.planes.push_back(Plane(0, 1, 0, -1e6f));  // every point of the map lies behind it
-    level.brushSides.assign(kN, BrushSide{far, 0});
-    level.brushes[solid].brushSide = 0;
-    level.brushes[solid].brushSideCount = kN;
-    level.leafBrushes.assign(kN, solid);
-    for (Leaf& leaf : level.leafs) {
-        leaf.leafBrush = 0;
-        leaf.leafBrushCount = kN;
-    }
+    MakeManySidedBrush(s.level, solid);
 
     TraceResult r{1, Vec3(0, 0, 0)};
     s.collision.CheckLeaf(0, {0, 100, 0}, {0, 0, 0}, r);
